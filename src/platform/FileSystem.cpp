@@ -1,0 +1,115 @@
+#include "platform/FileSystem.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace platform {
+
+std::string osPath(const std::string& path) {
+    std::string result = path;
+    for (char& c : result)
+        if (c == '\\') c = '/';
+    return result;
+}
+
+namespace {
+
+bool statPath(const std::string& osName, struct stat& info) { return ::stat(osName.c_str(), &info) == 0; }
+
+// Finds `name` in folder `dir` ignoring ASCII case; empty when absent.
+std::string findCaseInsensitive(const std::string& dir, const std::string& name) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return {};
+    std::string found;
+    while (dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+}  // namespace
+
+std::string resolveForReading(const std::string& path) {
+    std::string exact = osPath(path);
+    struct stat info{};
+    if (exact.empty() || statPath(exact, info)) return exact;
+
+    std::string resolved;
+    size_t pos = 0;
+    if (exact[0] == '/') {
+        resolved = "/";
+        pos = 1;
+    }
+    while (pos <= exact.size()) {
+        size_t slash = exact.find('/', pos);
+        std::string part = exact.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        if (!part.empty() && part != "." && part != "..") {
+            std::string candidate = resolved + part;
+            if (!statPath(candidate, info)) {
+                std::string match = findCaseInsensitive(resolved, part);
+                if (match.empty()) return exact;
+                candidate = resolved + match;
+            }
+            resolved = candidate;
+        } else if (!part.empty()) {
+            resolved += part;
+        }
+        if (slash == std::string::npos) break;
+        resolved += '/';
+        pos = slash + 1;
+    }
+    return resolved;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat info{};
+    return statPath(resolveForReading(path), info) && !S_ISDIR(info.st_mode);
+}
+
+bool folderExists(const std::string& path) {
+    struct stat info{};
+    return statPath(resolveForReading(path), info) && S_ISDIR(info.st_mode);
+}
+
+bool pathExists(const std::string& path) {
+    struct stat info{};
+    return statPath(resolveForReading(path), info);
+}
+
+bool makeFolder(const std::string& path) { return ::mkdir(osPath(path).c_str(), 0777) == 0; }
+
+bool listFolder(const std::string& path, std::vector<std::string>& names) {
+    DIR* d = opendir(resolveForReading(path).c_str());
+    if (!d) return false;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+    return true;
+}
+
+std::string workingDirectory() {
+    char buffer[PATH_MAX];
+    if (!getcwd(buffer, sizeof buffer)) return "./";
+    std::string dir = buffer;
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+}
+
+std::string executablePath() {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return {};
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The one conversion of every text handed to the OS: '\' becomes '/'.
+std::string osPath(const std::string& path);
+
+// For a file to read: the OS path of `path`, where a component that does not exist under
+// its exact name is matched case-insensitively in its folder. Unmatched paths come back
+// converted but otherwise unchanged.
+std::string resolveForReading(const std::string& path);
+
+bool fileExists(const std::string& path);    // exists and is not a folder
+bool folderExists(const std::string& path);  // exists and is a folder
+bool pathExists(const std::string& path);
+bool makeFolder(const std::string& path);
+// Names of the entries of a folder, without "." and "..", in the order the OS gives them.
+bool listFolder(const std::string& path, std::vector<std::string>& names);
+
+// The working directory with a trailing '/'.
+std::string workingDirectory();
+// The running executable's full path.
+std::string executablePath();
+
+}  // namespace platform
