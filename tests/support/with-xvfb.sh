@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs a command under a private Xvfb server (1024x768x24). The server picks a free
+# display itself (-displayfd), so any number of these can start at once.
+set -u
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+xvfb=$!
+display=$(timeout 20 head -n1 <"$fifo")
+rm -f "$fifo"
+if [ -z "$display" ]; then
+  echo "with-xvfb: Xvfb did not start" >&2
+  kill "$xvfb" 2>/dev/null
+  exit 1
+fi
+export DISPLAY=":$display"
+"$@"
+status=$?
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
+exit $status
