@@ -1,0 +1,119 @@
+# Helpers for the end-to-end checks; sourced by run_case.sh, run in the case's folder.
+
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# Runs the engine with the given arguments under a private X server with the time-out.
+run_player() {
+  "$CASE_SOURCE/../support/with-xvfb.sh" \
+    timeout -k 5 "$RUN_TIMEOUT" "$QZ_PLAYER" "$@" >stdout.txt 2>stderr.txt
+}
+
+# Runs the engine in the background under a private X server and hands the
+# engine's process id to the given function, which drives it: `drive_player FN args...`.
+drive_player() {
+  local driver=$1
+  shift
+  rm -f player.pid
+  "$CASE_SOURCE/../support/with-xvfb.sh" timeout -k 5 "$RUN_TIMEOUT" \
+    bash -c 'echo $$ > player.pid; exec "$QZ_PLAYER" "$@"' player "$@" \
+    >stdout.txt 2>stderr.txt &
+  local wrapper=$!
+  local tries=0
+  while [ ! -s player.pid ] && [ $tries -lt 200 ]; do sleep 0.1; tries=$((tries + 1)); done
+  "$driver" "$(cat player.pid 2>/dev/null)"
+  wait $wrapper
+}
+
+# Waits until the file holds at least COUNT lines matching TEXT (fixed string).
+wait_for_lines() {
+  local file=$1 text=$2 count=${3:-1} limit=${4:-$RUN_TIMEOUT}
+  local waited=0
+  while [ "$(grep -cF -- "$text" "$file" 2>/dev/null || true)" -lt "$count" ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [ $waited -ge $((limit * 10)) ] && return 1
+  done
+  return 0
+}
+
+# Log text without the "[date time] " prefix of each line.
+log_text() {
+  sed -e 's/^\[[^]]*\] //' "$1" 2>/dev/null
+}
+
+expect_status() {
+  [ "$STATUS" -eq "$1" ] || fail "exit status $STATUS, expected $1"
+}
+
+expect_status_nonzero() {
+  [ "$STATUS" -ne 0 ] || fail "exit status 0, expected a failure status"
+}
+
+expect_file() {
+  [ -f "$1" ] || fail "missing file $1"
+}
+
+expect_no_file() {
+  [ ! -e "$1" ] || fail "unexpected file $1"
+}
+
+# The log holds a line equal to TEXT (after the time stamp).
+expect_log_line() {
+  log_text "$1" | grep -qxF -- "$2" || fail "$1 lacks the line \"$2\""
+}
+
+expect_no_log_line() {
+  ! log_text "$1" | grep -qxF -- "$2" || fail "$1 has the line \"$2\""
+}
+
+# Number of lines of the log equal to TEXT.
+count_log_lines() {
+  log_text "$1" | grep -cxF -- "$2" || true
+}
+
+# The log holds lines equal to each of the texts, in this order (others may lie between).
+expect_log_order() {
+  local file=$1
+  shift
+  local line=0 text found
+  for text in "$@"; do
+    found=$(log_text "$file" | awk -v start="$line" -v want="$text" 'NR > start && $0 == want { print NR; exit }')
+    if [ -z "$found" ]; then
+      fail "$file lacks \"$text\" after line $line"
+      return
+    fi
+    line=$found
+  done
+}
+
+expect_file_text() {
+  local got
+  got=$(cat "$1" 2>/dev/null)
+  [ "$got" = "$2" ] || fail "$1 holds \"$got\", expected \"$2\""
+}
+
+# Little-endian unsigned integer of SIZE bytes (1, 2 or 4) at OFFSET of a file.
+read_uint() {
+  od -An -tu"$3" -j"$2" -N"$3" "$1" | tr -d ' '
+}
+
+# Number of pixel bytes that are not zero in a 24-bit BMP.
+bmp_nonzero_bytes() {
+  local offset
+  offset=$(read_uint "$1" 10 4)
+  tail -c +$((offset + 1)) "$1" | tr -d '\000' | wc -c
+}
+
+show_logs() {
+  local f
+  for f in logs/*.log stdout.txt stderr.txt; do
+    [ -s "$f" ] || continue
+    echo "---- $f"
+    tail -n 40 "$f"
+  done
+}

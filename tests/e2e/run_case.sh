@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case: the engine on tests/e2e/<name>.lua in a fresh working folder
+# under a private X server, then the case's checks on what the run left behind.
+#
+#   run_case.sh <qzplayer> <case name> <folder for the runs>
+#
+# <name>.check (bash) defines `check` and may define `run_engine` to start the engine
+# another way (no argument, signals...). Helpers: tests/e2e/lib.sh.
+set -u
+player=$1
+name=$2
+runs=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+export QZ_PLAYER=$player
+export CASE_NAME=$name
+export CASE_SOURCE=$here
+export QZ_NO_DIALOGS=1
+# Sanitizer reports must fail the run, not scroll by.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Seconds a run may take before it counts as hung.
+export RUN_TIMEOUT=${RUN_TIMEOUT:-60}
+
+work="$runs/$name"
+rm -rf "$work"
+mkdir -p "$work"
+cp "$here/$name.lua" "$work/"
+[ -d "$here/$name.files" ] && cp -r "$here/$name.files/." "$work/"
+cd "$work" || exit 1
+
+# shellcheck source=lib.sh
+source "$here/lib.sh"
+
+# The default run: the engine on the case script, ended by os.exit() or the time-out.
+run_engine() {
+  run_player "$CASE_NAME.lua"
+}
+
+# shellcheck disable=SC1090
+source "$here/$name.check"
+
+run_engine
+STATUS=$?
+export STATUS
+echo "$STATUS" > exit_status
+if [ "$STATUS" -eq 124 ] || [ "$STATUS" -eq 137 ]; then
+  echo "FAIL: the run did not end within ${RUN_TIMEOUT}s"
+  show_logs
+  exit 1
+fi
+
+failures=0
+check
+if [ "$failures" -ne 0 ]; then
+  echo "FAIL: $failures check(s) failed in $work"
+  show_logs
+  exit 1
+fi
+echo "PASS: $name"
