@@ -1,0 +1,4 @@
+#pragma once
+
+// True while Level::load runs.
+extern bool levelLoading;

@@ -1,0 +1,7 @@
+#include "render/Effects.h"
+
+// Seams: no effects yet.
+bool initGlow() { return true; }
+bool initBlur() { return true; }
+void renderBlur() {}
+void renderGlow() {}

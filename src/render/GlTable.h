@@ -1,0 +1,4 @@
+#pragma once
+
+// The gl script table; true.
+bool registerGlTable();

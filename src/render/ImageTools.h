@@ -1,0 +1,4 @@
+#pragma once
+
+// The imageTools script table; true.
+bool registerImageToolsTable();

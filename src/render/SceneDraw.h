@@ -1,0 +1,11 @@
+#pragma once
+
+// GL_MAX_LIGHTS of the window's context, stored by the engine start-up.
+extern int maxLights;
+
+// The current Level's 3D scene through the pipeline the setting optimize names.
+void drawScene();
+// The current Level's transparent polymeshes.
+void drawTransparent(float waterHeight, int pass, bool noWater);
+// 3D mouse picking of the current Level's polymeshes.
+void pickObjects3d();

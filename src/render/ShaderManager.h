@@ -1,0 +1,6 @@
+#pragma once
+
+// The shader script table; true.
+bool registerShaderTable();
+// The built-in shader programs; true.
+bool loadBuiltinShaders();

@@ -1,0 +1,15 @@
+#include "render/Textures.h"
+
+#include "script/Script.h"
+
+ScriptVariable* imageTable = nullptr;
+
+// Seams: empty texture and image tables, no textures yet.
+bool registerTextureTable() {
+    Script& script = Script::instance();
+    if (script.addTable("texture") == nullptr) return false;
+    imageTable = script.addTable("image");
+    return imageTable != nullptr;
+}
+
+void applyTextureLevel() {}

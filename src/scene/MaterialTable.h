@@ -1,0 +1,4 @@
+#pragma once
+
+// The material script table; true.
+bool registerMaterialTable();

@@ -1,0 +1,4 @@
+#pragma once
+
+// The sceneGraph script table; true.
+bool registerSceneGraphTable();
