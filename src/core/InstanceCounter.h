@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "core/NameMap.h"
+
+// Live-object and buffer counters by name ("Level::objects", "ImageData::data"...).
+// Made empty on first use, destroyed at exit; nothing reads them back.
+NameMap<int>& instanceCounters();
+
+// A counter not seen before starts at 0.
+void incrementInstanceCounter(std::string name);
+void decrementInstanceCounter(std::string name);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// Order-keeping operations on lists of object pointers.
+
+// Removes the element at index; an index outside the list removes nothing. Always true.
+template <typename T>
+bool removeAt(std::vector<T*>& list, int index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < list.size()) list.erase(list.begin() + index);
+    return true;
+}
+
+// First index of the pointer, -1 when absent.
+template <typename T>
+int indexOf(const std::vector<T*>& list, const T* item) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] == item) return static_cast<int>(i);
+    return -1;
+}
+
+// First index of the pointer; when absent it is appended and its new index returned.
+template <typename T>
+int indexOfOrAppend(std::vector<T*>& list, T* item) {
+    int index = indexOf(list, static_cast<const T*>(item));
+    if (index >= 0) return index;
+    list.push_back(item);
+    return static_cast<int>(list.size()) - 1;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+// Ordered map from a name to an object pointer (NameMap<PolyMesh> holds PolyMesh*),
+// or to an int for NameMap<int>. Names compare byte-wise and case-sensitively. The map
+// never owns or frees the objects it points to.
+template <typename T>
+class NameMap {
+public:
+    using Value = std::conditional_t<std::is_same_v<T, int>, int, T*>;
+    using Entries = std::map<std::string, Value>;
+
+    // The value slot for the name. An absent name is inserted first with a null
+    // pointer (0), so callers that only ask whether a name is taken use contains().
+    Value& get(std::string name) { return entries_.try_emplace(std::move(name), Value{}).first->second; }
+
+    // Never inserts.
+    bool contains(std::string name) const { return entries_.find(name) != entries_.end(); }
+
+    // An absent name changes nothing; the object pointed to is not freed.
+    void erase(std::string name) { entries_.erase(name); }
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    void clear() { entries_.clear(); }
+
+    typename Entries::iterator begin() { return entries_.begin(); }
+    typename Entries::iterator end() { return entries_.end(); }
+    typename Entries::const_iterator begin() const { return entries_.begin(); }
+    typename Entries::const_iterator end() const { return entries_.end(); }
+
+private:
+    Entries entries_;
+};
