@@ -3,6 +3,8 @@
 #include <ctime>
 #include <fstream>
 
+#include "core/System.h"
+#include "core/TextUtils.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 
@@ -14,22 +16,22 @@ const char* const channelNames[] = {"main", "renderer", "audio", "text", "script
 // month from 0, years since 1900, no leading zeros.
 std::string timePrefix() {
     std::tm t = platform::localTime();
-    return "[" + std::to_string(t.tm_mon) + "/" + std::to_string(t.tm_mday) + "/" +
-           std::to_string(t.tm_year) + " " + std::to_string(t.tm_hour) + ":" +
-           std::to_string(t.tm_min) + ":" + std::to_string(t.tm_sec) + "]: ";
+    return "[" + intToString(t.tm_mon) + "/" + intToString(t.tm_mday) + "/" + intToString(t.tm_year) + " " +
+           intToString(t.tm_hour) + ":" + intToString(t.tm_min) + ":" + intToString(t.tm_sec) + "]: ";
 }
 
 }  // namespace
 
 Logger::Logger(std::string channelName) {
-    if (!platform::folderExists("logs")) platform::makeFolder("logs");
-    fileName = "logs/" + channelName + ".log";
+    const Path folder("logs");
+    if (!System::get().folderExists(folder)) System::get().makeFolder(folder);
+    path.setRelative("logs/" + channelName + ".log");
     addLine("Logfile started...");
 }
 
 void Logger::write(const char* text) { addLine(text ? text : ""); }
 void Logger::writeString(const std::string& text) { addLine(text); }
-void Logger::writeInt(int value) { addLine(std::to_string(value)); }
+void Logger::writeInt(int value) { addLine(intToString(value)); }
 
 void Logger::addLine(const std::string& message) {
     lines.push_back(timePrefix() + message);
@@ -39,7 +41,7 @@ void Logger::addLine(const std::string& message) {
 void Logger::writeFile() const {
     // A file that cannot be opened is not reported: the lines stay in memory and reach
     // the file with the next line that can be written.
-    std::ofstream out(platform::osPath(platform::workingDirectory() + fileName), std::ios::trunc);
+    std::ofstream out(platform::osPath(path.absolute()), std::ios::trunc);
     if (!out) return;
     for (const std::string& line : lines) out << line << '\n';
 }
@@ -55,17 +57,17 @@ Logger& Logger::appendText(const char* text) {
 }
 
 Logger& Logger::appendInt(int value) {
-    pending += std::to_string(value);
+    pending += intToString(value);
     return *this;
 }
 
 Logger& Logger::appendUint(unsigned int value) {
-    pending += "(uint)" + std::to_string(value);
+    pending += uintToTaggedString(value);
     return *this;
 }
 
 Logger& Logger::appendUnsigned(unsigned long value) {
-    pending += std::to_string(value);
+    pending += uintToString(value);
     return *this;
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Path.h"
+
 // One log channel. Every line of the run is kept in memory and the whole file is
 // written anew for each line, so the file on disk is complete after every call.
 class Logger {
@@ -23,13 +25,14 @@ public:
     Logger& flush();
 
     const std::vector<std::string>& getLines() const { return lines; }
-    const std::string& getFileName() const { return fileName; }
+    const std::string& getFileName() const { return path.text; }
+    const Path& getPath() const { return path; }
 
 private:
     void writeFile() const;
 
     std::vector<std::string> lines;
-    std::string fileName;  // "logs/<channel>.log", relative to the working directory
+    Path path;  // "logs/<channel>.log", relative to the working directory
     std::string pending;
 };
 

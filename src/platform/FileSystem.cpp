@@ -97,6 +97,74 @@ bool listFolder(const std::string& path, std::vector<std::string>& names) {
     return true;
 }
 
+bool listFiles(const std::string& path, std::vector<std::string>& names) {
+    std::string dir = resolveForReading(path);
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        bool isFolder = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat info{};
+            std::string full = dir.empty() ? name : (dir.back() == '/' ? dir + name : dir + "/" + name);
+            isFolder = statPath(full, info) && S_ISDIR(info.st_mode);
+        }
+        if (!isFolder) names.push_back(name);
+    }
+    closedir(d);
+    return true;
+}
+
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool matchesPattern(const std::string& name, const std::string& pattern) {
+    if (pattern == "*.*") return true;
+    // Iterative wildcard match with one backtrack point: linear in practice, no recursion.
+    size_t n = 0, p = 0, starP = std::string::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+bool entryExists(const std::string& path) {
+    std::string converted = osPath(path);
+    size_t slash = converted.rfind('/');
+    std::string last = slash == std::string::npos ? converted : converted.substr(slash + 1);
+    if (last.find_first_of("*?") == std::string::npos) return pathExists(converted);
+
+    std::string dir = slash == std::string::npos ? std::string(".") : converted.substr(0, slash + 1);
+    DIR* d = opendir(resolveForReading(dir).c_str());
+    if (!d) return false;
+    bool found = false;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name != "." && name != ".." && matchesPattern(name, last)) {
+            found = true;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
 std::string workingDirectory() {
     char buffer[PATH_MAX];
     if (!getcwd(buffer, sizeof buffer)) return "./";

@@ -20,6 +20,14 @@ bool makeFolder(const std::string& path);
 // Names of the entries of a folder, without "." and "..", in the order the OS gives them.
 bool listFolder(const std::string& path, std::vector<std::string>& names);
 
+// Names of the entries that are not folders, in the order the OS gives them.
+bool listFiles(const std::string& path, std::vector<std::string>& names);
+// True when `path` names an entry, file or folder. A last component holding '*' or '?'
+// is a pattern (case-insensitive, "*.*" matches every name): true when anything matches.
+bool entryExists(const std::string& path);
+// Case-insensitive match of a name against a pattern of '*' and '?'.
+bool matchesPattern(const std::string& name, const std::string& pattern);
+
 // The working directory with a trailing '/'.
 std::string workingDirectory();
 // The running executable's full path.

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Texts are byte strings: every comparison and search here is byte-wise and case-sensitive.
+
+// Characters from `start` up to, not including, `end`. An end past the text stops at its
+// end; an end smaller than start (such as -1) means the rest of the text. A start past the
+// end gives "" and a negative start counts from 0.
+std::string substring(const std::string& text, int start, int end);
+// At most `count` characters from `position` on; "" when position is past the end.
+std::string substrCopy(const std::string& text, size_t position, size_t count);
+std::string copyString(std::string text);
+// True when `search` occurs in `text`; the empty search text always occurs.
+bool containsText(const std::string& text, const std::string& search);
+// Replaces every occurrence of `search` in `text`, resuming after each inserted
+// replacement, so a replacement containing `search` is never replaced again.
+void replaceAll(const std::string& search, std::string& text, const std::string& replacement);
+// Pieces between occurrences of `delimiter`; always at least one piece. An empty delimiter
+// gives the whole text as the one piece.
+std::vector<std::string> split(const std::string& text, const std::string& delimiter);
+// Lower-cases A-Z only, in place, and returns a copy of the result.
+std::string toLower(std::string& text);
+// Lower-case copy; the caller's text is not touched.
+std::string lowerCase(std::string text);
+
+// Numbers as a default-configured output string stream writes them.
+template <typename T>
+std::string toString(T value);
+template <> std::string toString<int>(int value);
+template <> std::string toString<unsigned>(unsigned value);
+template <> std::string toString<unsigned long>(unsigned long value);
+template <> std::string toString<float>(float value);
+template <> std::string toString<double>(double value);
+
+std::string intToString(int value);
+std::string uintToString(unsigned value);
+std::string uintToString(unsigned long value);
+// "(uint)" followed by the decimal digits.
+std::string uintToTaggedString(unsigned value);
+// General notation, six significant digits: 1 -> "1", 1234567 -> "1.23457e+06".
+std::string floatToString(float value);
+std::string doubleToString(double value);
+std::string appendInt(const std::string& text, int value);
+std::string appendUnsigned(const std::string& text, unsigned value);
+
+// atoi rules: leading white space, an optional sign, then decimal digits up to the first
+// other character; 0 when there are none. Values beyond the int range saturate to
+// INT_MAX / INT_MIN instead of overflowing.
+int stringToInt(std::string text);

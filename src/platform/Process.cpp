@@ -1,0 +1,153 @@
+#include "platform/Process.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/FileSystem.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+std::mutex reapMutex;
+std::condition_variable reapDone;
+std::set<int> endedChildren;
+
+// One waiting thread per child: it only waits for that pid, so other code's children and
+// its own waitpid calls are left alone.
+void reapInBackground(pid_t pid) {
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        std::lock_guard<std::mutex> lock(reapMutex);
+        endedChildren.insert(pid);
+        reapDone.notify_all();
+    }).detach();
+}
+
+int launchError(int err) {
+    switch (err) {
+    case 0:
+        return launchOk;
+    case ENOENT:
+    case ENOTDIR:
+        return launchFileNotFound;
+    case EACCES:
+    case EPERM:
+        return launchAccessDenied;
+    default:
+        return err;
+    }
+}
+
+// "http://...", "mailto:x": a scheme of two or more letters, so "C:" is not one.
+bool isUrl(const std::string& text) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos || colon < 2) return false;
+    for (size_t i = 0; i < colon; ++i) {
+        char c = text[i];
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && !(i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))) return false;
+    }
+    return true;
+}
+
+std::string findInSearchPath(const std::string& name) {
+    const char* searchPath = std::getenv("PATH");
+    if (!searchPath) return {};
+    std::string list = searchPath;
+    size_t from = 0;
+    while (from <= list.size()) {
+        size_t colon = list.find(':', from);
+        std::string dir = list.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        struct stat info{};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string::npos) break;
+        from = colon + 1;
+    }
+    return {};
+}
+
+LaunchResult spawn(const std::string& program, bool searchPath, const std::vector<std::string>& arguments,
+                   const std::string& directory) {
+    std::vector<std::string> argvTexts;
+    argvTexts.push_back(program);
+    argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : argvTexts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+
+    pid_t pid = -1;
+    int err = searchPath ? posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
+                         : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+
+    LaunchResult result;
+    result.error = launchError(err);
+    if (err == 0) {
+        result.pid = pid;
+        reapInBackground(pid);
+    }
+    return result;
+}
+
+}  // namespace
+
+LaunchResult openWithSystem(const std::string& file, const std::vector<std::string>& arguments,
+                            const std::string& directory) {
+    std::string childDirectory;
+    if (!directory.empty()) {
+        childDirectory = resolveForReading(directory);
+        if (!folderExists(childDirectory)) return {launchFileNotFound, -1};
+    }
+
+    if (file.empty()) return {launchFileNotFound, -1};
+
+    std::string target = resolveForReading(file);
+    struct stat info{};
+    bool exists = ::stat(target.c_str(), &info) == 0;
+    if (!exists && isUrl(file)) return spawn("xdg-open", true, {file}, childDirectory);
+
+    if (target.find('/') == std::string::npos && !exists) {
+        target = findInSearchPath(target);
+        if (target.empty()) return {launchFileNotFound, -1};
+        exists = ::stat(target.c_str(), &info) == 0;
+    }
+    if (!exists) return {launchFileNotFound, -1};
+
+    // The child may change directory before it starts, so name the file absolutely.
+    if (target[0] != '/') target = workingDirectory() + target;
+
+    if (S_ISREG(info.st_mode) && access(target.c_str(), X_OK) == 0)
+        return spawn(target, false, arguments, childDirectory);
+    if (access(target.c_str(), R_OK) != 0) return {launchError(errno), -1};
+    return spawn("xdg-open", true, {target}, childDirectory);
+}
+
+bool waitForChild(int pid, unsigned timeoutMs) {
+    std::unique_lock<std::mutex> lock(reapMutex);
+    bool ended = reapDone.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [pid] { return endedChildren.count(pid) != 0; });
+    if (ended) endedChildren.erase(pid);
+    return ended;
+}
+
+}  // namespace platform
