@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Path.h"
+#include "core/Vector2.h"
+
+// An image in memory. Rows run bottom-up (row 0 is the bottom row) and are tightly
+// packed; channels are R,G,B or R,G,B,A, one byte is grey.
+//
+// Copies share `pixels` and the `dataLoaded` flag; destroying an ImageData never frees
+// the pixels. The holder that owns the buffer frees it with releasePixels(), which also
+// clears the shared flag so that every other copy knows the buffer is gone.
+struct ImageData {
+    unsigned char* pixels = nullptr;
+    uint32_t bytesPerPixel = 0;
+    uint32_t bitsPerPixel = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool loaded = false;
+    uint32_t dataSize = 0;
+    std::shared_ptr<bool> dataLoaded;  // true while the shared pixel buffer is alive
+    Vector2 texCoords[4];              // corners of the picture inside a padded texture
+    std::string path;
+    std::string directory;
+    std::string name;
+    std::string error;
+
+    // True when there is a pixel buffer that no holder has released yet. Code that reaches
+    // an image through a copy (the image list) must test this before touching pixels.
+    bool hasLivePixels() const;
+
+    // Frees the pixel buffer (when it is still alive), clears the shared flag and lowers
+    // "ImageData::data". Other copies keep a dangling pointer but see the flag cleared.
+    void releasePixels();
+};
+
+// The one allocator of pixel buffers: null when `size` is 0 or the memory is not there.
+// Buffers are freed with freePixels (or ImageData::releasePixels).
+unsigned char* allocatePixels(std::size_t size);
+void freePixels(unsigned char* pixels);
+
+// Every image read by loadImageByType with a known extension, and every image that a
+// script creates, in order of arrival. Entries share their buffers with the copies that
+// the callers received.
+extern std::vector<ImageData> loadedImages;
+
+// Called by loadImageByType to make the script entry image[name]; the image table's owner
+// installs it once the table exists. While none is installed no entry is made.
+using ImageEntryRegistrar = void (*)(const std::string& name, const ImageData& image);
+void setImageEntryRegistrar(ImageEntryRegistrar registrar);
+
+// Reads an image by the extension of the path ("bmp", "tga", "jpg", "jpeg", compared
+// case-sensitively), registers and lists it; an empty name becomes the file stem.
+ImageData loadImageByType(const std::string& name, const Path& path);
+ImageData loadImage(const Path& path);
+
+// Writes an image by the extension of the path: "bmp" or "tga"; anything else (JPEG
+// included) returns false and writes nothing. The caller fills pixels, bytesPerPixel,
+// bitsPerPixel, width, height and dataSize.
+bool saveImageByType(const Path& path, const ImageData& image);
+
+// True exactly for the power-of-two sizes 16 to 2048.
+bool isTextureSize(int size);

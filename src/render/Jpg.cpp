@@ -1,0 +1,183 @@
+#include "render/Jpg.h"
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "core/Logger.h"
+#include "platform/FileSystem.h"
+
+Jpg jpgLoader;
+
+namespace {
+
+// The standard error manager with the recovery point of the running read.
+struct ErrorManager {
+    jpeg_error_mgr standard;
+    std::jmp_buf recovery;
+};
+
+enum class Outcome { Decoded, Fatal, TooLarge };
+
+// What a decode leaves behind; plain data, so it can live across the recovery jump.
+struct Decoded {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t components = 0;
+    uint32_t size = 0;
+    unsigned char* pixels = nullptr;
+    long warnings = 0;
+};
+
+// The only function that holds a recovery point. It owns no object with a destructor:
+// the jump from the error exit unwinds nothing, and every resource it holds is released
+// by hand on the recovery path.
+Outcome decode(std::FILE* file, bool headerOnly, Decoded* out) {
+    jpeg_decompress_struct decoder;
+    ErrorManager errors;
+    unsigned char* volatile pixels = nullptr;
+
+    decoder.err = jpeg_std_error(&errors.standard);
+    errors.standard.error_exit = Jpg::errorExit;
+    if (setjmp(errors.recovery)) {
+        freePixels(pixels);
+        jpeg_destroy_decompress(&decoder);
+        return Outcome::Fatal;
+    }
+    jpeg_create_decompress(&decoder);
+    jpeg_stdio_src(&decoder, file);
+    jpeg_read_header(&decoder, TRUE);
+    // The header-only read needs just the output size, which this computes without the
+    // whole-image buffers that starting a progressive decode allocates.
+    if (headerOnly)
+        jpeg_calc_output_dimensions(&decoder);
+    else
+        jpeg_start_decompress(&decoder);
+
+    const uint64_t rowBytes = static_cast<uint64_t>(decoder.output_width) * decoder.output_components;
+    const uint64_t size = rowBytes * decoder.output_height;
+    out->width = decoder.output_width;
+    out->height = decoder.output_height;
+    out->components = static_cast<uint32_t>(decoder.output_components);
+    if (size > UINT32_MAX) {
+        jpeg_destroy_decompress(&decoder);
+        return Outcome::TooLarge;
+    }
+    out->size = static_cast<uint32_t>(size);
+    if (headerOnly) {
+        jpeg_destroy_decompress(&decoder);
+        return Outcome::Decoded;
+    }
+
+    JSAMPARRAY row = (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder), JPOOL_IMAGE,
+                                                   static_cast<JDIMENSION>(rowBytes), 1);
+    pixels = allocatePixels(size);
+    if (!pixels) {
+        jpeg_destroy_decompress(&decoder);
+        return Outcome::TooLarge;
+    }
+    // Scanlines come top first; row 0 of the image is the bottom one.
+    while (decoder.output_scanline < decoder.output_height) {
+        const JDIMENSION line = decoder.output_scanline;
+        if (jpeg_read_scanlines(&decoder, row, 1) != 1) break;
+        std::memcpy(pixels + (decoder.output_height - 1 - line) * rowBytes, row[0], rowBytes);
+    }
+    if (decoder.output_scanline < decoder.output_height) {
+        // A stdio source never suspends; count a stall as damaged data rather than spin.
+        errors.standard.num_warnings++;
+        jpeg_abort_decompress(&decoder);
+    } else {
+        jpeg_finish_decompress(&decoder);
+    }
+    out->warnings = errors.standard.num_warnings;
+    jpeg_destroy_decompress(&decoder);
+    out->pixels = pixels;
+    return Outcome::Decoded;
+}
+
+ImageData fatalFailure() {
+    Logs::instance().write("JPEG ERRPR");
+    ImageData image;
+    image.error = "jpeg error";
+    return image;
+}
+
+ImageData tooLargeFailure(const Decoded& d) {
+    ImageData image;
+    image.error = "jpeg image too large: " + std::to_string(d.width) + "x" + std::to_string(d.height);
+    return image;
+}
+
+ImageData unopened(const Path& path) {
+    ImageData image;
+    image.error = "can't open " + path.absolute();
+    return image;
+}
+
+std::FILE* openForReading(const Path& path) {
+    return std::fopen(platform::resolveForReading(path.absolute()).c_str(), "rb");
+}
+
+}  // namespace
+
+void Jpg::errorExit(jpeg_common_struct* decoder) {
+    (*decoder->err->output_message)(decoder);
+    std::longjmp(reinterpret_cast<ErrorManager*>(decoder->err)->recovery, 1);
+}
+
+ImageData Jpg::loadFile(const Path& path) {
+    std::FILE* file = openForReading(path);
+    if (!file) return unopened(path);
+    return Load(file, path);
+}
+
+ImageData Jpg::loadInfo(const Path& path) {
+    std::FILE* file = openForReading(path);
+    if (!file) return unopened(path);
+    return readInfo(file, path);
+}
+
+ImageData Jpg::Load(std::FILE* file, const Path&) {
+    Decoded d;
+    const Outcome outcome = decode(file, false, &d);
+    std::fclose(file);
+    if (outcome == Outcome::Fatal) return fatalFailure();
+    if (outcome == Outcome::TooLarge) return tooLargeFailure(d);
+
+    ImageData image;
+    if (d.warnings > 0) {
+        freePixels(d.pixels);
+        image.error = "corrupt data in jpg";
+        return image;
+    }
+    image.pixels = d.pixels;
+    image.width = static_cast<int32_t>(d.width);
+    image.height = static_cast<int32_t>(d.height);
+    image.bytesPerPixel = d.components;
+    image.bitsPerPixel = 8 * d.components;
+    image.dataSize = d.size;
+    image.loaded = true;
+    return image;
+}
+
+ImageData Jpg::readInfo(std::FILE* file, const Path&) {
+    Decoded d;
+    const Outcome outcome = decode(file, true, &d);
+    std::fclose(file);
+    if (outcome == Outcome::Fatal) return fatalFailure();
+    if (outcome == Outcome::TooLarge) return tooLargeFailure(d);
+
+    ImageData image;
+    image.width = static_cast<int32_t>(d.width);
+    image.height = static_cast<int32_t>(d.height);
+    image.bytesPerPixel = d.components;
+    image.bitsPerPixel = 8 * d.components;
+    image.dataSize = d.size;
+    image.loaded = true;
+    return image;
+}
+
+bool Jpg::save(const Path&, const ImageData&) { return false; }
