@@ -1,0 +1,166 @@
+#include "core/Frame.h"
+
+#include <GL/gl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/EngineSettings.h"
+#include "core/Profiler.h"
+#include "levelfile/LevelLoad.h"
+#include "media/Audio.h"
+#include "platform/Clock.h"
+#include "render/Effects.h"
+#include "render/Hardware.h"
+#include "render/ImageData.h"
+#include "render/Layer2d.h"
+#include "render/Overlays.h"
+#include "render/Reflection.h"
+#include "render/SceneDraw.h"
+#include "render/Textures.h"
+#include "render/Water.h"
+#include "scene/Animation.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+#include "scene/Physics.h"
+#include "scene/PolyMesh.h"
+#include "script/Script.h"
+
+void updateFrame() {
+    profiler.start("update");
+    profiler.beginFrame();
+
+    profiler.start("audio");
+    Audio::update();
+    profiler.stop("audio", false);
+
+    applyTextureLevel();
+
+    if (!engineSettings->paused && !levelLoading) {
+        profiler.reset("syncto");
+        profiler.reset("syncfrom");
+        profiler.start("script");
+        // An error in perframe() has gone to the script messages; the frame goes on.
+        Script::instance().doString(
+            "if perframe~=nil and type(perframe)=='function' then perframe() end");
+        profiler.stop("script", false);
+        if (currentLevel != nullptr) currentLevel->update();
+        updateAnimations();
+        updatePhysics();
+    }
+
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    profiler.stop("update", false);
+}
+
+// Every drawing pass of an unpaused frame, in order.
+static void drawFrame() {
+    const EngineSettings& settings = *engineSettings;
+    clearLevelBackground();
+
+    profiler.start("picking");
+    if (settings.pickerOn) pickObjects3d();
+    profiler.stop("picking", false);
+
+    Level* level = currentLevel;
+    if (level != nullptr && level->camera != nullptr) {
+        level->camera->applyProjection();
+        level->camera->update();
+    }
+
+    profiler.stop("overhead", false);
+    profiler.start("render");
+
+    const bool programs = hardware.fragmentProgram;
+    const bool reflective = level != nullptr && !level->reflectiveMeshes.empty();
+    if (settings.water == "best" && programs) renderWaterReflection();
+    if (reflective && programs) renderReflectionTextures();
+
+    drawScene();
+
+    if (reflective) {
+        if (programs && settings.reflect == "best") {
+            renderReflectiveObjects();
+        } else if (settings.reflect == "bad") {
+            renderReflectiveObjectsFixed();
+        }
+    }
+
+    if (settings.water == "best" && programs) {
+        renderWater();
+    } else if (settings.water == "best" || settings.water == "good" || settings.water == "bad") {
+        renderWaterFixed();
+    }
+
+    if (level != nullptr && level->water != nullptr) {
+        drawTransparent(level->water->pos.y, 1, false);
+    } else {
+        drawTransparent(0.0f, 1, true);
+    }
+    drawWidescreenBars(0.0f);
+
+    if (settings.glowPanels) drawLayer2d();
+    profiler.start("glow");
+    if (settings.blurOn) renderBlur();
+    if (settings.glowOn) renderGlow();
+    profiler.stop("glow", false);
+    if (!settings.glowPanels) drawLayer2d();
+
+    drawCursor();
+    profiler.stop("render", false);
+}
+
+void renderFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!engineSettings->paused) drawFrame();
+    profiler.start("overhead");
+
+    limitFrameRate();
+
+    EngineSettings& settings = *engineSettings;
+    if (!settings.framebufferPath.text.empty()) {
+        captureFrame(settings.framebufferPath, settings.width, settings.height);
+        settings.framebufferPath.text = "";
+    }
+}
+
+int frameLimitSleep(float fps, float frameTime) {
+    if (fps == 0.0f) return 0;
+    const float duration = 1000.0f / fps - frameTime;
+    // Not positive, or not a number: no sleep.
+    if (!(duration >= 1.0f)) return 0;
+    if (duration >= 2147483647.0f) return 2147483647;
+    return static_cast<int>(duration);
+}
+
+void limitFrameRate() {
+    const EngineSettings& settings = *engineSettings;
+    if (settings.paused) {
+        const int pauseSleep = frameLimitSleep(settings.pauseFps, profiler.frameTime);
+        if (pauseSleep > 0) platform::sleepMs(static_cast<unsigned>(pauseSleep));
+    }
+    const int limitSleep = frameLimitSleep(settings.limitFps, profiler.frameTime);
+    if (limitSleep > 0) platform::sleepMs(static_cast<unsigned>(limitSleep));
+}
+
+bool captureFrame(const Path& path, int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    if (size > UINT32_MAX) return false;
+    std::vector<unsigned char> pixels(size);
+
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+
+    ImageData image;
+    image.pixels = pixels.data();  // owned here; ImageData never frees pixels
+    image.bytesPerPixel = 3;
+    image.bitsPerPixel = 24;
+    image.width = width;
+    image.height = height;
+    image.dataSize = static_cast<uint32_t>(size);
+    return saveImageByType(path, image);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class EngineSettings;
+struct GLWindow;
+
+// True while the window loop is to run another pass; cleared by requestQuit and when
+// the window cannot be created.
+extern bool keepRunning;
+// The full-screen choice for the next window creation; the window procedure toggles it.
+extern bool createFullScreen;
+// The window title, copied once from engine.title before the first window.
+extern std::string windowTitle;
+
+// The whole run: start-up, window loop, ending. Returns the process exit status: 0 after
+// the window was closed, 1 when the start failed.
+int WinMain(const std::vector<std::string>& arguments);
+
+// Applies "-w", "-h" and "--fullscreen" to the current window values and returns the
+// start file (argument 1 unless it is an option), or "" when there is none.
+std::string applyArguments(const std::vector<std::string>& arguments, EngineSettings& settings);
+// Stores the start file as the level path (".qzl") or the script path (".qzs", ".lua",
+// ".luc"), by its last three characters compared exactly; any other ending sets neither.
+void classifyStartFile(const std::string& startFile, EngineSettings& settings);
+
+// A hidden window with a GL context: true when the driver offers multitexturing.
+bool probeGraphicsCard();
+// The script tables, then the user script.
+bool initScriptLibraries();
+bool initScripts();
+// The engine start-up in the window's context, ending with the script's main().
+bool initializeEngine(GLWindow& window);
