@@ -1,0 +1,164 @@
+#include "script/LuaHelpers.h"
+
+const std::vector<std::string>& luaHelperTexts() {
+    static const std::vector<std::string> texts = {
+        R"lua(function math.round(num, idp)
+  local mult = 10 ^ (idp or 0)
+  return math.floor(num * mult + 0.5) / mult
+end)lua",
+        R"lua(function math.sinDegrees(t) return math.sin(t * math.pi / 180) end)lua",
+        R"lua(function math.cosDegrees(t) return math.cos(t * math.pi / 180) end)lua",
+        R"lua(function math.tanDegrees(t) return math.tan(t * math.pi / 180) end)lua",
+        R"lua(function math.multiply(a, b)
+  if type(a) == "number" then
+    if b.z ~= nil then return {x = b.x * a, y = b.y * a, z = b.z * a} end
+    if b.y ~= nil then return {x = b.x * a, y = b.y * a} end
+    return
+  end
+  if type(b) == "number" then
+    if a.z ~= nil then return {x = a.x * b, y = a.y * b, z = a.z * b} end
+    if a.y ~= nil then return {x = a.x * b, y = a.y * b} end
+    return
+  end
+  print("multiply error")
+end)lua",
+        R"lua(function math.subtract(a, b)
+  if a.z ~= nil then return {x = a.x - b.x, y = a.y - b.y, z = a.z - b.z} end
+  if a.y ~= nil then return {x = a.x - b.x, y = a.y - b.y} end
+end)lua",
+        R"lua(function math.add(a, b) return {x = a.x + b.x, y = a.y + b.y, z = a.z + b.z} end)lua",
+        R"lua(function math.cross(a, b)
+  return {x = a.y * b.z - a.z * b.y, y = a.z * b.x - a.x * b.z, z = a.x * b.y - a.y * b.x}
+end)lua",
+        R"lua(function math.dot(a, b) return a.x * b.x + a.y * b.y + a.z * b.z end)lua",
+        R"lua(function math.square(a) return a * a end)lua",
+        R"lua(function math.invert(a) return {x = -a.x, y = -a.y, z = -a.z} end)lua",
+        R"lua(function math.normalize(a)
+  if a.z ~= nil then
+    local s = 1 / math.sqrt(a.x * a.x + a.y * a.y + a.z * a.z)
+    return {x = a.x * s, y = a.y * s, z = a.z * s}
+  end
+  if a.y ~= nil then
+    local s = 1 / math.sqrt(a.x * a.x + a.y * a.y)
+    return {x = a.x * s, y = a.y * s}
+  end
+end)lua",
+        R"lua(function math.magnitude(a)
+  if a.z ~= nil then return math.sqrt(a.x * a.x + a.y * a.y + a.z * a.z) end
+  if a.y ~= nil then return math.sqrt(a.x * a.x + a.y * a.y) end
+end)lua",
+        "math.e=2.718281828459045235360287471352",
+        "rawnext=next",
+        R"lua(function next(t, k)
+  local m = getmetatable(t)
+  if type(m) == "table" then
+    local n = rawget(m, "__next")
+    if n ~= nil then return n(t, k) end
+  end
+  return rawnext(t, k)
+end)lua",
+        R"lua(function pairs(t) return next, t end)lua",
+        "buffer='' ",
+        R"lua(function swrite(str)
+  if string.find(str, "\n", 1, true) then
+    buffer = buffer .. str
+    buffer = string.sub(buffer, 1, -2)
+    print(buffer)
+    buffer = ''
+  else
+    buffer = buffer .. str
+  end
+end)lua",
+        R"lua(function serialize(o, level)
+  level = level or "     "
+  local kind = type(o)
+  if kind == "number" then
+    swrite(o .. "\n")
+  elseif kind == "string" then
+    swrite(string.format("%q", o) .. " \n")
+  elseif kind == "boolean" then
+    if o then swrite("true \n") else swrite("false \n") end
+  elseif kind == "function" then
+    swrite("function \n")
+  elseif kind == "table" then
+    swrite("{\n")
+    for k, v in pairs(o) do
+      swrite(level .. k .. " = ")
+      serialize(v, level .. "     ")
+    end
+    swrite(string.sub(level, 1, -6) .. "}\n")
+  else
+    swrite("cannot serialize a " .. kind)
+  end
+end)lua",
+        R"lua(function returnSerialize(o, level)
+  level = level or "     "
+  local kind = type(o)
+  if kind == "nil" then return "nil" end
+  if kind == "number" then return tostring(o) end
+  if kind == "string" then return string.format("%q", o) end
+  if kind == "boolean" then if o then return "true" else return "false" end end
+  if kind == "function" then return "function" end
+  if kind == "table" then
+    local s = "{\n"
+    for k, v in pairs(o) do
+      local key
+      if type(k) == "number" then key = "[" .. k .. "]"
+      elseif type(k) == "string" then key = '["' .. k .. '"]'
+      else key = tostring(k) end
+      s = s .. level .. key .. " = " .. returnSerialize(v, level .. "     ") .. ",\n"
+    end
+    return s .. string.sub(level, 1, -6) .. "}"
+  end
+  return ""
+end)lua",
+        // An empty delimiter would never advance the search: the text comes back whole.
+        R"lua(function explode(d, p)
+  if d == "" then return p end
+  local pieces = {}
+  local from = 1
+  while true do
+    local s, e = string.find(p, d, from, true)
+    if s == nil then
+      pieces[#pieces + 1] = string.sub(p, from)
+      break
+    end
+    pieces[#pieces + 1] = string.sub(p, from, s - 1)
+    from = e + 1
+  end
+  local dropped = false
+  if pieces[1] == "" then
+    table.remove(pieces, 1)
+    dropped = true
+  end
+  if #pieces >= 2 then return pieces end
+  if dropped then return pieces[1] end
+  return p
+end)lua",
+        R"lua(function fileSerialize(t, file, tablename)
+  fileSerializeBuffer = tablename .. "=" .. returnSerialize(t)
+  io.output(file)
+  io.write(fileSerializeBuffer)
+  io.close()
+end)lua",
+    };
+    return texts;
+}
+
+std::string luaQuoted(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\0': out += "\\000"; break;
+        default: out += c; break;
+        }
+    }
+    out += '"';
+    return out;
+}

@@ -1,0 +1,598 @@
+#include "script/Script.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "core/Logger.h"
+#include "core/Profiler.h"
+#include "core/ScriptMessages.h"
+#include "core/System.h"
+#include "platform/FileSystem.h"
+#include "script/LuaHelpers.h"
+
+extern "C" {
+int luaopen_socket_core(lua_State* L);
+int luaopen_mime_core(lua_State* L);
+}
+
+std::vector<ScriptVariable*>* scriptRegistry = nullptr;
+
+namespace {
+
+const char* const unknownError = "script error, unknown err (NULL)";
+
+Logger& scriptLog() { return Logs::channel(LogChannel::Script); }
+
+// The error value on top of the stack as text; it stays on the stack.
+std::string errorText(lua_State* L) {
+    const char* text = lua_tostring(L, -1);
+    return text ? std::string(text) : std::string(unknownError);
+}
+
+// Double to int32 without undefined behaviour: truncation toward zero, NaN gives 0,
+// values outside the range saturate.
+int32_t saturatingInt32(double number) {
+    if (std::isnan(number)) return 0;
+    if (number >= 2147483647.0) return 2147483647;
+    if (number <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int32_t>(number);
+}
+
+int64_t saturatingInt64(double number) {
+    if (std::isnan(number)) return 0;
+    if (number >= 9223372036854775807.0) return INT64_MAX;
+    if (number <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(number);
+}
+
+// The registry entry named by argument 1, or null. Raises the standard argument error for
+// a non-number, so callers must hold no object with a destructor at this point.
+ScriptVariable* registryNode(lua_State* L) {
+    lua_Number index = luaL_checknumber(L, 1);
+    std::vector<ScriptVariable*>* registry = scriptRegistry;
+    if (!registry || !(index > -1.0) || !(index < static_cast<lua_Number>(registry->size()))) return nullptr;
+    return (*registry)[static_cast<size_t>(index)];
+}
+
+void reportBadType(const ScriptVariable* node) {
+    ScriptMessages::instance().add("Error, tried to set variable '" + node->name + "' to a bad type.");
+}
+
+int doNothing(lua_State*) { return 0; }
+
+// Pushes the Lua table of `table` (with its ancestors below it). False, with whatever was
+// pushed left on the stack, when a node on the way is unbound, not a table or an element,
+// or its Lua value is not a table.
+bool pushTableChain(lua_State* L, const ScriptVariable* table) {
+    if (table->parent && !pushTableChain(L, table->parent)) return false;
+    if (table->type == ScriptVariable::Table)
+        lua_pushlstring(L, table->name.data(), table->name.size());
+    else if (table->type == ScriptVariable::Element)
+        lua_pushnumber(L, table->numericKey);
+    else
+        return false;
+    if (table->unbound) return false;
+    if (table->parent) {
+        if (!lua_istable(L, -2)) return false;
+        lua_gettable(L, -2);
+    } else {
+        lua_gettable(L, LUA_GLOBALSINDEX);
+    }
+    return true;
+}
+
+struct StoreRequest {
+    ScriptVariable* node;
+    bool stored;
+};
+
+// Runs under lua_cpcall: the stores below go through the parent table's glue, which may
+// run script code that raises an error.
+int storeNode(lua_State* L) {
+    auto* request = static_cast<StoreRequest*>(lua_touserdata(L, 1));
+    ScriptVariable* node = request->node;
+    request->stored = false;
+    if (node->type == ScriptVariable::Element && !node->parent) return 0;
+    if (node->parent) {
+        if (!pushTableChain(L, node->parent) || !lua_istable(L, -1)) return 0;
+    }
+    if (node->type == ScriptVariable::Element)
+        lua_pushnumber(L, node->numericKey);
+    else
+        lua_pushlstring(L, node->name.data(), node->name.size());
+    switch (node->type) {
+    case ScriptVariable::Table:
+    case ScriptVariable::Element: lua_newtable(L); break;
+    case ScriptVariable::Integer: lua_pushnumber(L, node->value.integer); break;
+    case ScriptVariable::Unsigned: lua_pushnumber(L, node->value.uinteger); break;
+    case ScriptVariable::Boolean: lua_pushboolean(L, node->value.boolean ? 1 : 0); break;
+    case ScriptVariable::String:
+        lua_pushlstring(L, node->stringValue.data(), node->stringValue.size());
+        break;
+    case ScriptVariable::Function: lua_pushcfunction(L, node->value.function); break;
+    default: return 0;
+    }
+    lua_settable(L, node->parent ? -3 : LUA_GLOBALSINDEX);
+    if (node->type == ScriptVariable::Table || node->type == ScriptVariable::Element) node->unbound = false;
+    request->stored = true;
+    return 0;
+}
+
+// The Lua expression that names a table node, every key written as an escaped literal.
+std::string tablePath(const ScriptVariable* table) {
+    std::string key = table->type == ScriptVariable::Element ? std::to_string(table->numericKey)
+                                                             : luaQuoted(table->name);
+    if (!table->parent) return "getfenv(0)[" + key + "]";
+    return tablePath(table->parent) + "[" + key + "]";
+}
+
+bool isGlued(ScriptVariable::Type type) {
+    return type != ScriptVariable::Table && type != ScriptVariable::Element && type != ScriptVariable::Function;
+}
+
+void releaseRegistry(std::vector<ScriptVariable*>& registry, ScriptVariable* node) {
+    if (node->registryIndex >= 0 && static_cast<size_t>(node->registryIndex) < registry.size() &&
+        registry[node->registryIndex] == node)
+        registry[node->registryIndex] = nullptr;
+    for (auto& child : node->children) releaseRegistry(registry, child.get());
+}
+
+bool removeFromList(std::vector<ScriptVariable*>& registry, ScriptVariable::List& list, ScriptVariable* node) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].get() != node) continue;
+        releaseRegistry(registry, node);
+        removeNodeAt(list, i);
+        return true;
+    }
+    return false;
+}
+
+// Runs under lua_pcall with the function name and the argument: looks the function up
+// among the globals and calls it.
+int callGlobalWithText(lua_State* L) {
+    lua_pushvalue(L, 1);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_pushvalue(L, 2);
+    lua_call(L, 1, 0);
+    return 0;
+}
+
+void readValue(Script& script, ScriptVariable& node, lua_State* L) {
+    switch (lua_type(L, -1)) {
+    case LUA_TNUMBER:
+        node.type = ScriptVariable::Number;
+        node.value.number = lua_tonumber(L, -1);
+        break;
+    case LUA_TSTRING:
+        node.type = ScriptVariable::String;
+        node.stringValue = lua_tostring(L, -1);
+        break;
+    case LUA_TBOOLEAN:
+        node.type = ScriptVariable::Boolean;
+        node.value.boolean = lua_toboolean(L, -1) != 0;
+        break;
+    case LUA_TTABLE:
+        node.type = ScriptVariable::Table;
+        script.readTable(node.children, L);
+        break;
+    default: node.type = ScriptVariable::None; break;
+    }
+}
+
+}  // namespace
+
+Script& Script::instance() {
+    static Script script;
+    return script;
+}
+
+Script::Script() {
+    scriptRegistry = &registry;
+    init();
+}
+
+Script::~Script() {
+    if (luaState) lua_close(luaState);
+    luaState = nullptr;
+    registry.clear();
+    globals.clear();
+    if (scriptRegistry == &registry) scriptRegistry = nullptr;
+}
+
+bool Script::init() {
+    scriptLog().write("Script::init");
+    luaState = luaL_newstate();
+    luaL_openlibs(luaState);
+    preloadSocket(luaState);
+    registerFunction("print", scriptPrint);
+    registerFunction("track", doNothing);
+    registerFunction("trackEval", doNothing);
+    registerFunction("dofile", scriptDofile);
+    lua_pushcfunction(luaState, cSetFunc);
+    lua_setglobal(luaState, "cSetFunc");
+    lua_pushcfunction(luaState, cGetFunc);
+    lua_setglobal(luaState, "cGetFunc");
+    for (const std::string& text : luaHelperTexts()) runString(text);
+    scriptLog().write("Script::init done");
+    return true;
+}
+
+bool Script::preloadSocket(lua_State* L) {
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");
+    lua_pushcfunction(L, luaopen_socket_core);
+    lua_setfield(L, -2, "socket.core");
+    lua_pushcfunction(L, luaopen_mime_core);
+    lua_setfield(L, -2, "mime.core");
+    lua_pop(L, 2);
+    // Relative templates resolve against the working directory; the installed
+    // modules' own folder is kept on the path after them.
+    runString("package.path = package.path .. ';./socket/?.lua;?.lua;./socket/?.lua'");
+    runString("package.path = package.path .. ';../tools/socket/?.lua;../../tools/socket/?.lua;?.lua;./socket/?.lua'");
+    runString("package.path = package.path .. ';/usr/share/lua/5.1/?.lua;/usr/share/lua/5.1/?/init.lua'");
+    runString("socket=require('socket')");
+    runString("http=require('socket.http')");
+    runString("ftp=require('socket.ftp')");
+    return true;
+}
+
+bool Script::doString(std::string text) { return runString(std::move(text)); }
+
+bool Script::runString(std::string text) {
+    profiler.start("syncto");
+    profiler.stop("syncto", true);
+    lua_State* L = luaState;
+    int status = luaL_loadbuffer(L, text.c_str(), std::strlen(text.c_str()), "line");
+    if (status == 0) status = lua_pcall(L, 0, 0, 0);
+    if (status != 0) {
+        ScriptMessages::instance().add(errorText(L));
+        lua_pop(L, 1);
+        return false;
+    }
+    profiler.start("syncfrom");
+    profiler.stop("syncfrom", true);
+    return true;
+}
+
+bool Script::callFunction(const std::string& functionName, const std::string& argument) {
+    profiler.start("syncto");
+    profiler.stop("syncto", true);
+    lua_State* L = luaState;
+    lua_pushcfunction(L, callGlobalWithText);
+    lua_pushlstring(L, functionName.data(), functionName.size());
+    lua_pushlstring(L, argument.data(), argument.size());
+    if (lua_pcall(L, 2, 0, 0) != 0) {
+        ScriptMessages::instance().add(errorText(L));
+        lua_pop(L, 1);
+        return false;
+    }
+    profiler.start("syncfrom");
+    profiler.stop("syncfrom", true);
+    return true;
+}
+
+bool Script::loadFile(Path path) {
+    const std::string relative = path.relative();
+    if (!System::get().fileExists(path)) {
+        reportError("error, script '" + relative + "' doesn't exist!");
+        scriptLog().writeString("error, script file '" + relative + "' not found");
+        return false;
+    }
+    scriptLog().writeString("loading '" + relative + "'");
+    const std::string osName = platform::resolveForReading(path.absolute());
+    std::ifstream in(osName, std::ios::binary);
+    char magic[4] = {0, 0, 0, 0};
+    in.read(magic, 4);
+    lua_State* L = luaState;
+    if (in.gcount() == 4 && std::memcmp(magic, "QZS1", 4) == 0) {
+        // The container's chunk starts after the magic and 256 bytes nobody reads.
+        std::string contents(std::istreambuf_iterator<char>(in), {});
+        if (contents.size() < 256) {
+            ScriptMessages::instance().add("READ ERROR");
+            reportError("script error:READ ERROR");
+            return false;
+        }
+        int status = luaL_loadbuffer(L, contents.data() + 256, contents.size() - 256, relative.c_str());
+        if (status != 0) ScriptMessages::instance().add("READ ERROR");
+        if (status == 0) status = lua_pcall(L, 0, 0, 0);
+        if (status != 0) {
+            reportError("script error:" + errorText(L));
+            lua_pop(L, 1);
+            return false;
+        }
+        return true;
+    }
+    in.close();
+    int status = luaL_loadfile(L, osName.c_str());
+    if (status == 0) status = lua_pcall(L, 0, 0, 0);
+    if (status != 0) {
+        const std::string text = errorText(L);
+        lua_pop(L, 1);
+        reportError("script error:" + text);
+        ScriptMessages::instance().add(text);
+        return false;
+    }
+    return true;
+}
+
+ScriptVariable* Script::addTable(std::string name) {
+    for (auto& node : globals)
+        if (node->name == name) return node.get();
+    auto node = std::make_unique<ScriptVariable>();
+    node->type = ScriptVariable::Table;
+    node->name = std::move(name);
+    ScriptVariable* added = node.get();
+    globals.push_back(std::move(node));
+    bind(added);
+    return added;
+}
+
+ScriptVariable* Script::addFloat(std::string name, float* address) {
+    auto node = std::make_unique<ScriptVariable>();
+    node->type = ScriptVariable::FloatRef;
+    node->name = std::move(name);
+    node->value.floatRef = address;
+    ScriptVariable* added = node.get();
+    globals.push_back(std::move(node));
+    bind(added);
+    return added;
+}
+
+bool Script::bind(ScriptVariable* node) {
+    registry.push_back(node);
+    node->registryIndex = static_cast<int32_t>(registry.size() - 1);
+    lua_State* L = luaState;
+    bool made = true;
+    switch (node->type) {
+    case ScriptVariable::Table:
+    case ScriptVariable::Element:
+    case ScriptVariable::Integer:
+    case ScriptVariable::Unsigned:
+    case ScriptVariable::Boolean:
+    case ScriptVariable::String:
+    case ScriptVariable::Function: {
+        StoreRequest request{node, false};
+        if (lua_cpcall(L, storeNode, &request) != 0) {
+            ScriptMessages::instance().add(errorText(L));
+            request.stored = false;
+        }
+        made = request.stored;
+        break;
+    }
+    case ScriptVariable::DoubleRef:
+    case ScriptVariable::FloatRef:
+    case ScriptVariable::BoolRef:
+    case ScriptVariable::IntRef:
+    case ScriptVariable::UnsignedRef:
+    case ScriptVariable::StringRef:
+        made = node->parent ? makeGlue(node->parent, tablePath(node->parent)) : makeGlue(nullptr, std::string());
+        break;
+    default: break;
+    }
+    lua_settop(L, 0);
+    return made;
+}
+
+bool Script::pushParents(ScriptVariable* node) {
+    if (!node->parent) return true;
+    return pushTableChain(luaState, node->parent);
+}
+
+bool Script::makeGlue(ScriptVariable* table, std::string path) {
+    const ScriptVariable::List& children = table ? table->children : globals;
+    std::string text;
+    text.reserve(1024 + children.size() * 32);
+    text += "do\nlocal t = ";
+    text += table ? path : std::string("getfenv(0)");
+    text += R"lua(
+local old = getmetatable(t)
+local oldIndex, oldNewIndex
+if old ~= nil then oldIndex = old.__index oldNewIndex = old.__newindex end
+local get, set, rawnext, rawset, type = cGetFunc, cSetFunc, rawnext or next, rawset, type
+local glue = {}
+)lua";
+    for (const auto& child : children) {
+        if (!isGlued(child->type)) continue;
+        text += "glue[" + luaQuoted(child->name) + "] = " + std::to_string(child->registryIndex) + "\n";
+    }
+    text += R"lua(local mt = {}
+mt.__index = function(t, k)
+  local i = glue[k]
+  if i ~= nil then return get(i) end
+  if oldIndex == nil then return end
+  if type(oldIndex) == "function" then return oldIndex(t, k) end
+  return oldIndex[k]
+end
+mt.__newindex = function(t, k, v)
+  local i = glue[k]
+  if i ~= nil then set(i, v) return end
+  if oldNewIndex == nil then rawset(t, k, v)
+  elseif type(oldNewIndex) == "function" then oldNewIndex(t, k, v)
+  else oldNewIndex[k] = v end
+end
+mt.__next = function(t, i)
+  if i ~= nil and glue[i] ~= nil then
+    local x = rawnext(glue, i)
+    return x, t[x]
+  end
+  if rawnext(t, i) == nil then
+    local x = rawnext(glue)
+    return x, t[x]
+  end
+  return rawnext(t, i)
+end
+setmetatable(t, mt)
+end
+)lua";
+    return runString(std::move(text));
+}
+
+bool Script::removeVariable(ScriptVariable* node) {
+    if (!node) return false;
+    return removeFromList(registry, node->parent ? node->parent->children : globals, node);
+}
+
+bool Script::removeGlobal(ScriptVariable* node) {
+    if (!node) return false;
+    return removeFromList(registry, globals, node);
+}
+
+ScriptVariable* Script::renameTable(ScriptVariable* node, std::string newName) {
+    if (newName == node->name) {
+        ScriptMessages::instance().add("ERROR: attemping to rename a variable to its original name");
+        return node;
+    }
+    const std::string to = luaQuoted(newName);
+    const std::string from = luaQuoted(node->name);
+    if (!runString("local g = getfenv(0) g[" + to + "] = {} g[" + to + "] = g[" + from + "] g[" + from + "] = {}"))
+        return nullptr;
+    node->name = std::move(newName);
+    return node;
+}
+
+std::vector<ScriptVariable> Script::getArgs(lua_State* L) {
+    const int count = lua_gettop(L);
+    std::vector<ScriptVariable> arguments(static_cast<size_t>(count));
+    for (int i = count - 1; i >= 0; --i) {
+        readValue(*this, arguments[static_cast<size_t>(i)], L);
+        lua_pop(L, 1);
+    }
+    lua_settop(L, 0);
+    return arguments;
+}
+
+void Script::readTable(ScriptVariable::List& list, lua_State* L) {
+    // A table that is already being read (one that holds itself, or _G through
+    // package.loaded) stays empty here instead of recursing without end.
+    const void* table = lua_topointer(L, -1);
+    for (const void* reading : tablesBeingRead)
+        if (reading == table) return;
+    if (!lua_checkstack(L, 8)) return;
+    tablesBeingRead.push_back(table);
+    lua_pushnil(L);
+    while (scriptNext(L)) {
+        ScriptVariable* child = appendNewNode(list);
+        const int keyType = lua_type(L, -2);
+        if (keyType == LUA_TSTRING || keyType == LUA_TNUMBER) {
+            if (keyType == LUA_TSTRING)
+                child->name = lua_tostring(L, -2);
+            else
+                child->numericKey = saturatingInt32(lua_tonumber(L, -2));
+            if (lua_type(L, -1) == LUA_TFUNCTION)
+                child->type = ScriptVariable::Function;
+            else
+                readValue(*this, *child, L);
+        }
+        lua_pop(L, 1);
+    }
+    tablesBeingRead.pop_back();
+}
+
+void Script::registerFunction(std::string name, lua_CFunction function) {
+    lua_pushcfunction(luaState, function);
+    lua_setfield(luaState, LUA_GLOBALSINDEX, name.c_str());
+}
+
+bool scriptNext(lua_State* L) {
+    const int keyIndex = lua_gettop(L);
+    if (lua_getmetatable(L, keyIndex - 1)) {
+        lua_pushliteral(L, "__next");
+        lua_rawget(L, -2);
+        if (lua_isfunction(L, -1)) {
+            lua_pushvalue(L, keyIndex - 1);
+            lua_pushvalue(L, keyIndex);
+            if (lua_pcall(L, 2, 2, 0) != 0) {
+                ScriptMessages::instance().add(errorText(L));
+                lua_settop(L, keyIndex - 1);
+                return false;
+            }
+            // table, old key, metatable, new key, value -> table, new key, value
+            lua_remove(L, keyIndex + 1);
+            lua_remove(L, keyIndex);
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 2);
+                return false;
+            }
+            return true;
+        }
+        lua_pop(L, 2);
+    }
+    return lua_next(L, keyIndex - 1) != 0;
+}
+
+int cGetFunc(lua_State* L) {
+    ScriptVariable* node = registryNode(L);
+    if (!node) return 0;
+    switch (node->type) {
+    case ScriptVariable::FloatRef: lua_pushnumber(L, *node->value.floatRef); return 1;
+    case ScriptVariable::DoubleRef: lua_pushnumber(L, *node->value.doubleRef); return 1;
+    case ScriptVariable::IntRef: lua_pushnumber(L, *node->value.intRef); return 1;
+    case ScriptVariable::UnsignedRef: lua_pushnumber(L, *node->value.unsignedRef); return 1;
+    case ScriptVariable::BoolRef: lua_pushboolean(L, *node->value.boolRef ? 1 : 0); return 1;
+    case ScriptVariable::StringRef: lua_pushstring(L, node->value.stringRef->c_str()); return 1;
+    default: return 0;
+    }
+}
+
+int cSetFunc(lua_State* L) {
+    ScriptVariable* node = registryNode(L);
+    if (!node) return 0;
+    const int valueType = lua_type(L, 2);
+    switch (node->type) {
+    case ScriptVariable::FloatRef:
+    case ScriptVariable::DoubleRef:
+    case ScriptVariable::IntRef:
+    case ScriptVariable::UnsignedRef: {
+        if (valueType != LUA_TNUMBER) {
+            reportBadType(node);
+            return 0;
+        }
+        const lua_Number number = lua_tonumber(L, 2);
+        if (node->type == ScriptVariable::FloatRef)
+            *node->value.floatRef = static_cast<float>(number);
+        else if (node->type == ScriptVariable::DoubleRef)
+            *node->value.doubleRef = number;
+        else if (node->type == ScriptVariable::IntRef)
+            *node->value.intRef = saturatingInt32(number);
+        else  // the low 32 bits of the 64-bit integer, so -1 gives 4294967295
+            *node->value.unsignedRef = static_cast<unsigned int>(static_cast<uint64_t>(saturatingInt64(number)));
+        return 0;
+    }
+    case ScriptVariable::StringRef:
+        if (valueType == LUA_TSTRING)
+            *node->value.stringRef = lua_tostring(L, 2);
+        else if (valueType == LUA_TNIL || valueType == LUA_TNONE)
+            node->value.stringRef->clear();
+        return 0;
+    case ScriptVariable::BoolRef: *node->value.boolRef = lua_toboolean(L, 2) != 0; return 0;
+    default: return 0;
+    }
+}
+
+namespace {
+
+void printText(const char* text) { ScriptMessages::instance().add(text); }
+
+void runDofile(const char* text) {
+    Path path;
+    if (text[0] == '/')
+        path.setAbsolute(text);  // an absolute path stays absolute
+    else
+        path = Path(text);
+    Script::instance().loadFile(path);
+}
+
+}  // namespace
+
+// Both raise the standard argument error before any object with a destructor exists.
+int scriptPrint(lua_State* L) {
+    printText(luaL_checkstring(L, 1));
+    return 0;
+}
+
+int scriptDofile(lua_State* L) {
+    runDofile(luaL_checkstring(L, 1));
+    return 0;
+}

@@ -1,0 +1,181 @@
+#include "script/ScriptVariable.h"
+
+#include "script/Script.h"
+
+ScriptVariable::ScriptVariable(const ScriptVariable& other)
+    : value(other.value),
+      stringValue(other.stringValue),
+      type(other.type),
+      parent(other.parent),
+      unbound(other.unbound),
+      name(other.name),
+      numericKey(other.numericKey),
+      registryIndex(other.registryIndex) {
+    copyNodes(other.children, children);
+}
+
+ScriptVariable& ScriptVariable::operator=(const ScriptVariable& other) {
+    if (this == &other) return *this;
+    ScriptVariable::List copied;
+    copyNodes(other.children, copied);  // before anything changes: other may be our child
+    value = other.value;
+    stringValue = other.stringValue;
+    type = other.type;
+    parent = other.parent;
+    unbound = other.unbound;
+    name = other.name;
+    numericKey = other.numericKey;
+    registryIndex = other.registryIndex;
+    children = std::move(copied);
+    return *this;
+}
+
+ScriptVariable* ScriptVariable::addChild(Script& script, std::unique_ptr<ScriptVariable> child) {
+    child->parent = this;
+    ScriptVariable* node = child.get();
+    children.push_back(std::move(child));
+    script.bind(node);
+    return node;
+}
+
+namespace {
+
+std::unique_ptr<ScriptVariable> makeNode(ScriptVariable::Type type, std::string name) {
+    auto node = std::make_unique<ScriptVariable>();
+    node->type = type;
+    node->name = std::move(name);
+    return node;
+}
+
+}  // namespace
+
+ScriptVariable* ScriptVariable::addTable(Script& script, std::string childName) {
+    return addChild(script, makeNode(Table, std::move(childName)));
+}
+
+ScriptVariable* ScriptVariable::addElement(Script& script, int index) {
+    auto node = makeNode(Element, std::string());
+    node->numericKey = index;
+    return addChild(script, std::move(node));
+}
+
+ScriptVariable* ScriptVariable::addFunction(Script& script, std::string childName, lua_CFunction function) {
+    auto node = makeNode(Function, std::move(childName));
+    node->value.function = function;
+    return addChild(script, std::move(node));
+}
+
+ScriptVariable* ScriptVariable::addFloat(Script& script, std::string childName, float* address) {
+    auto node = makeNode(FloatRef, std::move(childName));
+    node->value.floatRef = address;
+    return addChild(script, std::move(node));
+}
+
+ScriptVariable* ScriptVariable::addDouble(Script& script, std::string childName, double* address) {
+    auto node = makeNode(DoubleRef, std::move(childName));
+    node->value.doubleRef = address;
+    return addChild(script, std::move(node));
+}
+
+ScriptVariable* ScriptVariable::addInt(Script& script, std::string childName, int* address) {
+    auto node = makeNode(IntRef, std::move(childName));
+    node->value.intRef = address;
+    return addChild(script, std::move(node));
+}
+
+ScriptVariable* ScriptVariable::addUnsigned(Script& script, std::string childName, unsigned int* address) {
+    auto node = makeNode(UnsignedRef, std::move(childName));
+    node->value.unsignedRef = address;
+    return addChild(script, std::move(node));
+}
+
+ScriptVariable* ScriptVariable::addBool(Script& script, std::string childName, bool* address) {
+    auto node = makeNode(BoolRef, std::move(childName));
+    node->value.boolRef = address;
+    return addChild(script, std::move(node));
+}
+
+ScriptVariable* ScriptVariable::addString(Script& script, std::string childName, std::string* address) {
+    auto node = makeNode(StringRef, std::move(childName));
+    node->value.stringRef = address;
+    return addChild(script, std::move(node));
+}
+
+ScriptVariable* ScriptVariable::addIntConstant(Script& script, std::string childName, int constant) {
+    auto node = makeNode(Integer, std::move(childName));
+    node->value.integer = constant;
+    return addChild(script, std::move(node));
+}
+
+ScriptVariable* ScriptVariable::addUnsignedConstant(Script& script, std::string childName, unsigned int constant) {
+    auto node = makeNode(Unsigned, std::move(childName));
+    node->value.uinteger = constant;
+    return addChild(script, std::move(node));
+}
+
+ScriptVariable* ScriptVariable::addBoolConstant(Script& script, std::string childName, bool constant) {
+    auto node = makeNode(Boolean, std::move(childName));
+    node->value.boolean = constant;
+    return addChild(script, std::move(node));
+}
+
+ScriptVariable* ScriptVariable::addStringConstant(Script& script, std::string childName, std::string text) {
+    auto node = makeNode(String, std::move(childName));
+    node->stringValue = std::move(text);
+    return addChild(script, std::move(node));
+}
+
+ScriptVariable* ScriptVariable::addCStringConstant(Script& script, std::string childName, const char* text) {
+    return addStringConstant(script, std::move(childName), text ? std::string(text) : std::string());
+}
+
+ScriptVariable* ScriptVariable::addStringConstantAt(Script& script, std::string childName,
+                                                    const std::string* address) {
+    return addStringConstant(script, std::move(childName), address ? *address : std::string());
+}
+
+void ScriptVariable::rebindDouble(double* address) {
+    value.doubleRef = address;
+    type = DoubleRef;
+}
+
+void ScriptVariable::rebindFloat(float* address) {
+    value.floatRef = address;
+    type = FloatRef;
+}
+
+void ScriptVariable::rebindBool(bool* address) {
+    value.boolRef = address;
+    type = BoolRef;
+}
+
+ScriptVariable* ScriptVariable::findChild(const std::string& childName) const {
+    for (const auto& child : children)
+        if (child->name == childName) return child.get();
+    return nullptr;
+}
+
+ScriptVariable* appendNewNode(ScriptVariable::List& list) {
+    list.push_back(std::make_unique<ScriptVariable>());
+    return list.back().get();
+}
+
+ScriptVariable* appendNodeCopy(ScriptVariable::List& list, const ScriptVariable& node) {
+    list.push_back(std::make_unique<ScriptVariable>(node));
+    return list.back().get();
+}
+
+void removeNodeAt(ScriptVariable::List& list, size_t position) {
+    if (position < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
+}
+
+void clearNodes(ScriptVariable::List& list) { list.clear(); }
+
+void copyNodes(const ScriptVariable::List& from, ScriptVariable::List& to) {
+    for (const auto& node : from) appendNodeCopy(to, *node);
+}
+
+ScriptVariable& appendArgument(std::vector<ScriptVariable>& arguments) {
+    arguments.emplace_back();
+    return arguments.back();
+}
