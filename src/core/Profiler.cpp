@@ -1,5 +1,6 @@
 #include "core/Profiler.h"
 
+#include "core/ScriptMessages.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -39,6 +40,7 @@ void Profiler::updateFps() {
         fps = static_cast<float>(framesSinceMark * 4);
         framesSinceMark = 0;
     } else if (elapsed > 1) {
+        ScriptMessages::instance().add("DROPPEDFRAME");
         markTime = now;
         framesSinceMark = 0;
     }
