@@ -7,7 +7,16 @@
 #include "render/Jpg.h"
 #include "render/Tga.h"
 
-std::vector<ImageData> loadedImages;
+ImageList loadedImages;
+
+ImageList::~ImageList() {
+    // No counters here: they may already be gone at exit.
+    for (ImageData& image : *this) {
+        if (image.hasLivePixels()) freePixels(image.pixels);
+        image.pixels = nullptr;
+        if (image.dataLoaded) *image.dataLoaded = false;
+    }
+}
 
 namespace {
 ImageEntryRegistrar imageEntryRegistrar = nullptr;

@@ -46,8 +46,16 @@ void freePixels(unsigned char* pixels);
 
 // Every image read by loadImageByType with a known extension, and every image that a
 // script creates, in order of arrival. Entries share their buffers with the copies that
-// the callers received.
-extern std::vector<ImageData> loadedImages;
+// the callers received; a holder that frees such a buffer must use releasePixels, so the
+// entry sees the shared flag cleared. At exit the list frees the buffers still alive.
+class ImageList : public std::vector<ImageData> {
+public:
+    ImageList() = default;
+    ImageList(const ImageList&) = delete;
+    ImageList& operator=(const ImageList&) = delete;
+    ~ImageList();
+};
+extern ImageList loadedImages;
 
 // Called by loadImageByType to make the script entry image[name]; the image table's owner
 // installs it once the table exists. While none is installed no entry is made.
