@@ -1,5 +1,6 @@
 #include "core/Profiler.h"
 
+#include "core/EngineSettings.h"
 #include "core/ScriptMessages.h"
 #include "platform/Clock.h"
 
@@ -40,7 +41,9 @@ void Profiler::updateFps() {
         fps = static_cast<float>(framesSinceMark * 4);
         framesSinceMark = 0;
     } else if (elapsed > 1) {
-        ScriptMessages::instance().add("DROPPEDFRAME");
+        // Before the settings record exists its default (on) applies.
+        if (!engineSettings || engineSettings->logDroppedFrames)
+            ScriptMessages::instance().add("DROPPEDFRAME");
         markTime = now;
         framesSinceMark = 0;
     }

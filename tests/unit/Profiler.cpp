@@ -1,5 +1,6 @@
 #include "core/Profiler.h"
 
+#include "core/EngineSettings.h"
 #include "core/ScriptMessages.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,28 @@ TEST_F(ProfilerTest, RateBelowOneDropsEveryFrameAndKeepsTheLastRate) {
         EXPECT_FLOAT_EQ(p.frameTime, 2.0f);
     }
     EXPECT_EQ(droppedFramesInNewestEntry(), before + 3);
+}
+
+TEST_F(ProfilerTest, DroppedFramesAreReportedOnlyWhenTheSettingIsOn) {
+    EngineSettings settings;
+    engineSettings = &settings;
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        settings.logDroppedFrames = on;
+        const size_t entries = ScriptMessages::instance().getEntries().size();
+        const int before = droppedFramesInNewestEntry();
+        markTime = 0;
+        frameAt(7'000 + (on ? 10'000 : 0));
+        EXPECT_EQ(markTime, fakeMs * 0.001);  // dropped either way
+        if (on) {
+            EXPECT_EQ(droppedFramesInNewestEntry(), before + 1);
+        }
+        else {
+            EXPECT_EQ(ScriptMessages::instance().getEntries().size(), entries);
+            EXPECT_EQ(droppedFramesInNewestEntry(), before);
+        }
+    }
+    engineSettings = nullptr;
 }
 
 TEST_F(ProfilerTest, TimeFactorTreatsRatesUpToOneAsOne) {
