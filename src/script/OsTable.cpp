@@ -1,0 +1,140 @@
+#include "script/OsTable.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/Logger.h"
+#include "core/Path.h"
+#include "core/ScriptMessages.h"
+#include "core/System.h"
+#include "core/TextUtils.h"
+#include "platform/OsInfo.h"
+#include "script/Script.h"
+
+std::string osNameText = "windows";
+std::string osVersionText;
+
+namespace {
+
+// The test of the one-string functions; false after reporting.
+bool oneStringArgument(const std::vector<ScriptVariable>& args) {
+    if (args.size() != 1) {
+        ScriptMessages::instance().add("Error, incorrect arguments");
+        return false;
+    }
+    if (!args[0].isString()) {
+        ScriptMessages::instance().add("Error, incorrect arguments, bad type");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string osVersionName(int major, int minor) {
+    if (major == 5 && minor == 1) return "xp";
+    if (major == 5 && minor == 0) return "2000";
+    if (major == 4 && minor == 0) return "nt";
+    if (major == 4 && minor == 90) return "me";
+    if (major == 4 && minor == 10) return "98";
+    return intToString(major) + "." + intToString(minor);
+}
+
+int osFolderExists(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (!oneStringArgument(args)) return 0;
+    pushBoolean(L, System::get().folderExists(Path(args[0].stringValue)));
+    return 1;
+}
+
+int osFileExists(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (!oneStringArgument(args)) return 0;
+    pushBoolean(L, System::get().fileExists(Path(args[0].stringValue)));
+    return 1;
+}
+
+int osMkdir(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (!oneStringArgument(args)) return 0;
+    System::get().makeFolder(Path(args[0].stringValue));
+    return 0;
+}
+
+int osFolderContents(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (!oneStringArgument(args)) return 0;
+    std::vector<Path> files = System::get().listFolder(Path(args[0].stringValue));
+    newTable(L);
+    for (size_t i = 0; i < files.size(); ++i)
+        setIndexString(L, static_cast<int>(i + 1), files[i].text);
+    return 1;
+}
+
+int osExit(lua_State*) {
+    std::exit(0);
+}
+
+int osExecute(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    ScriptMessages& messages = ScriptMessages::instance();
+    if (args.size() != 2) {
+        messages.add("os.execute Error, there should be two arguments");
+        return 0;
+    }
+    if (!args[0].isString()) {
+        messages.add("os.execute Error, incorrect arguments, bad type, first argument should be a string");
+        return 0;
+    }
+    if (!args[1].isString()) {
+        messages.add("os.execute Error, incorrect arguments, bad type, second argument should be a string");
+        return 0;
+    }
+    // The launch starts the program directly; no shell ever reads these texts.
+    std::string result = System::get().shellOpen(args[0].stringValue, args[1].stringValue, "");
+    if (!result.empty()) messages.add("ERROR EXECUTING: " + result);
+    return 0;
+}
+
+int osTime(lua_State* L) {
+    Script::instance().getArgs(L);
+    pushDouble(L, static_cast<double>(System::get().currentTime()));
+    return 1;
+}
+
+int osError(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (!oneStringArgument(args)) return 0;
+    reportError(args[0].stringValue);
+    return 0;
+}
+
+bool registerOsTable() {
+    Script& script = Script::instance();
+    script.doString("osClock=os.clock");
+
+    ScriptVariable* os = script.addTable("os");
+    os->addFunction(script, "folderExists", osFolderExists);
+    os->addFunction(script, "fileExists", osFileExists);
+    os->addFunction(script, "mkdir", osMkdir);
+    os->addFunction(script, "folderContents", osFolderContents);
+    os->addFunction(script, "exit", osExit);
+    os->addFunction(script, "execute", osExecute);
+    os->addFunction(script, "time", osTime);
+    os->addFunction(script, "error", osError);
+    os->addString(script, "name", &osNameText);
+    os->addString(script, "version", &osVersionText);
+
+    platform::OsVersion version = platform::osVersion();
+    osVersionText = osVersionName(version.major, version.minor);
+
+    Logger& log = Logs::instance();
+    log.write("OS:Windows");
+    log.writeString("MAJORVERSION:" + intToString(version.major));
+    log.writeString("MINORVERSION:" + intToString(version.minor));
+    log.writeString("VERSION:" + osVersionText);
+
+    script.doString("os.clock=osClock");
+    script.doString("osClock=nil");
+    return true;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include <lua.hpp>
+
+// Texts behind os.name ("windows") and os.version (set by registerOsTable), bound by
+// address so scripts read their current values.
+extern std::string osNameText;
+extern std::string osVersionText;
+
+// The os version name for a major and minor version number.
+std::string osVersionName(int major, int minor);
+
+// Replaces the standard os table with the engine's own, keeping os.clock; always true.
+bool registerOsTable();
+
+int osFolderExists(lua_State* L);
+int osFileExists(lua_State* L);
+int osMkdir(lua_State* L);
+int osFolderContents(lua_State* L);
+int osExit(lua_State* L);
+int osExecute(lua_State* L);
+int osTime(lua_State* L);
+int osError(lua_State* L);

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/ScriptMessages.h"
+#include "core/System.h"
+#include "platform/FileSystem.h"
+#include "script/Md5Functions.h"
+#include "script/Script.h"
+
+namespace {
+
+class Md5FunctionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        System::get().workingDirectory = platform::workingDirectory();
+        static bool registered = registerMd5Functions();
+        ASSERT_TRUE(registered);
+        ScriptMessages::instance().add("-- " + std::string(
+            ::testing::UnitTest::GetInstance()->current_test_info()->name()) + " --");
+        marker = ScriptMessages::instance().getEntries().size();
+    }
+
+    // Runs `call` and gives its result as text, "<none>" when it returned nothing.
+    static std::string result(const std::string& call) {
+        EXPECT_TRUE(Script::instance().doString("__result = " + call)) << call;
+        lua_State* L = Script::instance().luaState;
+        lua_getglobal(L, "__result");
+        std::string text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "<none>";
+        lua_pop(L, 1);
+        Script::instance().doString("__result = nil");
+        return text;
+    }
+
+    std::string newestMessage() const {
+        const auto& all = ScriptMessages::instance().getEntries();
+        return all.size() > marker ? all.back() : std::string();
+    }
+
+    static std::string md5sum(const std::string& file) {
+        std::string command = "md5sum '" + file + "'";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return "";
+        char digest[33] = {};
+        size_t got = fread(digest, 1, 32, pipe);
+        pclose(pipe);
+        return std::string(digest, got);
+    }
+
+    size_t marker = 0;
+};
+
+TEST_F(Md5FunctionsTest, DigestsOfTexts) {
+    struct Case { const char* call; const char* digest; };
+    const Case cases[] = {
+        {"md5('abc')", "900150983cd24fb0d6963f7d28e17f72"},
+        {"md5('')", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"md5('message digest')", "f96b697d7cb7938d525a2f31aaf161d0"},
+        // Every byte counts, zero bytes included: "a\0b" is not "a".
+        {"md5('a\\0b')", "70350f6027bce3713f6b76473084309b"},
+        {"md5('a')", "0cc175b9c0f1b6a831c399e269772661"},
+        {"md5(string.rep('x', 1000))", "398533d48111e9f664b1f64cb10c4b63"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(result(c.call), c.digest) << c.call;
+    EXPECT_EQ(newestMessage(), "");
+}
+
+TEST_F(Md5FunctionsTest, FileDigestMatchesMd5sum) {
+    // Zero bytes and a size that crosses every internal piece boundary.
+    std::string bytes;
+    for (int i = 0; i < 200003; ++i) bytes += static_cast<char>((i * 7919) & 0xff);
+    { std::ofstream("data.bin", std::ios::binary) << bytes; }
+    { std::ofstream("empty.bin", std::ios::binary); }
+    std::filesystem::create_directories("sub");
+    { std::ofstream("sub/x.txt", std::ios::binary) << "x"; }
+
+    EXPECT_EQ(result("md5File('data.bin')"), md5sum("data.bin"));
+    EXPECT_EQ(result("md5File('empty.bin')"), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(result("md5File('sub\\\\x.txt')"), md5sum("sub/x.txt"));
+    EXPECT_EQ(result("md5File('data.bin')"), result("md5(io.open('data.bin', 'rb'):read('*a'))"));
+}
+
+TEST_F(Md5FunctionsTest, BadCallsReportAndReturnNothing) {
+    std::filesystem::create_directories("folder");
+    struct Case { const char* call; const char* message; };
+    const Case cases[] = {
+        {"md5(5)", "Error, incorrect arguments, bad type"},
+        {"md5()", "Error, incorrect arguments"},
+        {"md5('a', 'b')", "Error, incorrect arguments"},
+        {"md5({})", "Error, incorrect arguments, bad type"},
+        {"md5File(5)", "Error, incorrect arguments, bad type"},
+        {"md5File()", "Error, incorrect arguments"},
+        {"md5File('missing.bin')", "Error, file 'missing.bin' not found"},
+        {"md5File('folder')", "Error, file 'folder' not found"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(Script::instance().doString(
+            std::string("__count = select('#', ") + c.call + ")")) << c.call;
+        EXPECT_EQ(newestMessage(), c.message) << c.call;
+        EXPECT_EQ(result("tostring(__count)"), "0") << c.call;
+        ScriptMessages::instance().add("-- next --");
+    }
+}
+
+}  // namespace
