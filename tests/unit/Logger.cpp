@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/Logger.h"
+#include "platform/Clock.h"
+
+namespace {
+
+std::tm september17() {
+    std::tm t{};
+    t.tm_year = 107;
+    t.tm_mon = 8;
+    t.tm_mday = 17;
+    t.tm_hour = 14;
+    t.tm_min = 3;
+    t.tm_sec = 9;
+    return t;
+}
+
+std::tm newYear() {
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mon = 0;
+    t.tm_mday = 1;
+    return t;
+}
+
+std::vector<std::string> fileLines(const std::string& name) {
+    std::ifstream in(name);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Fixes the local time for the duration of a test.
+class FixedClock {
+public:
+    explicit FixedClock(platform::LocalTimeSource source) { platform::setLocalTimeSource(source); }
+    ~FixedClock() { platform::setLocalTimeSource(nullptr); }
+};
+
+}  // namespace
+
+TEST(Logger, LinesCarryTheLocalTimePrefix) {
+    FixedClock clock(september17);
+    Logger log("prefix");
+    log.write("hello");
+    log.writeInt(-5);
+    {
+        FixedClock midnight(newYear);
+        log.writeString("multi\nline");
+    }
+    const std::vector<std::string> expected = {
+        "[8/17/107 14:3:9]: Logfile started...",
+        "[8/17/107 14:3:9]: hello",
+        "[8/17/107 14:3:9]: -5",
+        "[0/1/126 0:0:0]: multi\nline",
+    };
+    EXPECT_EQ(log.getLines(), expected);
+    EXPECT_EQ(fileLines("logs/prefix.log"),
+              (std::vector<std::string>{expected[0], expected[1], expected[2], "[0/1/126 0:0:0]: multi", "line"}));
+}
+
+TEST(Logger, NewChannelReplacesOldFile) {
+    std::filesystem::create_directories("logs");
+    std::ofstream("logs/stale.log") << "old line 1\nold line 2\n";
+    FixedClock clock(september17);
+    Logger log("stale");
+    EXPECT_EQ(fileLines("logs/stale.log"), (std::vector<std::string>{"[8/17/107 14:3:9]: Logfile started..."}));
+}
+
+TEST(Logger, AppendsBuildOneLineOnFlush) {
+    FixedClock clock(september17);
+    Logger log("append");
+    log.appendText("a").appendText(nullptr).appendText("b");
+    EXPECT_EQ(log.getLines().size(), 1u);  // nothing written before the flush
+    log.flush();
+    log.flush();
+    log.appendUint(5).appendString(" ").appendInt(-2).appendString(" ").appendUnsigned(4294967296ul).flush();
+    ASSERT_EQ(log.getLines().size(), 4u);
+    EXPECT_EQ(log.getLines()[1], "[8/17/107 14:3:9]: ab");
+    EXPECT_EQ(log.getLines()[2], "[8/17/107 14:3:9]: ");
+    EXPECT_EQ(log.getLines()[3], "[8/17/107 14:3:9]: (uint)5 -2 4294967296");
+}
+
+TEST(Logger, DeletedFileIsWrittenWholeAgain) {
+    Logger log("deleted");
+    log.write("one");
+    std::filesystem::remove("logs/deleted.log");
+    log.write("two");
+    std::vector<std::string> lines = fileLines("logs/deleted.log");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("]: Logfile started..."), std::string::npos);
+    EXPECT_NE(lines[1].find("]: one"), std::string::npos);
+    EXPECT_NE(lines[2].find("]: two"), std::string::npos);
+}
+
+TEST(Logger, SixChannelsInTheirFiles) {
+    const char* names[] = {"main", "renderer", "audio", "text", "script", "video"};
+    const LogChannel channels[] = {LogChannel::Main, LogChannel::Renderer, LogChannel::Audio,
+                                   LogChannel::Text, LogChannel::Script,   LogChannel::Video};
+    EXPECT_EQ(&Logs::instance(), &Logs::channel(LogChannel::Main));
+    for (int i = 0; i < 6; ++i) {
+        Logger& log = Logs::channel(channels[i]);
+        EXPECT_EQ(log.getFileName(), std::string("logs/") + names[i] + ".log");
+        EXPECT_EQ(log.getPath().kind, 0);
+        log.write(names[i]);
+        std::vector<std::string> lines = fileLines(log.getFileName());
+        ASSERT_GE(lines.size(), 2u) << names[i];
+        EXPECT_NE(lines[0].find("]: Logfile started..."), std::string::npos) << names[i];
+        EXPECT_NE(lines.back().find(std::string("]: ") + names[i]), std::string::npos) << names[i];
+    }
+}
+
+TEST(Logger, UnwritableFileKeepsLinesInMemory) {
+    // A folder where the file should be: opening fails, nothing is reported.
+    std::filesystem::create_directories("logs/blocked.log");
+    Logger log("blocked");
+    log.write("kept");
+    ASSERT_EQ(log.getLines().size(), 2u);
+    EXPECT_NE(log.getLines()[1].find("]: kept"), std::string::npos);
+    std::filesystem::remove("logs/blocked.log");
+    log.write("later");
+    EXPECT_EQ(fileLines("logs/blocked.log").size(), 3u);
+}

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "core/Logger.h"
+#include "core/System.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void touch(const std::string& name) { std::ofstream(name) << "x"; }
+
+std::vector<std::string> texts(const std::vector<Path>& paths) {
+    std::vector<std::string> result;
+    for (const Path& p : paths) {
+        EXPECT_EQ(p.kind, 0);
+        result.push_back(p.text);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+class SystemTest : public testing::Test {
+protected:
+    void SetUp() override {
+        saved = System::get().workingDirectory;
+        System::get().workingDirectory = fs::current_path().string() + "/";
+    }
+    void TearDown() override { System::get().workingDirectory = saved; }
+    std::string saved;
+};
+
+}  // namespace
+
+TEST(System, RecordDefaults) {
+    System& system = System::get();
+    EXPECT_EQ(&system, &System::get());
+    ASSERT_NE(system.display, nullptr);
+    EXPECT_EQ(system.display->width, 1024);
+    EXPECT_EQ(system.display->height, 768);
+    EXPECT_EQ(system.display->windowX, 0);
+    EXPECT_EQ(system.display->colorDepth, 32);
+}
+
+TEST(System, ReportErrorLogsAndShowsBoxWithoutBlocking) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(reportError("x"));
+    EXPECT_TRUE(reportError("two\nlines"));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error!: x\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Error!: two lines\n"), std::string::npos) << err;
+
+    const std::vector<std::string>& lines = Logs::instance().getLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].substr(lines[lines.size() - 2].find("]: ")), "]: ERROR:x");
+    EXPECT_EQ(lines.back().substr(lines.back().find("]: ")), "]: ERROR:two\nlines");
+}
+
+TEST_F(SystemTest, ExistenceTestsFindFilesAndFolders) {
+    fs::create_directories("data/Sub");
+    touch("data/level.qzl");
+    touch("data/Readme.TXT");
+    struct Case {
+        const char* path;
+        bool exists;
+    } cases[] = {
+        {"data", true},
+        {"data\\level.qzl", true},  // a file is found by the folder test too
+        {"data/Sub", true},
+        {"data/missing", false},
+        {"DATA\\LEVEL.QZL", true},  // names match case-insensitively when read
+        {"data/*.qzl", true},
+        {"data\\*.bmp", false},
+        {"data/*.*", true},
+        {"data/readme.???", true},
+        {"data/le?el.q*", true},
+        {"nowhere/*.*", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(System::get().folderExists(Path(c.path)), c.exists) << c.path;
+        EXPECT_EQ(System::get().fileExists(Path(c.path)), c.exists) << c.path;
+    }
+    // fileExists reads the absolute form, folderExists the relative one: the empty path
+    // is the working directory for the first and nothing for the second.
+    EXPECT_TRUE(System::get().fileExists(Path("")));
+    EXPECT_FALSE(System::get().folderExists(Path("")));
+    Path absolute;
+    absolute.setAbsolute(fs::current_path().string() + "/data/level.qzl");
+    EXPECT_TRUE(System::get().fileExists(absolute));
+    EXPECT_TRUE(System::get().folderExists(absolute));
+}
+
+TEST_F(SystemTest, ListFolderGivesFileNamesOnly) {
+    fs::create_directories("pics/inner");
+    fs::create_directories("onlyFolders/a");
+    touch("pics/a.bmp");
+    touch("pics/b.jpg");
+    touch("pics/inner/hidden.bmp");
+    fs::create_symlink("inner", "pics/linkToFolder");
+    EXPECT_EQ(texts(System::get().listFolder(Path("pics"))), (std::vector<std::string>{"a.bmp", "b.jpg"}));
+    EXPECT_EQ(texts(System::get().listFolder(Path("pics\\"))), (std::vector<std::string>{"a.bmp", "b.jpg"}));
+    EXPECT_TRUE(System::get().listFolder(Path("onlyFolders")).empty());
+    EXPECT_TRUE(System::get().listFolder(Path("missing")).empty());
+    EXPECT_TRUE(System::get().listFolder(Path("pics/a.bmp")).empty());
+}
+
+TEST_F(SystemTest, MakeFolderCreatesOneLevel) {
+    EXPECT_TRUE(System::get().makeFolder(Path("made")));
+    EXPECT_TRUE(fs::is_directory("made"));
+    EXPECT_FALSE(System::get().makeFolder(Path("made")));  // already there
+    EXPECT_TRUE(System::get().makeFolder(Path("made\\inner")));
+    EXPECT_TRUE(fs::is_directory("made/inner"));
+    EXPECT_FALSE(System::get().makeFolder(Path("a/b/c")));  // one level only
+    EXPECT_FALSE(System::get().makeFolder(Path("")));
+}
+
+TEST(System, CurrentTimeIsSecondsSinceEpoch) {
+    auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    uint32_t expected = static_cast<uint32_t>(now.count());
+    uint32_t got = System::get().currentTime();
+    EXPECT_LE(got - expected + 1u, 3u);  // within a second either way, wrap-safe
+}

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <sstream>
+
+#include "core/TextUtils.h"
+
+TEST(TextUtils, SubstringAndSubstrCopy) {
+    struct Case {
+        const char* text;
+        int start, end;
+        const char* expected;
+    } cases[] = {
+        {"abcdef", 2, -1, "cdef"}, {"abcdef", 2, 4, "cd"},   {"abcdef", 0, 100, "abcdef"},
+        {"abcdef", 3, 3, ""},      {"abcdef", 4, 1, "ef"},   {"abcdef", 6, -1, ""},
+        {"abcdef", 99, 120, ""},   {"abcdef", -3, 2, "ab"},  {"", 0, -1, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(substring(c.text, c.start, c.end), c.expected) << c.text << " " << c.start << " " << c.end;
+
+    EXPECT_EQ(substrCopy("abcdef", 1, 3), "bcd");
+    EXPECT_EQ(substrCopy("abcdef", 4, 100), "ef");
+    EXPECT_EQ(substrCopy("abcdef", 6, 1), "");
+    EXPECT_EQ(substrCopy("abcdef", 600, 1), "");
+}
+
+TEST(TextUtils, ContainsReplaceAndSplit) {
+    EXPECT_TRUE(containsText("abc", ""));
+    EXPECT_TRUE(containsText("", ""));
+    EXPECT_TRUE(containsText("abc", "bc"));
+    EXPECT_FALSE(containsText("abc", "BC"));
+
+    struct Replace {
+        const char *search, *text, *replacement, *expected;
+    } replaces[] = {
+        {"/", "a/b/c", "\\", "a\\b\\c"},
+        {"a", "aa", "ab", "abab"},  // the inserted text is not searched again
+        {"", "abc", "x", "abc"},
+        {"xyz", "abc", "q", "abc"},
+        {"line\n", "a\nline\nb", "", "a\nb"},
+        {"aa", "aaaaa", "b", "bba"},
+    };
+    for (const Replace& r : replaces) {
+        std::string text = r.text;
+        replaceAll(r.search, text, r.replacement);
+        EXPECT_EQ(text, r.expected) << r.text;
+    }
+
+    using Pieces = std::vector<std::string>;
+    EXPECT_EQ(split("a/b//c", "/"), (Pieces{"a", "b", "", "c"}));
+    EXPECT_EQ(split("", "/"), (Pieces{""}));
+    EXPECT_EQ(split("/a/", "/"), (Pieces{"", "a", ""}));
+    EXPECT_EQ(split("abc", "."), (Pieces{"abc"}));
+    EXPECT_EQ(split("a::b", "::"), (Pieces{"a", "b"}));
+    EXPECT_EQ(split("abc", ""), (Pieces{"abc"}));
+}
+
+TEST(TextUtils, LowerCasingTouchesOnlyAsciiLetters) {
+    std::string text = "MixedCase.BMP";
+    EXPECT_EQ(toLower(text), "mixedcase.bmp");
+    EXPECT_EQ(text, "mixedcase.bmp");
+
+    std::string kept = "ÄB\xC0Z[@";
+    EXPECT_EQ(lowerCase(kept), "Äb\xC0z[@");
+    EXPECT_EQ(kept, "ÄB\xC0Z[@");
+}
+
+TEST(TextUtils, NumbersPrintAsADefaultStream) {
+    EXPECT_EQ(toString<int>(INT_MIN), "-2147483648");
+    EXPECT_EQ(intToString(0), "0");
+    EXPECT_EQ(intToString(-42), "-42");
+    EXPECT_EQ(uintToString(4294967295u), "4294967295");
+    EXPECT_EQ(uintToTaggedString(4294967295u), "(uint)4294967295");
+    EXPECT_EQ(uintToTaggedString(7), "(uint)7");
+    EXPECT_EQ(appendInt("w", -3), "w-3");
+    EXPECT_EQ(appendUnsigned("n=", 12u), "n=12");
+
+    struct Case {
+        double value;
+        const char* expected;
+    } cases[] = {
+        {1.0, "1"},          {0.5, "0.5"},          {1.0 / 3, "0.333333"}, {123456.0, "123456"},
+        {1234567.0, "1.23457e+06"}, {0.0001, "0.0001"}, {0.00001, "1e-05"}, {-2.5, "-2.5"},
+        {999999.5, "1e+06"}, {100.0, "100"},        {1e100, "1e+100"},    {0.0, "0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(toString<double>(c.value), c.expected);
+        EXPECT_EQ(doubleToString(c.value), c.expected);
+        std::ostringstream stream;
+        stream << c.value;
+        EXPECT_EQ(toString<double>(c.value), stream.str());
+    }
+    // Floats go through the same notation, from their own (rounded) value.
+    for (float f : {1234567.0f, 0.1f, 3.14159265f, -0.0f, FLT_MAX, FLT_MIN, NAN, INFINITY}) {
+        std::ostringstream stream;
+        stream << f;
+        EXPECT_EQ(toString<float>(f), stream.str());
+        EXPECT_EQ(floatToString(f), stream.str());
+    }
+    EXPECT_EQ(floatToString(1234567.0f), "1.23457e+06");
+}
+
+TEST(TextUtils, StringToIntFollowsAtoiAndSaturates) {
+    struct Case {
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"640x", 640},
+        {"x640", 0},
+        {"", 0},
+        {"   \t\n-17 ", -17},
+        {"+8", 8},
+        {"-", 0},
+        {"+-3", 0},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"2147483648", INT_MAX},
+        {"-2147483649", INT_MIN},
+        {"99999999999999999999999999999", INT_MAX},
+        {"-99999999999999999999999999999", INT_MIN},
+        {"000000000000000000000000000012", 12},
+        {"1e5", 1},
+        {"0x10", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(stringToInt(c.text), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(stringToInt(std::string("12\0" "34", 5)), 12);
+}
