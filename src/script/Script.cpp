@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/EngineSettings.h"
 #include "core/Logger.h"
 #include "core/Profiler.h"
 #include "core/ScriptMessages.h"
@@ -317,6 +318,26 @@ bool Script::loadFile(Path path) {
     return true;
 }
 
+// Containers are not recognised here: the file goes to the Lua file loader as it is.
+bool Script::reloadScript() {
+    const std::string text = engineSettings ? engineSettings->scriptPath : std::string();
+    Path path(text);
+    if (!System::get().fileExists(path)) {
+        ScriptMessages::instance().add("error, script file '" + text + "' not found");
+        return false;
+    }
+    ScriptMessages::instance().add("reloading script '" + text + "'");
+    lua_State* L = luaState;
+    int status = luaL_loadfile(L, platform::resolveForReading(text).c_str());
+    if (status == 0) status = lua_pcall(L, 0, 0, 0);
+    if (status != 0) {
+        ScriptMessages::instance().add(errorText(L));
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
 ScriptVariable* Script::addTable(std::string name) {
     for (auto& node : globals)
         if (node->name == name) return node.get();
@@ -380,6 +401,9 @@ bool Script::pushParents(ScriptVariable* node) {
     return pushTableChain(luaState, node->parent);
 }
 
+// The glue lists a table's own entries first, then its bound names. Constants are glue
+// names and own entries at once: they are listed once, with the own entries, and never
+// cut the own listing short.
 bool Script::makeGlue(ScriptVariable* table, std::string path) {
     const ScriptVariable::List& children = table ? table->children : globals;
     std::string text;
@@ -390,7 +414,7 @@ bool Script::makeGlue(ScriptVariable* table, std::string path) {
 local old = getmetatable(t)
 local oldIndex, oldNewIndex
 if old ~= nil then oldIndex = old.__index oldNewIndex = old.__newindex end
-local get, set, rawnext, rawset, type = cGetFunc, cSetFunc, rawnext or next, rawset, type
+local get, set, rawnext, rawget, rawset, type = cGetFunc, cSetFunc, rawnext or next, rawget, rawset, type
 local glue = {}
 )lua";
     for (const auto& child : children) {
@@ -413,15 +437,16 @@ mt.__newindex = function(t, k, v)
   else oldNewIndex[k] = v end
 end
 mt.__next = function(t, i)
-  if i ~= nil and glue[i] ~= nil then
-    local x = rawnext(glue, i)
-    return x, t[x]
+  local x
+  if i ~= nil and glue[i] ~= nil and rawget(t, i) == nil then
+    x = rawnext(glue, i)
+  else
+    local k, v = rawnext(t, i)
+    if k ~= nil then return k, v end
+    x = rawnext(glue)
   end
-  if rawnext(t, i) == nil then
-    local x = rawnext(glue)
-    return x, t[x]
-  end
-  return rawnext(t, i)
+  while x ~= nil and rawget(t, x) ~= nil do x = rawnext(glue, x) end
+  return x, t[x]
 end
 setmetatable(t, mt)
 end

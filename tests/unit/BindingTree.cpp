@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/ScriptMessages.h"
+#include "script/Script.h"
+
+namespace {
+
+Script& script() { return Script::instance(); }
+
+std::string lastMessage() {
+    const auto& entries = ScriptMessages::instance().getEntries();
+    return entries.empty() ? std::string() : entries.back();
+}
+
+// Runs `expression` in the script and returns it as text (tostring), or "<error>".
+std::string eval(const std::string& expression) {
+    if (!script().doString("evalResult = tostring(" + expression + ")")) return "<error>";
+    lua_State* L = script().luaState;
+    lua_getglobal(L, "evalResult");
+    std::string text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    return text;
+}
+
+}  // namespace
+
+TEST(BindingTree, BoundFloatIsSharedBothWays) {
+    float f = 0.0f;
+    ScriptVariable* t = script().addTable("bindFloat");
+    t->addFloat(script(), "f", &f);
+    f = 2.5f;
+    EXPECT_EQ(eval("bindFloat.f"), "2.5");
+    ASSERT_TRUE(script().doString("bindFloat.f = 7.25"));
+    EXPECT_EQ(f, 7.25f);
+    // The variable is never stored in the Lua table itself.
+    EXPECT_EQ(eval("rawget(bindFloat, 'f')"), "nil");
+}
+
+TEST(BindingTree, NumberVariablesRefuseOtherTypes) {
+    float f = 1.5f;
+    ScriptVariable* t = script().addTable("badType");
+    t->addFloat(script(), "f", &f);
+    for (const char* value : {"'5'", "'text'", "true", "{}", "nil"}) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(script().doString(std::string("badType.f = ") + value));
+        EXPECT_EQ(f, 1.5f);
+        EXPECT_EQ(lastMessage().rfind("Error, tried to set variable 'f' to a bad type.", 0), 0u);
+    }
+}
+
+TEST(BindingTree, NumberConversionsOnWrite) {
+    int i = 0;
+    unsigned int u = 0;
+    double d = 0;
+    ScriptVariable* t = script().addTable("conv");
+    t->addInt(script(), "i", &i);
+    t->addUnsigned(script(), "u", &u);
+    t->addDouble(script(), "d", &d);
+
+    struct IntCase { const char* value; int expected; };
+    for (const IntCase& c : {IntCase{"2.9", 2}, IntCase{"-2.9", -2}, IntCase{"0/0", 0},
+                             IntCase{"1e300", 2147483647}, IntCase{"-1e300", -2147483647 - 1},
+                             IntCase{"1/0", 2147483647}}) {
+        SCOPED_TRACE(c.value);
+        ASSERT_TRUE(script().doString(std::string("conv.i = ") + c.value));
+        EXPECT_EQ(i, c.expected);
+    }
+    struct UnsignedCase { const char* value; unsigned int expected; };
+    for (const UnsignedCase& c : {UnsignedCase{"-1", 4294967295u}, UnsignedCase{"3.7", 3u},
+                                  UnsignedCase{"4294967296", 0u}, UnsignedCase{"0/0", 0u},
+                                  UnsignedCase{"4000000000", 4000000000u}}) {
+        SCOPED_TRACE(c.value);
+        ASSERT_TRUE(script().doString(std::string("conv.u = ") + c.value));
+        EXPECT_EQ(u, c.expected);
+    }
+    u = 4000000000u;
+    EXPECT_EQ(eval("conv.u"), "4000000000");
+    ASSERT_TRUE(script().doString("conv.d = 0.1"));
+    EXPECT_EQ(d, 0.1);
+}
+
+TEST(BindingTree, BoolAndStringVariables) {
+    bool b = false;
+    std::string s = "start";
+    ScriptVariable* t = script().addTable("bs");
+    t->addBool(script(), "b", &b);
+    t->addString(script(), "s", &s);
+
+    struct BoolCase { const char* value; bool expected; };
+    for (const BoolCase& c : {BoolCase{"0", true}, BoolCase{"''", true}, BoolCase{"nil", false},
+                              BoolCase{"{}", true}, BoolCase{"false", false}}) {
+        SCOPED_TRACE(c.value);
+        ASSERT_TRUE(script().doString(std::string("bs.b = ") + c.value));
+        EXPECT_EQ(b, c.expected);
+    }
+    EXPECT_EQ(eval("bs.s"), "start");
+    ASSERT_TRUE(script().doString("bs.s = 'new text'"));
+    EXPECT_EQ(s, "new text");
+    const size_t messages = ScriptMessages::instance().getEntries().size();
+    ASSERT_TRUE(script().doString("bs.s = 12"));
+    EXPECT_EQ(s, "new text");
+    EXPECT_EQ(ScriptMessages::instance().getEntries().size(), messages);  // ignored silently
+    ASSERT_TRUE(script().doString("bs.s = nil"));
+    EXPECT_EQ(s, "");
+    b = true;
+    EXPECT_EQ(eval("bs.b"), "true");
+}
+
+TEST(BindingTree, ConstantsFunctionsAndPlainKeys) {
+    std::string source = "copied";
+    ScriptVariable* t = script().addTable("consts");
+    t->addIntConstant(script(), "i", -7);
+    t->addUnsignedConstant(script(), "u", 4294967295u);
+    t->addBoolConstant(script(), "b", true);
+    t->addStringConstant(script(), "s", "text");
+    t->addCStringConstant(script(), "c", "ctext");
+    t->addStringConstantAt(script(), "at", &source);
+    t->addFunction(script(), "f", [](lua_State* L) {
+        lua_pushnumber(L, 42);
+        return 1;
+    });
+    float v = 1;
+    t->addFloat(script(), "v", &v);
+    source = "changed later";
+    EXPECT_EQ(eval("consts.i"), "-7");
+    EXPECT_EQ(eval("consts.u"), "4294967295");
+    EXPECT_EQ(eval("consts.b"), "true");
+    EXPECT_EQ(eval("consts.s .. consts.c .. consts.at"), "textctextcopied");
+    EXPECT_EQ(eval("consts.f()"), "42");
+    // Constants are plain entries; a new key on a table with glue is a plain entry too.
+    EXPECT_EQ(eval("rawget(consts, 'i')"), "-7");
+    ASSERT_TRUE(script().doString("consts.newKey = 'plain'"));
+    EXPECT_EQ(eval("rawget(consts, 'newKey')"), "plain");
+    EXPECT_EQ(eval("consts.missing"), "nil");
+}
+
+TEST(BindingTree, NestedTablesAndElements) {
+    int x = 1024;
+    ScriptVariable* top = script().addTable("nest");
+    ScriptVariable* size = top->addTable(script(), "window")->addTable(script(), "size");
+    size->addInt(script(), "x", &x);
+    EXPECT_EQ(eval("nest.window.size.x"), "1024");
+    ScriptVariable* element = top->addElement(script(), 3);
+    EXPECT_EQ(element->name, "");
+    EXPECT_EQ(eval("type(nest[3])"), "table");
+    element->addIntConstant(script(), "k", 5);
+    EXPECT_EQ(eval("nest[3].k"), "5");
+    // A second child table of the same name replaces the first one in Lua.
+    top->addTable(script(), "window");
+    EXPECT_EQ(eval("nest.window.size"), "nil");
+    EXPECT_EQ(top->children.size(), 3u);
+}
+
+TEST(BindingTree, AddTableReturnsExistingGlobal) {
+    ScriptVariable* first = script().addTable("once");
+    const size_t registered = script().registry.size();
+    EXPECT_EQ(script().addTable("once"), first);
+    EXPECT_EQ(script().registry.size(), registered);
+}
+
+TEST(BindingTree, GlobalVariables) {
+    float g = 3.0f;
+    script().addFloat("globalFloat", &g);
+    EXPECT_EQ(eval("globalFloat"), "3");
+    ASSERT_TRUE(script().doString("globalFloat = 4"));
+    EXPECT_EQ(g, 4.0f);
+    // Other globals still work through the chained glue.
+    ASSERT_TRUE(script().doString("someOtherGlobal = 9"));
+    EXPECT_EQ(eval("someOtherGlobal"), "9");
+}
+
+TEST(BindingTree, TwoNamesOneVariableAndRebinding) {
+    float a = 1.0f, b = 10.0f;
+    bool flag = false;
+    ScriptVariable* t = script().addTable("alias");
+    ScriptVariable* p = t->addFloat(script(), "p", &a);
+    t->addFloat(script(), "q", &a);
+    ScriptVariable* onOff = t->addBool(script(), "on", &flag);
+    ASSERT_TRUE(script().doString("alias.p = 5"));
+    EXPECT_EQ(eval("alias.q"), "5");
+    p->rebindFloat(&b);
+    EXPECT_EQ(eval("alias.p"), "10");
+    EXPECT_EQ(eval("alias.q"), "5");
+    double dd = 0.5;
+    p->rebindDouble(&dd);
+    EXPECT_EQ(eval("alias.p"), "0.5");
+    bool other = true;
+    onOff->rebindBool(&other);
+    EXPECT_EQ(eval("alias.on"), "true");
+}
+
+TEST(BindingTree, PairsListsOwnEntriesThenBoundVariables) {
+    float a = 1.5f;
+    int b = 2;
+    ScriptVariable* t = script().addTable("listed");
+    t->addStringConstant(script(), "name", "box");
+    t->addIntConstant(script(), "kind", 3);
+    t->addBoolConstant(script(), "solid", true);
+    t->addFunction(script(), "play", [](lua_State*) { return 0; });
+    t->addFunction(script(), "stop", [](lua_State*) { return 0; });
+    t->addTable(script(), "pos");
+    t->addFloat(script(), "a", &a);
+    t->addInt(script(), "b", &b);
+    a = 6.5f;
+    ASSERT_TRUE(script().doString(R"(
+        seen, order, count = {}, {}, {}
+        for k, v in pairs(listed) do
+          seen[k] = v
+          order[#order + 1] = k
+          count[k] = (count[k] or 0) + 1
+        end
+        twice = false
+        for k, n in rawnext, count do if n > 1 then twice = true end end)"));
+    EXPECT_EQ(eval("#order"), "8");
+    EXPECT_EQ(eval("twice"), "false");
+    EXPECT_EQ(eval("seen.name .. seen.kind .. tostring(seen.solid)"), "box3true");
+    EXPECT_EQ(eval("type(seen.play) .. type(seen.stop) .. type(seen.pos)"), "functionfunctiontable");
+    EXPECT_EQ(eval("seen.a"), "6.5");
+    EXPECT_EQ(eval("seen.b"), "2");
+    // The bound names come after every own entry.
+    EXPECT_EQ(eval("(order[7] == 'a' or order[7] == 'b') and (order[8] == 'a' or order[8] == 'b')"), "true");
+}
+
+TEST(BindingTree, MethodCalledWithColonSeesBoundName) {
+    static std::string received;
+    std::string objectName = "crate";
+    ScriptVariable* t = script().addTable("methodObj");
+    t->addString(script(), "name", &objectName);
+    t->addFunction(script(), "who", [](lua_State* L) {
+        std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+        received.clear();
+        if (!args.empty() && args[0].isTable())
+            if (ScriptVariable* n = args[0].findChild("name"); n && n->isString()) received = n->stringValue;
+        return 0;
+    });
+    ASSERT_TRUE(script().doString("methodObj:who()"));
+    EXPECT_EQ(received, "crate");
+    objectName = "barrel";
+    ASSERT_TRUE(script().doString("methodObj:who()"));
+    EXPECT_EQ(received, "barrel");
+}
+
+TEST(BindingTree, RemovedVariablesReadNilAndIgnoreWrites) {
+    float f = 3.0f;
+    int kept = 4;
+    ScriptVariable* t = script().addTable("removal");
+    ScriptVariable* node = t->addFloat(script(), "f", &f);
+    t->addInt(script(), "kept", &kept);
+    ASSERT_TRUE(script().doString("heldTable = removal"));
+    EXPECT_TRUE(script().removeVariable(node));
+    EXPECT_EQ(t->children.size(), 1u);
+    EXPECT_EQ(eval("heldTable.f"), "nil");
+    ASSERT_TRUE(script().doString("heldTable.f = 99"));
+    EXPECT_EQ(f, 3.0f);
+    EXPECT_EQ(eval("heldTable.kept"), "4");
+
+    ScriptVariable* global = script().addTable("removedGlobal");
+    float inside = 1;
+    global->addFloat(script(), "inside", &inside);
+    ASSERT_TRUE(script().doString("heldGlobal = removedGlobal"));
+    EXPECT_FALSE(script().removeGlobal(t->children.front().get()));  // not a global
+    EXPECT_TRUE(script().removeGlobal(global));
+    EXPECT_EQ(eval("heldGlobal.inside"), "nil");
+    // A node that is no longer in its list is not found again.
+    ScriptVariable stray;
+    EXPECT_FALSE(script().removeVariable(&stray));
+}
+
+TEST(BindingTree, RenameTable) {
+    float f = 8.0f;
+    ScriptVariable* mat = script().addTable("renMat");
+    mat->addFloat(script(), "f", &f);
+    EXPECT_EQ(script().renameTable(mat, "renMat"), mat);
+    EXPECT_EQ(lastMessage(), "ERROR: attemping to rename a variable to its original name");
+    EXPECT_EQ(script().renameTable(mat, "Level2renMat"), mat);
+    EXPECT_EQ(mat->name, "Level2renMat");
+    EXPECT_EQ(eval("Level2renMat.f"), "8");
+    EXPECT_EQ(eval("renMat.f"), "nil");
+    EXPECT_EQ(eval("type(renMat)"), "table");
+    // Children added after the rename go to the table under its new name.
+    int later = 3;
+    mat->addInt(script(), "later", &later);
+    EXPECT_EQ(eval("Level2renMat.later"), "3");
+    // A name that is not a Lua identifier still renames one global, nothing more.
+    EXPECT_EQ(script().renameTable(mat, "odd\"] = nil x = [\"name"), mat);
+    EXPECT_EQ(eval("getfenv(0)['odd\"] = nil x = [\"name'].f"), "8");
+}
+
+TEST(BindingTree, HostileNamesStayKeys) {
+    float f = 1.0f;
+    const std::string name = "a\"]) os = nil --\n\\\0z";
+    ScriptVariable* t = script().addTable("hostile");
+    t->addFloat(script(), name, &f);
+    t->addIntConstant(script(), name + "c", 2);
+    EXPECT_NE(eval("os"), "nil");
+    lua_State* L = script().luaState;
+    lua_getglobal(L, "hostile");
+    lua_pushlstring(L, name.data(), name.size());
+    lua_gettable(L, -2);
+    EXPECT_EQ(lua_tonumber(L, -1), 1.0);
+    lua_settop(L, 0);
+}
+
+TEST(BindingTree, UnbindableNodesStayInTree) {
+    ScriptVariable orphan;
+    orphan.type = ScriptVariable::Element;
+    EXPECT_FALSE(script().bind(&orphan));
+    EXPECT_GE(orphan.registryIndex, 0);
+    script().registry[orphan.registryIndex] = nullptr;  // the node is about to go away
+    // cGetFunc and cSetFunc with indexes that name no node do nothing.
+    EXPECT_EQ(eval("select('#', cGetFunc(-5))"), "0");
+    EXPECT_EQ(eval("select('#', cGetFunc(1e12))"), "0");
+    EXPECT_EQ(eval("select('#', cGetFunc(0/0))"), "0");
+    EXPECT_EQ(eval("select('#', cGetFunc(" + std::to_string(orphan.registryIndex) + "))"), "0");
+    EXPECT_TRUE(script().doString("cSetFunc(1e12, 4)"));
+    EXPECT_FALSE(script().doString("cGetFunc('x')"));
+}
+
+TEST(BindingTree, CopyIsDeep) {
+    ScriptVariable a;
+    a.type = ScriptVariable::Table;
+    a.name = "a";
+    appendNewNode(a.children)->name = "child";
+    a.children[0]->children.push_back(std::make_unique<ScriptVariable>());
+    ScriptVariable b(a);
+    ASSERT_EQ(b.children.size(), 1u);
+    EXPECT_NE(b.children[0].get(), a.children[0].get());
+    EXPECT_EQ(b.children[0]->name, "child");
+    EXPECT_EQ(b.children[0]->children.size(), 1u);
+    ScriptVariable c;
+    c = a;
+    c.children[0]->name = "changed";
+    EXPECT_EQ(a.children[0]->name, "child");
+    // Assigning a node its own child keeps the child's data intact.
+    a = *a.children[0];
+    EXPECT_EQ(a.name, "child");
+    EXPECT_EQ(a.children.size(), 1u);
+}
