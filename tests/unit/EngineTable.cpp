@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "core/EngineSettings.h"
+#include "core/Profiler.h"
+#include "core/ScriptMessages.h"
+#include "script/EngineTable.h"
+#include "script/Script.h"
+
+namespace {
+
+// One Lua state per process: the settings record and the engine table are made once,
+// and every test resets the fields it touches.
+class EngineTableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!engineSettings) engineSettings = new EngineSettings();
+        static bool registered = registerEngineTable();
+        ASSERT_TRUE(registered);
+        *engineSettings = EngineSettings();
+        // A marker makes the next message a new entry even when it repeats an older one.
+        ScriptMessages::instance().add("-- " + std::string(
+            ::testing::UnitTest::GetInstance()->current_test_info()->name()) + " --");
+        marker = ScriptMessages::instance().getEntries().size();
+    }
+
+    static bool run(const std::string& text) { return Script::instance().doString(text); }
+
+    // The value of a Lua expression as Lua's tostring gives it.
+    static std::string eval(const std::string& expression) {
+        EXPECT_TRUE(run("__result = tostring(" + expression + ")")) << expression;
+        lua_State* L = Script::instance().luaState;
+        lua_getglobal(L, "__result");
+        std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<none>";
+        lua_pop(L, 1);
+        return text;
+    }
+
+    // Messages added since the test started.
+    std::vector<std::string> messages() const {
+        const auto& all = ScriptMessages::instance().getEntries();
+        return std::vector<std::string>(all.begin() + static_cast<long>(marker), all.end());
+    }
+
+    size_t marker = 0;
+};
+
+TEST_F(EngineTableTest, DefaultsReadThroughTheTable) {
+    struct Case { const char* expression; const char* expected; };
+    const Case cases[] = {
+        {"engine.window.size.x", "1024"},
+        {"engine.window.size.y", "768"},
+        {"engine.window.bitDepth", "32"},
+        {"engine.window.windowed", "true"},
+        {"engine.title", "3d Application"},
+        {"engine.water", "best"},
+        {"engine.renderer.quality", "best"},
+        {"engine.renderer.pipeline", "static"},
+        {"engine.reflect", "best"},
+        {"engine.environmentMaps", "best"},
+        {"engine.optimize", "modern"},
+        {"engine.edition", "professional"},
+        {"engine.version", "2.7.5"},
+        {"engine.developer", "false"},
+        {"engine.sceneGraph", "true"},
+        {"engine.displacement", "true"},
+        {"engine.loadProgressive", "true"},
+        {"engine.logDroppedFrames", "true"},
+        {"engine.wireframe", "false"},
+        {"engine.drawbbSolo", ""},
+        {"engine.textureLevel", "0"},
+        {"engine.pauseFps", "10"},
+        {"engine.limitFps", "0"},
+        {"math.abs(engine.widescreen.ratio - 16 / 9) < 1e-6", "true"},
+        {"engine.widescreen.on", "true"},
+        {"engine.glow.on", "true"},
+        {"engine.glow.exposure", "5"},
+        {"engine.glow.panels", "false"},
+        {"engine.blur.on", "false"},
+        {"engine.blur.size", "1"},
+        {"engine.sun.pos.z", "0"},
+        {"engine.sun.color.a", "1"},
+        {"engine.picker.on", "false"},
+        {"engine.picker.clip.far", "80"},
+        {"engine.picker.scale.y", "10"},
+        {"engine.picker.pos.x", "0"},
+        {"engine.picker.draw", ""},
+        {"type(engine.paused)", "nil"},  // paused has only the functions
+        {"type(engine.window.apply)", "function"},
+        {"type(engine.saveFramebuffer)", "function"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(c.expression), c.expected) << c.expression;
+}
+
+TEST_F(EngineTableTest, ScriptWritesReachTheRecordAndBack) {
+    ASSERT_TRUE(run("engine.water = 'good'"));
+    EXPECT_EQ(eval("engine.renderer.quality"), "good");
+    EXPECT_EQ(engineSettings->water, "good");
+    ASSERT_TRUE(run("engine.renderer.quality = 'bad'"));
+    EXPECT_EQ(eval("engine.water"), "bad");
+
+    // Requested values change; the current size waits for engine.window.apply.
+    ASSERT_TRUE(run("engine.window.size.x = 800 engine.window.windowed = false "
+                    "engine.window.bitDepth = 16"));
+    EXPECT_EQ(engineSettings->requestedWidth, 800);
+    EXPECT_FALSE(engineSettings->requestedWindowed);
+    EXPECT_EQ(engineSettings->requestedBitDepth, 16);
+    EXPECT_EQ(engineSettings->width, 1024);
+    EXPECT_TRUE(engineSettings->windowed);
+
+    ASSERT_TRUE(run("engine.sun.color.g = 0.5 engine.picker.pos.y = 3 engine.glow.size = 2 "
+                    "engine.title = 'demo' engine.textureLevel = 2.9"));
+    EXPECT_FLOAT_EQ(engineSettings->sunColor.y, 0.5f);
+    EXPECT_FLOAT_EQ(engineSettings->pickerPos.y, 3.0f);
+    EXPECT_FLOAT_EQ(engineSettings->glowSize, 2.0f);
+    EXPECT_EQ(engineSettings->title, "demo");
+    EXPECT_EQ(engineSettings->textureLevel, 2);
+
+    // The engine's own changes are seen by the next script read.
+    engineSettings->pauseFps = 20.0f;
+    engineSettings->pickerOn = true;
+    EXPECT_EQ(eval("engine.pauseFps"), "20");
+    EXPECT_EQ(eval("engine.picker.on"), "true");
+}
+
+TEST_F(EngineTableTest, ProfilerValuesAreLive) {
+    profiler.frameCount = 3.0f;
+    profiler.timeFactor = 2.0f;
+    profiler.fps = 30.0f;
+    profiler.frameTime = 0.25f;
+    EXPECT_EQ(eval("engine.frame"), "3");
+    EXPECT_EQ(eval("time"), "2");
+    EXPECT_EQ(eval("fps"), "30");
+    EXPECT_EQ(eval("frameTime"), "0.25");
+}
+
+TEST_F(EngineTableTest, SaveFramebufferTakesExactlyOneArgument) {
+    struct Case { const char* call; const char* path; bool message; };
+    const Case cases[] = {
+        {"engine.saveFramebuffer('shots/cap.bmp')", "shots/cap.bmp", false},
+        {"engine.saveFramebuffer()", "", true},
+        {"engine.saveFramebuffer('a.bmp', 'b.bmp')", "", true},
+        {"engine.saveFramebuffer(5)", "", false},  // no text, so nothing is captured
+    };
+    for (const Case& c : cases) {
+        engineSettings->framebufferPath = Path();
+        ScriptMessages::instance().add(std::string("-- ") + c.call + " --");
+        size_t before = ScriptMessages::instance().getEntries().size();
+        ASSERT_TRUE(run(c.call)) << c.call;
+        EXPECT_EQ(engineSettings->framebufferPath.text, c.path) << c.call;
+        EXPECT_EQ(engineSettings->framebufferPath.kind, 0) << c.call;
+        const auto& now = ScriptMessages::instance().getEntries();
+        if (c.message) {
+            ASSERT_EQ(now.size(), before + 1) << c.call;
+            EXPECT_EQ(now.back(), "saveframebuffer args error") << c.call;
+        } else {
+            EXPECT_EQ(now.size(), before) << c.call;
+        }
+    }
+}
+
+TEST_F(EngineTableTest, PauseAndResume) {
+    ASSERT_TRUE(run("engine.pause(1, 2)"));  // extra arguments are ignored
+    EXPECT_TRUE(engineSettings->paused);
+    ASSERT_TRUE(run("engine.resume()"));
+    EXPECT_FALSE(engineSettings->paused);
+}
+
+TEST_F(EngineTableTest, FunctionsWithoutEffectReturnNothing) {
+    ASSERT_TRUE(run("__n = 0 for _, f in ipairs({engine.sync, engine.syncTo, engine.syncFrom, "
+                    "engine.leakDump, engine.pause, engine.resume, engine.window.apply}) do __n = __n + select('#', f()) end"));
+    EXPECT_EQ(eval("__n"), "0");
+    ASSERT_TRUE(run("engine.disableSync()"));
+    EXPECT_FALSE(Script::instance().syncEnabled);
+    ASSERT_TRUE(run("engine.enableSync('x')"));
+    EXPECT_TRUE(Script::instance().syncEnabled);
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(EngineTableTest, ReloadScriptRunsTheScriptFileAgain) {
+    std::ofstream("app.lua") << "reloaded = (reloaded or 0) + 1\n";
+    engineSettings->scriptPath = "app.lua";
+    ASSERT_TRUE(run("reloaded = nil engine.reloadScript() engine.reloadScript()"));
+    EXPECT_EQ(eval("reloaded"), "2");
+
+    engineSettings->scriptPath = "gone.lua";
+    ASSERT_TRUE(run("engine.reloadScript()"));
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back(), "error, script file 'gone.lua' not found");
+}
+
+TEST_F(EngineTableTest, ApplyBeforeTheFirstWindowChangesNothing) {
+    ASSERT_TRUE(run("engine.window.size.x = 640 engine.window.size.y = 480 "
+                    "engine.window.windowed = false engine.window.apply()"));
+    EXPECT_EQ(engineSettings->width, 1024);
+    EXPECT_EQ(engineSettings->height, 768);
+    EXPECT_TRUE(engineSettings->windowed);
+    EXPECT_EQ(engineSettings->requestedWidth, 640);
+}
+
+}  // namespace
