@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/Logger.h"
+#include "core/Path.h"
+#include "render/Tga.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes header(unsigned type, unsigned width, unsigned height, unsigned depth, unsigned descriptor = 0) {
+    return {0, 0, static_cast<unsigned char>(type), 0, 0, 0, 0, 0, 0, 0, 0, 0,
+            static_cast<unsigned char>(width & 0xFF), static_cast<unsigned char>(width >> 8),
+            static_cast<unsigned char>(height & 0xFF), static_cast<unsigned char>(height >> 8),
+            static_cast<unsigned char>(depth), static_cast<unsigned char>(descriptor)};
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void writeFile(const std::string& name, const Bytes& b) {
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+Bytes readFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes pixelsOf(const ImageData& image) { return Bytes(image.pixels, image.pixels + image.dataSize); }
+
+const std::vector<std::string>& rendererLines() { return Logs::channel(LogChannel::Renderer).getLines(); }
+
+bool loggedSince(size_t mark, const std::string& text) {
+    const auto& lines = rendererLines();
+    for (size_t i = mark; i < lines.size(); ++i)
+        if (lines[i].size() >= text.size() && lines[i].compare(lines[i].size() - text.size(), text.size(), text) == 0)
+            return true;
+    return false;
+}
+
+struct Owned {
+    ImageData image;
+    explicit Owned(ImageData i) : image(std::move(i)) {}
+    ~Owned() { freePixels(image.pixels); }
+};
+
+ImageData imageOf(unsigned char* pixels, int width, int height, uint32_t bpp) {
+    ImageData image;
+    image.pixels = pixels;
+    image.width = width;
+    image.height = height;
+    image.bytesPerPixel = bpp;
+    image.bitsPerPixel = 8 * bpp;
+    image.dataSize = width * height * bpp;
+    return image;
+}
+
+TEST(Tga, UncompressedRoundTripsAt24And32Bits) {
+    for (uint32_t bpp : {3u, 4u}) {
+        SCOPED_TRACE(bpp);
+        std::vector<unsigned char> pixels(3 * 2 * bpp);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 11 + 1);
+        const Bytes original = pixels;
+        ASSERT_TRUE(tgaLoader.save(Path("round.tga"), imageOf(pixels.data(), 3, 2, bpp)));
+        EXPECT_EQ(pixels, original) << "caller's buffer must end as it was";
+
+        const Bytes file = readFile("round.tga");
+        ASSERT_EQ(file.size(), 18u + original.size());
+        EXPECT_EQ(Bytes(file.begin(), file.begin() + 18), header(2, 3, 2, 8 * bpp));
+        EXPECT_EQ(file[18], original[2]);  // B,G,R on disk
+        EXPECT_EQ(file[20], original[0]);
+
+        Owned back(tgaLoader.loadFile(Path("round.tga")));
+        ASSERT_TRUE(back.image.loaded);
+        EXPECT_EQ(back.image.width, 3);
+        EXPECT_EQ(back.image.height, 2);
+        EXPECT_EQ(back.image.bytesPerPixel, bpp);
+        EXPECT_EQ(back.image.bitsPerPixel, 8 * bpp);
+        EXPECT_EQ(back.image.dataSize, original.size());
+        EXPECT_EQ(pixelsOf(back.image), original);
+        EXPECT_TRUE(back.image.error.empty());
+    }
+}
+
+TEST(Tga, SaveWritesSixteenBitSizes) {
+    std::vector<unsigned char> pixels(300 * 200 * 3, 7);
+    ASSERT_TRUE(tgaLoader.save(Path("big.tga"), imageOf(pixels.data(), 300, 200, 3)));
+    const Bytes file = readFile("big.tga");
+    ASSERT_GE(file.size(), 18u);
+    EXPECT_EQ(Bytes(file.begin() + 12, file.begin() + 16), (Bytes{0x2C, 0x01, 0xC8, 0x00}));
+    EXPECT_EQ(file[16], 24);
+    EXPECT_EQ(file[17], 0);
+}
+
+TEST(Tga, RunLengthPackets) {
+    // 3x3 at 24 bits: a run of six, then a raw packet of three.
+    const Bytes runFile = header(10, 3, 3, 24) + Bytes{133, 1, 2, 3} + Bytes{2, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+    writeFile("rle.tga", runFile);
+    Owned r(tgaLoader.loadFile(Path("rle.tga")));
+    ASSERT_TRUE(r.image.loaded);
+    EXPECT_EQ(r.image.dataSize, 27u);
+    EXPECT_EQ(pixelsOf(r.image), (Bytes{3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1,  //
+                                        30, 20, 10, 60, 50, 40, 90, 80, 70}));
+
+    const Bytes alphaFile = header(10, 2, 1, 32) + Bytes{129, 1, 2, 3, 4};
+    writeFile("rle32.tga", alphaFile);
+    Owned a(tgaLoader.loadFile(Path("rle32.tga")));
+    ASSERT_TRUE(a.image.loaded);
+    EXPECT_EQ(pixelsOf(a.image), (Bytes{3, 2, 1, 4, 3, 2, 1, 4}));
+}
+
+TEST(Tga, RowsKeepFileOrderWhateverTheOrigin) {
+    const Bytes rows = {1, 1, 1, 2, 2, 2};  // 1x2: first stored row, then the second
+    writeFile("bottom.tga", header(2, 1, 2, 24, 0) + rows);
+    writeFile("top.tga", header(2, 1, 2, 24, 0x20) + rows);
+    Owned bottom(tgaLoader.loadFile(Path("bottom.tga")));
+    Owned top(tgaLoader.loadFile(Path("top.tga")));
+    ASSERT_TRUE(bottom.image.loaded);
+    ASSERT_TRUE(top.image.loaded);
+    EXPECT_EQ(pixelsOf(bottom.image), rows);
+    EXPECT_EQ(pixelsOf(top.image), rows);
+}
+
+TEST(Tga, HeaderOnlyRead) {
+    writeFile("info.tga", header(10, 640, 480, 32) + Bytes{1});
+    ImageData info = tgaLoader.loadInfo(Path("info.tga"));
+    EXPECT_TRUE(info.loaded);
+    EXPECT_EQ(info.pixels, nullptr);
+    EXPECT_EQ(info.width, 640);
+    EXPECT_EQ(info.height, 480);
+    EXPECT_EQ(info.bytesPerPixel, 4u);
+    EXPECT_EQ(info.bitsPerPixel, 32u);
+    EXPECT_EQ(info.dataSize, 640u * 480u * 4u);
+
+    const size_t mark = rendererLines().size();
+    writeFile("short.tga", Bytes{0, 0, 2});
+    info = tgaLoader.loadInfo(Path("short.tga"));
+    EXPECT_FALSE(info.loaded);
+    EXPECT_EQ(info.error, "TGAcompare");
+    EXPECT_EQ(rendererLines().size(), mark) << "the header-only read logs nothing";
+
+    EXPECT_EQ(tgaLoader.loadInfo(Path("missing.tga")).error, "File doesn't exist");
+}
+
+struct Malformed {
+    const char* name;
+    Bytes bytes;
+    std::string error;
+    std::string logged;  // empty: nothing is logged
+};
+
+TEST(Tga, MalformedFilesFailCleanly) {
+    Bytes imageId = header(2, 1, 1, 24) + Bytes{1, 2, 3};
+    imageId[0] = 4;
+    Bytes colourMap = header(2, 1, 1, 24) + Bytes{1, 2, 3};
+    colourMap[1] = 1;
+    Bytes origin = header(2, 1, 1, 24) + Bytes{1, 2, 3};
+    origin[8] = 5;
+    Bytes paletted = header(1, 1, 1, 24) + Bytes{1, 2, 3};
+    Bytes noSize = header(2, 1, 1, 24);
+    noSize.resize(15);
+
+    const std::vector<Malformed> cases = {
+        {"empty", {}, "TGAcompare", "TGAcompare error"},
+        {"short", {0, 0, 2, 0, 0}, "TGAcompare", "TGAcompare error"},
+        {"imageid", imageId, "bad header", "bad header, compression"},
+        {"colourmap", colourMap, "bad header", "bad header, compression"},
+        {"origin", origin, "bad header", "bad header, compression"},
+        {"paletted", paletted, "bad header", "bad header, compression"},
+        {"nosize", noSize, "header", ""},
+        {"sixteen", header(2, 1, 1, 16) + Bytes{1, 2}, "", ""},
+        {"zerowidth", header(2, 0, 1, 24) + Bytes{1, 2, 3}, "", ""},
+        {"zeroheight", header(10, 1, 0, 24) + Bytes{1, 2, 3}, "", ""},
+        {"truncated", header(2, 2, 2, 24) + Bytes(11, 1), "error reading file", ""},
+        {"huge", header(2, 30000, 30000, 24) + Bytes(30, 1), "error reading file", ""},
+        {"toolarge", header(2, 65535, 65535, 32) + Bytes(30, 1), "unable to allocate memory", ""},
+        {"nopacket", header(10, 2, 1, 24) + Bytes{128, 1, 2, 3}, "TGA error:Could not read RLE header", ""},
+        {"rawshort", header(10, 2, 1, 24) + Bytes{1, 1, 2, 3, 4}, "Could not read image data", ""},
+        {"runshort", header(10, 2, 1, 24) + Bytes{129, 1, 2}, "Could not read from file", ""},
+        {"overrun", header(10, 2, 2, 24) + Bytes{130, 1, 2, 3, 129, 4, 5, 6}, "Too many pixels read", ""},
+        {"rawoverrun", header(10, 2, 1, 24) + Bytes{2, 1, 2, 3, 4, 5, 6, 7, 8, 9}, "Too many pixels read", ""},
+        {"rlehuge", header(10, 30000, 30000, 32) + Bytes{255, 1, 2, 3, 4}, "TGA error:Could not read RLE header", ""},
+    };
+    for (const Malformed& c : cases) {
+        const std::string file = std::string(c.name) + ".tga";
+        writeFile(file, c.bytes);
+        const size_t mark = rendererLines().size();
+        ImageData image = tgaLoader.loadFile(Path(file));
+        EXPECT_FALSE(image.loaded) << c.name;
+        EXPECT_EQ(image.pixels, nullptr) << c.name;
+        EXPECT_EQ(image.error, c.error) << c.name;
+        if (c.logged.empty())
+            EXPECT_EQ(rendererLines().size(), mark) << c.name;
+        else
+            EXPECT_TRUE(loggedSince(mark, c.logged)) << c.name;
+        freePixels(image.pixels);
+    }
+    EXPECT_EQ(tgaLoader.loadFile(Path("missing.tga")).error, "File doesn't exist");
+}
+
+TEST(Tga, LoadReadsAnEntryInsideALargerFile) {
+    const Bytes entry = header(2, 1, 1, 24) + Bytes{1, 2, 3};
+    writeFile("library.bin", Bytes{9, 9, 9} + entry + Bytes(10, 0xAB));
+    std::FILE* file = std::fopen("library.bin", "rb");
+    ASSERT_NE(file, nullptr);
+    std::fseek(file, 3, SEEK_SET);
+    Owned r(tgaLoader.Load(file, Path("entry.tga")));
+    ASSERT_TRUE(r.image.loaded);
+    EXPECT_EQ(pixelsOf(r.image), (Bytes{3, 2, 1}));
+}
+
+TEST(Tga, SaveOfGreyAndUnsupportedDepths) {
+    unsigned char grey[2] = {10, 200};
+    ASSERT_TRUE(tgaLoader.save(Path("grey.tga"), imageOf(grey, 2, 1, 1)));
+    Owned back(tgaLoader.loadFile(Path("grey.tga")));
+    ASSERT_TRUE(back.image.loaded);
+    EXPECT_EQ(back.image.bytesPerPixel, 3u);
+    EXPECT_EQ(pixelsOf(back.image), (Bytes{10, 10, 10, 200, 200, 200}));
+
+    unsigned char two[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(tgaLoader.save(Path("two.tga"), imageOf(two, 2, 1, 2)));
+    EXPECT_FALSE(std::filesystem::exists("two.tga"));
+
+    unsigned char one[3] = {1, 2, 3};
+    ImageData wide = imageOf(one, 70000, 1, 3);
+    wide.dataSize = 3;
+    EXPECT_FALSE(tgaLoader.save(Path("wide.tga"), wide)) << "a width the header cannot hold";
+
+    EXPECT_FALSE(tgaLoader.save(Path("no/such/folder/x.tga"), imageOf(one, 1, 1, 3)));
+    Path full;
+    full.setAbsolute("/dev/full");
+    EXPECT_FALSE(tgaLoader.save(full, imageOf(one, 1, 1, 3))) << "a write that never reached the disk";
+}
+
+// An absolute path outside the working folder whose text starts like the working folder:
+// its relative form would name a file inside the working folder.
+TEST(Tga, AbsolutePathOutsideTheWorkingFolder) {
+    const std::string work = std::filesystem::current_path().string();
+    Path outside;
+    outside.setAbsolute(work + "-outside.tga");
+    unsigned char pixels[3] = {1, 2, 3};
+    ASSERT_TRUE(tgaLoader.save(outside, imageOf(pixels, 1, 1, 3)));
+    EXPECT_TRUE(std::filesystem::exists(work + "-outside.tga"));
+    EXPECT_FALSE(std::filesystem::exists("-outside.tga"));
+    Owned back(tgaLoader.loadFile(outside));
+    EXPECT_TRUE(back.image.loaded);
+    std::filesystem::remove(work + "-outside.tga");
+}
+
+}  // namespace
