@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/ScriptMessages.h"
+#include "script/Script.h"
+
+namespace {
+
+Script& script() { return Script::instance(); }
+
+// What the last call of `capture` received, and the stack height it left.
+std::vector<ScriptVariable> captured;
+int stackAfterRead = -1;
+
+int capture(lua_State* L) {
+    captured = Script::instance().getArgs(L);
+    stackAfterRead = lua_gettop(L);
+    return 0;
+}
+
+void registerCapture() {
+    static bool done = false;
+    if (!done) script().registerFunction("capture", capture);
+    done = true;
+}
+
+std::vector<ScriptVariable> argsOf(const std::string& call) {
+    registerCapture();
+    captured.clear();
+    EXPECT_TRUE(script().doString(call)) << call;
+    return captured;
+}
+
+const ScriptVariable* childNamed(const ScriptVariable& table, const std::string& name) {
+    return table.findChild(name);
+}
+
+std::string lastMessage() {
+    const auto& entries = ScriptMessages::instance().getEntries();
+    return entries.empty() ? std::string() : entries.back();
+}
+
+}  // namespace
+
+TEST(ScriptArgs, ReadsEveryKindInOrder) {
+    auto args = argsOf("capture(1, 'a', true, {x=2})");
+    ASSERT_EQ(args.size(), 4u);
+    EXPECT_EQ(stackAfterRead, 0);
+    EXPECT_EQ(args[0].type, ScriptVariable::Number);
+    EXPECT_EQ(args[0].value.number, 1.0);
+    EXPECT_EQ(args[1].type, ScriptVariable::String);
+    EXPECT_EQ(args[1].stringValue, "a");
+    EXPECT_EQ(args[2].type, ScriptVariable::Boolean);
+    EXPECT_TRUE(args[2].value.boolean);
+    ASSERT_EQ(args[3].type, ScriptVariable::Table);
+    ASSERT_EQ(args[3].children.size(), 1u);
+    EXPECT_EQ(args[3].children[0]->name, "x");
+    EXPECT_EQ(args[3].children[0]->type, ScriptVariable::Number);
+    EXPECT_EQ(args[3].children[0]->value.number, 2.0);
+    for (const auto& a : args) EXPECT_EQ(a.parent, nullptr);
+}
+
+TEST(ScriptArgs, ValuesKeepTheirOwnType) {
+    auto args = argsOf("capture('5', 5, 'a\\0b')");
+    ASSERT_EQ(args.size(), 3u);
+    EXPECT_EQ(args[0].type, ScriptVariable::String);  // a numeric text stays a text
+    EXPECT_EQ(args[1].type, ScriptVariable::Number);
+    EXPECT_EQ(args[2].stringValue, "a");               // up to the first zero
+}
+
+TEST(ScriptArgs, UncarriedValuesStillCount) {
+    EXPECT_TRUE(argsOf("capture()").empty());
+    struct Case { const char* call; size_t count; size_t uncarried; };
+    for (const Case& c : {Case{"capture(nil)", 1, 0}, Case{"capture(print)", 1, 0}, Case{"capture(1, nil)", 2, 1},
+                          Case{"capture(coroutine.create(function() end), 7)", 2, 0},
+                          Case{"capture(io.stdout, 'x')", 2, 0}}) {
+        SCOPED_TRACE(c.call);
+        auto args = argsOf(c.call);
+        ASSERT_EQ(args.size(), c.count);
+        const ScriptVariable& odd = args[c.uncarried];
+        EXPECT_FALSE(odd.isNumber() || odd.isString() || odd.isBoolean() || odd.isTable());
+    }
+    auto args = argsOf("capture(1, nil)");
+    EXPECT_EQ(args[0].type, ScriptVariable::Number);
+    args = argsOf("capture(io.stdout, 'x')");
+    EXPECT_EQ(args[1].stringValue, "x");
+}
+
+TEST(ScriptArgs, TableKeysAndNestedValues) {
+    auto args = argsOf("capture({10, 20})");
+    ASSERT_EQ(args[0].children.size(), 2u);
+    std::vector<int> keys;
+    for (const auto& c : args[0].children) {
+        EXPECT_EQ(c->name, "");
+        keys.push_back(c->numericKey);
+    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<int>{1, 2}));
+
+    args = argsOf("capture({[1.5] = 'a', [-2.7] = 'b', [1e20] = 'c', [true] = 'd'})");
+    std::vector<int> numeric;
+    int noKey = 0;
+    for (const auto& c : args[0].children) {
+        if (c->stringValue.empty()) {
+            ++noKey;
+            EXPECT_FALSE(c->isString() || c->isNumber() || c->isBoolean() || c->isTable());
+        } else {
+            numeric.push_back(c->numericKey);
+        }
+    }
+    std::sort(numeric.begin(), numeric.end());
+    EXPECT_EQ(numeric, (std::vector<int>{-2, 1, 2147483647}));
+    EXPECT_EQ(noKey, 1);
+
+    args = argsOf("capture({inner = {deep = {v = 'x'}}, f = print, b = false})");
+    const ScriptVariable* inner = childNamed(args[0], "inner");
+    ASSERT_NE(inner, nullptr);
+    ASSERT_EQ(inner->type, ScriptVariable::Table);
+    const ScriptVariable* deep = childNamed(*inner, "deep");
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(childNamed(*deep, "v")->stringValue, "x");
+    EXPECT_EQ(childNamed(args[0], "f")->type, ScriptVariable::Function);
+    EXPECT_EQ(childNamed(args[0], "b")->type, ScriptVariable::Boolean);
+    EXPECT_FALSE(childNamed(args[0], "b")->value.boolean);
+}
+
+TEST(ScriptArgs, CyclicTablesDoNotRecurse) {
+    auto args = argsOf("local t = {name = 'loop'} t.self = t t.list = {t} capture(t, 3)");
+    ASSERT_EQ(args.size(), 2u);
+    const ScriptVariable* self = childNamed(args[0], "self");
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->type, ScriptVariable::Table);
+    EXPECT_TRUE(self->children.empty());
+    EXPECT_EQ(childNamed(args[0], "name")->stringValue, "loop");
+    EXPECT_EQ(args[1].value.number, 3.0);
+    // The same table twice side by side is not a cycle: both are read.
+    args = argsOf("local s = {v = 1} capture({a = s, b = s})");
+    EXPECT_EQ(childNamed(args[0], "a")->children.size(), 1u);
+    EXPECT_EQ(childNamed(args[0], "b")->children.size(), 1u);
+    // The global table holds itself through _G and package.loaded.
+    args = argsOf("capture(_G, 'after')");
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_NE(childNamed(args[0], "string"), nullptr);
+    EXPECT_EQ(args[1].stringValue, "after");
+}
+
+TEST(ScriptArgs, DeeplyNestedTableIsReadWithoutCrash) {
+    auto args = argsOf("local t = {} local top = t for i = 1, 20000 do t.n = {} t = t.n end capture(top, 1)");
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_EQ(args[1].value.number, 1.0);
+}
+
+TEST(ScriptArgs, HonoursNextOfTheMetatable) {
+    auto args = argsOf(R"(
+        local t = setmetatable({}, {__next = function(t, k)
+            if k == nil then return 'a', 1 end
+            if k == 'a' then return 'b', 2 end
+        end})
+        capture(t))");
+    ASSERT_EQ(args[0].children.size(), 2u);
+    EXPECT_EQ(childNamed(args[0], "b")->value.number, 2.0);
+
+    // A metatable without __next reads like a plain table.
+    args = argsOf("capture(setmetatable({q = 1}, {__index = {}}))");
+    ASSERT_EQ(args[0].children.size(), 1u);
+
+    // An error inside __next keeps what was read and the other arguments.
+    args = argsOf(R"(
+        local t = setmetatable({}, {__next = function(t, k)
+            if k == nil then return 'first', 1 end
+            error('broken next')
+        end})
+        capture('before', t, 'after'))");
+    ASSERT_EQ(args.size(), 3u);
+    EXPECT_EQ(args[0].stringValue, "before");
+    ASSERT_EQ(args[1].children.size(), 1u);
+    EXPECT_EQ(args[1].children[0]->name, "first");
+    EXPECT_EQ(args[2].stringValue, "after");
+    EXPECT_NE(lastMessage().find("broken next"), std::string::npos);
+}
+
+TEST(ScriptArgs, BoundTableArrivesWithCurrentValues) {
+    float speed = 1.0f;
+    ScriptVariable* t = script().addTable("argsObject");
+    t->addStringConstant(script(), "name", "ship");
+    t->addFloat(script(), "speed", &speed);
+    registerCapture();
+    ASSERT_TRUE(script().doString("argsObject.take = capture"));
+    speed = 12.5f;
+    ASSERT_TRUE(script().doString("argsObject:take()"));
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_EQ(childNamed(captured[0], "name")->stringValue, "ship");
+    EXPECT_EQ(childNamed(captured[0], "speed")->value.number, 12.5);
+    EXPECT_EQ(childNamed(captured[0], "take")->type, ScriptVariable::Function);
+}
+
+TEST(ScriptArgs, ResultHelpersBuildValues) {
+    script().registerFunction("makeResults", [](lua_State* L) {
+        Script::instance().getArgs(L);
+        newTable(L);
+        setNumberField(L, "x", 1.5f);
+        setFunctionField(L, "f", [](lua_State* L2) {
+            pushInt(L2, 7);
+            return 1;
+        });
+        setIndexString(L, 1, std::string("one\0two", 7));
+        pushKeyAndTable(L, "sub");
+        pushDouble(L, 0.1);
+        lua_setfield(L, -2, "d");
+        setTableEntry(L);
+        pushFloat(L, 0.5f);
+        pushString(L, "text");
+        pushBoolean(L, false);
+        return 4;
+    });
+    ASSERT_TRUE(script().doString(R"(
+        local t, f, s, b = makeResults()
+        resultText = t.x .. ' ' .. t.f() .. ' ' .. t[1] .. ' ' .. t.sub.d .. ' ' .. f .. ' ' .. s .. ' ' .. tostring(b))"));
+    lua_State* L = script().luaState;
+    lua_getglobal(L, "resultText");
+    EXPECT_STREQ(lua_tostring(L, -1), "1.5 7 one 0.1 0.5 text false");
+    lua_settop(L, 0);
+}
+
+TEST(ScriptArgs, AddingNodesEmptiesTheStack) {
+    script().registerFunction("addsNode", [](lua_State* L) {
+        std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+        lua_pushnumber(L, 1);
+        ScriptVariable* table = Script::instance().addTable("addedFromCall");
+        table->addIntConstant(Script::instance(), "n", static_cast<int>(args.size()));
+        int height = lua_gettop(L);
+        pushInt(L, height);
+        return 1;
+    });
+    ASSERT_TRUE(script().doString("height = addsNode(1, 2)"));
+    lua_State* L = script().luaState;
+    lua_getglobal(L, "height");
+    EXPECT_EQ(lua_tonumber(L, -1), 0);
+    lua_getglobal(L, "addedFromCall");
+    lua_getfield(L, -1, "n");
+    EXPECT_EQ(lua_tonumber(L, -1), 2);
+    lua_settop(L, 0);
+}
