@@ -1,5 +1,7 @@
 #include "platform/Process.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,6 +29,11 @@ std::set<int> endedChildren;
 // One waiting thread per child: it only waits for that pid, so other code's children and
 // its own waitpid calls are left alone.
 void reapInBackground(pid_t pid) {
+    // The thread starts with every signal blocked, so the engine's handlers keep running
+    // on the main thread.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
     std::thread([pid] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -35,6 +42,7 @@ void reapInBackground(pid_t pid) {
         endedChildren.insert(pid);
         reapDone.notify_all();
     }).detach();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 int launchError(int err) {
@@ -95,9 +103,23 @@ LaunchResult spawn(const std::string& program, bool searchPath, const std::vecto
     posix_spawn_file_actions_init(&actions);
     if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
 
+    // The child starts with no blocked signals and default dispositions for those the
+    // engine or its libraries change (a socket library ignores SIGPIPE, for one).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGCHLD, SIGALRM})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
     pid_t pid = -1;
-    int err = searchPath ? posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
-                         : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    int err = searchPath ? posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ)
+                         : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
 
     LaunchResult result;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -87,6 +88,19 @@ TEST(ShellOpen, ArgumentsAndDirectoryReachTheProgram) {
     fs::create_directories("bin");
     writeScript("bin/ok.sh", "#!/bin/sh\nexit 0\n");
     EXPECT_EQ(System::get().shellOpen("bin/ok.sh", "a b", ""), "");
+}
+
+TEST(ShellOpen, ChildDoesNotInheritIgnoredSignals) {
+    auto previous = std::signal(SIGPIPE, SIG_IGN);
+    writeScript("sig.sh", "#!/bin/sh\ngrep SigIgn /proc/$$/status > sigign\n");
+    runToEnd("sig.sh", "");
+    std::signal(SIGPIPE, previous);
+    std::ifstream in("sigign");
+    std::string label, mask;
+    in >> label >> mask;
+    ASSERT_EQ(label, "SigIgn:");
+    unsigned long long ignored = std::stoull(mask, nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << mask;
 }
 
 TEST(ShellOpen, OtherFailuresAreReported) {
