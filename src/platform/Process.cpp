@@ -22,15 +22,23 @@ extern char** environ;
 namespace platform {
 namespace {
 
-std::mutex reapMutex;
-std::condition_variable reapDone;
-std::set<int> endedChildren;
+// Never destroyed: a reaper thread may still be waiting while the process exits.
+struct ReapState {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::set<int> ended;
+};
+ReapState& reapState() {
+    static ReapState* state = new ReapState;
+    return *state;
+}
 
 // One waiting thread per child: it only waits for that pid, so other code's children and
 // its own waitpid calls are left alone.
 void reapInBackground(pid_t pid) {
     // The thread starts with every signal blocked, so the engine's handlers keep running
     // on the main thread.
+    reapState();  // built here, on the launching thread
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
@@ -38,9 +46,10 @@ void reapInBackground(pid_t pid) {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        std::lock_guard<std::mutex> lock(reapMutex);
-        endedChildren.insert(pid);
-        reapDone.notify_all();
+        ReapState& state = reapState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.ended.insert(pid);
+        state.done.notify_all();
     }).detach();
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -165,10 +174,11 @@ LaunchResult openWithSystem(const std::string& file, const std::vector<std::stri
 }
 
 bool waitForChild(int pid, unsigned timeoutMs) {
-    std::unique_lock<std::mutex> lock(reapMutex);
-    bool ended = reapDone.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                   [pid] { return endedChildren.count(pid) != 0; });
-    if (ended) endedChildren.erase(pid);
+    ReapState& state = reapState();
+    std::unique_lock<std::mutex> lock(state.mutex);
+    bool ended = state.done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                     [&state, pid] { return state.ended.count(pid) != 0; });
+    if (ended) state.ended.erase(pid);
     return ended;
 }
 
