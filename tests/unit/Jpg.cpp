@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/Logger.h"
+#include "core/Path.h"
+#include "render/Jpg.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void writeFile(const std::string& name, const Bytes& b) {
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+Bytes readFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// A 16x16 picture, red in its top half and blue in its bottom half, as a JPEG made by
+// the encoder tool (no chroma subsampling, so the halves stay clean).
+std::string makeColourJpeg() {
+    std::string ppm = "P6\n16 16\n255\n";
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) ppm += y < 8 ? std::string("\xff\x00\x00", 3) : std::string("\x00\x00\xff", 3);
+    std::ofstream("colour.ppm", std::ios::binary) << ppm;
+    EXPECT_EQ(std::system("cjpeg -quality 95 -sample 1x1 -outfile colour.jpg colour.ppm"), 0);
+    return "colour.jpg";
+}
+
+std::string makeGreyJpeg() {
+    std::string pgm = "P5\n8 4\n255\n" + std::string(32, '\x80');
+    std::ofstream("grey.pgm", std::ios::binary) << pgm;
+    EXPECT_EQ(std::system("cjpeg -grayscale -outfile grey.jpg grey.pgm"), 0);
+    return "grey.jpg";
+}
+
+struct Owned {
+    ImageData image;
+    explicit Owned(ImageData i) : image(std::move(i)) {}
+    ~Owned() { freePixels(image.pixels); }
+};
+
+const std::vector<std::string>& mainLines() { return Logs::instance().getLines(); }
+
+bool loggedSince(size_t mark, const std::string& text) {
+    const auto& lines = mainLines();
+    for (size_t i = mark; i < lines.size(); ++i)
+        if (lines[i].size() >= text.size() && lines[i].compare(lines[i].size() - text.size(), text.size(), text) == 0)
+            return true;
+    return false;
+}
+
+TEST(Jpg, ColourFileReadsBottomRowFirst) {
+    Owned r(jpgLoader.loadFile(Path(makeColourJpeg())));
+    ASSERT_TRUE(r.image.loaded) << r.image.error;
+    EXPECT_EQ(r.image.width, 16);
+    EXPECT_EQ(r.image.height, 16);
+    EXPECT_EQ(r.image.bytesPerPixel, 3u);
+    EXPECT_EQ(r.image.bitsPerPixel, 24u);
+    EXPECT_EQ(r.image.dataSize, 16u * 16u * 3u);
+    EXPECT_TRUE(r.image.error.empty());
+    const unsigned char* bottom = r.image.pixels;                  // row 0
+    const unsigned char* top = r.image.pixels + 15 * 16 * 3;       // last row: the top scanline
+    EXPECT_LT(bottom[0], 40);
+    EXPECT_GT(bottom[2], 215);
+    EXPECT_GT(top[0], 215);
+    EXPECT_LT(top[2], 40);
+}
+
+TEST(Jpg, GreyFileGivesOneBytePerPixel) {
+    Owned r(jpgLoader.loadFile(Path(makeGreyJpeg())));
+    ASSERT_TRUE(r.image.loaded) << r.image.error;
+    EXPECT_EQ(r.image.width, 8);
+    EXPECT_EQ(r.image.height, 4);
+    EXPECT_EQ(r.image.bytesPerPixel, 1u);
+    EXPECT_EQ(r.image.bitsPerPixel, 8u);
+    EXPECT_EQ(r.image.dataSize, 32u);
+    EXPECT_NEAR(r.image.pixels[31], 0x80, 2);
+}
+
+TEST(Jpg, HeaderOnlyReadMatchesTheFullRead) {
+    const std::string colour = makeColourJpeg();
+    const std::string grey = makeGreyJpeg();
+    for (const std::string& name : {colour, grey}) {
+        Owned full(jpgLoader.loadFile(Path(name)));
+        ImageData info = jpgLoader.loadInfo(Path(name));
+        EXPECT_TRUE(info.loaded) << name;
+        EXPECT_EQ(info.pixels, nullptr) << name;
+        EXPECT_EQ(info.width, full.image.width) << name;
+        EXPECT_EQ(info.height, full.image.height) << name;
+        EXPECT_EQ(info.bytesPerPixel, full.image.bytesPerPixel) << name;
+        EXPECT_EQ(info.bitsPerPixel, full.image.bitsPerPixel) << name;
+        EXPECT_EQ(info.dataSize, full.image.dataSize) << name;
+    }
+}
+
+TEST(Jpg, LoadReadsAnEntryInsideALargerFile) {
+    const Bytes jpeg = readFile(makeColourJpeg());
+    Bytes library = {'Q', 'Z'};
+    library.insert(library.end(), jpeg.begin(), jpeg.end());
+    writeFile("library.bin", library);
+    std::FILE* file = std::fopen("library.bin", "rb");
+    ASSERT_NE(file, nullptr);
+    std::fseek(file, 2, SEEK_SET);
+    Owned r(jpgLoader.Load(file, Path("entry.jpg")));
+    EXPECT_TRUE(r.image.loaded);
+    EXPECT_EQ(r.image.width, 16);
+}
+
+TEST(Jpg, DamagedFiles) {
+    const Bytes jpeg = readFile(makeColourJpeg());
+    // Cut inside the entropy-coded data: a few bytes after the start-of-scan marker.
+    size_t scan = 0;
+    for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) scan = i;
+    ASSERT_GT(scan, 30u);
+    ASSERT_GT(jpeg.size(), scan + 20);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string error;
+        bool logged;
+    };
+    const std::vector<Case> cases = {
+        {"notjpeg.jpg", Bytes{'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8}, "jpeg error", true},
+        {"empty.jpg", Bytes{}, "jpeg error", true},
+        {"header.jpg", Bytes(jpeg.begin(), jpeg.begin() + 30), "jpeg error", true},
+        {"data.jpg", Bytes(jpeg.begin(), jpeg.begin() + scan + 20), "corrupt data in jpg", false},
+    };
+    for (const Case& c : cases) {
+        writeFile(c.name, c.bytes);
+        const size_t mark = mainLines().size();
+        ImageData image = jpgLoader.loadFile(Path(c.name));
+        EXPECT_FALSE(image.loaded) << c.name;
+        EXPECT_EQ(image.pixels, nullptr) << c.name;
+        EXPECT_EQ(image.error, c.error) << c.name;
+        EXPECT_EQ(loggedSince(mark, "JPEG ERRPR"), c.logged) << c.name;
+
+        ImageData info = jpgLoader.loadInfo(Path(c.name));
+        if (c.logged) {
+            EXPECT_EQ(info.error, "jpeg error") << c.name;
+        }
+    }
+}
+
+TEST(Jpg, MissingFileAndSave) {
+    const size_t mark = mainLines().size();
+    ImageData image = jpgLoader.loadFile(Path("missing.jpg"));
+    EXPECT_FALSE(image.loaded);
+    EXPECT_EQ(image.error, "can't open " + Path("missing.jpg").absolute());
+    EXPECT_EQ(jpgLoader.loadInfo(Path("missing.jpg")).error, "can't open " + Path("missing.jpg").absolute());
+    EXPECT_EQ(mainLines().size(), mark);
+
+    unsigned char pixels[3] = {1, 2, 3};
+    ImageData some;
+    some.pixels = pixels;
+    some.width = some.height = 1;
+    some.bytesPerPixel = 3;
+    some.bitsPerPixel = 24;
+    some.dataSize = 3;
+    EXPECT_FALSE(jpgLoader.save(Path("out.jpg"), some));
+    EXPECT_FALSE(std::filesystem::exists("out.jpg"));
+}
+
+}  // namespace
