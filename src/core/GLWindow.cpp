@@ -1,0 +1,275 @@
+#include "core/GLWindow.h"
+
+#include "core/EngineSettings.h"
+#include "core/Logger.h"
+#include "core/System.h"
+#include "core/WinMain.h"
+#include "input/Keyboard.h"
+#include "input/Mouse.h"
+#include "platform/Events.h"
+#include "platform/MessageBox.h"
+
+GLWindow glWindow;
+ScreenMode desktopMode;
+ScreenMode currentMode;
+
+namespace {
+
+constexpr int DepthBits = 16;
+
+void showModeSwitchFailed() {
+    platform::showWarningBox("Error", "Mode Switch Failed.\nRunning In Windowed Mode.");
+}
+
+// Releases what a failed creation made so far, so no half-made window stays behind.
+bool abandonWindow(GLWindow& window, const char* line) {
+    Logs::instance().write(line);
+    if (window.hRC) {
+        platform::makeNoContextCurrent();
+        platform::deleteGLContext(window.hRC);
+        window.hRC = nullptr;
+    }
+    window.hDC = nullptr;
+    platform::destroyWindow(window.hWnd);
+    window.hWnd = nullptr;
+    return false;
+}
+
+bool sameMode(const ScreenMode& a, const ScreenMode& b) {
+    return a.width == b.width && a.height == b.height && a.bitsPerPixel == b.bitsPerPixel;
+}
+
+}  // namespace
+
+bool readDesktopMode() {
+    platform::DisplayModeInfo mode;
+    if (!platform::currentDisplayMode(mode)) return false;
+    desktopMode = {mode.width, mode.height, mode.bitsPerPixel};
+    currentMode = desktopMode;
+    return true;
+}
+
+bool registerWindowClass(WindowClassRecord&) {
+    if (!platform::initVideo()) {
+        platform::showWarningBox("Error", "RegisterClassEx Failed!");
+        return false;
+    }
+    platform::setWindowProcedure(windowProc);
+    return true;
+}
+
+void unregisterWindowClass(WindowClassRecord&) { platform::setWindowProcedure(nullptr); }
+
+bool changeDisplayMode(int width, int height, int bitsPerPixel) {
+    return platform::changeDisplayMode(width, height, bitsPerPixel);
+}
+
+bool createGLWindow(GLWindow& window) {
+    if (window.created) return switchWindowMode(window);
+
+    platform::PixelFormat format;
+    format.colourBits = window.bitsPerPixel;
+    format.depthBits = DepthBits;
+    format.doubleBuffer = true;
+
+    platform::WindowStyle style = platform::WindowStyle::Overlapped;
+    bool topmost = false;
+    bool sizeIsOuter = false;
+    if (window.fullScreen) {
+        if (changeDisplayMode(window.width, window.height, window.bitsPerPixel)) {
+            currentMode = {window.width, window.height, window.bitsPerPixel};
+            hideCursor();
+            style = platform::WindowStyle::Popup;
+            topmost = true;
+            sizeIsOuter = true;
+        } else {
+            showModeSwitchFailed();
+            window.fullScreen = false;
+            sizeIsOuter = true;
+        }
+    }
+
+    window.hWnd = platform::createWindow(window.title, 0, 0, window.width, window.height, style,
+                                         topmost, sizeIsOuter, format, &window);
+    if (!window.hWnd) {
+        Logs::instance().write("window creation failed");
+        return false;
+    }
+    window.hDC = platform::windowDeviceContext(window.hWnd);
+    if (!window.hDC) return abandonWindow(window, "failed getting device context");
+    // The surface format is bound to the window when it is made; it is checked once the
+    // context is current.
+    window.hRC = platform::createGLContext(window.hWnd);
+    if (!window.hRC) return abandonWindow(window, "failed getting rendering context");
+    if (!platform::makeContextCurrent(window.hWnd, window.hRC))
+        return abandonWindow(window, "failed makeing rendering context the current contexgt");
+    if (!platform::currentContextMatches(format))
+        return abandonWindow(window, "failed chooseing rendering context");
+
+    platform::showWindow(window.hWnd);
+    window.visible = true;
+    setResolution(window.width, window.height);
+    window.created = true;
+    Logs::instance().write("window creation success");
+    return true;
+}
+
+bool switchWindowMode(GLWindow& window) {
+    platform::hideWindow(window.hWnd);
+    if (window.fullScreen) {
+        if (changeDisplayMode(window.width, window.height, window.bitsPerPixel)) {
+            hideCursor();
+            platform::placeWindow(window.hWnd, platform::WindowStyle::Popup, true, 0, 0,
+                                  window.width, window.height);
+            currentMode = {window.width, window.height, window.bitsPerPixel};
+        } else {
+            showModeSwitchFailed();
+            window.fullScreen = false;
+            platform::placeWindow(window.hWnd, platform::windowStyle(window.hWnd), true, 0, 0,
+                                  window.width, window.height);
+        }
+    } else {
+        if (!sameMode(currentMode, desktopMode)) {
+            platform::restoreDisplayMode();
+            if (changeDisplayMode(desktopMode.width, desktopMode.height, desktopMode.bitsPerPixel))
+                currentMode = desktopMode;
+        }
+        platform::placeWindow(window.hWnd, platform::WindowStyle::Overlapped, true, 0, 0,
+                              window.width, window.height);
+    }
+    platform::showWindow(window.hWnd);
+    return true;
+}
+
+bool destroyGLWindow(GLWindow& window) {
+    if (window.hWnd) {
+        if (window.hDC) {
+            platform::makeNoContextCurrent();
+            if (window.hRC) {
+                platform::deleteGLContext(window.hRC);
+                window.hRC = nullptr;
+            }
+            window.hDC = nullptr;
+        }
+        platform::destroyWindow(window.hWnd);
+        window.hWnd = nullptr;
+    }
+    if (window.fullScreen) {
+        platform::restoreDisplayMode();
+        platform::showCursor(true);
+    }
+    window.created = false;
+    return true;
+}
+
+void setResolution(int width, int height) {
+    if (!engineSettings) return;
+    engineSettings->width = width;
+    engineSettings->height = height;
+    engineSettings->requestedWidth = width;
+    engineSettings->requestedHeight = height;
+}
+
+void requestQuit(GLWindow&) {
+    platform::postQuitMessage();
+    keepRunning = false;
+}
+
+bool applyWindowSettings(int width, int height, int bitsPerPixel, bool fullScreen) {
+    glWindow.width = width;
+    glWindow.height = height;
+    glWindow.bitsPerPixel = bitsPerPixel;
+    glWindow.fullScreen = fullScreen;
+    createGLWindow(glWindow);
+    return true;
+}
+
+int64_t windowProc(platform::NativeWindow* hWnd, uint32_t message, uint64_t wParam, int64_t lParam) {
+    using namespace platform;
+    auto* window = static_cast<GLWindow*>(windowUserData(hWnd));
+    switch (message) {
+    case MessageCreate:
+        setWindowUserData(hWnd, reinterpret_cast<void*>(lParam));
+        return 0;
+    case MessageMove:
+        System::get().display->windowX = signedLowWord(lParam);
+        System::get().display->windowY = signedHighWord(lParam);
+        return 0;
+    case MessageSize:
+        if (wParam == SizeRestored || wParam == SizeMaximized) {
+            if (window) window->visible = true;
+            setResolution(lowWord(lParam), highWord(lParam));
+            return 0;
+        }
+        if (wParam == SizeMinimized) {
+            if (window) window->visible = false;
+            return 0;
+        }
+        return 0;
+    case MessageClose:
+        requestQuit(window ? *window : glWindow);
+        return 0;
+    case MessageKeyDown:
+        if (wParam > 255) return 0;
+        if (!(lParam & KeyWasDownBit)) keyboard.pressed[wParam] = 1;
+        return 0;
+    case MessageKeyUp:
+        if (wParam > 255) return 0;
+        keyboard.released[wParam] = 1;
+        return 0;
+    case MessageSysCommand:
+        // Screen saver (0xF140) and monitor power-down (0xF170) are swallowed; there is no
+        // default processing for the other commands either.
+        return 0;
+    case MessageLButtonDown:
+        mouse.lDownEvent = 1;
+        captureMouse(hWnd, true);
+        return 0;
+    case MessageLButtonUp:
+        mouse.lUpEvent = 1;
+        captureMouse(hWnd, false);
+        return 0;
+    case MessageRButtonDown:
+        mouse.rDownEvent = 1;
+        captureMouse(hWnd, true);
+        return 0;
+    case MessageRButtonUp:
+        mouse.rUpEvent = 1;
+        captureMouse(hWnd, false);
+        return 0;
+    case MessageMButtonDown:
+        mouse.mDownEvent = 1;
+        captureMouse(hWnd, true);
+        return 0;
+    case MessageMButtonUp:
+        mouse.mUpEvent = 1;
+        captureMouse(hWnd, false);
+        return 0;
+    case MessageMouseWheel: {
+        int delta = signedHighWord(static_cast<int64_t>(wParam));
+        if (delta > 0) mouse.wheelUpEvent = 1;
+        else if (delta < 0) mouse.wheelDownEvent = 1;
+        return 0;
+    }
+    case MessageToggleFullScreen:
+        createFullScreen = !createFullScreen;
+        postQuitMessage();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+bool hideCursor() {
+    platform::showCursor(false);
+    return true;
+}
+
+std::vector<DisplayMode> listDisplayModes() {
+    std::vector<DisplayMode> modes;
+    for (const platform::DisplayModeInfo& mode : platform::displayModes()) {
+        if (mode.frequency == 0 || mode.frequency == 1) continue;
+        modes.push_back({mode.width, mode.height, mode.bitsPerPixel, mode.frequency});
+    }
+    return modes;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Window.h"
+
+struct DisplayMode;
+
+// The window class: instance handle and class name ("OpenGL").
+struct WindowClassRecord {
+    void* instance = nullptr;
+    const char* className = "OpenGL";
+};
+
+// The one application window with its GL context.
+struct GLWindow {
+    platform::NativeWindow* hWnd = nullptr;
+    void* hDC = nullptr;  // the window's GL drawable
+    platform::GLContextHandle hRC = nullptr;
+    WindowClassRecord* classRecord = nullptr;
+    const char* title = nullptr;  // not owned
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bitsPerPixel = 0;
+    bool fullScreen = false;  // wanted, and after creation in force
+    bool visible = false;     // false while minimised
+    bool created = false;     // a creation request for an existing window switches its mode
+};
+
+struct ScreenMode {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bitsPerPixel = 0;
+};
+
+extern GLWindow glWindow;
+// The display mode at start, and the one the program last set.
+extern ScreenMode desktopMode;
+extern ScreenMode currentMode;
+
+// Reads the display mode in force into desktopMode and currentMode; false without a display.
+bool readDesktopMode();
+
+bool registerWindowClass(WindowClassRecord& classRecord);
+void unregisterWindowClass(WindowClassRecord& classRecord);
+bool createGLWindow(GLWindow& window);
+bool switchWindowMode(GLWindow& window);
+bool destroyGLWindow(GLWindow& window);
+bool changeDisplayMode(int width, int height, int bitsPerPixel);
+void setResolution(int width, int height);
+void requestQuit(GLWindow& window);
+bool applyWindowSettings(int width, int height, int bitsPerPixel, bool fullScreen);
+int64_t windowProc(platform::NativeWindow* hWnd, uint32_t message, uint64_t wParam, int64_t lParam);
+
+// Lowers the system cursor's display count by one (hidden while it is negative).
+bool hideCursor();
+// The display modes of the primary display, without those of unknown frequency (0 or 1).
+std::vector<DisplayMode> listDisplayModes();

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace platform {
+
+// SIGUSR1 asks for the full-screen toggle; SIGTERM and SIGINT ask the program to quit.
+// The handlers only record the request; the event pump turns it into a message. A second
+// quit signal while the first is still untaken ends the process the default way, so a
+// program stuck outside its pump can still be stopped.
+void installSignalHandlers();
+
+bool takeToggleRequest();
+bool takeQuitRequest();
+
+}  // namespace platform
