@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/EngineSettings.h"
+#include "core/Logger.h"
+#include "core/ScriptMessages.h"
+#include "script/Script.h"
+
+namespace {
+
+Script& script() { return Script::instance(); }
+
+std::string lastMessage() {
+    const auto& entries = ScriptMessages::instance().getEntries();
+    return entries.empty() ? std::string() : entries.back();
+}
+
+std::string global(const char* name) {
+    lua_State* L = script().luaState;
+    lua_getglobal(L, "tostring");
+    lua_getglobal(L, name);
+    lua_call(L, 1, 1);
+    std::string text = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return text;
+}
+
+void writeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream out(name, std::ios::binary);
+    out << bytes;
+}
+
+std::string readFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Compiles Lua source with the system's compiler into a precompiled chunk.
+std::string compiled(const std::string& source) {
+    writeFile("compile_me.lua", source);
+    EXPECT_EQ(std::system("luac5.1 -o compiled.luc compile_me.lua"), 0);
+    return readFile("compiled.luc");
+}
+
+std::string container(const std::string& chunk) {
+    std::string junk(256, '\0');
+    for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(i * 7);
+    junk.replace(10, 4, "QZS1");
+    return "QZS1" + junk + chunk;
+}
+
+bool scriptLogHas(const std::string& line) {
+    for (const std::string& l : Logs::channel(LogChannel::Script).getLines())
+        if (l.find(line) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(ScriptRuntime, DoStringReportsLoadAndRunErrors) {
+    EXPECT_FALSE(script().doString("x="));
+    EXPECT_EQ(lastMessage().rfind("[string \"line\"]", 0), 0u) << lastMessage();
+
+    EXPECT_FALSE(script().doString("error({})"));
+    EXPECT_EQ(lastMessage(), "script error, unknown err (NULL)");
+
+    // Statements before the error keep their effect; the rest does not run.
+    EXPECT_FALSE(script().doString("partA = 1 error('stop here') partB = 2"));
+    EXPECT_NE(lastMessage().find("stop here"), std::string::npos);
+    EXPECT_EQ(global("partA"), "1");
+    EXPECT_EQ(global("partB"), "nil");
+    EXPECT_EQ(lua_gettop(script().luaState), 0);
+
+    EXPECT_TRUE(script().doString(std::string("cut = 1\0 cut = 2", 16)));
+    EXPECT_EQ(global("cut"), "1");
+}
+
+TEST(ScriptRuntime, GlobalsAfterInit) {
+    for (const char* name : {"print", "dofile", "track", "trackEval", "cGetFunc", "cSetFunc", "rawnext", "next",
+                             "pairs", "swrite", "serialize", "returnSerialize", "explode", "fileSerialize"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(script().doString(std::string("kind = type(") + name + ")"));
+        EXPECT_EQ(global("kind"), "function");
+    }
+    ASSERT_TRUE(script().doString("kind = type(buffer) .. type(socket) .. type(http) .. type(ftp)"));
+    EXPECT_EQ(global("kind"), "stringtabletabletable");
+    ASSERT_TRUE(script().doString("kind = select('#', track(1, 2)) + select('#', trackEval())"));
+    EXPECT_EQ(global("kind"), "0");
+    EXPECT_TRUE(scriptLogHas("Script::init done"));
+}
+
+TEST(ScriptRuntime, PrintAddsItsFirstArgument) {
+    ASSERT_TRUE(script().doString("print(12)"));
+    EXPECT_EQ(lastMessage(), "12");
+    ASSERT_TRUE(script().doString("print('first', 'second')"));
+    EXPECT_EQ(lastMessage(), "first");
+    for (const char* bad : {"print()", "print({})", "print(nil, 'x')", "dofile()", "dofile(true)"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(script().doString(bad));
+        EXPECT_NE(lastMessage().find("bad argument #1"), std::string::npos) << lastMessage();
+    }
+}
+
+TEST(ScriptRuntime, LoadsSourceFilesAndReportsFailures) {
+    writeFile("plain.lua", "plainLoaded = 'yes'\r\nplainLine = 2\r\n");
+    EXPECT_TRUE(script().loadFile(Path("plain.lua")));
+    EXPECT_EQ(global("plainLoaded"), "yes");
+    EXPECT_TRUE(scriptLogHas("loading 'plain.lua'"));
+
+    // The container extension alone does not make a container.
+    writeFile("notcontainer.qzs", "notContainer = true");
+    EXPECT_TRUE(script().loadFile(Path("notcontainer.qzs")));
+    EXPECT_EQ(global("notContainer"), "true");
+
+    EXPECT_FALSE(script().loadFile(Path("missing.lua")));
+    EXPECT_TRUE(scriptLogHas("error, script file 'missing.lua' not found"));
+
+    writeFile("broken.lua", "x = = 1");
+    EXPECT_FALSE(script().loadFile(Path("broken.lua")));
+    EXPECT_NE(lastMessage().find("broken.lua"), std::string::npos) << lastMessage();
+
+    writeFile("fails.lua", "error('runtime failure')");
+    EXPECT_FALSE(script().loadFile(Path("fails.lua")));
+    EXPECT_NE(lastMessage().find("runtime failure"), std::string::npos);
+}
+
+TEST(ScriptRuntime, RunsContainers) {
+    writeFile("app.qzs", container("ok=1"));
+    EXPECT_TRUE(script().loadFile(Path("app.qzs")));
+    EXPECT_EQ(global("ok"), "1");
+
+    writeFile("compiledapp.qzs", container(compiled("compiledOk = 'from chunk'")));
+    EXPECT_TRUE(script().loadFile(Path("compiledapp.qzs")));
+    EXPECT_EQ(global("compiledOk"), "from chunk");
+
+    // The chunk is named after the file, so errors point at it.
+    writeFile("err.qzs", container("error('inside container')"));
+    EXPECT_FALSE(script().loadFile(Path("err.qzs")));
+    EXPECT_EQ(global("ok"), "1");
+
+    for (const std::string& bytes : {std::string("QZS1"), std::string("QZS1") + std::string(100, 'x'),
+                                     std::string("QZS1") + std::string(255, ' ')}) {
+        SCOPED_TRACE(bytes.size());
+        writeFile("short.qzs", bytes);
+        EXPECT_FALSE(script().loadFile(Path("short.qzs")));
+        EXPECT_EQ(lastMessage().rfind("READ ERROR", 0), 0u);  // repeats are counted
+    }
+    // Exactly the header and nothing after it is an empty chunk.
+    writeFile("empty.qzs", container(""));
+    EXPECT_TRUE(script().loadFile(Path("empty.qzs")));
+
+    writeFile("badchunk.qzs", container("y = = 2"));
+    ScriptMessages::instance().add("separator");
+    EXPECT_FALSE(script().loadFile(Path("badchunk.qzs")));
+    EXPECT_EQ(lastMessage(), "READ ERROR");
+}
+
+TEST(ScriptRuntime, RunsPrecompiledChunksAndRefusesForeignOnes) {
+    std::string chunk = compiled("lucLoaded = 42");
+    writeFile("prog.luc", chunk);
+    EXPECT_TRUE(script().loadFile(Path("prog.luc")));
+    EXPECT_EQ(global("lucLoaded"), "42");
+
+    // A chunk made for another word size (header byte 8: size of size_t).
+    ASSERT_GT(chunk.size(), 12u);
+    chunk[8] = static_cast<char>(chunk[8] == 8 ? 4 : 8);
+    writeFile("foreign.luc", chunk);
+    EXPECT_FALSE(script().loadFile(Path("foreign.luc")));
+    EXPECT_NE(lastMessage().find("precompiled chunk"), std::string::npos) << lastMessage();
+}
+
+TEST(ScriptRuntime, DofileRunsRelativeAndAbsolutePaths) {
+    std::filesystem::create_directories("sub");
+    writeFile("sub/inner.lua", "innerRuns = (innerRuns or 0) + 1");
+    ASSERT_TRUE(script().doString("dofile('sub/inner.lua')"));
+    ASSERT_TRUE(script().doString("dofile('sub\\\\inner.lua')"));
+    const std::string absolute = (std::filesystem::current_path() / "sub/inner.lua").string();
+    ASSERT_TRUE(script().doString("dofile('" + absolute + "')"));
+    EXPECT_EQ(global("innerRuns"), "3");
+    writeFile("box.qzs", container("boxRan = true"));
+    ASSERT_TRUE(script().doString("dofile('box.qzs')"));
+    EXPECT_EQ(global("boxRan"), "true");
+    // A missing file does not fail the calling script.
+    EXPECT_TRUE(script().doString("dofile('nothing.lua') afterMissing = 1"));
+    EXPECT_EQ(global("afterMissing"), "1");
+}
+
+TEST(ScriptRuntime, ReloadScriptUsesTheLuaLoaderOnly) {
+    EngineSettings settings;
+    EngineSettings* saved = engineSettings;
+    engineSettings = &settings;
+
+    settings.scriptPath = "reload.lua";
+    writeFile("reload.lua", "reloads = (reloads or 0) + 1");
+    EXPECT_TRUE(script().reloadScript());
+    EXPECT_EQ(lastMessage(), "reloading script 'reload.lua'");
+    EXPECT_TRUE(script().reloadScript());
+    EXPECT_EQ(global("reloads"), "2");
+
+    settings.scriptPath = "reload.qzs";
+    writeFile("reload.qzs", container("reloadedContainer = true"));
+    EXPECT_FALSE(script().reloadScript());
+    EXPECT_EQ(global("reloadedContainer"), "nil");
+
+    settings.scriptPath = "gone.lua";
+    EXPECT_FALSE(script().reloadScript());
+    EXPECT_EQ(lastMessage(), "error, script file 'gone.lua' not found");
+    engineSettings = saved;
+}
+
+TEST(ScriptRuntime, CallFunctionByName) {
+    ASSERT_TRUE(script().doString("function door(what) doorGot = what end"));
+    EXPECT_TRUE(script().callFunction("door", "mouseLDown"));
+    EXPECT_EQ(global("doorGot"), "mouseLDown");
+
+    EXPECT_FALSE(script().callFunction("noSuchHandler", "create"));
+    EXPECT_NE(lastMessage().find("nil value"), std::string::npos) << lastMessage();
+
+    // The name only selects a function; it is never run as text.
+    EXPECT_FALSE(script().callFunction("door('injected') --", "create"));
+    EXPECT_EQ(global("doorGot"), "mouseLDown");
+
+    ASSERT_TRUE(script().doString("function throws() error({}) end"));
+    EXPECT_FALSE(script().callFunction("throws", "x"));
+    EXPECT_EQ(lastMessage(), "script error, unknown err (NULL)");
+    EXPECT_EQ(lua_gettop(script().luaState), 0);
+}
+
+TEST(ScriptRuntime, SocketEchoOverLoopback) {
+    ASSERT_TRUE(script().doString(R"(
+        local server = assert(socket.bind("127.0.0.1", 0))
+        local _, port = server:getsockname()
+        local client = assert(socket.connect("127.0.0.1", port))
+        local peer = assert(server:accept())
+        client:send("hello over tcp\n")
+        local line = peer:receive("*l")
+        peer:send(line .. " back\n")
+        echoed = client:receive("*l")
+        client:close() peer:close() server:close())"))
+        << lastMessage();
+    EXPECT_EQ(global("echoed"), "hello over tcp back");
+    ASSERT_TRUE(script().doString("urlOk = type(http.request) .. type(ftp.get)"));
+    EXPECT_EQ(global("urlOk"), "functionfunction");
+}
