@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/Path.h"
+#include "render/ImageData.h"
+
+namespace {
+
+struct Registered {
+    std::string name;
+    int width;
+    int height;
+    uint32_t bytesPerPixel;
+};
+std::vector<Registered> registered;
+
+void recordEntry(const std::string& name, const ImageData& image) {
+    registered.push_back({name, image.width, image.height, image.bytesPerPixel});
+}
+
+// A 2x1 uncompressed 24-bit TGA.
+void writeTga(const std::string& name) {
+    std::filesystem::create_directories(std::filesystem::path(name).parent_path().empty()
+                                            ? "."
+                                            : std::filesystem::path(name).parent_path());
+    const unsigned char bytes[] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0, 1, 2, 3, 4, 5, 6};
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+class ImageFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        registered.clear();
+        setImageEntryRegistrar(recordEntry);
+    }
+    void TearDown() override { setImageEntryRegistrar(nullptr); }
+};
+
+TEST_F(ImageFiles, UnknownExtensionsAreNotReadRegisteredOrListed) {
+    const struct {
+        const char* path;
+        const char* error;
+    } cases[] = {
+        {"photo.BMP", "unknown file type 'BMP'"},
+        {"noextension", "unknown file type ''"},
+        {"picture.png", "unknown file type 'png'"},
+        {"folder.d/file", "unknown file type 'd/file'"},
+    };
+    for (const auto& c : cases) {
+        const size_t listed = loadedImages.size();
+        ImageData image = loadImageByType("", Path(c.path));
+        EXPECT_FALSE(image.loaded) << c.path;
+        EXPECT_EQ(image.error, c.error) << c.path;
+        EXPECT_EQ(loadedImages.size(), listed) << c.path;
+    }
+    EXPECT_TRUE(registered.empty());
+}
+
+TEST_F(ImageFiles, LoadNamesRegistersAndListsTheImage) {
+    writeTga("maps/wall.old.tga");
+    const size_t listed = loadedImages.size();
+    ImageData image = loadImage(Path("maps/wall.old.tga"));
+    ASSERT_TRUE(image.loaded);
+    EXPECT_EQ(image.name, "wall");
+    EXPECT_EQ(image.path, Path("maps/wall.old.tga").absolute());
+    EXPECT_TRUE(image.directory.empty());
+    ASSERT_TRUE(image.dataLoaded);
+    EXPECT_TRUE(*image.dataLoaded);
+
+    ASSERT_EQ(registered.size(), 1u);
+    EXPECT_EQ(registered[0].name, "wall");
+    EXPECT_EQ(registered[0].width, 2);
+    EXPECT_EQ(registered[0].height, 1);
+    EXPECT_EQ(registered[0].bytesPerPixel, 3u);
+
+    ASSERT_EQ(loadedImages.size(), listed + 1);
+    const ImageData& entry = loadedImages.back();
+    EXPECT_EQ(entry.name, "wall");
+    EXPECT_EQ(entry.pixels, image.pixels) << "the list shares the caller's buffer";
+    EXPECT_EQ(entry.dataLoaded, image.dataLoaded);
+
+    // The caller releases the buffer; the entry sees it gone through the shared flag.
+    EXPECT_TRUE(entry.hasLivePixels());
+    image.releasePixels();
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_FALSE(entry.hasLivePixels());
+    EXPECT_FALSE(*entry.dataLoaded);
+}
+
+TEST_F(ImageFiles, FailedReadsOfKnownTypesAreStillRegisteredAndListed) {
+    const size_t listed = loadedImages.size();
+    ImageData image = loadImageByType("gone", Path("missing.jpg"));
+    EXPECT_FALSE(image.loaded);
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.name, "gone");
+    ASSERT_EQ(registered.size(), 1u);
+    EXPECT_EQ(registered[0].name, "gone");
+    EXPECT_EQ(registered[0].width, 0);
+    EXPECT_EQ(registered[0].height, 0);
+    EXPECT_EQ(registered[0].bytesPerPixel, 0u);
+    ASSERT_EQ(loadedImages.size(), listed + 1);
+    EXPECT_FALSE(loadedImages.back().hasLivePixels());
+}
+
+TEST_F(ImageFiles, SameNameTwiceListsTwoEntries) {
+    writeTga("a.tga");
+    const size_t listed = loadedImages.size();
+    ImageData first = loadImageByType("shared", Path("a.tga"));
+    ImageData second = loadImageByType("shared", Path("a.tga"));
+    ASSERT_EQ(loadedImages.size(), listed + 2);
+    EXPECT_EQ(loadedImages[listed].name, "shared");
+    EXPECT_EQ(loadedImages[listed + 1].name, "shared");
+    EXPECT_NE(first.pixels, second.pixels);
+    EXPECT_NE(first.dataLoaded, second.dataLoaded);
+    EXPECT_EQ(registered.size(), 2u);
+}
+
+TEST(ImageData, WithoutARegistrarNoEntryIsMade) {
+    writeTga("early.tga");
+    setImageEntryRegistrar(nullptr);
+    registered.clear();
+    const size_t listed = loadedImages.size();
+    ImageData image = loadImage(Path("early.tga"));
+    EXPECT_TRUE(image.loaded);
+    EXPECT_TRUE(registered.empty());
+    EXPECT_EQ(loadedImages.size(), listed + 1);
+}
+
+TEST(ImageData, NewRecordIsEmpty) {
+    ImageData image;
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.width, 0);
+    EXPECT_EQ(image.dataSize, 0u);
+    EXPECT_FALSE(image.loaded);
+    EXPECT_FALSE(image.dataLoaded);
+    EXPECT_EQ(image.texCoords[3], Vector2());
+    EXPECT_FALSE(image.hasLivePixels());
+    image.releasePixels();  // nothing to release
+}
+
+TEST(ImageData, SaveChoosesTheWriterByExtension) {
+    unsigned char pixels[6] = {1, 2, 3, 4, 5, 6};
+    ImageData image;
+    image.pixels = pixels;
+    image.width = 2;
+    image.height = 1;
+    image.bytesPerPixel = 3;
+    image.bitsPerPixel = 24;
+    image.dataSize = 6;
+    EXPECT_TRUE(saveImageByType(Path("out.bmp"), image));
+    EXPECT_TRUE(saveImageByType(Path("out.tga"), image));
+    for (const char* name : {"out.jpg", "out.jpeg", "out.png", "out.BMP", "out"}) {
+        EXPECT_FALSE(saveImageByType(Path(name), image)) << name;
+        EXPECT_FALSE(std::filesystem::exists(name)) << name;
+    }
+    std::ifstream bmp("out.bmp", std::ios::binary);
+    EXPECT_EQ(bmp.get(), 'B');
+    std::ifstream tga("out.tga", std::ios::binary);
+    tga.seekg(2);
+    EXPECT_EQ(tga.get(), 2);
+}
+
+TEST(ImageData, TextureSizes) {
+    for (int size : {16, 32, 64, 128, 256, 512, 1024, 2048}) EXPECT_TRUE(isTextureSize(size)) << size;
+    for (int size : {0, 1, 2, 4, 8, 15, 48, 100, 4096, -16}) EXPECT_FALSE(isTextureSize(size)) << size;
+}
+
+}  // namespace
