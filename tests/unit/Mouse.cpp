@@ -1,0 +1,247 @@
+#include "input/Mouse.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/EngineSettings.h"
+#include "core/GLWindow.h"
+#include "core/Profiler.h"
+#include "core/ScriptMessages.h"
+#include "core/System.h"
+#include "platform/Events.h"
+#include "platform/Window.h"
+#include "script/Script.h"
+
+namespace {
+
+using namespace platform;
+
+class MouseTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!initVideo()) GTEST_SKIP() << "no display";
+        if (!engineSettings) engineSettings = new EngineSettings();
+        *engineSettings = EngineSettings();
+        static WindowClassRecord classRecord;
+        ASSERT_TRUE(registerWindowClass(classRecord));
+        mouse = Mouse();
+        profiler.timeFactor = 1.0f;
+    }
+
+    void TearDown() override { destroyGLWindow(glWindow); }
+
+    void open(int width, int height) {
+        glWindow = GLWindow();
+        glWindow.title = "mouse";
+        glWindow.width = width;
+        glWindow.height = height;
+        glWindow.bitsPerPixel = 32;
+        ASSERT_TRUE(createGLWindow(glWindow));
+        ASSERT_EQ(System::get().display->windowX, 0);
+        ASSERT_EQ(System::get().display->windowY, 0);
+    }
+
+    static void click() {
+        windowProc(nullptr, MessageLButtonDown, 0, 0);
+        windowProc(nullptr, MessageLButtonUp, 0, 0);
+    }
+};
+
+TEST_F(MouseTest, VirtualWindowedPositionFromClientPoint) {
+    open(1024, 768);
+    setCursorScreenPosition(100, 50);
+    mouse.update();
+    EXPECT_FLOAT_EQ(mouse.pos.x, 100.0f);
+    EXPECT_FLOAT_EQ(mouse.pos.y, -50.0f);
+    EXPECT_FLOAT_EQ(mouse.posPercent.x, 100.0f / 1024.0f);
+    EXPECT_FLOAT_EQ(mouse.posPercent.y, -50.0f / 768.0f);
+    EXPECT_FLOAT_EQ(mouse.change.x, 100.0f);
+    EXPECT_FLOAT_EQ(mouse.change.y, -50.0f);
+
+    setCursorScreenPosition(110, 45);
+    mouse.update();
+    EXPECT_FLOAT_EQ(mouse.pos.x, 110.0f);
+    EXPECT_FLOAT_EQ(mouse.pos.y, -45.0f);
+    EXPECT_FLOAT_EQ(mouse.change.x, 10.0f);
+    EXPECT_FLOAT_EQ(mouse.change.y, 5.0f);
+    EXPECT_FLOAT_EQ(mouse.changePercent.x, 10.0f / 1024.0f);
+}
+
+TEST_F(MouseTest, PositionBeyondTheWindowClampsPosButNotPercent) {
+    open(320, 240);
+    mouse.virtualMode = false;
+    setCursorScreenPosition(400, 300);
+    mouse.update();
+    EXPECT_FLOAT_EQ(mouse.pos.x, 320.0f);
+    EXPECT_FLOAT_EQ(mouse.pos.y, -240.0f);
+    EXPECT_FLOAT_EQ(mouse.posPercent.x, 400.0f / 320.0f);
+    EXPECT_FLOAT_EQ(mouse.posPercent.y, -300.0f / 240.0f);
+}
+
+TEST_F(MouseTest, FullScreenHoldsCursorAtHalfSizeAndSumsMovement) {
+    open(1024, 768);
+    engineSettings->windowed = false;
+    setCursorScreenPosition(512 + 10, 384 + 5);
+    mouse.update();
+    EXPECT_FLOAT_EQ(mouse.change.x, 10.0f);
+    EXPECT_FLOAT_EQ(mouse.change.y, -5.0f);
+    EXPECT_FLOAT_EQ(mouse.pos.x, 10.0f);
+    EXPECT_FLOAT_EQ(mouse.pos.y, -5.0f);
+    int x = 0, y = 0;
+    ASSERT_TRUE(cursorScreenPosition(x, y));
+    EXPECT_EQ(x, 512);
+    EXPECT_EQ(y, 384);
+
+    // Leftward past the edge: pos stops at 0, change still reports the movement.
+    setCursorScreenPosition(512 - 30, 384);
+    mouse.update();
+    EXPECT_FLOAT_EQ(mouse.change.x, -30.0f);
+    EXPECT_FLOAT_EQ(mouse.pos.x, 0.0f);
+    EXPECT_FLOAT_EQ(mouse.posPercent.x, -20.0f / 1024.0f);
+}
+
+TEST_F(MouseTest, ButtonEdgesAndHeldState) {
+    windowProc(nullptr, MessageRButtonDown, 0, 0);
+    mouse.update();
+    EXPECT_TRUE(mouse.rDown);
+    EXPECT_TRUE(mouse.r);
+    EXPECT_TRUE(mouse.rightButton());
+    mouse.update();
+    EXPECT_FALSE(mouse.rDown);
+    EXPECT_TRUE(mouse.r);
+    windowProc(nullptr, MessageRButtonUp, 0, 0);
+    mouse.update();
+    EXPECT_TRUE(mouse.rUp);
+    EXPECT_FALSE(mouse.r);
+
+    windowProc(nullptr, MessageMButtonDown, 0, 0);
+    windowProc(nullptr, MessageMButtonUp, 0, 0);
+    mouse.update();
+    EXPECT_TRUE(mouse.mDown);
+    EXPECT_TRUE(mouse.mUp);
+    EXPECT_FALSE(mouse.m);
+}
+
+TEST_F(MouseTest, DoubleClickWithinTheLimit) {
+    struct Case { int gap; bool doubleClick; };
+    for (Case c : {Case{1, true}, Case{5, true}, Case{9, true}, Case{10, false}, Case{14, false}}) {
+        mouse = Mouse();
+        click();
+        mouse.update();
+        EXPECT_FALSE(mouse.lDouble);
+        for (int i = 1; i < c.gap; ++i) mouse.update();
+        click();
+        mouse.update();
+        EXPECT_EQ(mouse.lDouble, c.doubleClick) << "gap " << c.gap;
+        mouse.update();
+        EXPECT_FALSE(mouse.lDouble) << "gap " << c.gap;
+    }
+}
+
+TEST_F(MouseTest, DoubleClickLimitFollowsTheTimeFactor) {
+    profiler.timeFactor = 2.0f;  // 30 frames per second: the limit is 5 frames
+    click();
+    mouse.update();
+    for (int i = 1; i < 6; ++i) mouse.update();
+    click();
+    mouse.update();
+    EXPECT_FALSE(mouse.lDouble);
+}
+
+TEST_F(MouseTest, LateSecondClickDropsTheFirstAndTheThirdStartsAgain) {
+    click();
+    mouse.update();
+    for (int i = 1; i < 12; ++i) mouse.update();
+    click();  // too late: dropped, starts nothing
+    mouse.update();
+    EXPECT_FALSE(mouse.lDouble);
+    EXPECT_FALSE(mouse.clickPending);
+    mouse.update();
+    click();  // starts the next attempt
+    mouse.update();
+    EXPECT_FALSE(mouse.lDouble);
+    mouse.update();
+    click();
+    mouse.update();
+    EXPECT_TRUE(mouse.lDouble);
+}
+
+TEST_F(MouseTest, MovementBetweenTheClicksPreventsTheDoubleClick) {
+    open(640, 480);
+    setCursorScreenPosition(100, 100);
+    mouse.update();
+    click();
+    mouse.update();
+    setCursorScreenPosition(106, 100);
+    click();
+    mouse.update();
+    EXPECT_FALSE(mouse.lDouble);
+}
+
+TEST_F(MouseTest, WheelNotchesGiveOneFrameOfWheelUp) {
+    for (int i = 0; i < 3; ++i) dispatchEvent(translateWheel(nullptr, 1));
+    mouse.update();
+    EXPECT_TRUE(mouse.wheelUp);
+    EXPECT_FALSE(mouse.wheelDown);
+    mouse.update();
+    EXPECT_FALSE(mouse.wheelUp);
+    dispatchEvent(translateWheel(nullptr, -2));
+    mouse.update();
+    EXPECT_TRUE(mouse.wheelDown);
+}
+
+TEST_F(MouseTest, SystemCursorDisplayCount) {
+    ASSERT_TRUE(cursorShown());
+    const int start = cursorDisplayCount();
+    hideCursor();
+    hideCursor();
+    Mouse::showSystemCursor();
+    EXPECT_FALSE(cursorShown());
+    Mouse::showSystemCursor();
+    EXPECT_TRUE(cursorShown());
+    EXPECT_EQ(cursorDisplayCount(), start);
+
+    // Leaving virtual mode shows the system cursor once; going back hides it once.
+    mouse.virtualMode = false;
+    mouse.update();
+    EXPECT_EQ(cursorDisplayCount(), start + 1);
+    mouse.update();
+    EXPECT_EQ(cursorDisplayCount(), start + 1);
+    mouse.virtualMode = true;
+    mouse.update();
+    EXPECT_EQ(cursorDisplayCount(), start);
+}
+
+TEST_F(MouseTest, ScriptTableBindsLiveValues) {
+    static bool registered = registerMouseTable();
+    ASSERT_TRUE(registered);
+    auto eval = [](const std::string& expression) {
+        EXPECT_TRUE(Script::instance().doString("__result = tostring(" + expression + ")"));
+        lua_State* L = Script::instance().luaState;
+        lua_getglobal(L, "__result");
+        std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<none>";
+        lua_pop(L, 1);
+        return text;
+    };
+    EXPECT_EQ(eval("mouse.virtual"), "true");
+    EXPECT_EQ(eval("mouse.visible"), "true");
+    EXPECT_EQ(eval("mouse.color.a"), "1");
+    EXPECT_EQ(eval("type(mouse.load)"), "function");
+    for (const char* name : {"l", "lUp", "lDown", "lDouble", "r", "rUp", "rDown", "m", "mUp",
+                             "mDown", "wheelUp", "wheelDown"})
+        EXPECT_EQ(eval(std::string("mouse.") + name), "false") << name;
+
+    mouse.pos = Vector2(12.0f, -34.0f);
+    mouse.changePercent.y = 0.5f;
+    EXPECT_EQ(eval("mouse.pos.x"), "12");
+    EXPECT_EQ(eval("mouse.pos.y"), "-34");
+    EXPECT_EQ(eval("mouse.changePercent.y"), "0.5");
+    ASSERT_TRUE(Script::instance().doString("mouse.virtual = false mouse.color.g = 0.25"));
+    EXPECT_FALSE(mouse.virtualMode);
+    EXPECT_FLOAT_EQ(mouse.color.g, 0.25f);
+    EXPECT_EQ(eval("mouse.posPercent.x"), "0");
+    EXPECT_EQ(eval("mouse.change.y"), "0");
+}
+
+}  // namespace
