@@ -154,8 +154,9 @@ ImageData Bmp::readInfo(std::FILE* file, const Path& path) {
     const bool ok = readHeader(file, path.relative(), h);
     std::fclose(file);
     if (!ok) return ImageData();
-    // A size the record cannot hold is a lying header, as it is for the full read.
-    if (pixelBytesOf(h) > UINT32_MAX) return allocationFailure();
+    // Sizes the record cannot hold (a top-down file's negative height among them) are a
+    // lying header, as they are for the full read.
+    if (pixelBytesOf(h) > UINT32_MAX || h.width > INT32_MAX || h.height > INT32_MAX) return allocationFailure();
     ImageData image;
     image.bytesPerPixel = h.bytesPerPixel;
     image.bitsPerPixel = h.bitsPerPixel;

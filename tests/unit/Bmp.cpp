@@ -242,6 +242,14 @@ TEST(Bmp, HeaderOnlyRead) {
     EXPECT_TRUE(info.loaded);
     EXPECT_EQ(info.dataSize, 0u);
 
+    for (uint32_t height : {static_cast<uint32_t>(-2), 0x80000000u}) {
+        h.height = height;  // top-down; with width 0 nothing else gives it away
+        writeFile("topdown.bmp", header(h));
+        info = bmpLoader.loadInfo(Path("topdown.bmp"));
+        EXPECT_FALSE(info.loaded) << height;
+        EXPECT_EQ(info.error, "Error allocating memory for color-corrected image data") << height;
+    }
+
     const size_t mark = rendererLines().size();
     info = bmpLoader.loadInfo(Path("missing.bmp"));
     EXPECT_FALSE(info.loaded);
