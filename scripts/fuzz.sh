@@ -6,6 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
 seconds="${QZ_FUZZ_SECONDS:-15}"
+[ "$seconds" = 0 ] && exit 0
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz: clang++ not found" >&2
