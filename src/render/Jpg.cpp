@@ -36,8 +36,9 @@ struct Decoded {
 // the jump from the error exit unwinds nothing, and every resource it holds is released
 // by hand on the recovery path.
 Outcome decode(std::FILE* file, bool headerOnly, Decoded* out) {
-    jpeg_decompress_struct decoder;
-    ErrorManager errors;
+    // Zeroed, so that destroying it on the recovery path is safe however early the error came.
+    jpeg_decompress_struct decoder{};
+    ErrorManager errors{};
     unsigned char* volatile pixels = nullptr;
 
     decoder.err = jpeg_std_error(&errors.standard);
