@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "core/EngineSettings.h"
@@ -14,6 +15,7 @@
 #include "core/WinMain.h"
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
+#include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
 #include "platform/Window.h"
@@ -228,6 +230,25 @@ TEST_F(GLWindowTest, CreateOnExistingWindowSwitchesInPlace) {
     EXPECT_EQ(glWindow.hRC, context);
     EXPECT_EQ(engineSettings->width, 500);
     EXPECT_EQ(engineSettings->height, 400);
+}
+
+// The window system's own size changes reach the settings through the pump.
+TEST_F(GLWindowTest, ResizeByTheWindowSystemUpdatesCurrentAndRequestedSize) {
+    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+    glWindow.title = "resize-me";
+    ASSERT_TRUE(open(640, 480, false));
+    ASSERT_EQ(std::system("xdotool search --name '^resize-me$' windowsize 500 300"), 0);
+    const uint64_t end = platform::tickCount() + 5000;
+    platform::WindowEvent event;
+    while (engineSettings->width != 500 && platform::tickCount() < end) {
+        if (platform::peekEvent(event)) platform::dispatchEvent(event);
+        else platform::sleepMs(5);
+    }
+    EXPECT_EQ(engineSettings->width, 500);
+    EXPECT_EQ(engineSettings->height, 300);
+    EXPECT_EQ(engineSettings->requestedWidth, 500);
+    EXPECT_EQ(engineSettings->requestedHeight, 300);
+    EXPECT_TRUE(glWindow.visible);
 }
 
 // windowProc with the messages the layer delivers.

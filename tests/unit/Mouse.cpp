@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/EngineSettings.h"
@@ -9,6 +10,7 @@
 #include "core/Profiler.h"
 #include "core/ScriptMessages.h"
 #include "core/System.h"
+#include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/Window.h"
 #include "script/Script.h"
@@ -189,6 +191,30 @@ TEST_F(MouseTest, WheelNotchesGiveOneFrameOfWheelUp) {
     dispatchEvent(translateWheel(nullptr, -2));
     mouse.update();
     EXPECT_TRUE(mouse.wheelDown);
+}
+
+// Buttons and the wheel through the X server.
+TEST_F(MouseTest, RealClicksAndWheelReachTheMouseState) {
+    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+    open(320, 240);
+    ASSERT_EQ(std::system("xdotool mousemove 60 40"), 0);
+    WindowEvent event;
+    // Let the window be mapped under the pointer before clicking.
+    for (uint64_t settle = platform::tickCount() + 300; platform::tickCount() < settle;)
+        if (peekEvent(event)) dispatchEvent(event);
+    ASSERT_EQ(std::system("xdotool click 1 click 4"), 0);
+    const uint64_t end = platform::tickCount() + 5000;
+    while (!(mouse.lUpEvent && mouse.wheelUpEvent) && platform::tickCount() < end) {
+        if (peekEvent(event)) dispatchEvent(event);
+    }
+    mouse.update();
+    EXPECT_TRUE(mouse.lDown);
+    EXPECT_TRUE(mouse.lUp);
+    EXPECT_FALSE(mouse.l);
+    EXPECT_TRUE(mouse.wheelUp);
+    EXPECT_FALSE(mouse.wheelDown);
+    EXPECT_FLOAT_EQ(mouse.pos.x, 60.0f);
+    EXPECT_FLOAT_EQ(mouse.pos.y, -40.0f);
 }
 
 TEST_F(MouseTest, SystemCursorDisplayCount) {
