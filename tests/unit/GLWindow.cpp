@@ -232,6 +232,22 @@ TEST_F(GLWindowTest, CreateOnExistingWindowSwitchesInPlace) {
     EXPECT_EQ(engineSettings->height, 400);
 }
 
+TEST_F(GLWindowTest, DisplayModeListLeavesOutModesOfUnknownFrequency) {
+    const std::vector<platform::DisplayModeInfo> all = platform::displayModes();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front().width, desktopMode.width);
+    EXPECT_EQ(all.front().bitsPerPixel, 32);  // the X depth 24 counts as 32
+    size_t next = 0;
+    for (const DisplayMode& mode : listDisplayModes()) {
+        EXPECT_GT(mode.frequency, 1);
+        // In the order the display gives them.
+        while (next < all.size() && !(all[next].width == mode.width && all[next].height == mode.height &&
+                                      all[next].frequency == mode.frequency))
+            ++next;
+        EXPECT_LT(next, all.size());
+    }
+}
+
 // The window system's own size changes reach the settings through the pump.
 TEST_F(GLWindowTest, ResizeByTheWindowSystemUpdatesCurrentAndRequestedSize) {
     if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
