@@ -50,15 +50,150 @@ int64_t saturatingInt64(double number) {
 
 // The registry entry named by argument 1, or null. Raises the standard argument error for
 // a non-number, so callers must hold no object with a destructor at this point.
-ScriptVariable* registryNode(lua_State* L) {
-    lua_Number index = luaL_checknumber(L, 1);
+ScriptVariable* registryNodeAt(lua_Number index) {
     std::vector<ScriptVariable*>* registry = scriptRegistry;
     if (!registry || !(index > -1.0) || !(index < static_cast<lua_Number>(registry->size()))) return nullptr;
     return (*registry)[static_cast<size_t>(index)];
 }
 
+ScriptVariable* registryNode(lua_State* L) { return registryNodeAt(luaL_checknumber(L, 1)); }
+
 void reportBadType(const ScriptVariable* node) {
     ScriptMessages::instance().add("Error, tried to set variable '" + node->name + "' to a bad type.");
+}
+
+// The current value of a bound variable; nothing for a node that is gone or not a variable.
+int pushBoundValue(lua_State* L, const ScriptVariable* node) {
+    if (!node) return 0;
+    switch (node->type) {
+    case ScriptVariable::FloatRef: lua_pushnumber(L, *node->value.floatRef); return 1;
+    case ScriptVariable::DoubleRef: lua_pushnumber(L, *node->value.doubleRef); return 1;
+    case ScriptVariable::IntRef: lua_pushnumber(L, *node->value.intRef); return 1;
+    case ScriptVariable::UnsignedRef: lua_pushnumber(L, *node->value.unsignedRef); return 1;
+    case ScriptVariable::BoolRef: lua_pushboolean(L, *node->value.boolRef ? 1 : 0); return 1;
+    case ScriptVariable::StringRef: lua_pushstring(L, node->value.stringRef->c_str()); return 1;
+    default: return 0;
+    }
+}
+
+// Stores the value at `valueIndex` in a bound variable by the variable's type rules.
+void storeBoundValue(lua_State* L, const ScriptVariable* node, int valueIndex) {
+    if (!node) return;
+    const int valueType = lua_type(L, valueIndex);
+    switch (node->type) {
+    case ScriptVariable::FloatRef:
+    case ScriptVariable::DoubleRef:
+    case ScriptVariable::IntRef:
+    case ScriptVariable::UnsignedRef: {
+        if (valueType != LUA_TNUMBER) {
+            reportBadType(node);
+            return;
+        }
+        const lua_Number number = lua_tonumber(L, valueIndex);
+        if (node->type == ScriptVariable::FloatRef)
+            *node->value.floatRef = static_cast<float>(number);
+        else if (node->type == ScriptVariable::DoubleRef)
+            *node->value.doubleRef = number;
+        else if (node->type == ScriptVariable::IntRef)
+            *node->value.intRef = saturatingInt32(number);
+        else  // the low 32 bits of the 64-bit integer, so -1 gives 4294967295
+            *node->value.unsignedRef = static_cast<unsigned int>(static_cast<uint64_t>(saturatingInt64(number)));
+        return;
+    }
+    case ScriptVariable::StringRef:
+        if (valueType == LUA_TSTRING)
+            *node->value.stringRef = lua_tostring(L, valueIndex);
+        else if (valueType == LUA_TNIL || valueType == LUA_TNONE)
+            node->value.stringRef->clear();
+        return;
+    case ScriptVariable::BoolRef: *node->value.boolRef = lua_toboolean(L, valueIndex) != 0; return;
+    default: return;
+    }
+}
+
+// The glue's __index and __newindex handlers, as closures over the glue table (upvalue 1)
+// and the previous metatable's handler (upvalue 2). A bound name goes straight to its
+// registry entry, as cGetFunc and cSetFunc would; any other key goes down the chain.
+int glueIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    // Glue values are registry indexes; lua_tonumber alone settles every index but 0.
+    const lua_Number index = lua_tonumber(L, -1);
+    if (index != 0 || lua_type(L, -1) == LUA_TNUMBER) return pushBoundValue(L, registryNodeAt(index));
+    lua_settop(L, 2);
+    const int oldType = lua_type(L, lua_upvalueindex(2));
+    if (oldType == LUA_TNIL) return 0;
+    lua_pushvalue(L, lua_upvalueindex(2));
+    if (oldType == LUA_TFUNCTION) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        lua_call(L, 2, 1);
+        return 1;
+    }
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);
+    return 1;
+}
+
+int glueNewIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    const lua_Number index = lua_tonumber(L, -1);
+    if (index != 0 || lua_type(L, -1) == LUA_TNUMBER) {
+        storeBoundValue(L, registryNodeAt(index), 3);
+        return 0;
+    }
+    lua_settop(L, 3);
+    const int oldType = lua_type(L, lua_upvalueindex(2));
+    if (oldType == LUA_TNIL) {
+        lua_rawset(L, 1);
+        return 0;
+    }
+    lua_pushvalue(L, lua_upvalueindex(2));
+    if (oldType == LUA_TFUNCTION) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, 3);
+        lua_call(L, 3, 0);
+        return 0;
+    }
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_settable(L, -3);
+    return 0;
+}
+
+// makeIndex(glue, old) and makeNewIndex(glue, old), handed to each glue text.
+int makeGlueIndex(lua_State* L) {
+    lua_settop(L, 2);
+    lua_pushcclosure(L, glueIndex, 2);
+    return 1;
+}
+
+int makeGlueNewIndex(lua_State* L) {
+    lua_settop(L, 2);
+    lua_pushcclosure(L, glueNewIndex, 2);
+    return 1;
+}
+
+// Runs a glue text like Script::runString, with the handler makers as its arguments.
+bool runGlue(lua_State* L, const std::string& text) {
+    profiler.start("syncto");
+    profiler.stop("syncto", true);
+    int status = luaL_loadbuffer(L, text.data(), text.size(), "line");
+    if (status == 0) {
+        lua_pushcfunction(L, makeGlueIndex);
+        lua_pushcfunction(L, makeGlueNewIndex);
+        status = lua_pcall(L, 2, 0, 0);
+    }
+    if (status != 0) {
+        ScriptMessages::instance().add(errorText(L));
+        lua_pop(L, 1);
+        return false;
+    }
+    profiler.start("syncfrom");
+    profiler.stop("syncfrom", true);
+    return true;
 }
 
 int doNothing(lua_State*) { return 0; }
@@ -401,9 +536,11 @@ bool Script::pushParents(ScriptVariable* node) {
     return pushTableChain(luaState, node->parent);
 }
 
-// The glue lists a table's own entries first, then its bound names. Constants are glue
-// names and own entries at once: they are listed once, with the own entries, and never
-// cut the own listing short.
+// Each glue chains the table's previous metatable. Its __index and __newindex are native
+// closures (every script access to a bound name passes through them, so they must cost
+// little more than a C call); __next lists the own entries first, then the bound names.
+// Constants are glue names and own entries at once: they are listed once, with the own
+// entries, and never cut the own listing short.
 bool Script::makeGlue(ScriptVariable* table, std::string path) {
     const ScriptVariable::List& children = table ? table->children : globals;
     std::string text;
@@ -414,7 +551,8 @@ bool Script::makeGlue(ScriptVariable* table, std::string path) {
 local old = getmetatable(t)
 local oldIndex, oldNewIndex
 if old ~= nil then oldIndex = old.__index oldNewIndex = old.__newindex end
-local get, set, rawnext, rawget, rawset, type = cGetFunc, cSetFunc, rawnext or next, rawget, rawset, type
+local makeIndex, makeNewIndex = ...
+local rawnext, rawget = rawnext or next, rawget
 local glue = {}
 )lua";
     for (const auto& child : children) {
@@ -422,20 +560,8 @@ local glue = {}
         text += "glue[" + luaQuoted(child->name) + "] = " + std::to_string(child->registryIndex) + "\n";
     }
     text += R"lua(local mt = {}
-mt.__index = function(t, k)
-  local i = glue[k]
-  if i ~= nil then return get(i) end
-  if oldIndex == nil then return end
-  if type(oldIndex) == "function" then return oldIndex(t, k) end
-  return oldIndex[k]
-end
-mt.__newindex = function(t, k, v)
-  local i = glue[k]
-  if i ~= nil then set(i, v) return end
-  if oldNewIndex == nil then rawset(t, k, v)
-  elseif type(oldNewIndex) == "function" then oldNewIndex(t, k, v)
-  else oldNewIndex[k] = v end
-end
+mt.__index = makeIndex(glue, oldIndex)
+mt.__newindex = makeNewIndex(glue, oldNewIndex)
 mt.__next = function(t, i)
   local x
   if i ~= nil and glue[i] ~= nil and rawget(t, i) == nil then
@@ -451,7 +577,7 @@ end
 setmetatable(t, mt)
 end
 )lua";
-    return runString(std::move(text));
+    return runGlue(luaState, text);
 }
 
 bool Script::removeVariable(ScriptVariable* node) {
@@ -547,53 +673,11 @@ bool scriptNext(lua_State* L) {
     return lua_next(L, keyIndex - 1) != 0;
 }
 
-int cGetFunc(lua_State* L) {
-    ScriptVariable* node = registryNode(L);
-    if (!node) return 0;
-    switch (node->type) {
-    case ScriptVariable::FloatRef: lua_pushnumber(L, *node->value.floatRef); return 1;
-    case ScriptVariable::DoubleRef: lua_pushnumber(L, *node->value.doubleRef); return 1;
-    case ScriptVariable::IntRef: lua_pushnumber(L, *node->value.intRef); return 1;
-    case ScriptVariable::UnsignedRef: lua_pushnumber(L, *node->value.unsignedRef); return 1;
-    case ScriptVariable::BoolRef: lua_pushboolean(L, *node->value.boolRef ? 1 : 0); return 1;
-    case ScriptVariable::StringRef: lua_pushstring(L, node->value.stringRef->c_str()); return 1;
-    default: return 0;
-    }
-}
+int cGetFunc(lua_State* L) { return pushBoundValue(L, registryNode(L)); }
 
 int cSetFunc(lua_State* L) {
-    ScriptVariable* node = registryNode(L);
-    if (!node) return 0;
-    const int valueType = lua_type(L, 2);
-    switch (node->type) {
-    case ScriptVariable::FloatRef:
-    case ScriptVariable::DoubleRef:
-    case ScriptVariable::IntRef:
-    case ScriptVariable::UnsignedRef: {
-        if (valueType != LUA_TNUMBER) {
-            reportBadType(node);
-            return 0;
-        }
-        const lua_Number number = lua_tonumber(L, 2);
-        if (node->type == ScriptVariable::FloatRef)
-            *node->value.floatRef = static_cast<float>(number);
-        else if (node->type == ScriptVariable::DoubleRef)
-            *node->value.doubleRef = number;
-        else if (node->type == ScriptVariable::IntRef)
-            *node->value.intRef = saturatingInt32(number);
-        else  // the low 32 bits of the 64-bit integer, so -1 gives 4294967295
-            *node->value.unsignedRef = static_cast<unsigned int>(static_cast<uint64_t>(saturatingInt64(number)));
-        return 0;
-    }
-    case ScriptVariable::StringRef:
-        if (valueType == LUA_TSTRING)
-            *node->value.stringRef = lua_tostring(L, 2);
-        else if (valueType == LUA_TNIL || valueType == LUA_TNONE)
-            node->value.stringRef->clear();
-        return 0;
-    case ScriptVariable::BoolRef: *node->value.boolRef = lua_toboolean(L, 2) != 0; return 0;
-    default: return 0;
-    }
+    storeBoundValue(L, registryNode(L), 2);
+    return 0;
 }
 
 namespace {

@@ -338,3 +338,33 @@ TEST(BindingTree, CopyIsDeep) {
     EXPECT_EQ(a.name, "child");
     EXPECT_EQ(a.children.size(), 1u);
 }
+
+TEST(BindingTree, GlueChainsTheMetatableItReplaces) {
+    ScriptVariable* t = script().addTable("chained");
+    ASSERT_TRUE(script().doString(R"(
+        setmetatable(chained, {
+          __index = {inherited = 5},
+          __newindex = function(t, k, v) rawset(t, k, v * 2) end,
+        }))"));
+    float values[40];
+    for (int i = 0; i < 40; ++i) {
+        values[i] = static_cast<float>(i);
+        t->addFloat(script(), "v" + std::to_string(i), &values[i]);
+    }
+    // Every name is served, by the newest glue, and unbound keys go down the whole chain.
+    ASSERT_TRUE(script().doString("sum = 0 for i = 0, 39 do sum = sum + chained['v' .. i] end"));
+    EXPECT_EQ(eval("sum"), "780");
+    EXPECT_EQ(eval("chained.inherited"), "5");
+    EXPECT_EQ(eval("chained.nothing"), "nil");
+    ASSERT_TRUE(script().doString("chained.fresh = 4 chained.v7 = 70"));
+    EXPECT_EQ(eval("rawget(chained, 'fresh')"), "8");
+    EXPECT_EQ(values[7], 70.0f);
+
+    // A handler further down that raises an error is an ordinary error of the script.
+    ScriptVariable* strict = script().addTable("strictTable");
+    ASSERT_TRUE(script().doString("setmetatable(strictTable, {__index = function(t, k) error('no field ' .. k) end})"));
+    float s = 1;
+    strict->addFloat(script(), "s", &s);
+    EXPECT_EQ(eval("strictTable.s"), "1");
+    EXPECT_FALSE(script().doString("return strictTable.other"));
+}
