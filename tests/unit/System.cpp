@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "core/Logger.h"
 #include "core/System.h"
+#include "platform/MessageBox.h"
 
 namespace fs = std::filesystem;
 
@@ -58,6 +60,23 @@ TEST(System, ReportErrorLogsAndShowsBoxWithoutBlocking) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2].substr(lines[lines.size() - 2].find("]: ")), "]: ERROR:x");
     EXPECT_EQ(lines.back().substr(lines.back().find("]: ")), "]: ERROR:two\nlines");
+}
+
+TEST(System, BoxWithoutDisplayDoesNotBlock) {
+    // Without the switch but also without any display, the box still goes to stderr.
+    const char* names[] = {"QZ_NO_DIALOGS", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : names)
+        if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+    for (const char* name : names) unsetenv(name);
+
+    EXPECT_FALSE(platform::dialogsDisabled());
+    testing::internal::CaptureStderr();
+    platform::showWarningBox("Error", "Mode Switch Failed.\nRunning In Windowed Mode.");
+    std::string err = testing::internal::GetCapturedStderr();
+
+    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+    EXPECT_EQ(err, "Error: Mode Switch Failed. Running In Windowed Mode.\n");
 }
 
 TEST_F(SystemTest, ExistenceTestsFindFilesAndFolders) {
