@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "core/Path.h"
 #include "core/ScriptMessages.h"
+#include "render/Textures.h"
 #include "script/Script.h"
 
 int mouseLoad(lua_State* L) {
@@ -18,7 +20,15 @@ int mouseLoad(lua_State* L) {
         std::snprintf(text, sizeof text, "%.14g", args[0].value.number);
         file = text;
     }
-    ScriptMessages::instance().add("Error loading file '" + file + "'");
+    int id = loadTexture(Path(file));
+    if (id == -1) id = loadTextureFromLibraries(Path(file));
+    if (id == -1) {
+        ScriptMessages::instance().add("Error loading file '" + file + "'");
+        return 0;
+    }
+    ImageData image = imageDataOf(id);
+    mouse.cursorTexture = id;
+    mouse.cursorSize = Vector2(static_cast<float>(image.width), static_cast<float>(image.height));
     return 0;
 }
 

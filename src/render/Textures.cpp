@@ -13,3 +13,8 @@ bool registerTextureTable() {
 }
 
 void applyTextureLevel() {}
+
+// Seams: no texture is made yet; every load fails and no description is kept.
+int loadTexture(const Path&) { return -1; }
+int loadTextureFromLibraries(const Path&) { return -1; }
+ImageData imageDataOf(int) { return ImageData(); }

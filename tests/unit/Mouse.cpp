@@ -270,4 +270,26 @@ TEST_F(MouseTest, ScriptTableBindsLiveValues) {
     EXPECT_EQ(eval("mouse.change.y"), "0");
 }
 
+TEST_F(MouseTest, LoadThatFailsKeepsTheCursorAndReports) {
+    static bool registered = registerMouseTable();
+    ASSERT_TRUE(registered);
+    mouse.cursorTexture = 7;
+    mouse.cursorSize = Vector2(16.0f, 8.0f);
+    struct Case { const char* call; const char* message; };
+    const Case cases[] = {
+        {"mouse.load('missing.bmp')", "Error loading file 'missing.bmp'"},
+        {"mouse.load()", "mouse.load args error"},
+        {"mouse.load(12)", "Error loading file '12'"},
+        {"mouse.load({})", "mouse.load args error"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Script::instance().doString(c.call)) << c.call;
+        const auto& entries = ScriptMessages::instance().getEntries();
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries.back(), c.message) << c.call;
+        EXPECT_EQ(mouse.cursorTexture, 7) << c.call;
+        EXPECT_FLOAT_EQ(mouse.cursorSize.x, 16.0f) << c.call;
+    }
+}
+
 }  // namespace
