@@ -8,6 +8,8 @@
 
 #include "core/EngineSettings.h"
 #include "core/Profiler.h"
+#include "input/Keyboard.h"
+#include "input/Mouse.h"
 #include "levelfile/LevelLoad.h"
 #include "media/Audio.h"
 #include "platform/Clock.h"
@@ -30,6 +32,8 @@
 void updateFrame() {
     profiler.start("update");
     profiler.beginFrame();
+    mouse.update();
+    keyboard.update();
 
     profiler.start("audio");
     Audio::update();

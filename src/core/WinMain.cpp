@@ -3,11 +3,20 @@
 #include <GL/gl.h>
 
 #include "core/EngineSettings.h"
+#include "core/Frame.h"
+#include "core/GLWindow.h"
 #include "core/Logger.h"
 #include "core/Path.h"
+#include "core/Profiler.h"
 #include "core/System.h"
 #include "core/TextUtils.h"
+#include "input/Keyboard.h"
+#include "input/Mouse.h"
 #include "media/Audio.h"
+#include "platform/Events.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
 #include "render/Effects.h"
 #include "render/Extensions.h"
 #include "render/GlTable.h"
@@ -23,6 +32,9 @@
 #include "scene/MaterialTable.h"
 #include "scene/Physics.h"
 #include "scene/SceneGraph.h"
+#include "script/EngineTable.h"
+#include "script/Md5Functions.h"
+#include "script/OsTable.h"
 #include "script/Script.h"
 #include "ui/FontManager.h"
 
@@ -80,13 +92,6 @@ bool registerLevel() {
 }
 
 }  // namespace
-
-// Declared by the engine, keyboard, mouse, os and md5 tables.
-bool registerEngineTable();
-bool registerMouseTable();
-bool registerKeyboardTable();
-bool registerOsTable();
-bool registerMd5Functions();
 
 bool initScriptLibraries() {
     Logger& log = Logs::instance();
@@ -205,4 +210,205 @@ bool initializeEngine(GLWindow&) {
     Hardware::applyMinimumHardwareDebug();
     log.write("END INITIALIZE:SUCCESS");
     return true;
+}
+
+namespace {
+
+// The class of every window of the run; registered by the probe, unregistered at the end.
+WindowClassRecord windowClass;
+
+// The probe window is never shown and its size must not reach the settings.
+int64_t probeWindowProcedure(platform::NativeWindow*, uint32_t, uint64_t, int64_t) {
+    return 0;
+}
+
+}  // namespace
+
+bool probeGraphicsCard() {
+    if (!registerWindowClass(windowClass)) {
+        platform::showWarningBox("Error", "Error Registering Window Class!");
+        return false;
+    }
+
+    GLWindow probe;
+    probe.classRecord = &windowClass;
+    probe.title = "t";
+    probe.width = 640;
+    probe.height = 480;
+    probe.bitsPerPixel = 24;
+    probe.fullScreen = false;
+
+    platform::PixelFormat format;
+    format.colourBits = probe.bitsPerPixel;
+    format.depthBits = 16;
+    format.doubleBuffer = true;
+
+    const platform::WindowProcedure procedure = platform::windowProcedure();
+    platform::setWindowProcedure(probeWindowProcedure);
+
+    const char* failure = nullptr;
+    probe.hWnd = platform::createWindow(probe.title, 0, 0, probe.width, probe.height,
+                                        platform::WindowStyle::Overlapped, false, false, format,
+                                        &probe);
+    if (probe.hWnd == nullptr) {
+        failure = "window creation failed";
+    } else if ((probe.hDC = platform::windowDeviceContext(probe.hWnd)) == nullptr) {
+        failure = "failed getting device context";
+    } else if ((probe.hRC = platform::createGLContext(probe.hWnd)) == nullptr) {
+        failure = "failed getting rendering context";
+    } else if (!platform::makeContextCurrent(probe.hWnd, probe.hRC)) {
+        failure = "failed makeing rendering context the current context";
+    } else if (!platform::currentContextMatches(format)) {
+        failure = "failed chooseing rendering context";
+    }
+
+    bool result = false;
+    if (failure != nullptr) {
+        Logs::instance().write(failure);
+    } else {
+        loadExtensions();
+        if (glExtensionFlags.multitexture) {
+            result = true;
+        } else {
+            reportError(
+                "Error, your graphics card does not support multitexturing, so this program "
+                "can't run.");
+        }
+    }
+
+    if (probe.hRC != nullptr) {
+        platform::makeNoContextCurrent();
+        platform::deleteGLContext(probe.hRC);
+    }
+    if (probe.hWnd != nullptr) {
+        platform::discardPostedMessages(probe.hWnd);
+        platform::destroyWindow(probe.hWnd);
+    }
+    probe.hWnd = nullptr;
+    probe.hDC = nullptr;
+    probe.hRC = nullptr;
+    platform::setWindowProcedure(procedure);
+    return result;
+}
+
+namespace {
+
+// Dispatches messages and runs frames until the quit message.
+void pumpMessages() {
+    platform::WindowEvent event;
+    for (;;) {
+        profiler.start("os");
+        if (platform::peekEvent(event)) {
+            if (event.message == platform::MessageQuit) return;
+            platform::dispatchEvent(event);
+            continue;
+        }
+        if (!glWindow.visible) {
+            // Minimised: no frames until something happens.
+            platform::waitEvent(event);
+            if (event.message == platform::MessageQuit) return;
+            platform::dispatchEvent(event);
+            continue;
+        }
+        profiler.stop("os", false);
+        updateFrame();
+        renderFrame();
+        profiler.start("swap");
+        platform::swapBuffers(glWindow.hWnd);
+        profiler.stop("swap", false);
+    }
+}
+
+// Window passes until the window is closed; a full-screen toggle ends a pass with
+// keepRunning still set. The exit status: 1 when a window or an engine start failed.
+int runWindowLoop() {
+    int status = 0;
+    while (keepRunning) {
+        glWindow.fullScreen = createFullScreen;
+        if (!createGLWindow(glWindow)) {
+            platform::showWarningBox("Error", "Error Creating OpenGL Window");
+            keepRunning = false;
+            status = 1;
+            break;
+        }
+        if (!initializeEngine(glWindow)) {
+            Logs::instance().write("initialize unsuccessful!");
+            requestQuit(glWindow);
+            destroyGLWindow(glWindow);
+            status = 1;
+            continue;
+        }
+        pumpMessages();
+        destroyGLWindow(glWindow);
+    }
+    return status;
+}
+
+}  // namespace
+
+int WinMain(const std::vector<std::string>& arguments) {
+    // Never freed: it outlives every user of the settings.
+    engineSettings = new EngineSettings();
+    Logger& log = Logs::instance();
+    log.write("start engine");
+
+    if (!probeGraphicsCard()) return 1;
+
+    System& system = System::get();
+    system.executableFile = platform::executablePath();
+    std::string directory = system.executableFile;
+    while (!directory.empty() && directory.back() != '\\' && directory.back() != '/') {
+        directory.pop_back();
+    }
+    system.executableDirectory = directory;
+    log.writeString("executableFile:" + system.executableFile);
+    log.writeString("executableDirectory:" + system.executableDirectory);
+    system.workingDirectory = platform::workingDirectory();
+    log.writeString("workingDirectory:" + system.workingDirectory);
+
+    readDesktopMode();
+    EngineSettings& settings = *engineSettings;
+    settings.windowed = true;
+
+    const std::string startFile = applyArguments(arguments, settings);
+    if (startFile.empty()) {
+        reportError("No Level or script file Set!");
+        unregisterWindowClass(windowClass);
+        return 1;
+    }
+    classifyStartFile(startFile, settings);
+
+    // Never freed, like every Level still listed at the end.
+    Level* level = new Level;
+    currentLevel = level;
+    levels.push_back(level);
+    if (!settings.levelPath.empty()) level->load(Path(settings.levelPath));
+
+    if (!initScripts()) {
+        log.write("initialize unsuccessful!");
+        unregisterWindowClass(windowClass);
+        return 1;
+    }
+
+    windowTitle = settings.title;
+    settings.width = settings.requestedWidth;
+    settings.height = settings.requestedHeight;
+    settings.bitDepth = settings.requestedBitDepth;
+    settings.windowed = settings.requestedWindowed;
+
+    glWindow = GLWindow{};
+    glWindow.classRecord = &windowClass;
+    glWindow.title = windowTitle.c_str();
+    glWindow.width = settings.width;
+    glWindow.height = settings.height;
+    glWindow.bitsPerPixel = settings.bitDepth;
+    glWindow.fullScreen = !settings.windowed;
+
+    hideCursor();
+    keepRunning = true;
+    createFullScreen = glWindow.fullScreen;
+
+    const int status = runWindowLoop();
+    unregisterWindowClass(windowClass);
+    return status;
 }

@@ -43,7 +43,7 @@ wait_for_lines() {
 
 # Log text without the "[date time] " prefix of each line.
 log_text() {
-  sed -e 's/^\[[^]]*\] //' "$1" 2>/dev/null
+  sed -e 's/^\[[^]]*\]:\{0,1\} //' "$1" 2>/dev/null
 }
 
 expect_status() {

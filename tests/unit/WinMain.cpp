@@ -1,0 +1,78 @@
+#include "core/WinMain.h"
+
+#include <gtest/gtest.h>
+
+#include "core/EngineSettings.h"
+
+namespace {
+
+struct ArgumentCase {
+    std::vector<std::string> arguments;
+    std::string startFile;
+    int width, height, halfWidth, halfHeight;
+    bool windowed;
+};
+
+}  // namespace
+
+TEST(WinMainArguments, OptionsAndStartFile) {
+    const EngineSettings defaults;
+    const int w = defaults.width, h = defaults.height;
+    const int hw = defaults.halfWidth, hh = defaults.halfHeight;
+    const ArgumentCase cases[] = {
+        {{"qzplayer"}, "", w, h, hw, hh, true},
+        {{"qzplayer", "game.lua"}, "game.lua", w, h, hw, hh, true},
+        {{"qzplayer", "my game.lua", "-w", "801"}, "my game.lua", 801, h, 400, hh, true},
+        {{"qzplayer", "a.lua", "-h", "601", "--fullscreen"}, "a.lua", w, 601, hw, 300, false},
+        // A trailing "-w" leaves its value pending: nothing is set.
+        {{"qzplayer", "a.lua", "-w"}, "a.lua", w, h, hw, hh, true},
+        // Only argument 1 can be the start file.
+        {{"qzplayer", "-w", "640", "a.lua"}, "", 640, h, 320, hh, true},
+        // An option is never taken as a value or as the start file.
+        {{"qzplayer", "-w", "-h", "480", "600"}, "", 600, 480, 300, 240, true},
+        {{"qzplayer", "--fullscreen"}, "", w, h, hw, hh, false},
+        // A later start file is ignored.
+        {{"qzplayer", "a.lua", "b.lua"}, "a.lua", w, h, hw, hh, true},
+    };
+    for (const ArgumentCase& c : cases) {
+        EngineSettings settings;
+        settings.windowed = true;
+        std::string joined;
+        for (const std::string& a : c.arguments) joined += "[" + a + "]";
+        SCOPED_TRACE(joined);
+        EXPECT_EQ(applyArguments(c.arguments, settings), c.startFile);
+        EXPECT_EQ(settings.width, c.width);
+        EXPECT_EQ(settings.height, c.height);
+        EXPECT_EQ(settings.halfWidth, c.halfWidth);
+        EXPECT_EQ(settings.halfHeight, c.halfHeight);
+        EXPECT_EQ(settings.windowed, c.windowed);
+        // The requested values are the script's; the options never touch them.
+        EXPECT_EQ(settings.requestedWidth, defaults.requestedWidth);
+        EXPECT_EQ(settings.requestedHeight, defaults.requestedHeight);
+    }
+}
+
+TEST(WinMainArguments, StartFileKindByExactEnding) {
+    struct Case {
+        const char* file;
+        const char* levelPath;
+        const char* scriptPath;
+    };
+    const Case cases[] = {
+        {"levels/first.qzl", "levels/first.qzl", ""},
+        {"game.qzs", "", "game.qzs"},
+        {"game.lua", "", "game.lua"},
+        {"game.luc", "", "game.luc"},
+        {"GAME.LUA", "", ""},  // the ending is compared case-sensitively
+        {"game.txt", "", ""},
+        {"ua", "", ""},
+        {"lua", "", "lua"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EngineSettings settings;
+        classifyStartFile(c.file, settings);
+        EXPECT_EQ(settings.levelPath, c.levelPath);
+        EXPECT_EQ(settings.scriptPath, c.scriptPath);
+    }
+}
