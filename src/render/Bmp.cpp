@@ -1,7 +1,9 @@
 #include "render/Bmp.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/InstanceCounter.h"

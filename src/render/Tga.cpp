@@ -1,8 +1,10 @@
 #include "render/Tga.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Logger.h"
