@@ -271,6 +271,19 @@ TEST(Bmp, LoadReadsAnEntryInsideALargerFile) {
     EXPECT_EQ(r.image.pixels[17], 16);
 }
 
+TEST(Bmp, LengthBeyondTheFileFailsWithoutReading) {
+    // An entry length larger than what the file holds: the padding it implies cannot be
+    // read, so the read fails before any buffer of that size is made.
+    writeFile("short.bin", paddedFile());
+    std::FILE* file = std::fopen("short.bin", "rb");
+    ASSERT_NE(file, nullptr);
+    const size_t mark = rendererLines().size();
+    ImageData image = bmpLoader.Load(file, 1L << 40, Path("entry.bmp"));
+    EXPECT_FALSE(image.loaded);
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_TRUE(loggedSince(mark, "Error reading image data fromentry.bmp"));
+}
+
 struct Malformed {
     const char* name;
     Bytes bytes;
