@@ -32,8 +32,10 @@ drive_player() {
 # Waits until the file holds at least COUNT lines matching TEXT (fixed string).
 wait_for_lines() {
   local file=$1 text=$2 count=${3:-1} limit=${4:-$RUN_TIMEOUT}
-  local waited=0
-  while [ "$(grep -cF -- "$text" "$file" 2>/dev/null || true)" -lt "$count" ]; do
+  local waited=0 found
+  while true; do
+    found=$(grep -cF -- "$text" "$file" 2>/dev/null)
+    [ "${found:-0}" -ge "$count" ] && break
     sleep 0.1
     waited=$((waited + 1))
     [ $waited -ge $((limit * 10)) ] && return 1
