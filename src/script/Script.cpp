@@ -380,6 +380,7 @@ bool Script::runString(std::string text) {
     profiler.start("syncto");
     profiler.stop("syncto", true);
     lua_State* L = luaState;
+    if (!L) return false;  // closed at exit; late callers from other exit code get nothing
     int status = luaL_loadbuffer(L, text.c_str(), std::strlen(text.c_str()), "line");
     if (status == 0) status = lua_pcall(L, 0, 0, 0);
     if (status != 0) {
@@ -396,6 +397,7 @@ bool Script::callFunction(const std::string& functionName, const std::string& ar
     profiler.start("syncto");
     profiler.stop("syncto", true);
     lua_State* L = luaState;
+    if (!L) return false;
     lua_pushcfunction(L, callGlobalWithText);
     lua_pushlstring(L, functionName.data(), functionName.size());
     lua_pushlstring(L, argument.data(), argument.size());
@@ -410,6 +412,7 @@ bool Script::callFunction(const std::string& functionName, const std::string& ar
 }
 
 bool Script::loadFile(Path path) {
+    if (!luaState) return false;
     const std::string relative = path.relative();
     if (!System::get().fileExists(path)) {
         reportError("error, script '" + relative + "' doesn't exist!");
@@ -455,6 +458,7 @@ bool Script::loadFile(Path path) {
 
 // Containers are not recognised here: the file goes to the Lua file loader as it is.
 bool Script::reloadScript() {
+    if (!luaState) return false;
     const std::string text = engineSettings ? engineSettings->scriptPath : std::string();
     Path path(text);
     if (!System::get().fileExists(path)) {
@@ -500,6 +504,7 @@ bool Script::bind(ScriptVariable* node) {
     registry.push_back(node);
     node->registryIndex = static_cast<int32_t>(registry.size() - 1);
     lua_State* L = luaState;
+    if (!L) return false;
     bool made = true;
     switch (node->type) {
     case ScriptVariable::Table:
@@ -532,6 +537,7 @@ bool Script::bind(ScriptVariable* node) {
 }
 
 bool Script::pushParents(ScriptVariable* node) {
+    if (!luaState) return false;
     if (!node->parent) return true;
     return pushTableChain(luaState, node->parent);
 }
@@ -542,6 +548,7 @@ bool Script::pushParents(ScriptVariable* node) {
 // Constants are glue names and own entries at once: they are listed once, with the own
 // entries, and never cut the own listing short.
 bool Script::makeGlue(ScriptVariable* table, std::string path) {
+    if (!luaState) return false;
     const ScriptVariable::List& children = table ? table->children : globals;
     std::string text;
     text.reserve(1024 + children.size() * 32);
@@ -642,6 +649,7 @@ void Script::readTable(ScriptVariable::List& list, lua_State* L) {
 }
 
 void Script::registerFunction(std::string name, lua_CFunction function) {
+    if (!luaState) return;
     lua_pushcfunction(luaState, function);
     lua_setfield(luaState, LUA_GLOBALSINDEX, name.c_str());
 }
