@@ -413,6 +413,8 @@ bool Script::callFunction(const std::string& functionName, const std::string& ar
 
 bool Script::loadFile(Path path) {
     if (!luaState) return false;
+    // An already-absolute file name stays absolute, whatever kind the caller gave it.
+    if (path.kind == 0 && !path.text.empty() && path.text[0] == '/') path.setAbsolute(path.text);
     const std::string relative = path.relative();
     if (!System::get().fileExists(path)) {
         reportError("error, script '" + relative + "' doesn't exist!");
@@ -692,14 +694,7 @@ namespace {
 
 void printText(const char* text) { ScriptMessages::instance().add(text); }
 
-void runDofile(const char* text) {
-    Path path;
-    if (text[0] == '/')
-        path.setAbsolute(text);  // an absolute path stays absolute
-    else
-        path = Path(text);
-    Script::instance().loadFile(path);
-}
+void runDofile(const char* text) { Script::instance().loadFile(Path(text)); }
 
 }  // namespace
 

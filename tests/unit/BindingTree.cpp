@@ -368,3 +368,22 @@ TEST(BindingTree, GlueChainsTheMetatableItReplaces) {
     EXPECT_EQ(eval("strictTable.s"), "1");
     EXPECT_FALSE(script().doString("return strictTable.other"));
 }
+
+TEST(BindingTree, ParentTableGoneFromLua) {
+    ScriptVariable* gone = script().addTable("vanishing");
+    ScriptVariable* inner = gone->addTable(script(), "inner");
+    ASSERT_TRUE(script().doString("vanishing = nil"));
+    // Nothing can be made in Lua; the nodes still enter the tree and the registry.
+    ScriptVariable* constant = inner->addIntConstant(script(), "k", 1);
+    EXPECT_EQ(inner->children.size(), 1u);
+    EXPECT_EQ(script().registry[constant->registryIndex], constant);
+    float f = 2;
+    const size_t messages = ScriptMessages::instance().getEntries().size();
+    inner->addFloat(script(), "f", &f);
+    EXPECT_GT(ScriptMessages::instance().getEntries().size(), messages);  // the glue text failed
+    ScriptVariable* child = inner->addTable(script(), "deeper");
+    EXPECT_TRUE(child->unbound);
+    child->addIntConstant(script(), "x", 1);  // below an unbound table: nothing happens
+    EXPECT_EQ(eval("vanishing"), "nil");
+    EXPECT_EQ(lua_gettop(script().luaState), 0);
+}

@@ -116,6 +116,11 @@ TEST(ScriptRuntime, LoadsSourceFilesAndReportsFailures) {
     EXPECT_TRUE(script().loadFile(Path("notcontainer.qzs")));
     EXPECT_EQ(global("notContainer"), "true");
 
+    const std::string absolute = (std::filesystem::current_path() / "plain.lua").string();
+    ASSERT_TRUE(script().doString("plainLoaded = nil"));
+    EXPECT_TRUE(script().loadFile(Path(absolute)));
+    EXPECT_EQ(global("plainLoaded"), "yes");
+
     EXPECT_FALSE(script().loadFile(Path("missing.lua")));
     EXPECT_TRUE(scriptLogHas("error, script file 'missing.lua' not found"));
 
