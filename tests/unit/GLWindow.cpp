@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "core/EngineSettings.h"
 #include "core/Logger.h"
@@ -246,6 +247,24 @@ TEST_F(GLWindowTest, DisplayModeListLeavesOutModesOfUnknownFrequency) {
             ++next;
         EXPECT_LT(next, all.size());
     }
+}
+
+// A blocked wait (the minimised window's pump) still sees posted messages and signals.
+TEST_F(GLWindowTest, WaitingPumpWakesForPostedMessagesAndSignals) {
+    platform::WindowEvent event;
+    platform::postMessage(nullptr, platform::MessageQuit);
+    platform::waitEvent(event);
+    EXPECT_EQ(event.message, platform::MessageQuit);
+
+    std::thread sender([] {
+        platform::sleepMs(150);
+        std::raise(SIGUSR1);
+    });
+    const uint64_t start = platform::tickCount();
+    platform::waitEvent(event);
+    sender.join();
+    EXPECT_EQ(event.message, platform::MessageToggleFullScreen);
+    EXPECT_LT(platform::tickCount() - start, 3000u);
 }
 
 // The window system's own size changes reach the settings through the pump.
