@@ -13,6 +13,9 @@ local captures = {
 }
 
 function perframe()
+  -- The software cursor, a white 32 x 32 square, near the top-left corner.
+  mouse.pos.x = 10
+  mouse.pos.y = -10
   local path = captures[engine.frame]
   if path then
     engine.saveFramebuffer(path)
