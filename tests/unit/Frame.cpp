@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <limits>
+#include <string>
+
+#include "core/EngineSettings.h"
+#include "core/Logger.h"
+#include "core/ScriptMessages.h"
+#include "levelfile/LevelLoad.h"
+#include "script/Script.h"
 
 TEST(FrameLimiter, SleepIsThePeriodLessTheFrameTimeCutTowardZero) {
     struct Case {
@@ -26,4 +33,74 @@ TEST(FrameLimiter, SleepIsThePeriodLessTheFrameTimeCutTowardZero) {
         SCOPED_TRACE(testing::Message() << c.fps << " fps, frame time " << c.frameTime);
         EXPECT_EQ(frameLimitSleep(c.fps, c.frameTime), c.sleep);
     }
+}
+
+namespace {
+
+// Runs frame updates without a window: GL calls without a current context do nothing.
+class FrameUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!engineSettings) engineSettings = new EngineSettings();
+        *engineSettings = EngineSettings();
+        // The first frames of a test process are far apart; their dropped-frame messages
+        // would split the repeats.
+        engineSettings->logDroppedFrames = false;
+        levelLoading = false;
+        ASSERT_TRUE(Script::instance().doString("perframe = nil"));
+    }
+
+    static int globalNumber(const char* name) {
+        lua_State* L = Script::instance().luaState;
+        lua_getglobal(L, name);
+        const int value = lua_isnumber(L, -1) ? static_cast<int>(lua_tonumber(L, -1)) : -1;
+        lua_pop(L, 1);
+        return value;
+    }
+};
+
+}  // namespace
+
+TEST_F(FrameUpdateTest, PerframeRunsOnlyWhenNeitherPausedNorLoading) {
+    struct Case {
+        bool paused;
+        bool loading;
+        int runs;
+    };
+    const Case cases[] = {{false, false, 3}, {true, false, 0}, {false, true, 0}, {true, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "paused " << c.paused << ", loading " << c.loading);
+        ASSERT_TRUE(Script::instance().doString(
+            "runs = 0 function perframe() runs = runs + 1 end"));
+        engineSettings->paused = c.paused;
+        levelLoading = c.loading;
+        for (int i = 0; i < 3; ++i) updateFrame();
+        EXPECT_EQ(globalNumber("runs"), c.runs);
+    }
+}
+
+TEST_F(FrameUpdateTest, NoPerframeIsNoError) {
+    const std::size_t before = ScriptMessages::instance().getEntries().size();
+    updateFrame();
+    ASSERT_TRUE(Script::instance().doString("perframe = 5"));
+    updateFrame();
+    EXPECT_EQ(ScriptMessages::instance().getEntries().size(), before);
+}
+
+TEST_F(FrameUpdateTest, RepeatedPerframeErrorIsOneMessageWithItsCount) {
+    ASSERT_TRUE(Script::instance().doString("function perframe() undefinedFunction() end"));
+    for (int i = 0; i < 10; ++i) updateFrame();
+
+    const std::vector<std::string>& entries = ScriptMessages::instance().getEntries();
+    ASSERT_FALSE(entries.empty());
+    const std::string& last = entries.back();
+    EXPECT_NE(last.find("undefinedFunction"), std::string::npos) << last;
+    EXPECT_NE(last.find(" [X10]"), std::string::npos) << last;
+
+    const std::vector<std::string>& lines = Logs::channel(LogChannel::Script).getLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("undefinedFunction") != std::string::npos;
+                            }),
+              1);
 }
