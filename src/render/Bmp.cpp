@@ -46,15 +46,6 @@ bool write32(std::FILE* file, uint32_t value) {
     return std::fwrite(b, 1, 4, file) == 4;
 }
 
-// Bytes from the current position to the end of the file; -1 when the file cannot seek.
-long remainingBytes(std::FILE* file) {
-    const long start = std::ftell(file);
-    if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
-    const long end = std::ftell(file);
-    if (std::fseek(file, start, SEEK_SET) != 0 || end < start) return -1;
-    return end - start;
-}
-
 struct Header {
     uint32_t fileSize = 0;
     uint32_t dataOffset = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 #include "core/Path.h"
 #include "render/ImageData.h"
 
@@ -14,3 +16,7 @@ protected:
     FileLoader() = default;
     ~FileLoader() = default;  // the instances are globals, never deleted through the base
 };
+
+// Bytes from the current position to the end of the file, the position kept; -1 when the
+// file cannot seek. Readers check every size in a header against it before allocating.
+long remainingBytes(std::FILE* file);

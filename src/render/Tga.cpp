@@ -19,15 +19,6 @@ const unsigned char runLengthPattern[12] = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0}
 
 void log(const char* text) { Logs::channel(LogChannel::Renderer).write(text); }
 
-// Bytes from the current position to the end of the file; -1 when the file cannot seek.
-long remainingBytes(std::FILE* file) {
-    const long start = std::ftell(file);
-    if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
-    const long end = std::ftell(file);
-    if (std::fseek(file, start, SEEK_SET) != 0 || end < start) return -1;
-    return end - start;
-}
-
 struct Header {
     bool runLength = false;
     uint32_t width = 0;
