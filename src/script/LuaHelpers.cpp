@@ -69,7 +69,9 @@ end)lua",
     buffer = buffer .. str
   end
 end)lua",
-        R"lua(function serialize(o, level)
+        // `open` holds the tables being written: a table that holds itself is an error at
+        // once instead of an ever deeper indent that ends in a stack overflow.
+        R"lua(function serialize(o, level, open)
   level = level or "     "
   local kind = type(o)
   if kind == "number" then
@@ -81,17 +83,21 @@ end)lua",
   elseif kind == "function" then
     swrite("function \n")
   elseif kind == "table" then
+    open = open or {}
+    if open[o] then error("cannot serialize a table that holds itself", 2) end
+    open[o] = true
     swrite("{\n")
     for k, v in pairs(o) do
       swrite(level .. k .. " = ")
-      serialize(v, level .. "     ")
+      serialize(v, level .. "     ", open)
     end
     swrite(string.sub(level, 1, -6) .. "}\n")
+    open[o] = nil
   else
     swrite("cannot serialize a " .. kind)
   end
 end)lua",
-        R"lua(function returnSerialize(o, level)
+        R"lua(function returnSerialize(o, level, open)
   level = level or "     "
   local kind = type(o)
   if kind == "nil" then return "nil" end
@@ -100,14 +106,18 @@ end)lua",
   if kind == "boolean" then if o then return "true" else return "false" end end
   if kind == "function" then return "function" end
   if kind == "table" then
+    open = open or {}
+    if open[o] then error("cannot serialize a table that holds itself", 2) end
+    open[o] = true
     local s = "{\n"
     for k, v in pairs(o) do
       local key
       if type(k) == "number" then key = "[" .. k .. "]"
       elseif type(k) == "string" then key = '["' .. k .. '"]'
       else key = tostring(k) end
-      s = s .. level .. key .. " = " .. returnSerialize(v, level .. "     ") .. ",\n"
+      s = s .. level .. key .. " = " .. returnSerialize(v, level .. "     ", open) .. ",\n"
     end
+    open[o] = nil
     return s .. string.sub(level, 1, -6) .. "}"
   end
   return ""

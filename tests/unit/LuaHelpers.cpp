@@ -172,3 +172,18 @@ TEST(LuaHelpers, QuotedNamesMatchTheScriptFormat) {
     EXPECT_EQ(luaQuoted(tricky), std::string(expected, length));
     lua_settop(L, 0);
 }
+
+TEST(LuaHelpers, SerializersStopAtTablesThatHoldThemselves) {
+    for (const char* call : {"returnSerialize(t)", "serialize(t)", "fileSerialize(t, 'cycle.lua', 'c')"}) {
+        SCOPED_TRACE(call);
+        EXPECT_FALSE(script().doString(std::string("local t = {x = {}} t.x.back = t ") + call));
+        const auto& entries = ScriptMessages::instance().getEntries();
+        EXPECT_NE(entries.back().find("cannot serialize a table that holds itself"), std::string::npos)
+            << entries.back();
+        ASSERT_TRUE(script().doString("buffer = ''"));
+    }
+    // One table reached twice without a cycle is written twice.
+    EXPECT_EQ(eval("select(2, string.gsub(returnSerialize((function() local s = {1} return {a = s, b = s} end)()), "
+                   "'%[1%]', ''))"),
+              "2");
+}
