@@ -338,6 +338,7 @@ Script::~Script() {
 }
 
 bool Script::init() {
+    if (luaState) return true;
     scriptLog().write("Script::init");
     luaState = luaL_newstate();
     luaL_openlibs(luaState);

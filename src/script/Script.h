@@ -23,6 +23,7 @@ public:
     bool syncEnabled = true;
     std::vector<ScriptVariable*> registry;  // every bound node; position = registry index
 
+    // Creates and fills the state; the constructor runs it, later calls change nothing.
     bool init();
     bool preloadSocket(lua_State* L);
 
@@ -43,6 +44,7 @@ public:
     ScriptVariable* addFloat(std::string name, float* address);
     bool bind(ScriptVariable* node);
     bool pushParents(ScriptVariable* node);
+    // `path` is a Lua expression naming the table; null `table` means the globals.
     bool makeGlue(ScriptVariable* table, std::string path);
     bool removeVariable(ScriptVariable* node);
     bool removeGlobal(ScriptVariable* node);
