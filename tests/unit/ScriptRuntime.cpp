@@ -7,6 +7,7 @@
 
 #include "core/EngineSettings.h"
 #include "core/Logger.h"
+#include "core/Profiler.h"
 #include "core/ScriptMessages.h"
 #include "script/Script.h"
 
@@ -62,6 +63,14 @@ bool scriptLogHas(const std::string& line) {
 }  // namespace
 
 TEST(ScriptRuntime, DoStringReportsLoadAndRunErrors) {
+    // "syncfrom" is timed after a successful text only.
+    ASSERT_TRUE(script().doString("fine = 1"));
+    profiler.starts["syncfrom"] = -1;
+    EXPECT_FALSE(script().doString("x="));
+    EXPECT_EQ(profiler.starts["syncfrom"], -1);
+    ASSERT_TRUE(script().doString("fine = 2"));
+    EXPECT_NE(profiler.starts["syncfrom"], -1);
+
     EXPECT_FALSE(script().doString("x="));
     EXPECT_EQ(lastMessage().rfind("[string \"line\"]", 0), 0u) << lastMessage();
 
