@@ -464,6 +464,7 @@ bool Script::reloadScript() {
     if (!luaState) return false;
     const std::string text = engineSettings ? engineSettings->scriptPath : std::string();
     Path path(text);
+    if (!text.empty() && text[0] == '/') path.setAbsolute(text);
     if (!System::get().fileExists(path)) {
         ScriptMessages::instance().add("error, script file '" + text + "' not found");
         return false;

@@ -215,6 +215,10 @@ TEST(ScriptRuntime, ReloadScriptUsesTheLuaLoaderOnly) {
     EXPECT_TRUE(script().reloadScript());
     EXPECT_EQ(global("reloads"), "2");
 
+    settings.scriptPath = (std::filesystem::current_path() / "reload.lua").string();
+    EXPECT_TRUE(script().reloadScript());
+    EXPECT_EQ(global("reloads"), "3");
+
     settings.scriptPath = "reload.qzs";
     writeFile("reload.qzs", container("reloadedContainer = true"));
     EXPECT_FALSE(script().reloadScript());
