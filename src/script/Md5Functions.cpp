@@ -10,23 +10,6 @@
 #include "platform/FileSystem.h"
 #include "script/Script.h"
 
-namespace {
-
-// The one-string argument test shared by both functions; false after reporting.
-bool readTextArgument(const std::vector<ScriptVariable>& args) {
-    if (args.size() != 1) {
-        ScriptMessages::instance().add("Error, incorrect arguments");
-        return false;
-    }
-    if (!args[0].isString()) {
-        ScriptMessages::instance().add("Error, incorrect arguments, bad type");
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 int scriptMd5(lua_State* L) {
     // The argument list keeps texts only up to their first zero byte; the digest covers
     // the whole Lua string, so its bytes are taken before the stack is read.
@@ -37,7 +20,7 @@ int scriptMd5(lua_State* L) {
         bytes.assign(data, length);
     }
     std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (!readTextArgument(args)) return 0;
+    if (!hasOneStringArgument(args)) return 0;
 
     MD5 md5;
     // update takes a 32-bit length: feed longer strings in pieces.
@@ -53,7 +36,7 @@ int scriptMd5(lua_State* L) {
 
 int scriptMd5File(lua_State* L) {
     std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (!readTextArgument(args)) return 0;
+    if (!hasOneStringArgument(args)) return 0;
 
     const std::string& text = args[0].stringValue;
     Path path;

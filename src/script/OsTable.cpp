@@ -14,23 +14,6 @@
 std::string osNameText = "windows";
 std::string osVersionText;
 
-namespace {
-
-// The test of the one-string functions; false after reporting.
-bool oneStringArgument(const std::vector<ScriptVariable>& args) {
-    if (args.size() != 1) {
-        ScriptMessages::instance().add("Error, incorrect arguments");
-        return false;
-    }
-    if (!args[0].isString()) {
-        ScriptMessages::instance().add("Error, incorrect arguments, bad type");
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::string osVersionName(int major, int minor) {
     if (major == 5 && minor == 1) return "xp";
     if (major == 5 && minor == 0) return "2000";
@@ -42,28 +25,28 @@ std::string osVersionName(int major, int minor) {
 
 int osFolderExists(lua_State* L) {
     std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (!oneStringArgument(args)) return 0;
+    if (!hasOneStringArgument(args)) return 0;
     pushBoolean(L, System::get().folderExists(Path(args[0].stringValue)));
     return 1;
 }
 
 int osFileExists(lua_State* L) {
     std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (!oneStringArgument(args)) return 0;
+    if (!hasOneStringArgument(args)) return 0;
     pushBoolean(L, System::get().fileExists(Path(args[0].stringValue)));
     return 1;
 }
 
 int osMkdir(lua_State* L) {
     std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (!oneStringArgument(args)) return 0;
+    if (!hasOneStringArgument(args)) return 0;
     System::get().makeFolder(Path(args[0].stringValue));
     return 0;
 }
 
 int osFolderContents(lua_State* L) {
     std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (!oneStringArgument(args)) return 0;
+    if (!hasOneStringArgument(args)) return 0;
     std::vector<Path> files = System::get().listFolder(Path(args[0].stringValue));
     newTable(L);
     for (size_t i = 0; i < files.size(); ++i)
@@ -104,7 +87,7 @@ int osTime(lua_State* L) {
 
 int osError(lua_State* L) {
     std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (!oneStringArgument(args)) return 0;
+    if (!hasOneStringArgument(args)) return 0;
     reportError(args[0].stringValue);
     return 0;
 }

@@ -710,3 +710,15 @@ int scriptDofile(lua_State* L) {
     runDofile(luaL_checkstring(L, 1));
     return 0;
 }
+
+bool hasOneStringArgument(const std::vector<ScriptVariable>& args) {
+    if (args.size() != 1) {
+        ScriptMessages::instance().add("Error, incorrect arguments");
+        return false;
+    }
+    if (!args[0].isString()) {
+        ScriptMessages::instance().add("Error, incorrect arguments, bad type");
+        return false;
+    }
+    return true;
+}

@@ -63,6 +63,10 @@ private:
     std::vector<const void*> tablesBeingRead;  // guards readTable against cycles
 };
 
+// The argument test of the functions that take exactly one text: false after reporting
+// "Error, incorrect arguments" (wrong count) or "Error, incorrect arguments, bad type".
+bool hasOneStringArgument(const std::vector<ScriptVariable>& args);
+
 // The registry of the one Script, for cGetFunc and cSetFunc.
 extern std::vector<ScriptVariable*>* scriptRegistry;
 
