@@ -352,7 +352,10 @@ int WinMain(const std::vector<std::string>& arguments) {
     Logger& log = Logs::instance();
     log.write("start engine");
 
-    if (!probeGraphicsCard()) return 1;
+    if (!probeGraphicsCard()) {
+        unregisterWindowClass(windowClass);
+        return 1;
+    }
 
     System& system = System::get();
     system.executableFile = platform::executablePath();

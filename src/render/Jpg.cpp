@@ -112,6 +112,19 @@ ImageData tooLargeFailure(const Decoded& d) {
     return image;
 }
 
+// A successful decode; without pixels for the header-only read.
+ImageData decodedImage(const Decoded& d) {
+    ImageData image;
+    image.pixels = d.pixels;
+    image.width = static_cast<int32_t>(d.width);
+    image.height = static_cast<int32_t>(d.height);
+    image.bytesPerPixel = d.components;
+    image.bitsPerPixel = 8 * d.components;
+    image.dataSize = d.size;
+    image.loaded = true;
+    return image;
+}
+
 ImageData unopened(const Path& path) {
     ImageData image;
     image.error = "can't open " + path.absolute();
@@ -148,20 +161,13 @@ ImageData Jpg::Load(std::FILE* file, const Path&) {
     if (outcome == Outcome::Fatal) return fatalFailure();
     if (outcome == Outcome::TooLarge) return tooLargeFailure(d);
 
-    ImageData image;
     if (d.warnings > 0) {
         freePixels(d.pixels);
+        ImageData image;
         image.error = "corrupt data in jpg";
         return image;
     }
-    image.pixels = d.pixels;
-    image.width = static_cast<int32_t>(d.width);
-    image.height = static_cast<int32_t>(d.height);
-    image.bytesPerPixel = d.components;
-    image.bitsPerPixel = 8 * d.components;
-    image.dataSize = d.size;
-    image.loaded = true;
-    return image;
+    return decodedImage(d);
 }
 
 ImageData Jpg::readInfo(std::FILE* file, const Path&) {
@@ -171,14 +177,7 @@ ImageData Jpg::readInfo(std::FILE* file, const Path&) {
     if (outcome == Outcome::Fatal) return fatalFailure();
     if (outcome == Outcome::TooLarge) return tooLargeFailure(d);
 
-    ImageData image;
-    image.width = static_cast<int32_t>(d.width);
-    image.height = static_cast<int32_t>(d.height);
-    image.bytesPerPixel = d.components;
-    image.bitsPerPixel = 8 * d.components;
-    image.dataSize = d.size;
-    image.loaded = true;
-    return image;
+    return decodedImage(d);
 }
 
 bool Jpg::save(const Path&, const ImageData&) { return false; }

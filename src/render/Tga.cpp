@@ -121,26 +121,22 @@ bool readRunLength(std::FILE* file, const Header& h, std::vector<unsigned char>&
 // of an absolute path outside the working directory would name a different file.
 std::string readName(const Path& path) { return platform::resolveForReading(path.absolute()); }
 
+ImageData missingFile() {
+    ImageData image;
+    image.error = "File doesn't exist";
+    return image;
+}
+
 }  // namespace
 
 ImageData Tga::loadFile(const Path& path) {
     std::FILE* file = std::fopen(readName(path).c_str(), "rb");
-    if (!file) {
-        ImageData image;
-        image.error = "File doesn't exist";
-        return image;
-    }
-    return Load(file, path);
+    return file ? Load(file, path) : missingFile();
 }
 
 ImageData Tga::loadInfo(const Path& path) {
     std::FILE* file = std::fopen(readName(path).c_str(), "rb");
-    if (!file) {
-        ImageData image;
-        image.error = "File doesn't exist";
-        return image;
-    }
-    return readInfo(file, path);
+    return file ? readInfo(file, path) : missingFile();
 }
 
 ImageData Tga::readInfo(std::FILE* file, const Path&) {

@@ -2,18 +2,17 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "ImageTestFiles.h"
 #include "core/Logger.h"
 #include "core/Path.h"
 #include "render/Bmp.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace imagetest;
 
 void put16(Bytes& b, uint32_t v) {
     b.push_back(v & 0xFF);
@@ -46,35 +45,12 @@ Bytes header(const BmpHeader& h) {
     return b;
 }
 
-void writeFile(const std::string& name, const Bytes& b) {
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-}
-
-Bytes readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 uint32_t get32(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
 uint32_t get16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
 
 const std::vector<std::string>& rendererLines() { return Logs::channel(LogChannel::Renderer).getLines(); }
 
-// True when a renderer line written since `mark` ends with `text`.
-bool loggedSince(size_t mark, const std::string& text) {
-    const auto& lines = rendererLines();
-    for (size_t i = mark; i < lines.size(); ++i)
-        if (lines[i].size() >= text.size() && lines[i].compare(lines[i].size() - text.size(), text.size(), text) == 0)
-            return true;
-    return false;
-}
-
-// Frees what a successful read returned; every test owns its buffers.
-struct Owned {
-    ImageData image;
-    explicit Owned(ImageData i) : image(std::move(i)) {}
-    ~Owned() { freePixels(image.pixels); }
-};
+bool loggedSince(size_t mark, const std::string& text) { return imagetest::loggedSince(LogChannel::Renderer, mark, text); }
 
 // A 3x2 picture in file order (B,G,R), each row padded to 12 bytes.
 Bytes paddedFile() {

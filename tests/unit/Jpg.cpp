@@ -4,26 +4,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "ImageTestFiles.h"
 #include "core/Logger.h"
 #include "core/Path.h"
 #include "render/Jpg.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-void writeFile(const std::string& name, const Bytes& b) {
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-}
-
-Bytes readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using namespace imagetest;
 
 // A 16x16 picture, red in its top half and blue in its bottom half, as a JPEG made by
 // the encoder tool (no chroma subsampling, so the halves stay clean).
@@ -43,21 +34,9 @@ std::string makeGreyJpeg() {
     return "grey.jpg";
 }
 
-struct Owned {
-    ImageData image;
-    explicit Owned(ImageData i) : image(std::move(i)) {}
-    ~Owned() { freePixels(image.pixels); }
-};
-
 const std::vector<std::string>& mainLines() { return Logs::instance().getLines(); }
 
-bool loggedSince(size_t mark, const std::string& text) {
-    const auto& lines = mainLines();
-    for (size_t i = mark; i < lines.size(); ++i)
-        if (lines[i].size() >= text.size() && lines[i].compare(lines[i].size() - text.size(), text.size(), text) == 0)
-            return true;
-    return false;
-}
+bool loggedSince(size_t mark, const std::string& text) { return imagetest::loggedSince(LogChannel::Main, mark, text); }
 
 TEST(Jpg, ColourFileReadsBottomRowFirst) {
     Owned r(jpgLoader.loadFile(Path(makeColourJpeg())));

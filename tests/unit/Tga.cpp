@@ -3,18 +3,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "ImageTestFiles.h"
 #include "core/Logger.h"
 #include "core/Path.h"
 #include "render/Tga.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace imagetest;
 
 Bytes header(unsigned type, unsigned width, unsigned height, unsigned depth, unsigned descriptor = 0) {
     return {0, 0, static_cast<unsigned char>(type), 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -28,32 +27,11 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
-void writeFile(const std::string& name, const Bytes& b) {
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-}
-
-Bytes readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 Bytes pixelsOf(const ImageData& image) { return Bytes(image.pixels, image.pixels + image.dataSize); }
 
 const std::vector<std::string>& rendererLines() { return Logs::channel(LogChannel::Renderer).getLines(); }
 
-bool loggedSince(size_t mark, const std::string& text) {
-    const auto& lines = rendererLines();
-    for (size_t i = mark; i < lines.size(); ++i)
-        if (lines[i].size() >= text.size() && lines[i].compare(lines[i].size() - text.size(), text.size(), text) == 0)
-            return true;
-    return false;
-}
-
-struct Owned {
-    ImageData image;
-    explicit Owned(ImageData i) : image(std::move(i)) {}
-    ~Owned() { freePixels(image.pixels); }
-};
+bool loggedSince(size_t mark, const std::string& text) { return imagetest::loggedSince(LogChannel::Renderer, mark, text); }
 
 ImageData imageOf(unsigned char* pixels, int width, int height, uint32_t bpp) {
     ImageData image;

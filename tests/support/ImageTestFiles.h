@@ -1,0 +1,47 @@
+#pragma once
+
+// Fixture helpers shared by the image file format tests.
+
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Logger.h"
+#include "render/ImageData.h"
+
+namespace imagetest {
+
+using Bytes = std::vector<unsigned char>;
+
+inline void writeFile(const std::string& name, const Bytes& b) {
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+inline Bytes readFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// True when a line of the channel written since `mark` (a line count) ends with `text`.
+inline bool loggedSince(LogChannel channel, std::size_t mark, const std::string& text) {
+    const std::vector<std::string>& lines = Logs::channel(channel).getLines();
+    for (std::size_t i = mark; i < lines.size(); ++i)
+        if (lines[i].size() >= text.size() &&
+            lines[i].compare(lines[i].size() - text.size(), text.size(), text) == 0)
+            return true;
+    return false;
+}
+
+// Frees what a successful read returned; every test owns its buffers.
+struct Owned {
+    ImageData image;
+    explicit Owned(ImageData i) : image(std::move(i)) {}
+    ~Owned() { freePixels(image.pixels); }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+};
+
+}  // namespace imagetest
