@@ -1,6 +1,8 @@
 #include "script/EngineTable.h"
 
+#include <initializer_list>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/EngineSettings.h"
@@ -90,6 +92,32 @@ int engineWindowApply(lua_State* L) {
     return 0;
 }
 
+namespace {
+
+// One entry of a table: a C function, or an engine variable whose type picks the adder.
+struct Entry {
+    const char* name;
+    std::variant<lua_CFunction, bool*, int*, float*, std::string*> target;
+};
+
+struct EntryAdder {
+    Script& script;
+    ScriptVariable* table;
+    const char* name;
+    void operator()(lua_CFunction function) const { table->addFunction(script, name, function); }
+    void operator()(bool* address) const { table->addBool(script, name, address); }
+    void operator()(int* address) const { table->addInt(script, name, address); }
+    void operator()(float* address) const { table->addFloat(script, name, address); }
+    void operator()(std::string* address) const { table->addString(script, name, address); }
+};
+
+// Adds the entries in their order, which is also the order pairs lists the variables in.
+void addEntries(Script& script, ScriptVariable* table, std::initializer_list<Entry> entries) {
+    for (const Entry& entry : entries) std::visit(EntryAdder{script, table, entry.name}, entry.target);
+}
+
+}  // namespace
+
 bool registerEngineTable() {
     Script& script = Script::instance();
     EngineSettings& s = *engineSettings;
@@ -99,94 +127,46 @@ bool registerEngineTable() {
     script.addFloat("frameTime", &profiler.frameTime);
 
     ScriptVariable* engine = script.addTable("engine");
-    engine->addFunction(script, "reloadScript", engineReloadScript);
-    engine->addFunction(script, "pause", enginePause);
-    engine->addFunction(script, "resume", engineResume);
-    engine->addFunction(script, "leakDump", engineNothing);
-    engine->addFunction(script, "sync", engineNothing);
-    engine->addFunction(script, "disableSync", engineDisableSync);
-    engine->addFunction(script, "enableSync", engineEnableSync);
-    engine->addFunction(script, "syncTo", engineNothing);
-    engine->addString(script, "edition", &s.edition);
-    engine->addString(script, "version", &s.version);
-    engine->addBool(script, "developer", &s.developer);
-    engine->addFunction(script, "syncFrom", engineNothing);
-    engine->addString(script, "title", &s.title);
-    engine->addBool(script, "minimumHardwareDebug", &s.minimumHardwareDebug);
-    engine->addBool(script, "sceneGraph", &s.sceneGraph);
-    engine->addFloat(script, "drawbbDistance", &s.drawbbDistance);
-    engine->addString(script, "drawbbSolo", &s.drawbbSolo);
-    engine->addBool(script, "frustumDebug", &s.frustumDebug);
-    engine->addString(script, "optimize", &s.optimize);
-    engine->addBool(script, "logDroppedFrames", &s.logDroppedFrames);
-    engine->addBool(script, "loadProgressive", &s.loadProgressive);
-    engine->addFunction(script, "saveFramebuffer", engineSaveFramebuffer);
-    engine->addFloat(script, "frame", &profiler.frameCount);
-
-    ScriptVariable* renderer = engine->addTable(script, "renderer");
-    renderer->addString(script, "quality", &s.water);
-    renderer->addString(script, "pipeline", &s.pipeline);
-
-    engine->addBool(script, "displacement", &s.displacement);
-    engine->addString(script, "water", &s.water);
-    engine->addString(script, "reflect", &s.reflect);
-    engine->addString(script, "environmentMaps", &s.environmentMaps);
-    engine->addBool(script, "wireframe", &s.wireframe);
-    engine->addBool(script, "drawbb", &s.drawbb);
-    engine->addBool(script, "drawImplicit", &s.drawImplicit);
-    engine->addBool(script, "normals", &s.normals);
-    engine->addString(script, "normalsSolo", &s.normalsSolo);
-    engine->addInt(script, "textureLevel", &s.textureLevel);
-    engine->addFloat(script, "pauseFps", &s.pauseFps);
-    engine->addFloat(script, "limitFps", &s.limitFps);
-
-    ScriptVariable* widescreen = engine->addTable(script, "widescreen");
-    widescreen->addBool(script, "on", &s.widescreenOn);
-    widescreen->addFloat(script, "ratio", &s.widescreenRatio);
+    addEntries(script, engine,
+               {{"reloadScript", engineReloadScript}, {"pause", enginePause}, {"resume", engineResume},
+                {"leakDump", engineNothing}, {"sync", engineNothing}, {"disableSync", engineDisableSync},
+                {"enableSync", engineEnableSync}, {"syncTo", engineNothing}, {"edition", &s.edition},
+                {"version", &s.version}, {"developer", &s.developer}, {"syncFrom", engineNothing},
+                {"title", &s.title}, {"minimumHardwareDebug", &s.minimumHardwareDebug},
+                {"sceneGraph", &s.sceneGraph}, {"drawbbDistance", &s.drawbbDistance},
+                {"drawbbSolo", &s.drawbbSolo}, {"frustumDebug", &s.frustumDebug}, {"optimize", &s.optimize},
+                {"logDroppedFrames", &s.logDroppedFrames}, {"loadProgressive", &s.loadProgressive},
+                {"saveFramebuffer", engineSaveFramebuffer}, {"frame", &profiler.frameCount}});
+    // quality is a second name of `water`.
+    addEntries(script, engine->addTable(script, "renderer"), {{"quality", &s.water}, {"pipeline", &s.pipeline}});
+    addEntries(script, engine,
+               {{"displacement", &s.displacement}, {"water", &s.water}, {"reflect", &s.reflect},
+                {"environmentMaps", &s.environmentMaps}, {"wireframe", &s.wireframe}, {"drawbb", &s.drawbb},
+                {"drawImplicit", &s.drawImplicit}, {"normals", &s.normals}, {"normalsSolo", &s.normalsSolo},
+                {"textureLevel", &s.textureLevel}, {"pauseFps", &s.pauseFps}, {"limitFps", &s.limitFps}});
+    addEntries(script, engine->addTable(script, "widescreen"),
+               {{"on", &s.widescreenOn}, {"ratio", &s.widescreenRatio}});
 
     ScriptVariable* window = engine->addTable(script, "window");
-    window->addFunction(script, "apply", engineWindowApply);
-    window->addBool(script, "windowed", &s.requestedWindowed);
-    ScriptVariable* size = window->addTable(script, "size");
-    size->addInt(script, "x", &s.requestedWidth);
-    size->addInt(script, "y", &s.requestedHeight);
-    window->addInt(script, "bitDepth", &s.requestedBitDepth);
+    addEntries(script, window, {{"apply", engineWindowApply}, {"windowed", &s.requestedWindowed}});
+    addEntries(script, window->addTable(script, "size"), {{"x", &s.requestedWidth}, {"y", &s.requestedHeight}});
+    addEntries(script, window, {{"bitDepth", &s.requestedBitDepth}});
 
-    ScriptVariable* glow = engine->addTable(script, "glow");
-    glow->addBool(script, "on", &s.glowOn);
-    glow->addFloat(script, "exposure", &s.glowExposure);
-    glow->addFloat(script, "size", &s.glowSize);
-    glow->addFloat(script, "samples", &s.glowSamples);
-    glow->addFloat(script, "alpha", &s.glowAlpha);
-    glow->addBool(script, "panels", &s.glowPanels);
-
-    ScriptVariable* blur = engine->addTable(script, "blur");
-    blur->addBool(script, "on", &s.blurOn);
-    blur->addFloat(script, "size", &s.blurSize);
-    blur->addFloat(script, "alpha", &s.blurAlpha);
+    addEntries(script, engine->addTable(script, "glow"),
+               {{"on", &s.glowOn}, {"exposure", &s.glowExposure}, {"size", &s.glowSize},
+                {"samples", &s.glowSamples}, {"alpha", &s.glowAlpha}, {"panels", &s.glowPanels}});
+    addEntries(script, engine->addTable(script, "blur"),
+               {{"on", &s.blurOn}, {"size", &s.blurSize}, {"alpha", &s.blurAlpha}});
 
     ScriptVariable* sun = engine->addTable(script, "sun");
-    ScriptVariable* sunPos = sun->addTable(script, "pos");
-    sunPos->addFloat(script, "x", &s.sunPos.x);
-    sunPos->addFloat(script, "y", &s.sunPos.y);
-    sunPos->addFloat(script, "z", &s.sunPos.z);
-    ScriptVariable* sunColor = sun->addTable(script, "color");
-    sunColor->addFloat(script, "r", &s.sunColor.x);
-    sunColor->addFloat(script, "g", &s.sunColor.y);
-    sunColor->addFloat(script, "b", &s.sunColor.z);
-    sunColor->addFloat(script, "a", &s.sunColor.w);
+    addEntries(script, sun->addTable(script, "pos"), {{"x", &s.sunPos.x}, {"y", &s.sunPos.y}, {"z", &s.sunPos.z}});
+    addEntries(script, sun->addTable(script, "color"),
+               {{"r", &s.sunColor.x}, {"g", &s.sunColor.y}, {"b", &s.sunColor.z}, {"a", &s.sunColor.w}});
 
     ScriptVariable* picker = engine->addTable(script, "picker");
-    ScriptVariable* pickerPos = picker->addTable(script, "pos");
-    pickerPos->addFloat(script, "x", &s.pickerPos.x);
-    pickerPos->addFloat(script, "y", &s.pickerPos.y);
-    ScriptVariable* pickerScale = picker->addTable(script, "scale");
-    pickerScale->addFloat(script, "x", &s.pickerScale.x);
-    pickerScale->addFloat(script, "y", &s.pickerScale.y);
-    ScriptVariable* pickerClip = picker->addTable(script, "clip");
-    pickerClip->addFloat(script, "near", &s.pickerClipNear);
-    pickerClip->addFloat(script, "far", &s.pickerClipFar);
-    picker->addString(script, "draw", &s.pickerDraw);
-    picker->addBool(script, "on", &s.pickerOn);
+    addEntries(script, picker->addTable(script, "pos"), {{"x", &s.pickerPos.x}, {"y", &s.pickerPos.y}});
+    addEntries(script, picker->addTable(script, "scale"), {{"x", &s.pickerScale.x}, {"y", &s.pickerScale.y}});
+    addEntries(script, picker->addTable(script, "clip"), {{"near", &s.pickerClipNear}, {"far", &s.pickerClipFar}});
+    addEntries(script, picker, {{"draw", &s.pickerDraw}, {"on", &s.pickerOn}});
     return true;
 }

@@ -176,24 +176,35 @@ int makeGlueNewIndex(lua_State* L) {
     return 1;
 }
 
-// Runs a glue text like Script::runString, with the handler makers as its arguments.
-bool runGlue(lua_State* L, const std::string& text) {
-    profiler.start("syncto");
-    profiler.stop("syncto", true);
-    int status = luaL_loadbuffer(L, text.data(), text.size(), "line");
-    if (status == 0) {
-        lua_pushcfunction(L, makeGlueIndex);
-        lua_pushcfunction(L, makeGlueNewIndex);
-        status = lua_pcall(L, 2, 0, 0);
-    }
+// Start and stop at once: the profiler records when scripts were entered and left.
+void markSection(const char* name) {
+    profiler.start(name);
+    profiler.stop(name, true);
+}
+
+// Calls the loaded chunk (or function) below its arguments in protected mode when
+// `status` says the load worked. A failure goes to the script messages, leaves the stack
+// as it was below the call, and skips "syncfrom".
+bool finishRun(lua_State* L, int status, int argumentCount) {
+    if (status == 0) status = lua_pcall(L, argumentCount, 0, 0);
     if (status != 0) {
         ScriptMessages::instance().add(errorText(L));
         lua_pop(L, 1);
         return false;
     }
-    profiler.start("syncfrom");
-    profiler.stop("syncfrom", true);
+    markSection("syncfrom");
     return true;
+}
+
+// Runs a glue text like Script::runString, with the handler makers as its arguments.
+bool runGlue(lua_State* L, const std::string& text) {
+    markSection("syncto");
+    int status = luaL_loadbuffer(L, text.data(), text.size(), "line");
+    if (status == 0) {
+        lua_pushcfunction(L, makeGlueIndex);
+        lua_pushcfunction(L, makeGlueNewIndex);
+    }
+    return finishRun(L, status, 2);
 }
 
 int doNothing(lua_State*) { return 0; }
@@ -378,38 +389,20 @@ bool Script::preloadSocket(lua_State* L) {
 bool Script::doString(std::string text) { return runString(std::move(text)); }
 
 bool Script::runString(std::string text) {
-    profiler.start("syncto");
-    profiler.stop("syncto", true);
+    markSection("syncto");
     lua_State* L = luaState;
     if (!L) return false;  // closed at exit; late callers from other exit code get nothing
-    int status = luaL_loadbuffer(L, text.c_str(), std::strlen(text.c_str()), "line");
-    if (status == 0) status = lua_pcall(L, 0, 0, 0);
-    if (status != 0) {
-        ScriptMessages::instance().add(errorText(L));
-        lua_pop(L, 1);
-        return false;
-    }
-    profiler.start("syncfrom");
-    profiler.stop("syncfrom", true);
-    return true;
+    return finishRun(L, luaL_loadbuffer(L, text.c_str(), std::strlen(text.c_str()), "line"), 0);
 }
 
 bool Script::callFunction(const std::string& functionName, const std::string& argument) {
-    profiler.start("syncto");
-    profiler.stop("syncto", true);
+    markSection("syncto");
     lua_State* L = luaState;
     if (!L) return false;
     lua_pushcfunction(L, callGlobalWithText);
     lua_pushlstring(L, functionName.data(), functionName.size());
     lua_pushlstring(L, argument.data(), argument.size());
-    if (lua_pcall(L, 2, 0, 0) != 0) {
-        ScriptMessages::instance().add(errorText(L));
-        lua_pop(L, 1);
-        return false;
-    }
-    profiler.start("syncfrom");
-    profiler.stop("syncfrom", true);
-    return true;
+    return finishRun(L, 0, 2);
 }
 
 bool Script::loadFile(Path path) {

@@ -49,6 +49,14 @@ std::unique_ptr<ScriptVariable> makeNode(ScriptVariable::Type type, std::string 
 
 }  // namespace
 
+template <typename T>
+ScriptVariable* ScriptVariable::addValue(Script& script, Type childType, std::string childName,
+                                         T Value::*member, T content) {
+    auto node = makeNode(childType, std::move(childName));
+    node->value.*member = content;
+    return addChild(script, std::move(node));
+}
+
 ScriptVariable* ScriptVariable::addTable(Script& script, std::string childName) {
     return addChild(script, makeNode(Table, std::move(childName)));
 }
@@ -60,63 +68,43 @@ ScriptVariable* ScriptVariable::addElement(Script& script, int index) {
 }
 
 ScriptVariable* ScriptVariable::addFunction(Script& script, std::string childName, lua_CFunction function) {
-    auto node = makeNode(Function, std::move(childName));
-    node->value.function = function;
-    return addChild(script, std::move(node));
+    return addValue(script, Function, std::move(childName), &Value::function, function);
 }
 
 ScriptVariable* ScriptVariable::addFloat(Script& script, std::string childName, float* address) {
-    auto node = makeNode(FloatRef, std::move(childName));
-    node->value.floatRef = address;
-    return addChild(script, std::move(node));
+    return addValue(script, FloatRef, std::move(childName), &Value::floatRef, address);
 }
 
 ScriptVariable* ScriptVariable::addDouble(Script& script, std::string childName, double* address) {
-    auto node = makeNode(DoubleRef, std::move(childName));
-    node->value.doubleRef = address;
-    return addChild(script, std::move(node));
+    return addValue(script, DoubleRef, std::move(childName), &Value::doubleRef, address);
 }
 
 ScriptVariable* ScriptVariable::addInt(Script& script, std::string childName, int* address) {
-    auto node = makeNode(IntRef, std::move(childName));
-    node->value.intRef = address;
-    return addChild(script, std::move(node));
+    return addValue(script, IntRef, std::move(childName), &Value::intRef, address);
 }
 
 ScriptVariable* ScriptVariable::addUnsigned(Script& script, std::string childName, unsigned int* address) {
-    auto node = makeNode(UnsignedRef, std::move(childName));
-    node->value.unsignedRef = address;
-    return addChild(script, std::move(node));
+    return addValue(script, UnsignedRef, std::move(childName), &Value::unsignedRef, address);
 }
 
 ScriptVariable* ScriptVariable::addBool(Script& script, std::string childName, bool* address) {
-    auto node = makeNode(BoolRef, std::move(childName));
-    node->value.boolRef = address;
-    return addChild(script, std::move(node));
+    return addValue(script, BoolRef, std::move(childName), &Value::boolRef, address);
 }
 
 ScriptVariable* ScriptVariable::addString(Script& script, std::string childName, std::string* address) {
-    auto node = makeNode(StringRef, std::move(childName));
-    node->value.stringRef = address;
-    return addChild(script, std::move(node));
+    return addValue(script, StringRef, std::move(childName), &Value::stringRef, address);
 }
 
 ScriptVariable* ScriptVariable::addIntConstant(Script& script, std::string childName, int constant) {
-    auto node = makeNode(Integer, std::move(childName));
-    node->value.integer = constant;
-    return addChild(script, std::move(node));
+    return addValue(script, Integer, std::move(childName), &Value::integer, constant);
 }
 
 ScriptVariable* ScriptVariable::addUnsignedConstant(Script& script, std::string childName, unsigned int constant) {
-    auto node = makeNode(Unsigned, std::move(childName));
-    node->value.uinteger = constant;
-    return addChild(script, std::move(node));
+    return addValue(script, Unsigned, std::move(childName), &Value::uinteger, constant);
 }
 
 ScriptVariable* ScriptVariable::addBoolConstant(Script& script, std::string childName, bool constant) {
-    auto node = makeNode(Boolean, std::move(childName));
-    node->value.boolean = constant;
-    return addChild(script, std::move(node));
+    return addValue(script, Boolean, std::move(childName), &Value::boolean, constant);
 }
 
 ScriptVariable* ScriptVariable::addStringConstant(Script& script, std::string childName, std::string text) {

@@ -97,6 +97,9 @@ public:
 
 private:
     ScriptVariable* addChild(Script& script, std::unique_ptr<ScriptVariable> child);
+    // A child whose `value` member is set to `content`.
+    template <typename T>
+    ScriptVariable* addValue(Script& script, Type childType, std::string childName, T Value::*member, T content);
 };
 
 // Node list operations.
