@@ -20,14 +20,20 @@ inline void store32(unsigned char* p, uint32_t v) {
 
 inline uint32_t rotl(uint32_t x, int s) { return (x << s) | (x >> (32 - s)); }
 
-// The four auxiliary functions, in forms with one fewer operation than the textbook ones.
+// The auxiliary functions F, H and I, in forms with one fewer operation than the textbook ones.
 inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
-inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y)); }
 inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
 inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
 
+// The word and the constant do not depend on the previous step, so they are added first.
 #define MD5_STEP(f, a, b, c, d, x, t, s) \
-    a += f(b, c, d) + (x) + (t);         \
+    a += (x) + (t) + f(b, c, d);         \
+    a = rotl(a, s) + b;
+
+// G(b, c, d) = (b & d) | (c & ~d): the two terms share no bits, so their sum is their union,
+// and the term without b, the result of the step before, can be computed ahead of it.
+#define MD5_STEP_G(a, b, c, d, x, t, s)         \
+    a += (x) + (t) + (c & ~d) + (b & d);       \
     a = rotl(a, s) + b;
 
 const unsigned char padding[64] = {0x80};
@@ -66,22 +72,22 @@ void MD5::transform(const unsigned char* block, size_t blockCount) {
         MD5_STEP(F, c, d, a, b, x14, 0xa679438e, 17)
         MD5_STEP(F, b, c, d, a, x15, 0x49b40821, 22)
 
-        MD5_STEP(G, a, b, c, d, x1, 0xf61e2562, 5)
-        MD5_STEP(G, d, a, b, c, x6, 0xc040b340, 9)
-        MD5_STEP(G, c, d, a, b, x11, 0x265e5a51, 14)
-        MD5_STEP(G, b, c, d, a, x0, 0xe9b6c7aa, 20)
-        MD5_STEP(G, a, b, c, d, x5, 0xd62f105d, 5)
-        MD5_STEP(G, d, a, b, c, x10, 0x02441453, 9)
-        MD5_STEP(G, c, d, a, b, x15, 0xd8a1e681, 14)
-        MD5_STEP(G, b, c, d, a, x4, 0xe7d3fbc8, 20)
-        MD5_STEP(G, a, b, c, d, x9, 0x21e1cde6, 5)
-        MD5_STEP(G, d, a, b, c, x14, 0xc33707d6, 9)
-        MD5_STEP(G, c, d, a, b, x3, 0xf4d50d87, 14)
-        MD5_STEP(G, b, c, d, a, x8, 0x455a14ed, 20)
-        MD5_STEP(G, a, b, c, d, x13, 0xa9e3e905, 5)
-        MD5_STEP(G, d, a, b, c, x2, 0xfcefa3f8, 9)
-        MD5_STEP(G, c, d, a, b, x7, 0x676f02d9, 14)
-        MD5_STEP(G, b, c, d, a, x12, 0x8d2a4c8a, 20)
+        MD5_STEP_G(a, b, c, d, x1, 0xf61e2562, 5)
+        MD5_STEP_G(d, a, b, c, x6, 0xc040b340, 9)
+        MD5_STEP_G(c, d, a, b, x11, 0x265e5a51, 14)
+        MD5_STEP_G(b, c, d, a, x0, 0xe9b6c7aa, 20)
+        MD5_STEP_G(a, b, c, d, x5, 0xd62f105d, 5)
+        MD5_STEP_G(d, a, b, c, x10, 0x02441453, 9)
+        MD5_STEP_G(c, d, a, b, x15, 0xd8a1e681, 14)
+        MD5_STEP_G(b, c, d, a, x4, 0xe7d3fbc8, 20)
+        MD5_STEP_G(a, b, c, d, x9, 0x21e1cde6, 5)
+        MD5_STEP_G(d, a, b, c, x14, 0xc33707d6, 9)
+        MD5_STEP_G(c, d, a, b, x3, 0xf4d50d87, 14)
+        MD5_STEP_G(b, c, d, a, x8, 0x455a14ed, 20)
+        MD5_STEP_G(a, b, c, d, x13, 0xa9e3e905, 5)
+        MD5_STEP_G(d, a, b, c, x2, 0xfcefa3f8, 9)
+        MD5_STEP_G(c, d, a, b, x7, 0x676f02d9, 14)
+        MD5_STEP_G(b, c, d, a, x12, 0x8d2a4c8a, 20)
 
         MD5_STEP(H, a, b, c, d, x5, 0xfffa3942, 4)
         MD5_STEP(H, d, a, b, c, x8, 0x8771f681, 11)
@@ -130,6 +136,7 @@ void MD5::transform(const unsigned char* block, size_t blockCount) {
 }
 
 #undef MD5_STEP
+#undef MD5_STEP_G
 
 void MD5::update(const void* input, uint32_t length) {
     if (finalized) {

@@ -4,7 +4,8 @@
 
 #include "core/Vector3.h"
 
-// The float pi the circle drawing reads; initPi stores it at start-up.
+// The float pi the circle drawing reads; set by static initialisation, and initPi stores
+// the same value again.
 extern float PI;
 void initPi();
 

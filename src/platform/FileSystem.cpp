@@ -86,17 +86,6 @@ bool pathExists(const std::string& path) {
 
 bool makeFolder(const std::string& path) { return ::mkdir(osPath(path).c_str(), 0777) == 0; }
 
-bool listFolder(const std::string& path, std::vector<std::string>& names) {
-    DIR* d = opendir(resolveForReading(path).c_str());
-    if (!d) return false;
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-    return true;
-}
-
 bool listFiles(const std::string& path, std::vector<std::string>& names) {
     std::string dir = resolveForReading(path);
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());

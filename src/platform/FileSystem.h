@@ -17,9 +17,6 @@ bool fileExists(const std::string& path);    // exists and is not a folder
 bool folderExists(const std::string& path);  // exists and is a folder
 bool pathExists(const std::string& path);
 bool makeFolder(const std::string& path);
-// Names of the entries of a folder, without "." and "..", in the order the OS gives them.
-bool listFolder(const std::string& path, std::vector<std::string>& names);
-
 // Names of the entries that are not folders, in the order the OS gives them.
 bool listFiles(const std::string& path, std::vector<std::string>& names);
 // True when `path` names an entry, file or folder. A last component holding '*' or '?'

@@ -31,6 +31,15 @@ using Texts = std::vector<std::string>;
 
 }  // namespace
 
+TEST(ScriptMessages, FirstMessageIsWritten) {
+    // Each test runs in a process of its own under the test runner, so this is the first
+    // message of the list.
+    Mark mark;
+    ScriptMessages::instance().add("opening");
+    EXPECT_EQ(mark.newEntries(), (Texts{"opening"}));
+    EXPECT_EQ(scriptLogSince(mark.logLines), (Texts{"opening"}));
+}
+
 TEST(ScriptMessages, RepeatsCollapseIntoTheNewestEntry) {
     ScriptMessages::instance().add("first of a run");  // leave no repeat pending
     Mark mark;
