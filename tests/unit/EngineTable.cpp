@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <variant>
 
 #include "core/EngineSettings.h"
 #include "core/Profiler.h"
@@ -123,6 +124,60 @@ TEST_F(EngineTableTest, ScriptWritesReachTheRecordAndBack) {
     engineSettings->pickerOn = true;
     EXPECT_EQ(eval("engine.pauseFps"), "20");
     EXPECT_EQ(eval("engine.picker.on"), "true");
+}
+
+// Every variable of the table, with the field it must reach: a script write of a value
+// that differs from the default lands in that field and nowhere else it could be confused with.
+TEST_F(EngineTableTest, EveryVariableReachesItsOwnField) {
+    EngineSettings& s = *engineSettings;
+    struct Binding {
+        const char* name;
+        std::variant<bool*, int*, float*, std::string*> field;
+    };
+    const Binding bindings[] = {
+        {"edition", &s.edition}, {"version", &s.version}, {"developer", &s.developer}, {"title", &s.title},
+        {"minimumHardwareDebug", &s.minimumHardwareDebug}, {"sceneGraph", &s.sceneGraph},
+        {"drawbbDistance", &s.drawbbDistance}, {"drawbbSolo", &s.drawbbSolo}, {"frustumDebug", &s.frustumDebug},
+        {"optimize", &s.optimize}, {"logDroppedFrames", &s.logDroppedFrames},
+        {"loadProgressive", &s.loadProgressive}, {"renderer.quality", &s.water},
+        {"renderer.pipeline", &s.pipeline}, {"displacement", &s.displacement}, {"water", &s.water},
+        {"reflect", &s.reflect}, {"environmentMaps", &s.environmentMaps}, {"wireframe", &s.wireframe},
+        {"drawbb", &s.drawbb}, {"drawImplicit", &s.drawImplicit}, {"normals", &s.normals},
+        {"normalsSolo", &s.normalsSolo}, {"textureLevel", &s.textureLevel}, {"pauseFps", &s.pauseFps},
+        {"limitFps", &s.limitFps}, {"widescreen.on", &s.widescreenOn}, {"widescreen.ratio", &s.widescreenRatio},
+        {"window.windowed", &s.requestedWindowed}, {"window.size.x", &s.requestedWidth},
+        {"window.size.y", &s.requestedHeight}, {"window.bitDepth", &s.requestedBitDepth},
+        {"glow.on", &s.glowOn}, {"glow.exposure", &s.glowExposure}, {"glow.size", &s.glowSize},
+        {"glow.samples", &s.glowSamples}, {"glow.alpha", &s.glowAlpha}, {"glow.panels", &s.glowPanels},
+        {"blur.on", &s.blurOn}, {"blur.size", &s.blurSize}, {"blur.alpha", &s.blurAlpha},
+        {"sun.pos.x", &s.sunPos.x}, {"sun.pos.y", &s.sunPos.y}, {"sun.pos.z", &s.sunPos.z},
+        {"sun.color.r", &s.sunColor.x}, {"sun.color.g", &s.sunColor.y}, {"sun.color.b", &s.sunColor.z},
+        {"sun.color.a", &s.sunColor.w}, {"picker.pos.x", &s.pickerPos.x}, {"picker.pos.y", &s.pickerPos.y},
+        {"picker.scale.x", &s.pickerScale.x}, {"picker.scale.y", &s.pickerScale.y},
+        {"picker.clip.near", &s.pickerClipNear}, {"picker.clip.far", &s.pickerClipFar},
+        {"picker.draw", &s.pickerDraw}, {"picker.on", &s.pickerOn},
+    };
+    for (const Binding& b : bindings) {
+        SCOPED_TRACE(b.name);
+        s = EngineSettings();
+        const std::string target = std::string("engine.") + b.name;
+        if (auto* flag = std::get_if<bool*>(&b.field)) {
+            const bool before = **flag;
+            ASSERT_TRUE(run(target + " = not " + target));
+            EXPECT_EQ(**flag, !before);
+        } else if (auto* number = std::get_if<int*>(&b.field)) {
+            ASSERT_TRUE(run(target + " = 123"));
+            EXPECT_EQ(**number, 123);
+        } else if (auto* real = std::get_if<float*>(&b.field)) {
+            ASSERT_TRUE(run(target + " = 12.5"));
+            EXPECT_EQ(**real, 12.5f);
+        } else {
+            std::string* text = std::get<std::string*>(b.field);
+            ASSERT_TRUE(run(target + " = 'changed'"));
+            EXPECT_EQ(*text, "changed");
+        }
+    }
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(EngineTableTest, ProfilerValuesAreLive) {
