@@ -35,6 +35,17 @@ bool abandonWindow(GLWindow& window, const char* line) {
     return false;
 }
 
+bool isFullScreenStyle(const GLWindow& window) {
+    return window.hWnd && platform::windowStyle(window.hWnd) == platform::WindowStyle::Popup;
+}
+
+// A button message: its event flag, and the mouse captured while a button is down.
+int64_t buttonMessage(platform::NativeWindow* hWnd, unsigned char& event, bool down) {
+    event = 1;
+    platform::captureMouse(hWnd, down);
+    return 0;
+}
+
 bool sameMode(const ScreenMode& a, const ScreenMode& b) {
     return a.width == b.width && a.height == b.height && a.bitsPerPixel == b.bitsPerPixel;
 }
@@ -115,10 +126,13 @@ bool createGLWindow(GLWindow& window) {
 }
 
 bool switchWindowMode(GLWindow& window) {
+    // The cursor is hidden once for as long as the window has the full-screen style, so
+    // switching between two full-screen modes or back to windowed keeps the count balanced.
+    const bool wasFullScreen = isFullScreenStyle(window);
     platform::hideWindow(window.hWnd);
     if (window.fullScreen) {
         if (changeDisplayMode(window.width, window.height, window.bitsPerPixel)) {
-            hideCursor();
+            if (!wasFullScreen) hideCursor();
             platform::placeWindow(window.hWnd, platform::WindowStyle::Popup, true, 0, 0,
                                   window.width, window.height);
             currentMode = {window.width, window.height, window.bitsPerPixel};
@@ -136,12 +150,16 @@ bool switchWindowMode(GLWindow& window) {
         }
         platform::placeWindow(window.hWnd, platform::WindowStyle::Overlapped, true, 0, 0,
                               window.width, window.height);
+        if (wasFullScreen) platform::showCursor(true);
     }
     platform::showWindow(window.hWnd);
     return true;
 }
 
 bool destroyGLWindow(GLWindow& window) {
+    // A full-screen window whose later mode switch failed keeps its style, the changed
+    // display and the hidden cursor, though `fullScreen` is off.
+    const bool restore = window.fullScreen || isFullScreenStyle(window);
     if (window.hWnd) {
         if (window.hDC) {
             platform::makeNoContextCurrent();
@@ -154,7 +172,7 @@ bool destroyGLWindow(GLWindow& window) {
         platform::destroyWindow(window.hWnd);
         window.hWnd = nullptr;
     }
-    if (window.fullScreen) {
+    if (restore) {
         platform::restoreDisplayMode();
         platform::showCursor(true);
     }
@@ -221,30 +239,12 @@ int64_t windowProc(platform::NativeWindow* hWnd, uint32_t message, uint64_t wPar
         // Screen saver (0xF140) and monitor power-down (0xF170) are swallowed; there is no
         // default processing for the other commands either.
         return 0;
-    case MessageLButtonDown:
-        mouse.lDownEvent = 1;
-        captureMouse(hWnd, true);
-        return 0;
-    case MessageLButtonUp:
-        mouse.lUpEvent = 1;
-        captureMouse(hWnd, false);
-        return 0;
-    case MessageRButtonDown:
-        mouse.rDownEvent = 1;
-        captureMouse(hWnd, true);
-        return 0;
-    case MessageRButtonUp:
-        mouse.rUpEvent = 1;
-        captureMouse(hWnd, false);
-        return 0;
-    case MessageMButtonDown:
-        mouse.mDownEvent = 1;
-        captureMouse(hWnd, true);
-        return 0;
-    case MessageMButtonUp:
-        mouse.mUpEvent = 1;
-        captureMouse(hWnd, false);
-        return 0;
+    case MessageLButtonDown: return buttonMessage(hWnd, mouse.lDownEvent, true);
+    case MessageLButtonUp: return buttonMessage(hWnd, mouse.lUpEvent, false);
+    case MessageRButtonDown: return buttonMessage(hWnd, mouse.rDownEvent, true);
+    case MessageRButtonUp: return buttonMessage(hWnd, mouse.rUpEvent, false);
+    case MessageMButtonDown: return buttonMessage(hWnd, mouse.mDownEvent, true);
+    case MessageMButtonUp: return buttonMessage(hWnd, mouse.mUpEvent, false);
     case MessageMouseWheel: {
         int delta = signedHighWord(static_cast<int64_t>(wParam));
         if (delta > 0) mouse.wheelUpEvent = 1;

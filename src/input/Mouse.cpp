@@ -1,5 +1,7 @@
 #include "input/Mouse.h"
 
+#include <cmath>
+
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "core/Profiler.h"
@@ -67,13 +69,14 @@ void Mouse::update() {
         pos = Vector2(static_cast<float>(cursorPoint.x - display.windowX),
                       static_cast<float>(display.windowY - cursorPoint.y));
         change = Vector2(pos.x - ox, pos.y - oy);
+    } else if (windowed) {
+        // Taken from the cursor itself rather than summed onto the old position, so that
+        // whatever a script wrote into pos is gone after one update.
+        pos = Vector2(static_cast<float>(cursorPoint.x), -static_cast<float>(cursorPoint.y));
+        change = Vector2(pos.x - ox, pos.y - oy);
     } else {
-        if (windowed)
-            change = Vector2(static_cast<float>(cursorPoint.x) - ox,
-                             -(static_cast<float>(cursorPoint.y) + oy));
-        else
-            change = Vector2(static_cast<float>(cursorPoint.x - halfWidth),
-                             static_cast<float>(halfHeight - cursorPoint.y));
+        change = Vector2(static_cast<float>(cursorPoint.x - halfWidth),
+                         static_cast<float>(halfHeight - cursorPoint.y));
         pos = Vector2(ox + change.x, oy + change.y);
     }
 
@@ -86,8 +89,10 @@ void Mouse::update() {
             clickFrames = 0;
         } else {
             const float limit = doubleClickLimit / profiler.timeFactor;
-            const int dx = static_cast<int>(pos.x - ox), dy = static_cast<int>(pos.y - oy);
-            if (static_cast<float>(clickFrames) < limit && dx > -5 && dx < 5 && dy > -5 && dy < 5) {
+            // |trunc(d)| < 5 is |d| < 5; compared as floats, a huge movement cannot
+            // overflow an int.
+            const bool still = std::fabs(pos.x - ox) < 5.0f && std::fabs(pos.y - oy) < 5.0f;
+            if (static_cast<float>(clickFrames) < limit && still) {
                 lDouble = true;
                 clickFrames = 0;
             }

@@ -115,13 +115,6 @@ bool initVideo() {
 
 bool videoReady() { return videoStarted; }
 
-bool desktopDisplayMode(DisplayModeInfo& mode) {
-    SDL_DisplayMode m;
-    if (!initVideo() || SDL_GetDesktopDisplayMode(0, &m) != 0) return false;
-    mode = infoOf(m);
-    return true;
-}
-
 bool currentDisplayMode(DisplayModeInfo& mode) {
     SDL_DisplayMode m;
     if (!initVideo() || SDL_GetCurrentDisplayMode(0, &m) != 0) return false;

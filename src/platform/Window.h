@@ -21,7 +21,6 @@ struct DisplayModeInfo {
 bool initVideo();
 bool videoReady();
 
-bool desktopDisplayMode(DisplayModeInfo& mode);
 bool currentDisplayMode(DisplayModeInfo& mode);
 std::vector<DisplayModeInfo> displayModes();
 // Selects that exact mode for full-screen windows (applied at once to a full-screen

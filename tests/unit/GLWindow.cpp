@@ -190,6 +190,35 @@ TEST_F(GLWindowTest, FullScreenAtScreenSizeAndBackKeepsTexturesAndRestoresDeskto
     EXPECT_EQ(read[2], 30);
 }
 
+// However the window moves between modes, the cursor is hidden exactly while it is full
+// screen.
+TEST_F(GLWindowTest, ModeSwitchesKeepTheCursorCountBalanced) {
+    const int start = platform::cursorDisplayCount();
+    const int fullW = desktopMode.width, fullH = desktopMode.height, bits = desktopMode.bitsPerPixel;
+    ASSERT_TRUE(open(640, 480, false));
+    testing::internal::CaptureStderr();
+    struct Step { int width, height; bool fullScreen; int hidden; };
+    const Step steps[] = {
+        {fullW, fullH, true, 1},  {fullW, fullH, true, 1}, {640, 480, false, 0},
+        {640, 480, false, 0},     {fullW, fullH, true, 1}, {800, 600, true, 1},
+        {640, 480, false, 0},
+    };
+    for (const Step& step : steps) {
+        applyWindowSettings(step.width, step.height, step.fullScreen ? bits : 32, step.fullScreen);
+        EXPECT_EQ(platform::cursorDisplayCount(), start - step.hidden)
+            << step.width << "x" << step.height << (step.fullScreen ? " full screen" : "");
+    }
+
+    // Full screen, then a switch to a missing mode, then the window goes.
+    applyWindowSettings(fullW, fullH, bits, true);
+    applyWindowSettings(800, 600, bits, true);
+    EXPECT_FALSE(glWindow.fullScreen);
+    destroyGLWindow(glWindow);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(platform::cursorDisplayCount(), start);
+    EXPECT_FALSE(platform::displayModeChanged());
+}
+
 TEST_F(GLWindowTest, DestroyingFullScreenWindowRestoresDisplayAndCursor) {
     const int cursorCount = platform::cursorDisplayCount();
     ASSERT_TRUE(open(desktopMode.width, desktopMode.height, true));

@@ -12,6 +12,7 @@
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
 #include "platform/Window.h"
+#include "ScriptEval.h"
 #include "script/Script.h"
 
 namespace {
@@ -178,21 +179,17 @@ TEST_F(KeyboardTest, TextsEmptyInAFrameWithoutNewKey) {
     EXPECT_EQ(keyboard.keyDownExtended, "");
 }
 
-class KeyboardTableTest : public KeyboardTest {
-protected:
-    static std::string eval(const std::string& expression) {
-        EXPECT_TRUE(Script::instance().doString("__result = tostring(" + expression + ")"));
-        lua_State* L = Script::instance().luaState;
-        lua_getglobal(L, "__result");
-        std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<none>";
-        lua_pop(L, 1);
-        return text;
-    }
-};
+bool registerTableOnce() {
+    static bool registered = registerKeyboardTable();
+    return registered;
+}
+
+const auto eval = evalScript;
+
+class KeyboardTableTest : public KeyboardTest {};
 
 TEST_F(KeyboardTableTest, BindsTextsAndAllFlagsLive) {
-    static bool registered = registerKeyboardTable();
-    ASSERT_TRUE(registered);
+    ASSERT_TRUE(registerTableOnce());
     ASSERT_TRUE(Script::instance().doString(R"(
         local names = {"enter", "space", "backspace", "escape", "shift", "arrowDown", "arrowUp",
                        "arrowLeft", "arrowRight", "pageUp", "pageDown", "ctrl", "tab", "home",
@@ -261,6 +258,9 @@ TEST_F(KeyboardTest, KeyPressThroughTheXServer) {
     EXPECT_TRUE(keyboard.letters['K' - 'A'].down);
     EXPECT_TRUE(keyboard.letters['K' - 'A'].held);
     EXPECT_EQ(keyboard.keyDown, "k");
+    ASSERT_TRUE(registerTableOnce());
+    EXPECT_EQ(eval("keyboard.kDown"), "true");
+    EXPECT_EQ(eval("keyboard.keyDownExtended"), "k");
 
     ASSERT_EQ(std::system("xdotool keyup k"), 0);
     EXPECT_TRUE(pumpUntil([] { return keyboard.released['K'] != 0; }));

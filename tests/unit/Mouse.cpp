@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -13,11 +14,17 @@
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/Window.h"
+#include "ScriptEval.h"
 #include "script/Script.h"
 
 namespace {
 
 using namespace platform;
+
+bool registerTableOnce() {
+    static bool registered = registerMouseTable();
+    return registered;
+}
 
 class MouseTest : public testing::Test {
 protected:
@@ -181,6 +188,26 @@ TEST_F(MouseTest, MovementBetweenTheClicksPreventsTheDoubleClick) {
     EXPECT_FALSE(mouse.lDouble);
 }
 
+// Whatever a script writes into pos, the next windowed update reads the cursor again, and
+// a second click after a huge jump is no double click.
+TEST_F(MouseTest, ScriptWrittenPositionIsReplacedByTheNextUpdate) {
+    open(640, 480);
+    setCursorScreenPosition(100, 50);
+    const float written[] = {1e30f, -1e30f, std::nanf(""), INFINITY, 99.0f};
+    for (float value : written) {
+        mouse = Mouse();
+        mouse.update();
+        click();
+        mouse.update();
+        mouse.pos.x = value;
+        click();
+        mouse.update();
+        EXPECT_FLOAT_EQ(mouse.pos.x, 100.0f) << value;
+        EXPECT_FLOAT_EQ(mouse.pos.y, -50.0f) << value;
+        EXPECT_EQ(mouse.lDouble, value == 99.0f) << value;
+    }
+}
+
 TEST_F(MouseTest, WheelNotchesGiveOneFrameOfWheelUp) {
     for (int i = 0; i < 3; ++i) dispatchEvent(translateWheel(nullptr, 1));
     mouse.update();
@@ -240,16 +267,8 @@ TEST_F(MouseTest, SystemCursorDisplayCount) {
 }
 
 TEST_F(MouseTest, ScriptTableBindsLiveValues) {
-    static bool registered = registerMouseTable();
-    ASSERT_TRUE(registered);
-    auto eval = [](const std::string& expression) {
-        EXPECT_TRUE(Script::instance().doString("__result = tostring(" + expression + ")"));
-        lua_State* L = Script::instance().luaState;
-        lua_getglobal(L, "__result");
-        std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<none>";
-        lua_pop(L, 1);
-        return text;
-    };
+    ASSERT_TRUE(registerTableOnce());
+    const auto eval = evalScript;
     EXPECT_EQ(eval("mouse.virtual"), "true");
     EXPECT_EQ(eval("mouse.visible"), "true");
     EXPECT_EQ(eval("mouse.color.a"), "1");
@@ -271,8 +290,7 @@ TEST_F(MouseTest, ScriptTableBindsLiveValues) {
 }
 
 TEST_F(MouseTest, LoadThatFailsKeepsTheCursorAndReports) {
-    static bool registered = registerMouseTable();
-    ASSERT_TRUE(registered);
+    ASSERT_TRUE(registerTableOnce());
     mouse.cursorTexture = 7;
     mouse.cursorSize = Vector2(16.0f, 8.0f);
     struct Case { const char* call; const char* message; };
