@@ -54,11 +54,16 @@ std::string container(const std::string& chunk) {
     return "QZS1" + junk + chunk;
 }
 
-bool scriptLogHas(const std::string& line) {
-    for (const std::string& l : Logs::channel(LogChannel::Script).getLines())
+bool logHas(Logger& log, const std::string& line) {
+    for (const std::string& l : log.getLines())
         if (l.find(line) != std::string::npos) return true;
     return false;
 }
+
+bool scriptLogHas(const std::string& line) { return logHas(Logs::channel(LogChannel::Script), line); }
+
+// reportError writes its text to the main log (the box is not shown in tests).
+bool errorReported(const std::string& text) { return logHas(Logs::instance(), "ERROR:" + text); }
 
 }  // namespace
 
@@ -132,10 +137,12 @@ TEST(ScriptRuntime, LoadsSourceFilesAndReportsFailures) {
 
     EXPECT_FALSE(script().loadFile(Path("missing.lua")));
     EXPECT_TRUE(scriptLogHas("error, script file 'missing.lua' not found"));
+    EXPECT_TRUE(errorReported("error, script 'missing.lua' doesn't exist!"));
 
     writeFile("broken.lua", "x = = 1");
     EXPECT_FALSE(script().loadFile(Path("broken.lua")));
     EXPECT_NE(lastMessage().find("broken.lua"), std::string::npos) << lastMessage();
+    EXPECT_TRUE(errorReported("script error:" + lastMessage()));
 
     writeFile("fails.lua", "error('runtime failure')");
     EXPECT_FALSE(script().loadFile(Path("fails.lua")));
@@ -154,6 +161,7 @@ TEST(ScriptRuntime, RunsContainers) {
     // The chunk is named after the file, so errors point at it.
     writeFile("err.qzs", container("error('inside container')"));
     EXPECT_FALSE(script().loadFile(Path("err.qzs")));
+    EXPECT_TRUE(errorReported("script error:[string \"err.qzs\"]:1: inside container"));
     EXPECT_EQ(global("ok"), "1");
 
     for (const std::string& bytes : {std::string("QZS1"), std::string("QZS1") + std::string(100, 'x'),
