@@ -279,6 +279,8 @@ bool probeGraphicsCard() {
     if (probe.hRC != nullptr) {
         platform::makeNoContextCurrent();
         platform::deleteGLContext(probe.hRC);
+        // The extension text belonged to the probe's context.
+        glExtensionFlags.extensions = nullptr;
     }
     if (probe.hWnd != nullptr) {
         platform::discardPostedMessages(probe.hWnd);

@@ -80,15 +80,16 @@ Outcome decode(std::FILE* file, bool headerOnly, Decoded* out) {
         jpeg_destroy_decompress(&decoder);
         return Outcome::TooLarge;
     }
-    // Scanlines come top first; row 0 of the image is the bottom one.
-    while (decoder.output_scanline < decoder.output_height) {
+    // Scanlines come top first; row 0 of the image is the bottom one. Any warning already
+    // fails the read, so a damaged stream is not decoded to its end.
+    while (decoder.output_scanline < decoder.output_height && errors.standard.num_warnings == 0) {
         const JDIMENSION line = decoder.output_scanline;
         if (jpeg_read_scanlines(&decoder, row, 1) != 1) break;
         std::memcpy(pixels + (decoder.output_height - 1 - line) * rowBytes, row[0], rowBytes);
     }
     if (decoder.output_scanline < decoder.output_height) {
-        // A stdio source never suspends; count a stall as damaged data rather than spin.
-        errors.standard.num_warnings++;
+        // Stopped at a warning, or stalled (a stdio source never suspends): damaged data.
+        if (errors.standard.num_warnings == 0) errors.standard.num_warnings++;
         jpeg_abort_decompress(&decoder);
     } else {
         jpeg_finish_decompress(&decoder);
