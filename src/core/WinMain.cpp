@@ -293,9 +293,6 @@ bool probeGraphicsCard() {
     return result;
 }
 
-namespace {
-
-// Dispatches messages and runs frames until the quit message.
 void pumpMessages() {
     platform::WindowEvent event;
     for (;;) {
@@ -320,6 +317,8 @@ void pumpMessages() {
         profiler.stop("swap", false);
     }
 }
+
+namespace {
 
 // Window passes until the window is closed; a full-screen toggle ends a pass with
 // keepRunning still set. The exit status: 1 when a window or an engine start failed.

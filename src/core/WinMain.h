@@ -32,3 +32,6 @@ bool initScriptLibraries();
 bool initScripts();
 // The engine start-up in the window's context, ending with the script's main().
 bool initializeEngine(GLWindow& window);
+// Dispatches waiting messages and runs frames while the window is visible, until the
+// quit message; a minimised window waits for messages instead of running frames.
+void pumpMessages();

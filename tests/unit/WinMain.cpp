@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/EngineSettings.h"
+#include "core/GLWindow.h"
+#include "platform/Events.h"
+#include "script/Script.h"
 
 namespace {
 
@@ -75,4 +78,55 @@ TEST(WinMainArguments, StartFileKindByExactEnding) {
         EXPECT_EQ(settings.levelPath, c.levelPath);
         EXPECT_EQ(settings.scriptPath, c.scriptPath);
     }
+}
+
+namespace {
+
+constexpr uint32_t Marker = 0x0400 + 77;
+std::vector<int> markerFrames;  // the frame count at each dispatch of the marker
+
+int framesSoFar() {
+    lua_State* L = Script::instance().luaState;
+    lua_getglobal(L, "frames");
+    const int frames = static_cast<int>(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    return frames;
+}
+
+int64_t markerProcedure(platform::NativeWindow*, uint32_t message, uint64_t, int64_t) {
+    if (message == Marker) {
+        markerFrames.push_back(framesSoFar());
+        platform::postQuitMessage();
+    }
+    return 0;
+}
+
+int postMarker(lua_State*) {
+    platform::postMessage(nullptr, Marker);
+    return 0;
+}
+
+}  // namespace
+
+// A message posted during a frame is dispatched before the next frame, and the quit
+// message ends the pump with no frame after it.
+TEST(WindowLoopPump, MessagesComeBetweenFramesAndQuitEndsThePump) {
+    if (!engineSettings) engineSettings = new EngineSettings();
+    *engineSettings = EngineSettings();
+    engineSettings->logDroppedFrames = false;
+    lua_State* L = Script::instance().luaState;
+    lua_register(L, "postMarker", postMarker);
+    ASSERT_TRUE(Script::instance().doString(
+        "frames = 0 function perframe() frames = frames + 1 if frames == 2 then postMarker() end end"));
+
+    const platform::WindowProcedure previous = platform::windowProcedure();
+    platform::setWindowProcedure(markerProcedure);
+    glWindow.visible = true;
+    markerFrames.clear();
+    pumpMessages();
+    platform::setWindowProcedure(previous);
+
+    EXPECT_EQ(framesSoFar(), 2);
+    EXPECT_EQ(markerFrames, std::vector<int>{2});
+    ASSERT_TRUE(Script::instance().doString("perframe = nil"));
 }
