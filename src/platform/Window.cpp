@@ -46,8 +46,7 @@ void leaveFullScreen(NativeWindow* window) {
 // Runs at every ending of the process, os.exit included.
 void restoreAtExit() {
     if (!videoStarted) return;
-    for (auto& window : windows) leaveFullScreen(window.get());
-    modeSelected = false;
+    restoreDisplayMode();
     SDL_PumpEvents();
 }
 
