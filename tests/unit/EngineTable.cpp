@@ -10,6 +10,8 @@
 #include "script/EngineTable.h"
 #include "script/Script.h"
 
+#include "ScriptEval.h"
+
 namespace {
 
 // One Lua state per process: the settings record and the engine table are made once,
@@ -29,15 +31,7 @@ protected:
 
     static bool run(const std::string& text) { return Script::instance().doString(text); }
 
-    // The value of a Lua expression as Lua's tostring gives it.
-    static std::string eval(const std::string& expression) {
-        EXPECT_TRUE(run("__result = tostring(" + expression + ")")) << expression;
-        lua_State* L = Script::instance().luaState;
-        lua_getglobal(L, "__result");
-        std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<none>";
-        lua_pop(L, 1);
-        return text;
-    }
+    static std::string eval(const std::string& expression) { return evalScript(expression); }
 
     // Messages added since the test started.
     std::vector<std::string> messages() const {

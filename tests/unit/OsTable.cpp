@@ -14,6 +14,8 @@
 #include "script/OsTable.h"
 #include "script/Script.h"
 
+#include "ScriptEval.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,14 +39,7 @@ protected:
 
     static bool run(const std::string& text) { return Script::instance().doString(text); }
 
-    static std::string eval(const std::string& expression) {
-        EXPECT_TRUE(run("__result = tostring(" + expression + ")")) << expression;
-        lua_State* L = Script::instance().luaState;
-        lua_getglobal(L, "__result");
-        std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<none>";
-        lua_pop(L, 1);
-        return text;
-    }
+    static std::string eval(const std::string& expression) { return evalScript(expression); }
 
     std::string newestMessage() const {
         const auto& all = ScriptMessages::instance().getEntries();
