@@ -267,6 +267,16 @@ TEST_F(KeyboardTest, KeyPressThroughTheXServer) {
     keyboard.update();
     EXPECT_TRUE(keyboard.letters['K' - 'A'].up);
     EXPECT_FALSE(keyboard.letters['K' - 'A'].held);
+
+    // An Alt combination is a system key: nothing goes down, yet every key-up arrives.
+    ASSERT_EQ(std::system("xdotool keydown alt keydown x keyup x keyup alt"), 0);
+    EXPECT_TRUE(pumpUntil([] { return keyboard.released[KeyAlt] != 0; }));
+    EXPECT_EQ(keyboard.pressed['X'], 0);
+    EXPECT_EQ(keyboard.pressed[KeyAlt], 0);
+    EXPECT_EQ(keyboard.released['X'], 1);
+    keyboard.update();
+    EXPECT_FALSE(keyboard.letters['X' - 'A'].held);
+    EXPECT_EQ(keyboard.keyDown, "");
     destroyGLWindow(glWindow);
 }
 
