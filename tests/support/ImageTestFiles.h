@@ -3,6 +3,7 @@
 // Fixture helpers shared by the image file format tests.
 
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -33,6 +34,18 @@ inline bool loggedSince(LogChannel channel, std::size_t mark, const std::string&
             lines[i].compare(lines[i].size() - text.size(), text.size(), text) == 0)
             return true;
     return false;
+}
+
+// An image on the caller's buffer, as a writer's caller fills it.
+inline ImageData imageOf(unsigned char* pixels, int width, int height, uint32_t bpp) {
+    ImageData image;
+    image.pixels = pixels;
+    image.width = width;
+    image.height = height;
+    image.bytesPerPixel = bpp;
+    image.bitsPerPixel = 8 * bpp;
+    image.dataSize = static_cast<uint32_t>(width * height * bpp);
+    return image;
 }
 
 // Frees what a successful read returned; every test owns its buffers.

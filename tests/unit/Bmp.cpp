@@ -99,13 +99,7 @@ TEST(Bmp, SaveWritesUnpaddedRowsThatReadBack) {
     unsigned char pixels[18];
     for (int i = 0; i < 18; ++i) pixels[i] = static_cast<unsigned char>(i * 7);
     const Bytes original(pixels, pixels + 18);
-    ImageData image;
-    image.pixels = pixels;
-    image.width = 3;
-    image.height = 2;
-    image.bytesPerPixel = 3;
-    image.bitsPerPixel = 24;
-    image.dataSize = 18;
+    ImageData image = imageOf(pixels, 3, 2, 3);
     const size_t mark = rendererLines().size();
     ASSERT_TRUE(bmpLoader.save(Path("out.bmp"), image));
     EXPECT_EQ(Bytes(pixels, pixels + 18), original) << "caller's buffer must end as it was";
@@ -136,13 +130,7 @@ TEST(Bmp, SaveWritesUnpaddedRowsThatReadBack) {
 
 TEST(Bmp, SaveExpandsGreyAndDropsAlpha) {
     unsigned char grey[4] = {0, 100, 200, 255};
-    ImageData g;
-    g.pixels = grey;
-    g.width = 2;
-    g.height = 2;
-    g.bytesPerPixel = 1;
-    g.bitsPerPixel = 8;
-    g.dataSize = 4;
+    const ImageData g = imageOf(grey, 2, 2, 1);
     const size_t mark = rendererLines().size();
     ASSERT_TRUE(bmpLoader.save(Path("grey.bmp"), g));
     EXPECT_TRUE(loggedSince(mark, "[Bmp::save] 1 bytesPP"));
@@ -153,13 +141,7 @@ TEST(Bmp, SaveExpandsGreyAndDropsAlpha) {
     EXPECT_EQ(Bytes(file.begin() + 54, file.end()), (Bytes{0, 0, 0, 100, 100, 100, 200, 200, 200, 255, 255, 255}));
 
     unsigned char rgba[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    ImageData a;
-    a.pixels = rgba;
-    a.width = 2;
-    a.height = 1;
-    a.bytesPerPixel = 4;
-    a.bitsPerPixel = 32;
-    a.dataSize = 8;
+    const ImageData a = imageOf(rgba, 2, 1, 4);
     ASSERT_TRUE(bmpLoader.save(Path("rgba.bmp"), a));
     Owned back(bmpLoader.loadFile(Path("rgba.bmp")));
     ASSERT_TRUE(back.image.loaded);
@@ -169,13 +151,7 @@ TEST(Bmp, SaveExpandsGreyAndDropsAlpha) {
 
 TEST(Bmp, SaveFailures) {
     unsigned char pixels[3] = {1, 2, 3};
-    ImageData image;
-    image.pixels = pixels;
-    image.width = 1;
-    image.height = 1;
-    image.bytesPerPixel = 3;
-    image.bitsPerPixel = 24;
-    image.dataSize = 3;
+    const ImageData image = imageOf(pixels, 1, 1, 3);
 
     size_t mark = rendererLines().size();
     EXPECT_FALSE(bmpLoader.save(Path("no/such/folder/x.bmp"), image));

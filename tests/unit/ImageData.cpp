@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageTestFiles.h"
 #include "core/Path.h"
 #include "render/ImageData.h"
 
@@ -144,13 +145,7 @@ TEST(ImageData, NewRecordIsEmpty) {
 
 TEST(ImageData, SaveChoosesTheWriterByExtension) {
     unsigned char pixels[6] = {1, 2, 3, 4, 5, 6};
-    ImageData image;
-    image.pixels = pixels;
-    image.width = 2;
-    image.height = 1;
-    image.bytesPerPixel = 3;
-    image.bitsPerPixel = 24;
-    image.dataSize = 6;
+    const ImageData image = imagetest::imageOf(pixels, 2, 1, 3);
     EXPECT_TRUE(saveImageByType(Path("out.bmp"), image));
     EXPECT_TRUE(saveImageByType(Path("out.tga"), image));
     for (const char* name : {"out.jpg", "out.jpeg", "out.png", "out.BMP", "out"}) {

@@ -33,17 +33,6 @@ const std::vector<std::string>& rendererLines() { return Logs::channel(LogChanne
 
 bool loggedSince(size_t mark, const std::string& text) { return imagetest::loggedSince(LogChannel::Renderer, mark, text); }
 
-ImageData imageOf(unsigned char* pixels, int width, int height, uint32_t bpp) {
-    ImageData image;
-    image.pixels = pixels;
-    image.width = width;
-    image.height = height;
-    image.bytesPerPixel = bpp;
-    image.bitsPerPixel = 8 * bpp;
-    image.dataSize = width * height * bpp;
-    return image;
-}
-
 TEST(Tga, UncompressedRoundTripsAt24And32Bits) {
     for (uint32_t bpp : {3u, 4u}) {
         SCOPED_TRACE(bpp);
