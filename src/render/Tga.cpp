@@ -151,47 +151,27 @@ ImageData Tga::readInfo(std::FILE* file, const Path&) {
 ImageData Tga::Load(std::FILE* file, const Path&) {
     ImageData image;
     Header h;
-    if (!readHeader(file, true, h, image)) {
-        std::fclose(file);
-        return image;
-    }
-
     unsigned char* pixels = nullptr;
+    auto fail = [&](const std::string& error) {
+        freePixels(pixels);
+        std::fclose(file);
+        if (!error.empty()) image.error = error;
+        return image;
+    };
+    if (!readHeader(file, true, h, image)) return fail(std::string());
+
     if (!h.runLength) {
         // A file too short for its pixels fails as the short read would, before allocating.
         const long available = remainingBytes(file);
-        if (available >= 0 && static_cast<uint64_t>(available) < h.size) {
-            image.error = "error reading file";
-            std::fclose(file);
-            return image;
-        }
-        pixels = allocatePixels(h.size);
-        if (!pixels) {
-            image.error = "unable to allocate memory";
-            std::fclose(file);
-            return image;
-        }
-        if (std::fread(pixels, 1, h.size, file) != h.size) {
-            freePixels(pixels);
-            image.error = "error reading file";
-            std::fclose(file);
-            return image;
-        }
+        if (available >= 0 && static_cast<uint64_t>(available) < h.size) return fail("error reading file");
+        if (!(pixels = allocatePixels(h.size))) return fail("unable to allocate memory");
+        if (std::fread(pixels, 1, h.size, file) != h.size) return fail("error reading file");
         for (uint64_t i = 0; i < h.size; i += h.bytesPerPixel) std::swap(pixels[i], pixels[i + 2]);
     } else {
         std::vector<unsigned char> decoded;
         std::string error;
-        if (!readRunLength(file, h, decoded, error)) {
-            image.error = error;
-            std::fclose(file);
-            return image;
-        }
-        pixels = allocatePixels(h.size);
-        if (!pixels) {
-            image.error = "unable to allocate memory";
-            std::fclose(file);
-            return image;
-        }
+        if (!readRunLength(file, h, decoded, error)) return fail(error);
+        if (!(pixels = allocatePixels(h.size))) return fail("unable to allocate memory");
         std::memcpy(pixels, decoded.data(), h.size);
     }
 
