@@ -679,6 +679,18 @@ bool scriptNext(lua_State* L) {
         }
         lua_pop(L, 2);
     }
+    // lua_next raises an error for a key the table does not hold (one a __next made up
+    // before it went away); that error would unwind through the caller's C++ frames.
+    if (!lua_isnil(L, keyIndex)) {
+        lua_pushvalue(L, keyIndex);
+        lua_rawget(L, keyIndex - 1);
+        const bool held = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!held) {
+            lua_pop(L, 1);
+            return false;
+        }
+    }
     return lua_next(L, keyIndex - 1) != 0;
 }
 

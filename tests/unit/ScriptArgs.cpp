@@ -179,6 +179,19 @@ TEST(ScriptArgs, HonoursNextOfTheMetatable) {
     EXPECT_EQ(args[1].children[0]->name, "first");
     EXPECT_EQ(args[2].stringValue, "after");
     EXPECT_NE(lastMessage().find("broken next"), std::string::npos);
+
+    // A __next that drops its metatable and yields a key the table lacks: the plain step
+    // cannot go on from that key, so the table ends there instead of raising past the reader.
+    args = argsOf(R"(
+        local t = setmetatable({1, 2}, {__next = function(t, k)
+            setmetatable(t, nil)
+            return 'notAKey', 3
+        end})
+        capture(t, 'after'))");
+    ASSERT_EQ(args.size(), 2u);
+    ASSERT_EQ(args[0].children.size(), 1u);
+    EXPECT_EQ(args[0].children[0]->name, "notAKey");
+    EXPECT_EQ(args[1].stringValue, "after");
 }
 
 TEST(ScriptArgs, BoundTableArrivesWithCurrentValues) {
