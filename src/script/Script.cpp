@@ -114,18 +114,12 @@ void storeBoundValue(lua_State* L, const ScriptVariable* node, int valueIndex) {
 // The glue's __index and __newindex handlers, as closures over the glue table (upvalue 1)
 // and the previous metatable's handler (upvalue 2). A bound name goes straight to its
 // registry entry, as cGetFunc and cSetFunc would; any other key goes down the chain.
-// True when the key (argument 2) is a bound name; `index` is then its registry index.
-inline bool boundIndex(lua_State* L, lua_Number& index) {
+int glueIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
     // Glue values are registry indexes; lua_tonumber alone settles every index but 0.
-    index = lua_tonumber(L, -1);
-    return index != 0 || lua_type(L, -1) == LUA_TNUMBER;
-}
-
-int glueIndex(lua_State* L) {
-    lua_Number index;
-    if (boundIndex(L, index)) return pushBoundValue(L, registryNodeAt(index));
+    const lua_Number index = lua_tonumber(L, -1);
+    if (index != 0 || lua_type(L, -1) == LUA_TNUMBER) return pushBoundValue(L, registryNodeAt(index));
     lua_settop(L, 2);
     const int oldType = lua_type(L, lua_upvalueindex(2));
     if (oldType == LUA_TNIL) return 0;
@@ -142,8 +136,10 @@ int glueIndex(lua_State* L) {
 }
 
 int glueNewIndex(lua_State* L) {
-    lua_Number index;
-    if (boundIndex(L, index)) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    const lua_Number index = lua_tonumber(L, -1);
+    if (index != 0 || lua_type(L, -1) == LUA_TNUMBER) {
         storeBoundValue(L, registryNodeAt(index), 3);
         return 0;
     }
