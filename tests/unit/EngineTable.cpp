@@ -11,6 +11,7 @@
 #include "script/Script.h"
 
 #include "ScriptEval.h"
+#include "ScriptMessageMark.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ protected:
         static bool registered = registerEngineTable();
         ASSERT_TRUE(registered);
         *engineSettings = EngineSettings();
-        // A marker makes the next message a new entry even when it repeats an older one.
-        ScriptMessages::instance().add("-- " + std::string(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()) + " --");
-        marker = ScriptMessages::instance().getEntries().size();
+        messageMark.mark();
     }
 
     static bool run(const std::string& text) { return Script::instance().doString(text); }
@@ -34,12 +32,9 @@ protected:
     static std::string eval(const std::string& expression) { return evalScript(expression); }
 
     // Messages added since the test started.
-    std::vector<std::string> messages() const {
-        const auto& all = ScriptMessages::instance().getEntries();
-        return std::vector<std::string>(all.begin() + static_cast<long>(marker), all.end());
-    }
+    std::vector<std::string> messages() const { return messageMark.since(); }
 
-    size_t marker = 0;
+    ScriptMessageMark messageMark;
 };
 
 TEST_F(EngineTableTest, DefaultsReadThroughTheTable) {

@@ -11,6 +11,8 @@
 #include "script/Md5Functions.h"
 #include "script/Script.h"
 
+#include "ScriptMessageMark.h"
+
 namespace {
 
 class Md5FunctionsTest : public ::testing::Test {
@@ -19,9 +21,7 @@ protected:
         System::get().workingDirectory = platform::workingDirectory();
         static bool registered = registerMd5Functions();
         ASSERT_TRUE(registered);
-        ScriptMessages::instance().add("-- " + std::string(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()) + " --");
-        marker = ScriptMessages::instance().getEntries().size();
+        messageMark.mark();
     }
 
     // Runs `call` and gives its result as text, "<none>" when it returned nothing.
@@ -35,10 +35,7 @@ protected:
         return text;
     }
 
-    std::string newestMessage() const {
-        const auto& all = ScriptMessages::instance().getEntries();
-        return all.size() > marker ? all.back() : std::string();
-    }
+    std::string newestMessage() const { return messageMark.newest(); }
 
     static std::string md5sum(const std::string& file) {
         std::string command = "md5sum '" + file + "'";
@@ -50,7 +47,7 @@ protected:
         return std::string(digest, got);
     }
 
-    size_t marker = 0;
+    ScriptMessageMark messageMark;
 };
 
 TEST_F(Md5FunctionsTest, DigestsOfTexts) {
@@ -101,7 +98,7 @@ TEST_F(Md5FunctionsTest, BadCallsReportAndReturnNothing) {
             std::string("__count = select('#', ") + c.call + ")")) << c.call;
         EXPECT_EQ(newestMessage(), c.message) << c.call;
         EXPECT_EQ(result("tostring(__count)"), "0") << c.call;
-        ScriptMessages::instance().add("-- next --");
+        messageMark.mark("next");
     }
 }
 

@@ -15,6 +15,7 @@
 #include "script/Script.h"
 
 #include "ScriptEval.h"
+#include "ScriptMessageMark.h"
 
 namespace fs = std::filesystem;
 
@@ -32,25 +33,17 @@ protected:
         System::get().workingDirectory = platform::workingDirectory();
         static bool registered = registerOsTable();
         ASSERT_TRUE(registered);
-        ScriptMessages::instance().add("-- " + std::string(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()) + " --");
-        marker = ScriptMessages::instance().getEntries().size();
+        messageMark.mark();
     }
 
     static bool run(const std::string& text) { return Script::instance().doString(text); }
 
     static std::string eval(const std::string& expression) { return evalScript(expression); }
 
-    std::string newestMessage() const {
-        const auto& all = ScriptMessages::instance().getEntries();
-        return all.size() > marker ? all.back() : std::string();
-    }
-    void newMarker() {
-        ScriptMessages::instance().add("-- next --");
-        marker = ScriptMessages::instance().getEntries().size();
-    }
+    std::string newestMessage() const { return messageMark.newest(); }
+    void newMarker() { messageMark.mark("next"); }
 
-    size_t marker = 0;
+    ScriptMessageMark messageMark;
 };
 
 TEST_F(OsTableTest, ReplacesTheStandardTableButKeepsClock) {
