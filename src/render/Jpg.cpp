@@ -22,6 +22,11 @@ struct ErrorManager {
 
 enum class Outcome { Decoded, Fatal, TooLarge };
 
+// A few header bytes can claim an image of 65535 x 65535; the decoded pixels and the
+// decoder's own buffers (a progressive image keeps all its coefficients) are each held
+// to this, so such a file fails instead of exhausting memory.
+constexpr uint64_t maxDecodeBytes = 1ull << 30;
+
 // What a decode leaves behind; plain data, so it can live across the recovery jump.
 struct Decoded {
     uint32_t width = 0;
@@ -50,20 +55,18 @@ Outcome decode(std::FILE* file, bool headerOnly, Decoded* out) {
     }
     jpeg_create_decompress(&decoder);
     jpeg_stdio_src(&decoder, file);
+    decoder.mem->max_memory_to_use = static_cast<long>(maxDecodeBytes);
     jpeg_read_header(&decoder, TRUE);
-    // The header-only read needs just the output size, which this computes without the
-    // whole-image buffers that starting a progressive decode allocates.
-    if (headerOnly)
-        jpeg_calc_output_dimensions(&decoder);
-    else
-        jpeg_start_decompress(&decoder);
+    // The output size comes without the whole-image buffers that starting a progressive
+    // decode allocates, so it is checked before any of them exist.
+    jpeg_calc_output_dimensions(&decoder);
 
     const uint64_t rowBytes = static_cast<uint64_t>(decoder.output_width) * decoder.output_components;
     const uint64_t size = rowBytes * decoder.output_height;
     out->width = decoder.output_width;
     out->height = decoder.output_height;
     out->components = static_cast<uint32_t>(decoder.output_components);
-    if (size > UINT32_MAX) {
+    if (size > UINT32_MAX || (!headerOnly && size > maxDecodeBytes)) {
         jpeg_destroy_decompress(&decoder);
         return Outcome::TooLarge;
     }
@@ -72,6 +75,7 @@ Outcome decode(std::FILE* file, bool headerOnly, Decoded* out) {
         jpeg_destroy_decompress(&decoder);
         return Outcome::Decoded;
     }
+    jpeg_start_decompress(&decoder);
 
     JSAMPARRAY row = (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder), JPOOL_IMAGE,
                                                    static_cast<JDIMENSION>(rowBytes), 1);

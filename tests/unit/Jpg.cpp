@@ -131,6 +131,48 @@ TEST(Jpg, DamagedFiles) {
     }
 }
 
+// The JPEG at `path` with the size in its frame header replaced.
+Bytes withClaimedSize(const std::string& path, uint16_t width, uint16_t height) {
+    Bytes bytes = readFile(path);
+    for (size_t i = 0; i + 9 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+            bytes[i + 5] = static_cast<unsigned char>(height >> 8);
+            bytes[i + 6] = static_cast<unsigned char>(height);
+            bytes[i + 7] = static_cast<unsigned char>(width >> 8);
+            bytes[i + 8] = static_cast<unsigned char>(width);
+            return bytes;
+        }
+    }
+    ADD_FAILURE() << "no frame header in " << path;
+    return bytes;
+}
+
+// A few hundred bytes claiming a huge picture fail before anything of that size is
+// allocated: the decoded pixels, and a progressive file's whole-image coefficients.
+TEST(Jpg, HugeClaimedSizesFailWithoutTheMemory) {
+    const std::string baseline = makeColourJpeg();
+    ASSERT_EQ(std::system("cjpeg -progressive -sample 1x1 -outfile progressive.jpg colour.ppm"), 0);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        // 30000 x 30000 x 3 bytes of pixels: over the limit, under 4 GiB.
+        {"wide.jpg", withClaimedSize(baseline, 30000, 30000), "jpeg image too large: 30000x30000"},
+        {"wideprog.jpg", withClaimedSize("progressive.jpg", 30000, 30000), "jpeg image too large: 30000x30000"},
+        // 18000 x 18000 x 3 bytes of pixels fit, its 2 GB of coefficients do not.
+        {"coefficients.jpg", withClaimedSize("progressive.jpg", 18000, 18000), "jpeg error"},
+    };
+    for (const Case& c : cases) {
+        writeFile(c.name, c.bytes);
+        ImageData image = jpgLoader.loadFile(Path(c.name));
+        EXPECT_FALSE(image.loaded) << c.name;
+        EXPECT_EQ(image.pixels, nullptr) << c.name;
+        EXPECT_EQ(image.error, c.error) << c.name;
+    }
+}
+
 TEST(Jpg, MissingFileAndSave) {
     const size_t mark = mainLines().size();
     ImageData image = jpgLoader.loadFile(Path("missing.jpg"));
