@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the image reader fuzz targets with clang's libFuzzer (a small configuration of
 # their own under build/fuzz) and runs each for a bounded time from its seed corpus.
-# QZ_FUZZ_SECONDS sets the time per target (default 15).
+# QZ_FUZZ_SECONDS sets the time per target (default 15); a fixed seed keeps runs repeatable.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
@@ -27,7 +27,7 @@ for name in bmp tga jpg; do
   # New inputs go to the scratch corpus (first folder); the committed seeds stay as they are.
   if (cd "$scratch" && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
       "$build/fuzz_$name" "$corpus" "$root/tests/fuzz/corpus/$name" \
-      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+      -max_total_time="$seconds" -seed=1 -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
       -artifact_prefix="$build/artifacts/$name-" >"$log" 2>&1); then
     echo "fuzz $name: ok ($(grep -o 'Done [0-9]* runs' "$log" | tail -1 || true))"
   else
