@@ -1,7 +1,7 @@
 #include "core/Logger.h"
 
+#include <cstdio>
 #include <ctime>
-#include <fstream>
 
 #include "core/System.h"
 #include "core/TextUtils.h"
@@ -15,9 +15,11 @@ const char* const channelNames[] = {"main", "renderer", "audio", "text", "script
 // "[month/day/year hour:minute:second]: " with the C library's broken-down fields:
 // month from 0, years since 1900, no leading zeros.
 std::string timePrefix() {
-    std::tm t = platform::localTime();
-    return "[" + intToString(t.tm_mon) + "/" + intToString(t.tm_mday) + "/" + intToString(t.tm_year) + " " +
-           intToString(t.tm_hour) + ":" + intToString(t.tm_min) + ":" + intToString(t.tm_sec) + "]: ";
+    const std::tm t = platform::localTime();
+    char text[96];
+    const int length = std::snprintf(text, sizeof text, "[%d/%d/%d %d:%d:%d]: ", t.tm_mon, t.tm_mday, t.tm_year,
+                                     t.tm_hour, t.tm_min, t.tm_sec);
+    return std::string(text, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
 }  // namespace
@@ -34,16 +36,15 @@ void Logger::writeString(const std::string& text) { addLine(text); }
 void Logger::writeInt(int value) { addLine(intToString(value)); }
 
 void Logger::addLine(const std::string& message) {
-    lines.push_back(timePrefix() + message);
-    writeFile();
-}
-
-void Logger::writeFile() const {
-    // A file that cannot be opened is not reported: the lines stay in memory and reach
-    // the file with the next line that can be written.
-    std::ofstream out(platform::osPath(path.absolute()), std::ios::trunc);
-    if (!out) return;
-    for (const std::string& line : lines) out << line << '\n';
+    std::string line = timePrefix();
+    line += message;
+    lines.push_back(std::move(line));
+    // A file still as this channel left it takes the new line at its end; any other (the
+    // first line, a file deleted or cut short meanwhile) is written whole. A file that
+    // cannot be written is not reported: the lines stay in memory and reach the file with
+    // the next line that can be written.
+    const std::string osName = platform::osPath(path.absolute());
+    if (!file.append(osName, lines.back())) file.rewrite(osName, lines);
 }
 
 Logger& Logger::appendString(const std::string& text) {

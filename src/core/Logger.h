@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "core/Path.h"
+#include "platform/LogFile.h"
 
-// One log channel. Every line of the run is kept in memory and the whole file is
-// written anew for each line, so the file on disk is complete after every call.
+// One log channel. Every line of the run is kept in memory and is on disk when the call
+// returns: appended to the file while it is as the channel left it, else with the whole
+// file written anew.
 class Logger {
 public:
     explicit Logger(std::string channelName);
@@ -29,11 +31,10 @@ public:
     const Path& getPath() const { return path; }
 
 private:
-    void writeFile() const;
-
     std::vector<std::string> lines;
     Path path;  // "logs/<channel>.log", relative to the working directory
     std::string pending;
+    platform::LogFile file;
 };
 
 enum class LogChannel { Main = 0, Renderer, Audio, Text, Script, Video };

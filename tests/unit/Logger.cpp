@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -126,4 +127,56 @@ TEST(Logger, UnwritableFileKeepsLinesInMemory) {
     std::filesystem::remove("logs/blocked.log");
     log.write("later");
     EXPECT_EQ(fileLines("logs/blocked.log").size(), 3u);
+}
+
+namespace {
+
+std::string fileText(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(Logger, AppendedFileHoldsEveryLineInOrder) {
+    Logger log("appended");
+    std::string expected = log.getLines()[0] + "\n";
+    for (int i = 0; i < 50; ++i) {
+        log.writeInt(i);
+        expected += log.getLines().back() + "\n";
+        ASSERT_EQ(fileText("logs/appended.log"), expected) << "after line " << i;
+    }
+}
+
+// Whatever happened to the file while the channel ran, the next line leaves it holding
+// exactly the lines in memory.
+TEST(Logger, FileChangedMidRunIsWrittenWholeAgain) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        void (*change)(const std::string& file);
+    };
+    const Case cases[] = {
+        {"cut", [](const std::string& file) { fs::resize_file(file, 10); }},
+        {"emptied", [](const std::string& file) { fs::resize_file(file, 0); }},
+        {"replaced", [](const std::string& file) {
+             // Another file of the same length under the same name.
+             const std::string other = file + ".new";
+             std::ofstream(other, std::ios::binary) << std::string(fs::file_size(file), 'x');
+             fs::rename(other, file);
+         }},
+        {"grown", [](const std::string& file) { std::ofstream(file, std::ios::app) << "foreign\n"; }},
+    };
+    for (const Case& c : cases) {
+        Logger log(std::string("changed_") + c.name);
+        const std::string file = log.getFileName();
+        log.write("one");
+        log.write("two");
+        c.change(file);
+        log.write("three");
+        EXPECT_EQ(fileLines(file), log.getLines()) << c.name;
+        ASSERT_EQ(log.getLines().size(), 4u);
+        log.write("four");  // appended again to the rewritten file
+        EXPECT_EQ(fileLines(file), log.getLines()) << c.name;
+    }
 }
