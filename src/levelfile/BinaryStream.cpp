@@ -1,0 +1,157 @@
+#include "levelfile/BinaryStream.h"
+
+#include <algorithm>
+
+namespace {
+constexpr uint64_t readChunk = 1 << 16;
+}
+
+BinaryReader::BinaryReader(const void* data, uint64_t size)
+    : window(static_cast<const uint8_t*>(data)), windowSize(size), total(size) {}
+
+BinaryReader::BinaryReader(std::FILE* f) : file(f) {
+    const long start = f ? std::ftell(f) : -1;
+    if (start < 0 || std::fseek(f, 0, SEEK_END) != 0) {
+        good = false;
+        return;
+    }
+    const long end = std::ftell(f);
+    if (end < start || std::fseek(f, start, SEEK_SET) != 0) {
+        good = false;
+        return;
+    }
+    fileBase = static_cast<uint64_t>(start);
+    total = static_cast<uint64_t>(end - start);
+}
+
+bool BinaryReader::seek(uint64_t offset) {
+    if (!good || offset > total) {
+        good = false;
+        return false;
+    }
+    pos = offset;
+    return true;
+}
+
+bool BinaryReader::skip(uint64_t count) { return seek(count <= total ? pos + count : total + 1); }
+
+bool BinaryReader::canHold(int64_t count, uint64_t itemSize) {
+    if (!good || count < 0) {
+        good = false;
+        return false;
+    }
+    const uint64_t left = remaining();
+    if (itemSize != 0 && static_cast<uint64_t>(count) > left / itemSize) {
+        good = false;
+        return false;
+    }
+    return true;
+}
+
+// Loads the file window that starts at the current position.
+bool BinaryReader::refill() {
+    if (!file) return false;
+    const uint64_t count = std::min(readChunk, total - pos);
+    buffer.resize(count);
+    if (std::fseek(file, static_cast<long>(fileBase + pos), SEEK_SET) != 0 ||
+        std::fread(buffer.data(), 1, count, file) != count) {
+        windowSize = 0;
+        return false;
+    }
+    window = buffer.data();
+    windowStart = pos;
+    windowSize = count;
+    return true;
+}
+
+bool BinaryReader::bytes(void* out, uint64_t count) {
+    if (!good || count > total || pos > total - count) {
+        good = false;
+        return false;
+    }
+    auto* dest = static_cast<uint8_t*>(out);
+    while (count > 0) {
+        if (pos >= windowStart && pos < windowStart + windowSize) {
+            const uint64_t n = std::min(count, windowStart + windowSize - pos);
+            std::memcpy(dest, window + (pos - windowStart), n);
+            dest += n;
+            pos += n;
+            count -= n;
+        } else if (file && count >= readChunk) {
+            // Large blocks (pixels, vertex runs) go straight to their destination.
+            if (std::fseek(file, static_cast<long>(fileBase + pos), SEEK_SET) != 0 ||
+                std::fread(dest, 1, count, file) != count) {
+                good = false;
+                return false;
+            }
+            pos += count;
+            count = 0;
+        } else if (!refill()) {
+            good = false;
+            return false;
+        }
+    }
+    return true;
+}
+
+BinaryWriter::BinaryWriter(std::FILE* f) : file(f) {
+    good = f != nullptr;
+    buffer.reserve(flushSize + 64);
+}
+
+BinaryWriter::~BinaryWriter() {
+    if (file) flush();
+}
+
+bool BinaryWriter::flush() {
+    if (!file) return good;
+    if (good && std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size()) good = false;
+    flushed += buffer.size();
+    buffer.clear();
+    // The C library buffers too: a full disk shows only when its buffer goes out.
+    if (good && std::fflush(file) != 0) good = false;
+    return good;
+}
+
+void BinaryWriter::bytes(const void* data, uint64_t count) {
+    if (count == 0) return;
+    if (file && count >= flushSize) {
+        flush();
+        if (good && std::fwrite(data, 1, count, file) != count) good = false;
+        flushed += count;
+        return;
+    }
+    const auto* from = static_cast<const uint8_t*>(data);
+    buffer.insert(buffer.end(), from, from + count);
+    if (file && buffer.size() >= flushSize) flush();
+}
+
+void BinaryWriter::zeros(uint64_t count) {
+    buffer.resize(buffer.size() + count, 0);
+    if (file && buffer.size() >= flushSize) flush();
+}
+
+int32_t binaryStringSize(const std::string& text) {
+    return text.empty() ? 4 : static_cast<int32_t>(text.size()) + 5;
+}
+
+void writeBinaryString(BinaryWriter& out, const std::string& text) {
+    out.i32(static_cast<int32_t>(text.size()));
+    if (text.empty()) return;
+    out.bytes(text.data(), text.size());
+    out.u8(0);
+}
+
+BinaryReader& readBinaryString(BinaryReader& in, std::string& text) {
+    text.clear();
+    const int32_t length = in.i32();
+    if (length < 0) in.fail();
+    if (length <= 0 || !in.canHold(static_cast<int64_t>(length) + 1, 1)) return in;
+    text.resize(static_cast<size_t>(length) + 1);
+    if (!in.bytes(text.data(), text.size())) {
+        text.clear();
+        return in;
+    }
+    text.resize(std::strlen(text.c_str()));
+    return in;
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Little-endian binary input and output over memory or an open file, as the level files
+// and the texture library files store their numbers: no padding, no alignment.
+
+// Reads from a byte span or from a file. The size of what can be read is known from the
+// start, so every length, count and offset taken from the data can be checked against it
+// before anything is allocated. A read that would pass the end reads nothing, yields
+// zeros and fails the stream for good: callers read a whole record and test ok() once.
+class BinaryReader {
+public:
+    // Reads the span; the caller keeps it alive.
+    BinaryReader(const void* data, uint64_t size);
+    // Reads the file from its current position to its end; offsets count from that
+    // position. The file stays open and owned by the caller.
+    explicit BinaryReader(std::FILE* file);
+    BinaryReader(const BinaryReader&) = delete;
+    BinaryReader& operator=(const BinaryReader&) = delete;
+
+    bool ok() const { return good; }
+    void fail() { good = false; }
+    uint64_t size() const { return total; }
+    uint64_t position() const { return pos; }
+    uint64_t remaining() const { return good && pos <= total ? total - pos : 0; }
+
+    // Moves to an absolute offset; an offset past the end fails the stream.
+    bool seek(uint64_t offset);
+    bool skip(uint64_t count);
+    // Whether `count` items of at least `itemSize` bytes each can still follow; fails the
+    // stream when they cannot (a negative count counts as unreadable).
+    bool canHold(int64_t count, uint64_t itemSize);
+
+    bool bytes(void* out, uint64_t count);
+    uint8_t u8() { return value<uint8_t>(); }
+    int16_t i16() { return value<int16_t>(); }
+    uint16_t u16() { return value<uint16_t>(); }
+    int32_t i32() { return value<int32_t>(); }
+    uint32_t u32() { return value<uint32_t>(); }
+    float f32() { return value<float>(); }
+
+private:
+    template <typename T>
+    T value() {
+        static_assert(std::endian::native == std::endian::little, "little-endian host expected");
+        T v{};
+        if (pos >= windowStart && pos + sizeof(T) <= windowStart + windowSize && good) {
+            std::memcpy(&v, window + (pos - windowStart), sizeof(T));
+            pos += sizeof(T);
+        } else {
+            bytes(&v, sizeof(T));
+        }
+        return v;
+    }
+    bool refill();
+
+    const uint8_t* window = nullptr;  // bytes [windowStart, windowStart + windowSize) of the data
+    uint64_t windowStart = 0;
+    uint64_t windowSize = 0;
+    uint64_t total = 0;
+    uint64_t pos = 0;
+    std::FILE* file = nullptr;
+    uint64_t fileBase = 0;  // file position of offset 0
+    std::vector<uint8_t> buffer;
+    bool good = true;
+};
+
+// Writes into memory (data()) or, buffered, into an open file that the caller owns and
+// closes after flush(). A failed file write fails the writer for good; ok() after the
+// last flush() tells whether every byte reached the file.
+class BinaryWriter {
+public:
+    BinaryWriter() = default;
+    explicit BinaryWriter(std::FILE* file);
+    ~BinaryWriter();
+    BinaryWriter(const BinaryWriter&) = delete;
+    BinaryWriter& operator=(const BinaryWriter&) = delete;
+
+    bool ok() const { return good; }
+    // Bytes written so far.
+    uint64_t position() const { return flushed + buffer.size(); }
+    // The bytes of a memory writer.
+    const std::vector<uint8_t>& data() const { return buffer; }
+    bool flush();
+
+    void bytes(const void* data, uint64_t count);
+    void zeros(uint64_t count);
+    void u8(uint8_t v) { value(v); }
+    void i16(int16_t v) { value(v); }
+    void u16(uint16_t v) { value(v); }
+    void i32(int32_t v) { value(v); }
+    void u32(uint32_t v) { value(v); }
+    void f32(float v) { value(v); }
+
+private:
+    template <typename T>
+    void value(T v) {
+        static_assert(std::endian::native == std::endian::little, "little-endian host expected");
+        const size_t at = buffer.size();
+        buffer.resize(at + sizeof(T));
+        std::memcpy(buffer.data() + at, &v, sizeof(T));
+        if (file && buffer.size() >= flushSize) flush();
+    }
+
+    static constexpr size_t flushSize = 1 << 18;
+    std::vector<uint8_t> buffer;
+    std::FILE* file = nullptr;
+    uint64_t flushed = 0;
+    bool good = true;
+};
+
+// The text field of the level and texture library files: an int32 length n, then, when n
+// is not 0, the n characters and one zero byte.
+int32_t binaryStringSize(const std::string& text);
+void writeBinaryString(BinaryWriter& out, const std::string& text);
+// The text ends at the first zero byte of the n + 1 read; the stream is left after them.
+// A negative length, or one that runs past the end, fails the stream and gives "".
+BinaryReader& readBinaryString(BinaryReader& in, std::string& text);

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "levelfile/BinaryStream.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes written(const std::string& text) {
+    BinaryWriter out;
+    writeBinaryString(out, text);
+    return out.data();
+}
+
+TEST(BinaryString, WritesLengthTextAndZeroExceptWhenEmpty) {
+    EXPECT_EQ(written(""), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(written("ab"), (Bytes{2, 0, 0, 0, 'a', 'b', 0}));
+    EXPECT_EQ(binaryStringSize(""), 4);
+    EXPECT_EQ(binaryStringSize("ab"), 7);
+}
+
+TEST(BinaryString, ReadsUpToTheFirstZeroAndMovesPastAllBytes) {
+    struct Case {
+        Bytes bytes;
+        std::string text;
+        uint64_t end;
+    } cases[] = {
+        {{0, 0, 0, 0, 'x'}, "", 4},
+        {{2, 0, 0, 0, 'a', 'b', 0, 'x'}, "ab", 7},
+        {{3, 0, 0, 0, 'a', 0, 'c', 0}, "a", 8},
+        {{1, 0, 0, 0, 'q', 'r'}, "qr", 6},  // without its zero the text runs to the last byte
+    };
+    for (const Case& c : cases) {
+        BinaryReader in(c.bytes.data(), c.bytes.size());
+        std::string text = "old";
+        EXPECT_TRUE(readBinaryString(in, text).ok());
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(in.position(), c.end);
+    }
+}
+
+TEST(BinaryString, LengthsTheDataCannotHoldFailTheStream) {
+    const Bytes cases[] = {
+        {0xFF, 0xFF, 0xFF, 0xFF},              // -1
+        {0, 0, 0, 0x80},                       // most negative
+        {0xFF, 0xFF, 0xFF, 0x7F, 'a'},         // two gigabytes claimed
+        {2, 0, 0, 0, 'a', 'b'},                // the closing zero is missing
+        {1, 0},                                // the length itself is short
+    };
+    for (const Bytes& bytes : cases) {
+        BinaryReader in(bytes.data(), bytes.size());
+        std::string text = "old";
+        EXPECT_FALSE(readBinaryString(in, text).ok());
+        EXPECT_EQ(text, "");
+    }
+}
+
+TEST(BinaryReader, NumbersAreLittleEndianAndAShortReadYieldsZeroAndSticks) {
+    const Bytes bytes = {0x78, 0x56, 0x34, 0x12, 0xFE, 0xFF, 0x00, 0x00, 0x80, 0x3F, 0x07};
+    BinaryReader in(bytes.data(), bytes.size());
+    EXPECT_EQ(in.u32(), 0x12345678u);
+    EXPECT_EQ(in.i16(), -2);
+    EXPECT_EQ(in.f32(), 1.0f);
+    EXPECT_EQ(in.remaining(), 1u);
+    EXPECT_EQ(in.i32(), 0);  // three bytes short
+    EXPECT_FALSE(in.ok());
+    EXPECT_EQ(in.u8(), 0);  // the failure sticks even where a byte is left
+    EXPECT_EQ(in.remaining(), 0u);
+}
+
+TEST(BinaryReader, SeekSkipAndCountChecksStayInsideTheData) {
+    const Bytes bytes(100, 1);
+    struct Case {
+        const char* what;
+        bool (*step)(BinaryReader&);
+        bool ok;
+    } cases[] = {
+        {"seek to the end", [](BinaryReader& in) { return in.seek(100); }, true},
+        {"seek past the end", [](BinaryReader& in) { return in.seek(101); }, false},
+        {"skip all", [](BinaryReader& in) { return in.skip(100); }, true},
+        {"skip past", [](BinaryReader& in) { return in.skip(~0ull); }, false},
+        {"25 words", [](BinaryReader& in) { return in.canHold(25, 4); }, true},
+        {"26 words", [](BinaryReader& in) { return in.canHold(26, 4); }, false},
+        {"negative count", [](BinaryReader& in) { return in.canHold(-1, 4); }, false},
+        {"huge count", [](BinaryReader& in) { return in.canHold(INT64_MAX, 64); }, false},
+        {"empty items", [](BinaryReader& in) { return in.canHold(1000, 0); }, true},
+    };
+    for (const Case& c : cases) {
+        BinaryReader in(bytes.data(), bytes.size());
+        EXPECT_EQ(c.step(in), c.ok) << c.what;
+        EXPECT_EQ(in.ok(), c.ok) << c.what;
+    }
+}
+
+TEST(BinaryReader, FileReadsMatchMemoryReadsAcrossBufferSeams) {
+    // Large enough for several internal windows and a direct large read.
+    Bytes bytes(300000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 13 + (i >> 8));
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fputs("junk", file);  // the reader starts at the file's current position
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fseek(file, 4, SEEK_SET);
+
+    BinaryReader fromFile(file);
+    BinaryReader fromMemory(bytes.data(), bytes.size());
+    ASSERT_EQ(fromFile.size(), bytes.size());
+    // Word reads that straddle window edges, a seek back, a large block, the tail.
+    for (int i = 0; i < 40000; ++i) ASSERT_EQ(fromFile.u32(), fromMemory.u32());
+    fromFile.seek(65533);
+    fromMemory.seek(65533);
+    EXPECT_EQ(fromFile.f32(), fromMemory.f32());
+    Bytes a(150000), b(150000);
+    EXPECT_TRUE(fromFile.bytes(a.data(), a.size()));
+    EXPECT_TRUE(fromMemory.bytes(b.data(), b.size()));
+    EXPECT_EQ(a, b);
+    fromFile.seek(bytes.size() - 2);
+    EXPECT_EQ(fromFile.u16(), uint16_t(bytes[bytes.size() - 2] | bytes.back() << 8));
+    EXPECT_EQ(fromFile.u8(), 0);
+    EXPECT_FALSE(fromFile.ok());
+    std::fclose(file);
+}
+
+TEST(BinaryWriter, FileWriterWritesWhatTheMemoryWriterHolds) {
+    auto fill = [](BinaryWriter& out) {
+        out.u8(1);
+        out.i16(-2);
+        out.u32(0xA1B2C3D4);
+        out.f32(-0.5f);
+        out.zeros(3);
+        for (int i = 0; i < 100000; ++i) out.i32(i);  // passes the flush size
+        const Bytes block(600000, 9);                  // written around the buffer
+        out.bytes(block.data(), block.size());
+        writeBinaryString(out, "end");
+    };
+    BinaryWriter memory;
+    fill(memory);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+        BinaryWriter toFile(file);
+        fill(toFile);
+        EXPECT_EQ(toFile.position(), memory.data().size());
+        EXPECT_TRUE(toFile.flush());
+    }
+    Bytes back(memory.data().size() + 1);
+    std::rewind(file);
+    EXPECT_EQ(std::fread(back.data(), 1, back.size(), file), memory.data().size());
+    back.pop_back();
+    EXPECT_EQ(back, memory.data());
+    EXPECT_EQ((Bytes(memory.data().begin(), memory.data().begin() + 14)),
+              (Bytes{1, 0xFE, 0xFF, 0xD4, 0xC3, 0xB2, 0xA1, 0, 0, 0, 0xBF, 0, 0, 0}));
+    std::fclose(file);
+}
+
+TEST(BinaryWriter, AFailedFileWriteIsReported) {
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (!full) GTEST_SKIP() << "no /dev/full";
+    BinaryWriter out(full);
+    out.zeros(1000);
+    EXPECT_FALSE(out.flush());
+    EXPECT_FALSE(out.ok());
+    std::fclose(full);
+    BinaryWriter none(nullptr);
+    EXPECT_FALSE(none.ok());
+}
+
+}  // namespace
