@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "script/Script.h"
 
 namespace {
@@ -32,6 +33,8 @@ std::string loop(const std::string& setup, const std::string& body) {
 }  // namespace
 
 int main() {
+    // The script runtime writes its log files below the working folder.
+    const bench::ScratchFolder folder("binding");
     Script& script = Script::instance();
     ScriptVariable* table = script.addTable("bench");
     table->addFloat(script, "f", &engineValue);
@@ -73,7 +76,10 @@ int main() {
                 write / plainWrite);
     std::printf("%-36s %8.2f ns/op\n", cases[4].label, plainRead);
     std::printf("%-36s %8.2f ns/op\n", cases[5].label, plainWrite);
-    const bool met = read <= 3 * call && write <= 3 * call;
-    std::printf("target, bound read and write at most 3x the C call: %s\n", met ? "met" : "NOT met");
+    const std::string reference = "C call " + bench::number(call, 2, "ns/op");
+    bench::printResult("bound float read", bench::number(read, 2, "ns/op"), reference, read / call,
+                       bench::atMost(read / call, 3));
+    bench::printResult("bound float write", bench::number(write, 2, "ns/op"), reference, write / call,
+                       bench::atMost(write / call, 3));
     return 0;
 }

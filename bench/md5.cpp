@@ -1,12 +1,13 @@
 // Throughput of the MD5 digest against the system's md5sum on one 256 MiB file.
 #include "core/MD5.h"
 
+#include "BenchSupport.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -68,14 +69,10 @@ std::string hashWithTool(const fs::path& path) {
 }  // namespace
 
 int main() {
-    std::random_device rd;
-    const fs::path folder = fs::temp_directory_path() / ("qzbench-md5-" + std::to_string(rd()));
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    const fs::path path = folder / "data.bin";
-    if (ec || !writeTestFile(path)) {
+    const bench::ScratchFolder folder("md5");
+    const fs::path path = folder.path() / "data.bin";
+    if (!writeTestFile(path)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        fs::remove_all(folder, ec);
         return 1;
     }
 
@@ -91,17 +88,18 @@ int main() {
         toolDigest = hashWithTool(path);
         toolBest = std::min(toolBest, secondsSince(start));
     }
-    fs::remove_all(folder, ec);
 
     const double mib = double(fileSize) / double(1 << 20);
     std::printf("file         %.0f MiB\n", mib);
     std::printf("MD5 class    %s  %8.1f MiB/s\n", classDigest.c_str(), mib / classBest);
     std::printf("md5sum       %s  %8.1f MiB/s\n", toolDigest.c_str(), mib / toolBest);
-    std::printf("ratio        %.3f (class / md5sum)\n", toolBest / classBest);
 
     if (classDigest.size() != 32 || classDigest != toolDigest) {
         std::fprintf(stderr, "digests differ\n");
         return 1;
     }
+    const double ratio = toolBest / classBest;
+    bench::printResult("MD5 throughput", bench::number(mib / classBest, 1, "MiB/s"),
+                       "md5sum " + bench::number(mib / toolBest, 1, "MiB/s"), ratio, bench::atLeast(ratio, 0.8));
     return 0;
 }

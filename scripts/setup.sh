@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages listed in scripts/packages.txt that are missing.
+# Another package install in progress (or a second run of this script) holds the package
+# locks; we wait for them, up to five minutes, instead of failing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+lock_wait=300  # seconds
 mapfile -t wanted < <(grep -v '^\s*#' "$here/packages.txt" | sed '/^\s*$/d')
 missing=()
 for p in "${wanted[@]}"; do
@@ -14,5 +17,23 @@ echo "Installing: ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+
+# apt-get update takes the package list lock without waiting (the lock time-out option
+# covers only the dpkg lock), so it is retried while the lock is what stops it.
+update_lists() {
+  local waited=0 out
+  until out=$(LC_ALL=C "${sudo_cmd[@]}" apt-get update -qq 2>&1); do
+    if ! grep -q 'Could not get lock' <<<"$out" || [ "$waited" -ge "$lock_wait" ]; then
+      printf '%s\n' "$out" >&2
+      return 1
+    fi
+    [ "$waited" -eq 0 ] && echo "Waiting for the package list lock (held by another install)..."
+    sleep 2
+    waited=$((waited + 2))
+  done
+  [ -z "$out" ] || printf '%s\n' "$out"
+}
+
+update_lists
+"${sudo_cmd[@]}" apt-get install -y --no-install-recommends \
+  -o DPkg::Lock::Timeout="$lock_wait" "${missing[@]}"

@@ -4,6 +4,9 @@
 engine.title = "hello"
 engine.window.size.x = 800
 engine.window.size.y = 600
+-- At most 60 frames a second: the engine sleeps out the rest of each frame instead of
+-- drawing as fast as it can.
+engine.limitFps = 60
 
 local angle = 0
 

@@ -69,6 +69,21 @@ std::string applyArguments(const std::vector<std::string>& arguments, EngineSett
     return startFile;
 }
 
+namespace {
+
+const char* const scriptKinds = ".lua/.luc/.qzs";
+
+}  // namespace
+
+std::string startFileError(const std::string& startFile, const EngineSettings& settings) {
+    const std::string accepted = std::string(" (.qzl level, ") + scriptKinds + " script)";
+    if (platform::folderExists(platform::resolveForReading(startFile)))
+        return "cannot start " + startFile + ": it is a folder, not a file the player accepts" + accepted;
+    if (settings.levelPath.empty() && settings.scriptPath.empty())
+        return "cannot start " + startFile + ": not a kind of file the player accepts" + accepted;
+    return "";
+}
+
 void classifyStartFile(const std::string& startFile, EngineSettings& settings) {
     if (startFile.size() < 3) return;
     const std::string ending = startFile.substr(startFile.size() - 3);
@@ -124,6 +139,15 @@ bool initScriptLibraries() {
         if (step.successLine != nullptr) log.write(step.successLine);
     }
 
+    // Only a script start file sets the script path: a level alone has nothing to run it.
+    if (engineSettings->scriptPath.empty()) {
+        const std::string& level = engineSettings->levelPath;
+        reportError(level.empty() ? std::string("no user script to run")
+                                  : "no user script: the start file " + level +
+                                        " is a level, which runs only from a " + scriptKinds + " script");
+        reportError("script error: init error");
+        return false;
+    }
     if (!Script::instance().loadFile(Path(engineSettings->scriptPath))) {
         reportError("script error: init error");
         return false;
@@ -381,6 +405,13 @@ int WinMain(const std::vector<std::string>& arguments) {
         return 1;
     }
     classifyStartFile(startFile, settings);
+    // Stopped here: later steps would fail on it with a message naming neither the file
+    // nor the reason.
+    if (const std::string error = startFileError(startFile, settings); !error.empty()) {
+        reportError(error);
+        unregisterWindowClass(windowClass);
+        return 1;
+    }
 
     // Never freed, like every Level still listed at the end.
     Level* level = new Level;

@@ -24,6 +24,9 @@ std::string applyArguments(const std::vector<std::string>& arguments, EngineSett
 // Stores the start file as the level path (".qzl") or the script path (".qzs", ".lua",
 // ".luc"), by its last three characters compared exactly; any other ending sets neither.
 void classifyStartFile(const std::string& startFile, EngineSettings& settings);
+// After classifyStartFile: why the player cannot start on the start file (a folder, or an
+// ending that is neither kind), naming the file and the accepted kinds; "" when it can.
+std::string startFileError(const std::string& startFile, const EngineSettings& settings);
 
 // A hidden window with a GL context: true when the driver offers multitexturing.
 bool probeGraphicsCard();

@@ -67,10 +67,19 @@ void Keyboard::updateTexts() {
     using namespace platform;
     const bool s = shift.held;
     auto d = [this](int code) { return down[code] != 0; };
+    // GCC 12 reports -Wrestrict for these assignments of string literals: a known false
+    // positive of its string inlining (the texts never overlap the strings' buffers).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     auto set = [this](const char* text, const char* extended) {
         keyDown = text;
         keyDownExtended = extended;
     };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     auto same = [&set](const char* text) { set(text, text); };
 
     if (d(KeySpace)) return set(" ", "space");

@@ -349,7 +349,8 @@ TEST(BindingTree, GlueChainsTheMetatableItReplaces) {
     float values[40];
     for (int i = 0; i < 40; ++i) {
         values[i] = static_cast<float>(i);
-        t->addFloat(script(), "v" + std::to_string(i), &values[i]);
+        // Appended, not "v" + text: GCC 12 gives a false -Wrestrict warning on the latter.
+        t->addFloat(script(), std::string("v").append(std::to_string(i)), &values[i]);
     }
     // Every name is served, by the newest glue, and unbound keys go down the whole chain.
     ASSERT_TRUE(script().doString("sum = 0 for i = 0, 39 do sum = sum + chained['v' .. i] end"));

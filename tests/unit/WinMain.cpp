@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "platform/Events.h"
@@ -77,6 +79,34 @@ TEST(WinMainArguments, StartFileKindByExactEnding) {
         classifyStartFile(c.file, settings);
         EXPECT_EQ(settings.levelPath, c.levelPath);
         EXPECT_EQ(settings.scriptPath, c.scriptPath);
+    }
+}
+
+TEST(WinMainArguments, StartFileErrorNamesTheFileAndTheAcceptedKinds) {
+    std::filesystem::create_directories("scenes/folder.lua");
+    std::filesystem::create_directories("scenes/plain");
+    struct Case {
+        const char* file;
+        const char* error;  // "" when the start goes on
+    };
+    const char* const kinds = " (.qzl level, .lua/.luc/.qzs script)";
+    const Case cases[] = {
+        {"GAME.LUA", "cannot start GAME.LUA: not a kind of file the player accepts"},
+        {"notes.txt", "cannot start notes.txt: not a kind of file the player accepts"},
+        {"--help", "cannot start --help: not a kind of file the player accepts"},
+        {"scenes/plain", "cannot start scenes/plain: it is a folder, not a file the player accepts"},
+        // A folder with a script's ending is still a folder.
+        {"scenes/folder.lua", "cannot start scenes/folder.lua: it is a folder, not a file the player accepts"},
+        // Known kinds go on, even when missing: loading them reports that.
+        {"missing.lua", ""},
+        {"levels/first.qzl", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EngineSettings settings;
+        classifyStartFile(c.file, settings);
+        const std::string expected = *c.error ? std::string(c.error) + kinds : "";
+        EXPECT_EQ(startFileError(c.file, settings), expected);
     }
 }
 

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds every benchmark in Release (build/release, shared with scripts/run.sh), runs each
+# in a scratch folder and prints one table: benchmark, figure, reference, ratio, target, met.
+#
+# Adding a benchmark: write bench/<name>.cpp; it is built as build/release/bench/<name> and
+# run here without further changes. For each figure it prints one line (BenchSupport.h's
+# bench::printResult writes it; the format is described in bench/CMakeLists.txt):
+#
+#   RESULT name=<what>; figure=<value unit>; reference=<what and value>; ratio=<number>; target=<at most|at least N>; met=<yes|no>
+#
+# Everything a benchmark prints goes to build/release/bench/<name>.log. The exit status is
+# 1 when a benchmark failed or printed no result; a target that is not met is only reported.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+names=()
+for source in "$root"/bench/*.cpp; do
+  names+=("$(basename "$source" .cpp)")
+done
+cmake --build "$build" --target "${names[@]/#/bench_}"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+rows="$scratch/rows"
+: >"$rows"
+status=0
+for name in "${names[@]}"; do
+  log="$build/bench/$name.log"
+  echo "running $name..." >&2
+  mkdir "$scratch/$name"
+  if (cd "$scratch/$name" && "$build/bench/$name") >"$log" 2>&1; then
+    if grep -q '^RESULT ' "$log"; then
+      sed -n "s/^RESULT /$name: /p" "$log" >>"$rows"
+    else
+      echo "$name: name=(no result line); met=FAILED, see $log" >>"$rows"
+      status=1
+    fi
+  else
+    echo "$name: name=(exit status $?); met=FAILED, see $log" >>"$rows"
+    status=1
+  fi
+done
+
+# "<program>: name=...; figure=...; ..." rows into aligned columns.
+awk '
+  BEGIN {
+    split("benchmark figure reference ratio target met", heading, " ")
+    for (c = 1; c <= 6; c++) { cell[0, c] = heading[c]; width[c] = length(heading[c]) }
+    key["name"] = 1; key["figure"] = 2; key["reference"] = 3; key["ratio"] = 4; key["target"] = 5; key["met"] = 6
+  }
+  {
+    n++
+    program = substr($0, 1, index($0, ": ") - 1)
+    count = split(substr($0, index($0, ": ") + 2), fields, "; ")
+    for (f = 1; f <= count; f++) {
+      eq = index(fields[f], "=")
+      k = substr(fields[f], 1, eq - 1)
+      if (k in key) cell[n, key[k]] = substr(fields[f], eq + 1)
+    }
+    cell[n, 1] = program ": " cell[n, 1]
+    for (c = 1; c <= 6; c++) if (length(cell[n, c]) > width[c]) width[c] = length(cell[n, c])
+  }
+  END {
+    for (r = 0; r <= n; r++) {
+      line = ""
+      for (c = 1; c <= 6; c++) line = line sprintf(c < 6 ? "%-" width[c] "s  " : "%s", cell[r, c])
+      print line
+    }
+  }' "$rows"
+exit $status
