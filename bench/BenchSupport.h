@@ -1,13 +1,9 @@
 #pragma once
-// What every benchmark shares: the result line that scripts/bench.sh gathers into its table
-// (the format is described in bench/CMakeLists.txt), and a scratch folder to work in, so a
-// run leaves nothing in the folder it was started from.
+// The result line that scripts/bench.sh gathers into its table; the format is described
+// in bench/CMakeLists.txt.
 
 #include <cstdio>
-#include <filesystem>
-#include <random>
 #include <string>
-#include <system_error>
 
 namespace bench {
 
@@ -34,29 +30,5 @@ inline void printResult(const std::string& name, const std::string& figure, cons
                 target.met ? "yes" : "no");
     std::fflush(stdout);
 }
-
-// A fresh folder under the system's temporary folder, made the working folder and removed
-// with the object. The old working folder is not restored: a log line written late in the
-// run must find no folder rather than land where the run was started.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string& name) {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / ("qzbench-" + name + "-" + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-        std::filesystem::current_path(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 }  // namespace bench

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "ScratchFolder.h"
 #include "script/Script.h"
 
 namespace {
@@ -34,7 +35,7 @@ std::string loop(const std::string& setup, const std::string& body) {
 
 int main() {
     // The script runtime writes its log files below the working folder.
-    const bench::ScratchFolder folder("binding");
+    const ScratchFolder folder("binding");
     Script& script = Script::instance();
     ScriptVariable* table = script.addTable("bench");
     table->addFloat(script, "f", &engineValue);

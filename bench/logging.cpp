@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchSupport.h"
 #include "ScratchFolder.h"
 #include "core/Logger.h"
 
@@ -33,6 +34,7 @@ int main() {
     std::printf("logging benchmark: %d distinct lines on one channel\n", lineCount);
     std::printf("first %d lines  %8.2f us/line\n", sample, first);
     std::printf("last %d lines   %8.2f us/line\n", sample, last);
-    std::printf("ratio last/first %6.2f  (target at most 1.5: %s)\n", ratio, ratio <= 1.5 ? "met" : "NOT met");
+    bench::printResult("cost of a late line", bench::number(last, 2, "us/line"),
+                       "early line " + bench::number(first, 2, "us/line"), ratio, bench::atMost(ratio, 1.5));
     return 0;
 }

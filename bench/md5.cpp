@@ -2,6 +2,7 @@
 #include "core/MD5.h"
 
 #include "BenchSupport.h"
+#include "ScratchFolder.h"
 
 #include <chrono>
 #include <cstdint>
@@ -69,7 +70,7 @@ std::string hashWithTool(const fs::path& path) {
 }  // namespace
 
 int main() {
-    const bench::ScratchFolder folder("md5");
+    const ScratchFolder folder("md5");
     const fs::path path = folder.path() / "data.bin";
     if (!writeTestFile(path)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
