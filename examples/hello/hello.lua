@@ -8,6 +8,9 @@ engine.window.size.y = 600
 -- drawing as fast as it can.
 engine.limitFps = 60
 
+-- The fog colour is also the background colour.
+fog.color.r, fog.color.g, fog.color.b = 0, 0, 0
+
 local angle = 0
 
 function main()

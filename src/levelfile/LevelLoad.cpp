@@ -12,3 +12,9 @@ bool Level::load(Path path) {
     levelLoading = false;
     return false;
 }
+
+// Seam: no level writer yet; every save fails.
+bool Level::save(Path path, bool) {
+    Logs::instance().writeString("level save not available: " + path.text);
+    return false;
+}

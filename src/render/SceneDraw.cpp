@@ -6,3 +6,4 @@ int maxLights = 0;
 void drawScene() {}
 void drawTransparent(float, int, bool) {}
 void pickObjects3d() {}
+void rebuildStaticList() {}

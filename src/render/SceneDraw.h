@@ -7,5 +7,7 @@ extern int maxLights;
 void drawScene();
 // The current Level's transparent polymeshes.
 void drawTransparent(float waterHeight, int pass, bool noWater);
+// Recompiles the current Level's static display list from its static polymeshes.
+void rebuildStaticList();
 // 3D mouse picking of the current Level's polymeshes.
 void pickObjects3d();

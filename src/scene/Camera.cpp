@@ -17,3 +17,10 @@ void Camera::applyProjection() {
 void Camera::update() {
     glLoadIdentity();
 }
+
+void Camera::applyView() const {
+    glRotatef(static_cast<float>(-rot.x), 1.0f, 0.0f, 0.0f);
+    glRotatef(static_cast<float>(-rot.y), 0.0f, 1.0f, 0.0f);
+    glRotatef(static_cast<float>(-rot.z), 0.0f, 0.0f, 1.0f);
+    glTranslatef(static_cast<float>(-pos.x), static_cast<float>(-pos.y), static_cast<float>(-pos.z));
+}

@@ -1,17 +1,50 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "core/NameMap.h"
 #include "core/Path.h"
+#include "core/Vector2.h"
+#include "core/Vector3.h"
+#include "scene/Fog.h"
+#include "scene/ObjectKind.h"
+#include "scene/SceneGraph.h"
+#include "scene/TextureImage.h"
 
 class Camera;
 class ScriptVariable;
+struct Bone;
+struct Box;
+struct ChainRoot;
+struct Circle;
+struct Curve;
+struct Effector;
+struct Hair;
+struct Instance;
+struct Light;
+struct Line;
+struct Line2d;
+struct Material;
+struct Null;
+struct Panel;
+struct Particle;
+struct Particle2d;
+struct Point;
 struct PolyMesh;
+struct Sphere;
+struct TextPanel;
+struct Thumbnails;
+struct VideoPanel;
 
-// One scene. Exactly one Level is current (`currentLevel`); `levels` holds all of them.
+// One scene: every object record in one list and one name map per kind, the materials,
+// textures and lightmaps, fog, ambient colour, viewport, scene graph, active camera, name
+// and file path. Exactly one Level is current (`currentLevel`); `levels` holds all.
 class Level {
 public:
+    static constexpr int cameraFieldCount = 20;
+
     Level();
     ~Level();
     Level(const Level&) = delete;
@@ -20,22 +53,146 @@ public:
     // Registers the levelManager, level, obj, mat, fog and camera tables for this Level;
     // keepTables keeps the obj and mat tables it has. Always true.
     bool bindScript(bool keepTables);
-    // The per-frame update of the Level's objects.
+    // Points the camera table's bindings at the active camera.
+    void rebindCamera();
+    // The per-frame update: fog, ambient light, materials, polymeshes, nulls.
     void update();
     // Appends a level file's contents to the current Level; false on failure.
     bool load(Path path);
+    // Writes the current Level as a level file; false on failure.
+    bool save(Path path, bool texturesAsFiles);
 
+    // Creates an object of the kind the keyword names, enters it in its list and map,
+    // gives it a scene node when its kind has one and builds its script table.
+    ObjectRef add(const std::string& name, const std::string& type);
+    // Deletes the object of that name (polymesh, light, 3D particles, null, panel or
+    // instance); false with a message when none of those has the name.
+    bool deleteObject(const std::string& name);
+    // Gives a polymesh a new name; false when no polymesh has the old one.
+    bool rename(const std::string& oldName, const std::string& newName);
+    // A deep copy of a polymesh under a new name; false with a message when refused.
+    bool copy(const std::string& source, const std::string& newName);
+    // Whether the name is taken by a polymesh, null, light, panel, text panel, instance,
+    // chain root, bone or effector.
+    bool nameExists(const std::string& name) const;
+    // Appends a new material to `materials`; the caller keeps the count and the maps.
+    Material* newMaterial();
+    // Adds the material "default" when the Level has none. Always true.
+    bool ensureDefaultMaterial();
+    // The obj and mat tables, made on first need (a level start file loads before the
+    // script start-up).
+    ScriptVariable* objectTable();
+    ScriptVariable* materialTable();
+    // Removes the object's entry from obj when it still holds that table (the table's key
+    // is its node's name), and removes the node, so that a kept table reads nothing.
+    void removeObjectTable(ScriptVariable*& table);
+    // Records that obj[<name>] now holds the table of that binding node.
+    void noteObjectTable(const std::string& name, ScriptVariable* table);
+
+    ScriptVariable* cameraBindings[cameraFieldCount] = {};
+    unsigned int staticList = 0;
     ScriptVariable* matTable = nullptr;
     ScriptVariable* objTable = nullptr;
     ScriptVariable* levelTable = nullptr;
     ScriptVariable* levelManagerTable = nullptr;
     ScriptVariable* fogTable = nullptr;
     ScriptVariable* cameraTable = nullptr;
+    std::map<int, std::vector<PolyMesh*>> materialDrawLists;
+    int objectCount = 0;
+    unsigned int textureCount = 0;
+    std::vector<TextureImage> textures;
+    unsigned int lightmapCount = 0;
+    std::vector<TextureImage> lightmaps;
+    int materialCount = 0;
+    std::vector<Material*> materials;  // owned
+    Fog fog;
+    Vector2 viewportPos;
+    Vector2 viewportScale{1.0f, 1.0f};
+    Vector3 ambient{1.0f, 1.0f, 1.0f};
+
+    // Object lists; each record is owned through the list of its kind (`polyMeshes` for
+    // polymeshes, whose other lists only refer to them).
+    std::vector<PolyMesh*> collideMeshes;
+    std::vector<PolyMesh*> dynamicMeshes;
+    std::vector<PolyMesh*> staticMeshes;
+    std::vector<PolyMesh*> opaqueMeshes;
+    std::vector<PolyMesh*> transparentMeshes;
     std::vector<PolyMesh*> reflectiveMeshes;
-    PolyMesh* water = nullptr;  // the water surface, if any
-    Camera* camera = nullptr;   // the active camera, owned
+    std::vector<PolyMesh*> polyMeshes;
+    std::vector<Light*> lights;
+    std::vector<Camera*> cameras;
+    std::vector<Particle*> particles;
+    std::vector<Particle2d*> particles2d;
+    std::vector<Panel*> panels;
+    std::vector<Line*> lines;
+    std::vector<Line2d*> lines2d;
+    std::vector<Point*> points;
+    std::vector<Thumbnails*> thumbnails;
+    std::vector<TextPanel*> textPanels;
+    std::vector<VideoPanel*> videoPanels;
+    std::vector<Hair*> hair;
+    std::vector<Null*> nulls;
+    std::vector<ChainRoot*> chainRoots;
+    std::vector<Bone*> bones;
+    std::vector<Effector*> effectors;
+    std::vector<Curve*> curves;
+    std::vector<Sphere*> spheres;
+    std::vector<Sphere*> disks;
+    std::vector<Circle*> circles;
+    std::vector<Box*> boxes;
+    std::vector<Instance*> instances;
+    PolyMesh* water = nullptr;
+
+    NameMap<PolyMesh> polyMeshMap;
+    NameMap<Light> lightMap;
+    NameMap<Camera> cameraMap;
+    NameMap<Particle> particleMap;
+    NameMap<Particle2d> particle2dMap;
+    NameMap<Panel> panelMap;
+    NameMap<Line> lineMap;
+    NameMap<Line2d> line2dMap;
+    NameMap<Point> pointMap;
+    NameMap<TextPanel> textPanelMap;
+    NameMap<Thumbnails> thumbnailsMap;
+    NameMap<VideoPanel> videoPanelMap;
+    NameMap<Hair> hairMap;
+    NameMap<Null> nullMap;
+    NameMap<Material> materialMap;
+    NameMap<int> materialIndexMap;
+    NameMap<ChainRoot> chainRootMap;
+    NameMap<Bone> boneMap;
+    NameMap<Effector> effectorMap;
+    NameMap<Curve> curveMap;
+    NameMap<Sphere> sphereMap;
+    NameMap<Sphere> diskMap;
+    NameMap<Circle> circleMap;
+    NameMap<Box> boxMap;
+    NameMap<Instance> instanceMap;
+
+    SceneGraph sceneGraph;
+    Camera* camera = nullptr;  // the active camera
     std::string name;
     Path path;
+
+    // The binding node of the table each obj entry holds, so that removing one object's
+    // table never removes the table a later object of the same name put there.
+    NameMap<ScriptVariable> objTableOwners;
+    // Lua registry references to this Level's obj and mat tables, which tell them apart
+    // from other Levels' tables whatever global names they are parked under.
+    static constexpr int noRef = -2;
+    int objTableRef = noRef;
+    int matTableRef = noRef;
+
+private:
+    void releaseScriptTables();
+    void releaseObjects();
+    // Puts the node of a new object under the root.
+    template <typename T>
+    void addNode(T* record, int kind);
+    // Removes an object's node: its children move up to its parent.
+    void removeNode(SceneNode*& node, const std::string& name);
+    // Clears every link other objects hold to a record that is about to be freed.
+    void forgetLinksTo(int kind, void* object);
 };
 
 extern Level* currentLevel;
@@ -43,3 +200,5 @@ extern std::vector<Level*> levels;
 
 // The background of the current Level's frame (fog colour).
 void clearLevelBackground();
+// An opaque red quad over the whole window (shown while a level file loads).
+void drawRedOverlay();

@@ -1,11 +1,163 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include <lua.hpp>
+#include <ode/common.h>
+#include <ode/mass.h>
+
+#include "core/BoundingBox.h"
+#include "core/Float4.h"
+#include "core/Vector2.h"
 #include "core/Vector3.h"
+#include "scene/AnimationCurve.h"
+#include "scene/ObjectKind.h"
 
-// A mesh object of a Level.
-struct PolyMesh {
-    std::string name;
+class Level;
+class ScriptVariable;
+struct SceneNode;
+
+// One vertex of a polymesh, copied by value.
+struct Vertex {
     Vector3 pos;
+    Vector3 normal;
+    Vector3 tangent;
+    Vector3 binormal;
+    Vector2 texCoords[8];
+    // 3 opens a triangle list, 4 a strip; 1 or 2 closes the primitive after this vertex.
+    int primitiveMarker = 0;
+    // One weight per envelope of the mesh. Owned by the vertex, so copies never share it.
+    std::vector<float> weights;
+    int weightKey = 0;
+};
+
+// One skin weight set of a polymesh, pair i being (weightKeys[i], weights[i]).
+struct Envelope {
+    ObjectRef target;
+    std::string targetName;
+    int targetKind = 0;  // RecordKind
+    std::vector<float> weights;  // in percent, as stored
+    std::vector<int> weightKeys;
+};
+
+// The material texture transform that a texture source's coordinates currently carry.
+struct TexSourceState {
+    Vector2 appliedOffset;
+    Vector2 appliedScale{1.0f, 1.0f};
+};
+
+// The main scene object. Heap-allocated and never moved: obj[<name>] binds its fields.
+struct PolyMesh {
+    static constexpr int texSourceCount = 8;
+
+    // Bits of `flags`.
+    static constexpr int flagVisible = 0x1;
+    static constexpr int flagCollide = 0x2;
+    static constexpr int flagStatic = 0x8;
+    static constexpr int flagWater = 0x10;
+    static constexpr int flagTransparent = 0x20;
+    static constexpr int flagDynamic = 0x80;
+    static constexpr int flagInsideBB = 0x100;
+    static constexpr int flagNoFog = 0x200;
+    static constexpr int flagOwnFarPlane = 0x400;
+
+    int lastVertexCount = 0;
+    Vector3 lastPos;
+    Vector3 lastRot;
+    Vector3 lastScale;
+    TexSourceState texSources[texSourceCount];
+    int lastMaterialIndex = -1;
+    bool inCollideList = false;
+    bool inDynamicList = false;
+    int vertexCount = 0;
+    std::vector<Vertex> vertices;
+    std::vector<Vertex> transformedVertices;
+    bool transformDirty = true;
+    std::string posSourceName;
+    int posSourceKind = 0;
+    std::string rotSourceName;
+    int rotSourceKind = 0;
+    std::string scaleSourceName;
+    int scaleSourceKind = 0;
+    std::unique_ptr<ObjectRef> posSource;
+    std::unique_ptr<ObjectRef> rotSource;
+    std::unique_ptr<ObjectRef> scaleSource;
+    int currentBatch = 0;
+    std::vector<std::vector<int>> batchVertices;  // per batch, indices into `vertices`
+    std::vector<std::vector<int>> batchEnvelopes;
+    int batchCount = 0;
+    std::vector<unsigned int> batchDisplayLists;
+    std::vector<AnimationCurve> curves;
+    std::vector<Envelope> envelopes;
+    unsigned int displayList = 0;
+    unsigned int secondDisplayList = 0;
+    bool changed = true;
+    bool compiled = false;
+    bool boundsComputed = false;
+    BoundingBox localBounds;
+    BoundingBox worldBounds;
+    Float4 texRanges[7];
+    bool noFog = false;
+    bool ownFarPlane = false;
+    bool insidebb = false;
+    bool collide = false;
+    bool dynamic = false;
+    dMass massBlock;  // its constructor zeroes it (dMassSetZero)
+    dBodyID body = nullptr;
+    bool physicsDetached = false;
+    bool hasBody = false;
+    unsigned char recordKind = 0;
+    int flags = 0;
+    int materialIndex = -1;
+    int lightmapIndex = -1;
+    int nodeDepth = 0;
+    SceneNode* node = nullptr;
+    bool visible = true;
+    Vector3 pos;
+    Vector3 rot;
+    Vector3 scale{1.0f, 1.0f, 1.0f};
+    float friction = 0.0f;
+    float mass = 1.0f;
+    float bounce = 0.0f;
+    float bounceThreshold = 0.0f;
+    std::string collideType = "triangle";
+    bool skinFlag = false;
+    Vector3 skinPos;
+    Vector3 skinRot;
+    Vector3 skinScale;
+    std::string name;
+    std::string scriptFunction;
+    std::string rotMode = "global";
+    // The binding node of obj[<name>], so that a delete can cut a kept table loose.
+    ScriptVariable* table = nullptr;
+
+    PolyMesh() = default;
+    PolyMesh(const PolyMesh&) = delete;
+    PolyMesh& operator=(const PolyMesh&) = delete;
+
+    // Every property of another mesh (geometry, material, switches, transform, physical
+    // values, curves, envelopes...) except the name, the scene node, the script table and
+    // the physics body, which stay this mesh's own.
+    void copyPropertiesFrom(const PolyMesh& source);
+
+    // The per-frame update (texture transforms, bounds, the Level's lists).
+    void update();
+    // The local and world bounds and texture-coordinate ranges from the vertices.
+    void computeBounds();
+
+    // Builds obj[<name>] under the Level's obj table.
+    bool registerScript(Level& level);
+    // Removes obj[<name>] from the current obj table and cuts its bindings loose.
+    bool unregisterScript();
+
+    // Script methods of obj[<name>].
+    static int scriptGetVertexCount(lua_State* L);
+    static int scriptGetVertex(lua_State* L);
+    static int scriptSetVertex(lua_State* L);
+    static int scriptAddPolygon(lua_State* L);
+    static int scriptMaterial(lua_State* L);
+    static int scriptLightmap(lua_State* L);
+    static int scriptDeleteLightmap(lua_State* L);
 };

@@ -2,6 +2,8 @@
 -- pauses and captures the paused frame; the driver ends the run.
 engine.window.size.x = 301
 engine.window.size.y = 200
+-- A black background (the fog colour) around the cursor.
+fog.color.r, fog.color.g, fog.color.b = 0, 0, 0
 
 function main()
 end

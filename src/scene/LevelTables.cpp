@@ -1,0 +1,325 @@
+// The levelManager, level, fog and camera tables, and the obj and mat tables of each
+// Level with their parking while the Level is not current.
+#include "scene/LevelTables.h"
+
+#include <vector>
+
+#include "core/ScriptMessages.h"
+#include "core/System.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+#include "scene/TableBuilder.h"
+#include "script/Script.h"
+#include "script/ScriptResults.h"
+
+namespace {
+
+// The camera table's fields in registration order; `cameraBindings` keeps one node each.
+struct CameraField {
+    const char* table;  // "" for the camera table itself, else a child path
+    const char* key;
+    ScriptVariable::Type type;
+    void* (*address)(Camera&);
+};
+
+template <auto Member>
+void* fieldOf(Camera& camera) {
+    return &(camera.*Member);
+}
+
+void* posX(Camera& c) { return &c.pos.x; }
+void* posY(Camera& c) { return &c.pos.y; }
+void* posZ(Camera& c) { return &c.pos.z; }
+void* rotX(Camera& c) { return &c.rot.x; }
+void* rotY(Camera& c) { return &c.rot.y; }
+void* rotZ(Camera& c) { return &c.rot.z; }
+void* scaleX(Camera& c) { return &c.scale.x; }
+void* scaleY(Camera& c) { return &c.scale.y; }
+void* scaleZ(Camera& c) { return &c.scale.z; }
+
+const CameraField cameraFields[Level::cameraFieldCount] = {
+    {"", "fov", ScriptVariable::FloatRef, fieldOf<&Camera::fov>},
+    {"", "orthographic", ScriptVariable::BoolRef, fieldOf<&Camera::orthographic>},
+    {"", "fly", ScriptVariable::BoolRef, fieldOf<&Camera::fly>},
+    {"", "speed", ScriptVariable::FloatRef, fieldOf<&Camera::speed>},
+    {"", "freeze", ScriptVariable::BoolRef, fieldOf<&Camera::freeze>},
+    {"", "freezeFrustum", ScriptVariable::BoolRef, fieldOf<&Camera::freezeFrustum>},
+    {"pos", "x", ScriptVariable::DoubleRef, posX},
+    {"pos", "y", ScriptVariable::DoubleRef, posY},
+    {"pos", "z", ScriptVariable::DoubleRef, posZ},
+    {"rot", "x", ScriptVariable::DoubleRef, rotX},
+    {"rot", "y", ScriptVariable::DoubleRef, rotY},
+    {"rot", "z", ScriptVariable::DoubleRef, rotZ},
+    {"scale", "x", ScriptVariable::FloatRef, scaleX},
+    {"scale", "y", ScriptVariable::FloatRef, scaleY},
+    {"scale", "z", ScriptVariable::FloatRef, scaleZ},
+    {"clip", "near", ScriptVariable::FloatRef, fieldOf<&Camera::near>},
+    {"clip", "far", ScriptVariable::FloatRef, fieldOf<&Camera::far>},
+    {"limit.x", "on", ScriptVariable::BoolRef, fieldOf<&Camera::limitOn>},
+    {"limit.x", "min", ScriptVariable::FloatRef, fieldOf<&Camera::limitMin>},
+    {"limit.x", "max", ScriptVariable::FloatRef, fieldOf<&Camera::limitMax>},
+};
+
+// The child table of `table` named by a dotted path, made when absent.
+ScriptVariable* childTable(Script& script, ScriptVariable* table, const std::string& path) {
+    ScriptVariable* node = table;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t dot = path.find('.', start);
+        if (dot == std::string::npos) dot = path.size();
+        const std::string key = path.substr(start, dot - start);
+        ScriptVariable* child = node->findChild(key);
+        node = child ? child : node->addTable(script, key);
+        start = dot + 1;
+    }
+    return node;
+}
+
+ScriptVariable* bindCameraField(Script& script, ScriptVariable* table, const CameraField& field, Camera& camera) {
+    ScriptVariable* parent = childTable(script, table, field.table);
+    void* address = field.address(camera);
+    switch (field.type) {
+    case ScriptVariable::DoubleRef: return parent->addDouble(script, field.key, static_cast<double*>(address));
+    case ScriptVariable::BoolRef: return parent->addBool(script, field.key, static_cast<bool*>(address));
+    default: return parent->addFloat(script, field.key, static_cast<float*>(address));
+    }
+}
+
+int referenceGlobal(ScriptVariable* node) {
+    lua_State* L = Script::instance().luaState;
+    if (!L || !node) return Level::noRef;
+    lua_pushlstring(L, node->name.data(), node->name.size());
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+// Parks the current Level's obj and mat tables under "<name>obj" and "<name>mat" and
+// drops the bindings of the level, fog and camera tables.
+void parkCurrentLevel() {
+    Level* level = currentLevel;
+    if (!level) return;
+    Script& script = Script::instance();
+    if (level->objTable) script.renameTable(level->objTable, level->name + "obj");
+    if (level->matTable) script.renameTable(level->matTable, level->name + "mat");
+    for (ScriptVariable** table : {&level->levelTable, &level->fogTable, &level->cameraTable}) {
+        script.removeVariable(*table);
+        *table = nullptr;
+    }
+    for (ScriptVariable*& binding : level->cameraBindings) binding = nullptr;
+}
+
+// A text argument as it stands; any other value reads as the empty text.
+std::string textArgument(const std::vector<ScriptVariable>& args, std::size_t index) {
+    return index < args.size() && args[index].isString() ? args[index].stringValue : std::string();
+}
+
+}  // namespace
+
+bool Level::bindScript(bool keepTables) {
+    Script& script = Script::instance();
+    levelManagerTable = script.addTable("levelManager");
+    if (levelManagerTable->children.empty()) {
+        TableBuilder(levelManagerTable)
+            .function("delete", levelManagerDelete)
+            .function("list", levelManagerList)
+            .function("hide", levelManagerHide)
+            .function("show", levelManagerShow)
+            .function("new", levelManagerNew);
+    }
+    levelTable = script.addTable("level");
+    TableBuilder(levelTable)
+        .function("load", levelLoad)
+        .function("save", levelSave)
+        .function("add", levelAdd)
+        .function("delete", levelDelete)
+        .function("copy", levelCopy)
+        .text("name", &name)
+        .function("rename", levelRename);
+    ScriptVariable* viewport = levelTable->addTable(script, "viewport");
+    TableBuilder(viewport).xy("pos", &viewportPos).xy("scale", &viewportScale);
+    TableBuilder(levelTable).rgb("ambient", &ambient);
+    if (!keepTables) {
+        ScriptVariable* obj = script.addTable("obj");
+        if (obj != objTable) {
+            objTable = obj;
+            objTableRef = referenceGlobal(obj);
+        }
+        ScriptVariable* mat = script.addTable("mat");
+        if (mat != matTable) {
+            matTable = mat;
+            matTableRef = referenceGlobal(mat);
+        }
+    }
+    fogTable = script.addTable("fog");
+    TableBuilder(fogTable).boolean("on", &fog.on).number("near", &fog.near).number("far", &fog.far).floats(
+        "color", {{"r", &fog.r}, {"g", &fog.g}, {"b", &fog.b}});
+    cameraTable = script.addTable("camera");
+    for (int i = 0; i < cameraFieldCount; ++i)
+        cameraBindings[i] = bindCameraField(script, cameraTable, cameraFields[i], *camera);
+    return true;
+}
+
+void Level::rebindCamera() {
+    for (int i = 0; i < cameraFieldCount; ++i) {
+        ScriptVariable* binding = cameraBindings[i];
+        if (!binding || !camera) continue;
+        void* address = cameraFields[i].address(*camera);
+        switch (cameraFields[i].type) {
+        case ScriptVariable::DoubleRef: binding->rebindDouble(static_cast<double*>(address)); break;
+        case ScriptVariable::BoolRef: binding->rebindBool(static_cast<bool*>(address)); break;
+        default: binding->rebindFloat(static_cast<float*>(address)); break;
+        }
+    }
+}
+
+bool newLevel() {
+    parkCurrentLevel();
+    auto* level = new Level;
+    levels.push_back(level);
+    currentLevel = level;
+    level->bindScript(false);
+    return true;
+}
+
+bool showLevel(const std::string& name) {
+    Level* found = nullptr;
+    for (Level* level : levels)
+        if (level->name == name) {
+            found = level;
+            break;
+        }
+    if (!found) {
+        ScriptMessages::instance().add("error, level '" + name + "' not found");
+        return false;
+    }
+    parkCurrentLevel();
+    currentLevel = found;
+    found->bindScript(true);
+    Script& script = Script::instance();
+    if (found->matTable) script.renameTable(found->matTable, "mat");
+    if (found->objTable) script.renameTable(found->objTable, "obj");
+    return true;
+}
+
+bool hideLevel(const std::string&) { return false; }
+
+void removeLevelAt(int index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < levels.size()) levels.erase(levels.begin() + index);
+}
+
+bool deleteLevel(const std::string& name) {
+    int index = -1;
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        if (levels[i]->name == name) index = static_cast<int>(i);
+    if (index < 0) {
+        ScriptMessages::instance().add("error, level " + name + " not found");
+        return false;
+    }
+    Level* level = levels[static_cast<std::size_t>(index)];
+    if (level == currentLevel) return false;  // the frame always has a current Level
+    removeLevelAt(index);
+    delete level;
+    return true;
+}
+
+int levelManagerNew(lua_State*) {
+    newLevel();
+    return 0;
+}
+
+int levelManagerDelete(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 1 || !args[0].isString()) {
+        ScriptMessages::instance().add("Error, bad arguments to levelManager.delete()");
+        return 0;
+    }
+    const std::string& name = args[0].stringValue;
+    if (currentLevel && name == currentLevel->name) {
+        ScriptMessages::instance().add("Error, can not delete the level '" + currentLevel->name +
+                                       "' because it is the current level.");
+        return 0;
+    }
+    deleteLevel(name);
+    return 0;
+}
+
+int levelManagerList(lua_State* L) {
+    Script::instance().getArgs(L);
+    if (levels.empty()) return 0;
+    newTable(L);
+    for (std::size_t i = 0; i < levels.size(); ++i) setIndexString(L, static_cast<int>(i), levels[i]->name);
+    return 1;
+}
+
+int levelManagerHide(lua_State* L) {
+    hideLevel(textArgument(Script::instance().getArgs(L), 0));
+    return 0;
+}
+
+int levelManagerShow(lua_State* L) {
+    showLevel(textArgument(Script::instance().getArgs(L), 0));
+    return 0;
+}
+
+int levelLoad(lua_State* L) {
+    Path path;
+    path.setRelative(textArgument(Script::instance().getArgs(L), 0));
+    if (currentLevel && !currentLevel->load(path)) reportError("Error: could not load level '" + path.relative() + "'");
+    return 0;
+}
+
+int levelSave(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 2) {
+        ScriptMessages::instance().add("level.save error, needs two arguments");
+        return 0;
+    }
+    Path path;
+    path.setRelative(textArgument(args, 0));
+    const bool texturesAsFiles = args[1].isBoolean() ? args[1].value.boolean : args[1].isNumber();
+    if (currentLevel && !currentLevel->save(path, texturesAsFiles))
+        reportError("Error: could not save level '" + path.relative() + "'");
+    return 0;
+}
+
+int levelAdd(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (!currentLevel) return 0;
+    if (args.size() == 2 && args[0].isString() && args[1].isString()) {
+        currentLevel->add(args[0].stringValue, args[1].stringValue);
+        return 0;
+    }
+    if (args.size() != 1) {
+        ScriptMessages::instance().add("add error, bad arguments");
+        return 0;
+    }
+    std::string name;
+    std::string type;
+    if (args[0].isTable() && args[0].children.size() == 2) {
+        for (const auto& entry : args[0].children) {
+            if (!entry->isString()) continue;
+            if (entry->name == "name") name = entry->stringValue;
+            if (entry->name == "type") type = entry->stringValue;
+        }
+    }
+    currentLevel->add(name, type);
+    return 0;
+}
+
+int levelDelete(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (currentLevel) currentLevel->deleteObject(textArgument(args, 0));
+    return 0;
+}
+
+int levelCopy(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (currentLevel) currentLevel->copy(textArgument(args, 0), textArgument(args, 1));
+    return 0;
+}
+
+int levelRename(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (currentLevel) currentLevel->rename(textArgument(args, 0), textArgument(args, 1));
+    return 0;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "core/Path.h"
+#include "core/Vector2.h"
+#include "core/Vector4.h"
+
+class Level;
+class ScriptVariable;
+struct PolyMesh;
+
+// Offset and scale of one source of texture coordinates.
+struct TexTransform {
+    Vector2 pos;
+    Vector2 scale{1.0f, 1.0f};
+};
+
+// Surface properties shared by polymeshes; a polymesh names its material by its index in
+// the Level's material list. Heap-allocated and never moved: mat[<name>] binds its fields.
+struct Material {
+    // Texture slots, in the order of `textures`.
+    enum Slot : int { Diffuse, Displacement, Specular, Bump, Layer1, Mask1, Layer2, Mask2, Layer3, Mask3, SlotCount };
+    static constexpr int uvCount = 7;
+
+    Vector4 cachedDiffuse;
+    Vector4 cachedAmbient;
+    Vector4 cachedSpecular;
+    int previousUserCount = 0;
+    float cachedShininess = 50.0f;  // starts at the shininess: the first update is no change
+    bool hasScriptTable = false;
+    int userCount = 0;
+    std::vector<PolyMesh*> users;  // not owned
+    std::string name;
+    int flags = 0;
+    Vector4 diffuse;
+    Vector4 specular;
+    Vector4 ambient;
+    Vector4 reflectivity;
+    TexTransform uvLightmap;
+    TexTransform uv[uvCount];
+    bool changed = false;
+    float shininess = 50.0f;
+    int textures[SlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // The binding node of mat[<name>], so that removing the material can cut a kept
+    // table loose.
+    ScriptVariable* table = nullptr;
+
+    // Change detection and the one-way move of its meshes to the transparent list.
+    void update();
+    bool addTexture(const std::string& type, Path file);
+    bool deleteTexture(const std::string& type);
+    // Builds mat[<name>] under the Level's mat table; false for an empty name.
+    bool registerScript(Level& level);
+
+    // Script methods of mat[<name>].
+    static int scriptAddTexture(lua_State* L);
+    static int scriptDeleteTexture(lua_State* L);
+    static int scriptShader(lua_State* L);
+};

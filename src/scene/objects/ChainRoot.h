@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Vector3.h"
+#include "scene/AnimationCurve.h"
+#include "scene/ObjectKind.h"
+
+class Level;
+class ScriptVariable;
+struct Bone;
+struct SceneNode;
+
+// The head of a skeleton chain, with the chain's bones in order. Made only by the level
+// reader.
+struct ChainRoot {
+    SceneNode* node = nullptr;
+    std::string posSourceName;
+    int posSourceKind = 0;
+    std::string rotSourceName;
+    int rotSourceKind = 0;
+    std::string scaleSourceName;
+    int scaleSourceKind = 0;
+    std::unique_ptr<ObjectRef> posSource;
+    std::unique_ptr<ObjectRef> rotSource;
+    std::unique_ptr<ObjectRef> scaleSource;
+    std::vector<AnimationCurve> curves;
+    std::string name;
+    bool visible = true;
+    std::vector<Bone*> bones;  // not owned
+    std::vector<std::string> boneNames;
+    Vector3 pos;
+    Vector3 rot;
+    Vector3 scale;
+    bool secondTransform = false;
+    Vector3 bindPos;
+    Vector3 bindRot;
+    Vector3 bindScale;
+    int nodeDepth = 0;
+    ScriptVariable* table = nullptr;
+
+    bool registerScript(Level& level);
+};

@@ -1,0 +1,4 @@
+#include "scene/objects/Curve.h"
+
+// Seam: no sampling yet.
+int Curve::getPos(lua_State*) { return 0; }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "core/Vector3.h"
+
+class Level;
+class ScriptVariable;
+struct SceneNode;
+
+// A polyline that level files bring along; scripts sample it by arc length.
+struct Curve {
+    SceneNode* node = nullptr;
+    std::vector<Vector3> points;
+    bool closed = false;
+    int type = 1;  // 1 = polyline
+    bool visible = true;
+    Vector3 pos;
+    Vector3 rot;
+    Vector3 scale;
+    std::string name;
+    ScriptVariable* table = nullptr;
+
+    void draw() const;
+    void drawNode() const;
+    // The point at arc-length fraction t, in global coordinates.
+    Vector3 positionAt(float t) const;
+    bool registerScript(Level& level);
+
+    // Script method getPos(t).
+    static int getPos(lua_State* L);
+};

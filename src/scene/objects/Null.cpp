@@ -1,0 +1,4 @@
+#include "scene/objects/Null.h"
+
+// Seam: the sources are not followed yet.
+void Null::update() {}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "core/Vector3.h"
+#include "core/Vector4.h"
+
+class Level;
+class ScriptVariable;
+
+// A 3D particle emitter with its pool of particles. Heap-allocated and never moved: its
+// table binds its fields.
+struct Particle {
+    struct Item {
+        Vector3 pos;
+        Vector3 velocity;
+        Vector4 color;
+        Vector3 size;
+        float phase = 0.0f;
+        float age = 0.0f;
+        float lifetime = 0.0f;
+        bool alive = false;
+    };
+
+    float count = 0.0f;
+    std::vector<Item> items;
+    int texture = -1;
+    unsigned int buffer = 0;
+    bool bufferMade = false;
+    std::string name;
+    bool visible = true;
+    float ratio = 0.0f;
+    Vector4 color{1.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 colorRandom;
+    Vector3 scale{0.0f, -1.0f, 0.0f};
+    Vector3 scaleRandom;
+    Vector3 scaleBias;
+    Vector3 pos;
+    Vector3 area{10.0f, 0.0f, 10.0f};
+    Vector3 velocity{0.0f, -1.0f, 0.0f};
+    Vector3 velocityRandom{0.0f, -1.0f, 0.0f};
+    Vector3 velocityJitterAmp;
+    Vector3 velocityJitterFreq;
+    float thickness = 1.0f;
+    float number = 100.0f;
+    std::string type = "lines";
+    std::string orient = "xyz";
+    float life = 100.0f;
+    float lifeRandom = 100.0f;
+    bool on = true;
+    ScriptVariable* table = nullptr;
+
+    void draw();
+    bool registerScript(Level& level);
+
+    // Script method load(file).
+    static int load(lua_State* L);
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "core/Vector2.h"
+#include "core/Vector4.h"
+
+class Level;
+class ScriptVariable;
+
+// A screen-space particle emitter. Heap-allocated and never moved: its table binds its
+// fields.
+struct Particle2d {
+    struct Item {
+        Vector2 pos;
+        Vector2 size;
+        Vector2 velocity;
+        Vector4 color;
+        float age = 0.0f;
+        float lifetime = 0.0f;
+        bool alive = false;
+        float jitterFactor = 0.0f;
+    };
+
+    int count = 0;
+    std::vector<Item> items;
+    int texture = -1;
+    std::string name;
+    Vector4 color{1.0f, 1.0f, 1.0f, 1.0f};
+    Vector4 colorRandom;
+    Vector2 scale{0.0f, -1.0f};
+    Vector2 scaleRandom;
+    Vector2 scaleBias;
+    Vector2 pos;
+    Vector2 area{10.0f, 10.0f};
+    Vector2 velocity{1.0f, 1.0f};
+    Vector2 velocityRandom{1.0f, 1.0f};
+    Vector2 velocityJitterAmp;
+    Vector2 velocityJitterFreq;
+    int number = 100;
+    std::string type = "sprite";
+    float ratio = 0.0f;
+    float life = 100.0f;
+    float lifeRandom = 100.0f;
+    bool on = true;
+    ScriptVariable* table = nullptr;
+
+    void draw();
+    bool registerScript(Level& level);
+
+    // Script method load(file).
+    static int load(lua_State* L);
+};
