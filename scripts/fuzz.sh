@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the image reader fuzz targets with clang's libFuzzer (a small configuration of
+# Builds the file reader fuzz targets with clang's libFuzzer (a small configuration of
 # their own under build/fuzz) and runs each for a bounded time from its seed corpus.
 # QZ_FUZZ_SECONDS sets the time per target (default 15); a fixed seed keeps runs repeatable.
 set -euo pipefail
@@ -20,14 +20,17 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$build/artifacts"
 status=0
-for name in bmp tga jpg; do
+for name in bmp tga jpg font; do
+  # A font file's header alone is 5388 bytes.
+  max_len=4096
+  [ "$name" = font ] && max_len=12288
   corpus="$scratch/corpus-$name"
   mkdir -p "$corpus"
   log="$build/fuzz_$name.log"
   # New inputs go to the scratch corpus (first folder); the committed seeds stay as they are.
   if (cd "$scratch" && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
       "$build/fuzz_$name" "$corpus" "$root/tests/fuzz/corpus/$name" \
-      -max_total_time="$seconds" -seed=1 -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+      -max_total_time="$seconds" -seed=1 -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
       -artifact_prefix="$build/artifacts/$name-" >"$log" 2>&1); then
     echo "fuzz $name: ok ($(grep -o 'Done [0-9]* runs' "$log" | tail -1 || true))"
   else

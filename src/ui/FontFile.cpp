@@ -1,0 +1,82 @@
+#include "ui/FontFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint32_t readU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+int32_t readI32(const uint8_t* p) { return static_cast<int32_t>(readU32(p)); }
+
+float readF32(const uint8_t* p) {
+    const uint32_t bits = readU32(p);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+FontFileResult readFontFile(const uint8_t* bytes, size_t size, int maxTextureSize) {
+    FontFileResult result;
+    result.magic.assign(reinterpret_cast<const char*>(bytes), std::min(size, fontMagicSize));
+    if (result.magic != "QZF1") {
+        result.error = FontFileError::BadMagic;
+        return result;
+    }
+    if (size < fontHeaderSize) {
+        result.error = FontFileError::Truncated;
+        return result;
+    }
+    FontFileData& data = result.data;
+    data.width = readI32(bytes + fontSizeOffset);
+    data.height = readI32(bytes + fontSizeOffset + 4);
+    if (data.width <= 0 || data.height <= 0 || data.width > maxTextureSize || data.height > maxTextureSize) {
+        result.error = FontFileError::BadSize;
+        return result;
+    }
+    for (int c = 0; c < fontGlyphCount; ++c) {
+        const uint8_t* record = bytes + fontGlyphsOffset + static_cast<size_t>(c) * fontGlyphRecordSize;
+        FontGlyph& glyph = data.glyphs[static_cast<size_t>(c)];
+        glyph.advanceX = readF32(record);
+        glyph.advanceY = readF32(record + 4);
+        glyph.offsetX = readF32(record + 8);
+        glyph.offsetY = readF32(record + 12);
+        glyph.width = readI32(record + 16);
+        glyph.height = readI32(record + 20);
+        glyph.texLeft = readF32(record + 24);
+        glyph.texTop = readF32(record + 28);
+        glyph.texRight = readF32(record + 32);
+        glyph.texBottom = readF32(record + 36);
+        data.lineHeight = std::max(data.lineHeight, static_cast<float>(glyph.height));
+    }
+    const uint64_t pixels = static_cast<uint64_t>(data.width) * static_cast<uint64_t>(data.height);
+    if (size - fontHeaderSize < pixels) {
+        result.error = FontFileError::Truncated;
+        return result;
+    }
+    data.bitmap.assign(bytes + fontHeaderSize, bytes + fontHeaderSize + pixels);
+    return result;
+}
+
+void placeGlyphs(FontGlyphTable& glyphs, int width, int height, float lineHeight) {
+    const int cellWidth = width / 8;
+    const int cellHeight = height / 16;
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    for (int c = 0; c < fontGlyphCount; ++c) {
+        FontGlyph& glyph = glyphs[static_cast<size_t>(c)];
+        glyph.offsetY -= lineHeight;
+        const int cx = (c % 8) * cellWidth;
+        const int cy = (c / 8) * cellHeight;
+        // In floats: a file's glyph size may be any int32.
+        glyph.texLeft = static_cast<float>(cx) / w;
+        glyph.texTop = static_cast<float>(cy) / h;
+        glyph.texRight = (static_cast<float>(cx) + static_cast<float>(glyph.width)) / w;
+        glyph.texBottom = (static_cast<float>(cy) + static_cast<float>(glyph.height)) / h;
+    }
+}

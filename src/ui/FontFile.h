@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The placement of one character of a font.
+struct FontGlyph {
+    float advanceX = 0;  // pen advance before the font's spacing factor
+    float advanceY = 0;  // kept, unused
+    float offsetX = 0;
+    // Read upward from the bottom of the line box; once placed, lowered by the line height
+    // so that the quad's top lies at pen y + offsetY.
+    float offsetY = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    float texLeft = 0;
+    float texTop = 0;
+    float texRight = 0;
+    float texBottom = 0;
+};
+
+constexpr int fontGlyphCount = 128;
+using FontGlyphTable = std::array<FontGlyph, fontGlyphCount>;
+
+// Layout of a font file: magic, 256 unread bytes, width and height, 128 glyph records of
+// ten 4-byte values, then width x height alpha bytes, top row first.
+constexpr size_t fontMagicSize = 4;
+constexpr size_t fontSizeOffset = fontMagicSize + 256;
+constexpr size_t fontGlyphRecordSize = 40;
+constexpr size_t fontGlyphsOffset = fontSizeOffset + 8;
+constexpr size_t fontHeaderSize = fontGlyphsOffset + fontGlyphCount * fontGlyphRecordSize;
+
+struct FontFileData {
+    int32_t width = 0;
+    int32_t height = 0;
+    FontGlyphTable glyphs{};  // as stored, texture coordinates of the file included
+    float lineHeight = 0;     // the largest glyph height, control codes included
+    std::vector<uint8_t> bitmap;
+};
+
+enum class FontFileError {
+    None,
+    BadMagic,   // not a font file of this format
+    Truncated,  // shorter than its header, or than the pixels its size asks for
+    BadSize,    // width or height not positive, or above the largest texture size
+};
+
+struct FontFileResult {
+    FontFileError error = FontFileError::None;
+    std::string magic;  // the (up to four) bytes found where the magic belongs
+    FontFileData data;  // complete only when error is None
+};
+
+// Reads a whole font file held in memory. Every size is checked against the bytes there
+// are; nothing is read past `size`.
+FontFileResult readFontFile(const uint8_t* bytes, size_t size, int maxTextureSize);
+
+// Lowers every glyph's offsetY by the line height and points its texture coordinates at
+// its cell: 8 columns x 16 rows of (width / 8) x (height / 16) pixels, character c in
+// column c mod 8 and row c div 8, the glyph at the cell's top-left corner.
+void placeGlyphs(FontGlyphTable& glyphs, int width, int height, float lineHeight);

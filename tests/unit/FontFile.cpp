@@ -1,0 +1,107 @@
+#include "ui/FontFile.h"
+
+#include <gtest/gtest.h>
+
+#include "FontFiles.h"
+
+using fonttest::Bytes;
+using fonttest::FontFileBuilder;
+
+namespace {
+
+FontFileResult read(const Bytes& bytes, int maxTextureSize = 4096) {
+    return readFontFile(bytes.data(), bytes.size(), maxTextureSize);
+}
+
+TEST(FontFile, ReadsSizesGlyphsAndBitmap) {
+    FontFileBuilder font(64, 32);
+    font.setBlock('A', 5, 2, 6.5f, 1);
+    font.glyphs['A'].advanceY = 3;
+    const Bytes bytes = font.bytes();
+    ASSERT_EQ(bytes.size(), 5388u + 64 * 32);
+
+    FontFileResult result = read(bytes);
+    ASSERT_EQ(result.error, FontFileError::None);
+    EXPECT_EQ(result.data.width, 64);
+    EXPECT_EQ(result.data.height, 32);
+    const FontGlyph& a = result.data.glyphs['A'];
+    EXPECT_FLOAT_EQ(a.advanceX, 6.5f);
+    EXPECT_FLOAT_EQ(a.advanceY, 3);
+    EXPECT_FLOAT_EQ(a.offsetX, 1);
+    EXPECT_FLOAT_EQ(a.offsetY, 2);
+    EXPECT_EQ(a.width, 5);
+    EXPECT_EQ(a.height, 2);
+    EXPECT_EQ(result.data.bitmap, font.bitmap);
+    // 'A' = 65: column 1, row 8 of cells 8 x 2 pixels; its block is painted there.
+    EXPECT_EQ(result.data.bitmap[16 * 64 + 8], 255);
+    EXPECT_EQ(result.data.bitmap[17 * 64 + 12], 255);
+    EXPECT_EQ(result.data.bitmap[17 * 64 + 13], 0);
+}
+
+TEST(FontFile, LineHeightIsTheTallestGlyphControlCodesIncluded) {
+    FontFileBuilder font = FontFileBuilder::blockFont(4, 9, 5);
+    font.glyphs[7].height = 23;  // the bell character is never drawn by a text, yet counts
+    EXPECT_FLOAT_EQ(read(font.bytes()).data.lineHeight, 23);
+}
+
+TEST(FontFile, BytesAfterTheBitmapAreIgnored) {
+    Bytes bytes = FontFileBuilder(8, 16).bytes();
+    bytes.resize(bytes.size() + 100, 7);
+    EXPECT_EQ(read(bytes).error, FontFileError::None);
+}
+
+TEST(FontFile, BrokenFilesFailWithTheirReason) {
+    const Bytes good = FontFileBuilder(16, 16).bytes();
+    auto withSize = [&](int32_t w, int32_t h) {
+        FontFileBuilder font(16, 16);
+        font.width = w;
+        font.height = h;
+        return font.bytes();
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        FontFileError error;
+    };
+    const Case cases[] = {
+        {"empty", Bytes(), FontFileError::BadMagic},
+        {"short magic", Bytes{'Q', 'Z'}, FontFileError::BadMagic},
+        {"other magic", Bytes{'Q', 'Z', 'F', '2', 0, 0}, FontFileError::BadMagic},
+        {"magic only", Bytes{'Q', 'Z', 'F', '1'}, FontFileError::Truncated},
+        {"header cut in the glyphs", Bytes(good.begin(), good.begin() + 3000), FontFileError::Truncated},
+        {"one pixel missing", Bytes(good.begin(), good.end() - 1), FontFileError::Truncated},
+        {"zero width", withSize(0, 16), FontFileError::BadSize},
+        {"negative height", withSize(16, -16), FontFileError::BadSize},
+        {"above the largest texture", withSize(8192, 16), FontFileError::BadSize},
+        // 65536 x 65536 would overflow a 32-bit pixel count; it is refused by size first.
+        {"huge", withSize(65536, 65536), FontFileError::BadSize},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read(c.bytes).error, c.error) << c.what;
+    EXPECT_EQ(read(Bytes{'Q', 'Z', 'F', '2', 0, 0}).magic, "QZF2");
+    // A size the driver allows but the file does not back with pixels.
+    EXPECT_EQ(read(withSize(4096, 4096), 1 << 16).error, FontFileError::Truncated);
+}
+
+TEST(FontFile, GlyphCellsAndTextureCoordinates) {
+    FontGlyphTable glyphs{};
+    glyphs['A'].width = 20;
+    glyphs['A'].height = 10;
+    glyphs['A'].offsetY = 12;
+    placeGlyphs(glyphs, 256, 256, 16);
+    EXPECT_FLOAT_EQ(glyphs['A'].texLeft, 0.125f);  // column 1, row 8: pixel (32, 128)
+    EXPECT_FLOAT_EQ(glyphs['A'].texTop, 0.5f);
+    EXPECT_FLOAT_EQ(glyphs['A'].texRight, 52.0f / 256);
+    EXPECT_FLOAT_EQ(glyphs['A'].texBottom, 138.0f / 256);
+    EXPECT_FLOAT_EQ(glyphs['A'].offsetY, -4);  // lowered by the line height
+    EXPECT_FLOAT_EQ(glyphs[127].texLeft, 224.0f / 256);
+    EXPECT_FLOAT_EQ(glyphs[127].texTop, 240.0f / 256);
+
+    // 100 pixels wide: cells of 12, so the four rightmost columns belong to no cell.
+    FontGlyphTable narrow{};
+    placeGlyphs(narrow, 100, 160, 0);
+    EXPECT_FLOAT_EQ(narrow[1].texLeft, 0.12f);
+    EXPECT_FLOAT_EQ(narrow[7].texLeft, 0.84f);
+    EXPECT_FLOAT_EQ(narrow[8].texTop, 0.0625f);
+}
+
+}  // namespace
