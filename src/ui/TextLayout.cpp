@@ -1,0 +1,122 @@
+#include "ui/TextLayout.h"
+
+#include <cmath>
+
+TextLayout textLayout;
+
+void TextLayout::resetBounds() {
+    maxX = maxY = minX = minY = 0;
+    hasMaxX = hasMaxY = hasMinX = hasMinY = false;
+}
+
+void TextLayout::extendBounds(float x, float y) {
+    const float px = penX + x;
+    const float py = penY + y;
+    if (!hasMaxX || px > maxX) maxX = px, hasMaxX = true;
+    if (!hasMaxY || py > maxY) maxY = py, hasMaxY = true;
+    if (!hasMinX || px < minX) minX = px, hasMinX = true;
+    if (!hasMinY || py < minY) minY = py, hasMinY = true;
+}
+
+void TextLayout::pushState() {
+    savedX.push_back(penX);
+    savedY.push_back(penY);
+}
+
+void TextLayout::popState() {
+    penX = savedX.back();
+    savedX.pop_back();
+    penY = savedY.back();
+    savedY.pop_back();
+}
+
+std::string expandTabs(const std::string& line) {
+    std::string expanded;
+    expanded.reserve(line.size());
+    for (char c : line) {
+        if (c == '\t')
+            expanded.append(4 - expanded.size() % 4, ' ');
+        else
+            expanded.push_back(c);
+    }
+    return expanded;
+}
+
+std::vector<std::string> prepareTextLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (char c : text) {
+        if (c == '\n')
+            lines.emplace_back();
+        else if (static_cast<unsigned char>(c) < fontGlyphCount)
+            lines.back().push_back(c);
+    }
+    for (std::string& line : lines)
+        if (line.find('\t') != std::string::npos) line = expandTabs(line);
+    return lines;
+}
+
+namespace {
+
+void dropTrailingEmptyLines(std::vector<std::string>& lines) {
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+}
+
+const FontGlyph& glyphOf(const FontMetrics& font, char c) {
+    // prepareTextLines keeps only codes below 128.
+    return font.glyphs[static_cast<unsigned char>(c) & (fontGlyphCount - 1)];
+}
+
+}  // namespace
+
+Vector2 layoutTextLines(const FontMetrics& font, std::vector<std::string> lines, bool displacement) {
+    dropTrailingEmptyLines(lines);
+    size_t first = 0;
+    while (first < lines.size() && lines[first].empty()) ++first;
+    if (first == lines.size()) return Vector2(0, 0);
+
+    TextLayout& layout = textLayout;
+    layout.resetBounds();
+    const size_t last = lines.size() - 1;
+    float d = 0;
+    for (size_t k = first; k <= last; ++k) {
+        const std::string& line = lines[k];
+        layout.pushState();
+        layout.penX = 0;
+        layout.penY = std::trunc(0 - d);
+        const bool borderLine = k == first || k == last;
+        for (size_t j = 0; j < line.size(); ++j) {
+            const FontGlyph& g = glyphOf(font, line[j]);
+            layout.pushState();
+            layout.penX += g.offsetX;
+            layout.penY += g.offsetY;
+            if (borderLine || j == 0 || j + 1 == line.size()) {
+                const float w = static_cast<float>(g.width);
+                const float h = static_cast<float>(g.height);
+                layout.extendBounds(0, -h);
+                layout.extendBounds(0, 0);
+                layout.extendBounds(w, 0);
+                layout.extendBounds(w, -h);
+            }
+            layout.popState();
+            layout.penX += g.advanceX * font.spacing;
+        }
+        layout.popState();
+        d += font.leading * font.lineHeight;
+    }
+    if (displacement) return Vector2(layout.maxX, -layout.minY);
+    return Vector2(layout.maxX - layout.minX, layout.maxY - layout.minY);
+}
+
+Vector2 smartSizeOfLines(const FontMetrics& font, std::vector<std::string> lines) {
+    dropTrailingEmptyLines(lines);
+    float width = 0;
+    float height = 0;
+    for (std::string& line : lines) {
+        height += font.leading * font.lineHeight;
+        std::vector<std::string> single(1);
+        single[0].swap(line);
+        const float w = layoutTextLines(font, std::move(single), false).x;
+        if (w > width) width = w;
+    }
+    return Vector2(width, height);
+}

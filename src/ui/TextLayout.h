@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/Vector2.h"
+#include "ui/FontFile.h"
+
+// The running state of text measurement: the bounds seen since the last reset and the pen
+// with its stacks. One global instance serves every measurement; measurements do not nest.
+class TextLayout {
+public:
+    float maxX = 0;
+    float maxY = 0;
+    bool hasMaxX = false;
+    bool hasMaxY = false;
+    float minX = 0;
+    float minY = 0;
+    bool hasMinX = false;
+    bool hasMinY = false;
+    std::vector<float> savedX;
+    std::vector<float> savedY;
+    float penX = 0;
+    float penY = 0;
+
+    void resetBounds();
+    // Grows the bounds by the point (penX + x, penY + y).
+    void extendBounds(float x, float y);
+    void pushState();
+    void popState();
+};
+
+extern TextLayout textLayout;
+
+// What measurement reads of a font.
+struct FontMetrics {
+    const FontGlyphTable& glyphs;
+    float lineHeight;
+    float spacing;
+    float leading;
+};
+
+// The lines that drawing and measuring both see: the text split at every '\n' (the piece
+// after the last one included), bytes of 128 and above dropped (they have no glyph), and
+// every tab widened to the next multiple of 4 columns.
+std::vector<std::string> prepareTextLines(const std::string& text);
+std::string expandTabs(const std::string& line);
+
+// Size (flag clear) or displacement (flag set) of a text. Only glyphs on the border of the
+// text block (first or last line, first or last byte of a line) extend the bounds, and a
+// line's offset is truncated toward zero.
+Vector2 layoutTextLines(const FontMetrics& font, std::vector<std::string> lines, bool displacement);
+// Widest line by the number of lines times the line step; leading empty lines count.
+Vector2 smartSizeOfLines(const FontMetrics& font, std::vector<std::string> lines);

@@ -1,0 +1,115 @@
+#include "ui/TextLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A font of one kind of glyph for every character, as measurement sees it once made.
+struct TestFont {
+    FontGlyphTable glyphs{};
+    float lineHeight = 10;
+    float spacing = 1;
+    float leading = 1;
+
+    TestFont(float offsetX, float loweredOffsetY, int w, int h, float advance) {
+        for (FontGlyph& g : glyphs) g = {advance, 0, offsetX, loweredOffsetY, w, h, 0, 0, 0, 0};
+    }
+    FontMetrics metrics() const { return {glyphs, lineHeight, spacing, leading}; }
+    Vector2 size(const std::string& text) const { return layoutTextLines(metrics(), prepareTextLines(text), false); }
+    Vector2 displacement(const std::string& text) const {
+        return layoutTextLines(metrics(), prepareTextLines(text), true);
+    }
+    Vector2 smart(const std::string& text) const { return smartSizeOfLines(metrics(), prepareTextLines(text)); }
+};
+
+void expectVector(Vector2 v, float x, float y, const std::string& what) {
+    EXPECT_FLOAT_EQ(v.x, x) << what;
+    EXPECT_FLOAT_EQ(v.y, y) << what;
+}
+
+TEST(TextLayout, PreparedLinesSplitDropHighBytesAndExpandTabs) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(prepareTextLines(""), Lines{""});
+    EXPECT_EQ(prepareTextLines("a\n"), (Lines{"a", ""}));
+    EXPECT_EQ(prepareTextLines("\na\r\n\nb"), (Lines{"", "a\r", "", "b"}));
+    EXPECT_EQ(prepareTextLines("a\xc3\xa9z\x80\xff"), Lines{"az"});
+    const std::pair<const char*, const char*> tabs[] = {
+        {"\tx", "    x"}, {"ab\tx", "ab  x"}, {"abc\tx", "abc x"}, {"abcd\tx", "abcd    x"}, {"a\t\tb", "a       b"},
+    };
+    for (const auto& [line, expanded] : tabs) EXPECT_EQ(expandTabs(line), expanded) << line;
+}
+
+TEST(TextLayout, OneGlyphGivesItsQuadAndReach) {
+    // Corners (1, -9), (1, -2), (6, -2), (6, -9).
+    TestFont font(1, -2, 5, 7, 8);
+    expectVector(font.size("x"), 5, 7, "size");
+    expectVector(font.displacement("x"), 6, 9, "displacement");
+}
+
+TEST(TextLayout, LinesStepByLeadingTimesLineHeightTruncated) {
+    TestFont font(0, 0, 4, 10, 4);
+    font.leading = 1.5f;
+    // The second line starts at y = -15: its quad reaches down to -25.
+    expectVector(font.displacement("a\nb"), 4, 25, "leading 1.5");
+    font.leading = 1.25f;
+    // Lines at 0, -12 (12.5 truncated) and -25.
+    expectVector(font.displacement("a\nb\nc"), 4, 35, "leading 1.25, third line");
+    expectVector(font.displacement("a\nb"), 4, 22, "leading 1.25, second line");
+}
+
+TEST(TextLayout, OnlyBorderGlyphsExtendTheBounds) {
+    TestFont font(0, 0, 4, 10, 4);
+    font.glyphs['W'].width = 40;   // reaches right far beyond the line ends
+    font.glyphs['T'].height = 30;  // reaches far down
+    // Middle line, middle byte: not on the border, so not measured at all.
+    expectVector(font.size("aaaa\naWTa\naaaa"), 16, 30, "inner glyphs");
+    // The same glyphs on the border count.
+    expectVector(font.size("aaW"), 48, 10, "last byte");
+    expectVector(font.size("aaa\naaa\naTa"), 12, 50, "last line");
+}
+
+TEST(TextLayout, EmptyLines) {
+    TestFont font(0, 0, 4, 10, 4);
+    for (const char* text : {"", "\n", "\n\n\n", "\x80"}) {
+        expectVector(font.size(text), 0, 0, std::string("size of ") + text);
+        expectVector(font.displacement(text), 0, 0, std::string("displacement of ") + text);
+    }
+    for (const char* text : {"", "\n", "\n\n\n", "\x80"}) expectVector(font.smart(text), 0, 0, "smart");
+    // Size and displacement skip an empty first line; the smart size counts it.
+    expectVector(font.displacement("\nab"), 8, 10, "leading empty line");
+    expectVector(font.smart("\nab"), 8, 20, "smart with leading empty line");
+    // Inner empty lines stay, trailing ones go.
+    expectVector(font.displacement("a\n\nb\n\n"), 4, 30, "inner empty line");
+    expectVector(font.smart("a\n\nb\n\n"), 4, 30, "smart, inner and trailing empty lines");
+}
+
+TEST(TextLayout, SmartSizeIsWidestLineByLineCount) {
+    TestFont font(0, 0, 5, 12, 5);
+    font.lineHeight = 12;
+    font.glyphs['w'].width = 15;
+    font.glyphs['w'].advanceX = 15;
+    // 8 x 5 = 40 and 11 x 5 = 55 wide.
+    expectVector(font.smart("aaaaaaaa\naaaaaaaaaaa"), 55, 24, "two lines");
+    expectVector(font.smart("aaw\naaaaa"), 25, 24, "line width includes the last glyph's quad");
+}
+
+TEST(TextLayout, SpacingScalesAdvancesAndTabsCountAsSpaces) {
+    TestFont font(0, 0, 2, 10, 3);
+    expectVector(font.size("abc"), 8, 10, "spacing 1");
+    font.spacing = 2;
+    expectVector(font.size("abc"), 14, 10, "spacing 2");
+    font.spacing = 1;
+    font.glyphs['\t'].advanceX = 100;  // never used: a tab is measured as its spaces
+    expectVector(font.size("a\tb"), 14, 10, "tab");
+    expectVector(font.size("a    b"), 17, 10, "four spaces");
+}
+
+TEST(TextLayout, MeasurementsLeaveThePenStacksBalanced) {
+    TestFont font(0, 0, 2, 10, 3);
+    font.size("ab\ncd\nef");
+    font.smart("ab\n\ncd");
+    EXPECT_TRUE(textLayout.savedX.empty());
+    EXPECT_TRUE(textLayout.savedY.empty());
+}
+
+}  // namespace
