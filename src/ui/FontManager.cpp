@@ -1,9 +1,74 @@
 #include "ui/FontManager.h"
 
-#include "script/Script.h"
+#include <cmath>
 
-// Seam: empty text and font tables.
-bool FontManager::registerScript() {
-    Script& script = Script::instance();
-    return script.addTable("text") != nullptr && script.addTable("font") != nullptr;
+#include "core/ScriptMessages.h"
+#include "platform/Window.h"
+
+FontManager fontManager;
+
+FontManager::~FontManager() {
+    // GL names can only be freed in the context that made them; once it is gone, so are
+    // they.
+    if (platform::currentGLContext())
+        for (const auto& f : fonts)
+            if (f) f->release();
+    fontNames.clear();
+    deleteFonts();
+}
+
+int FontManager::loadFont(const Path& path) {
+    Font made;
+    made.path = path;
+    addFontCopy(made);
+    fonts.back()->Init();
+    return fontCount() - 1;
+}
+
+void FontManager::addFontCopy(const Font& font) { fonts.push_back(std::make_unique<Font>(font)); }
+
+void FontManager::deleteFonts() { fonts.clear(); }
+
+bool FontManager::setDefaultFont(int index) {
+    defaultFont = index;
+    return true;
+}
+
+Font* FontManager::font(int index) const {
+    if (index < 0 || index >= fontCount()) return nullptr;
+    return fonts[static_cast<size_t>(index)].get();
+}
+
+int FontManager::getLineHeight(int index) const {
+    const Font* f = font(index == -1 ? 0 : index);
+    return f ? static_cast<int>(std::trunc(f->lineHeight * f->leading)) : 0;
+}
+
+void FontManager::drawText(int index, float x, float y, float z, const std::string& text, float scaleX,
+                           float scaleY) {
+    Font* f = font(index);
+    if (!f) return;
+    const Vector2 saved = f->drawScale;
+    f->drawScale = Vector2(scaleX, scaleY);
+    f->draw(x, y, z, text);
+    f->drawScale = saved;
+}
+
+Vector2 FontManager::getSize(int index, const std::string& text) {
+    if (Font* f = font(index)) return f->getSize(text);
+    ScriptMessages& messages = ScriptMessages::instance();
+    messages.add("ERROR: trying to get size of a font that doesn't exist");
+    messages.add("FontID: " + std::to_string(index));
+    messages.add("Text: " + text);
+    return Vector2(0, 0);
+}
+
+Vector2 FontManager::getSizeSmart(int index, const std::string& text) {
+    Font* f = font(index);
+    return f ? f->getSizeSmart(text) : Vector2(0, 0);
+}
+
+Vector2 FontManager::getDisplacement(int index, const std::string& text) {
+    Font* f = font(index);
+    return f ? f->getDisplacement(text) : Vector2(0, 0);
 }

@@ -1,7 +1,56 @@
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/NameMap.h"
+#include "core/Path.h"
+#include "core/Vector2.h"
+#include "ui/Font.h"
+
+class ScriptVariable;
+
+// The one owner of all fonts, addressed by their index in `fonts`, which never changes.
+// Every operation checks the index it is given.
 class FontManager {
 public:
-    // The text and font script tables; true.
+    FontManager() = default;
+    ~FontManager();
+    FontManager(const FontManager&) = delete;
+    FontManager& operator=(const FontManager&) = delete;
+
+    ScriptVariable* fontTable = nullptr;  // the script table font
+    int defaultFont = 0;
+    std::vector<std::unique_ptr<Font>> fonts;
+    NameMap<int> fontNames;
+
+    // Appends a font made from the file, whether or not the file can be read; its index.
+    int loadFont(const Path& path);
+    void addFontCopy(const Font& font);
+    void deleteFonts();
+    bool setDefaultFont(int index);
+    int getDefaultFont() const { return defaultFont; }
+
+    // The font at the index, or null when the index names none.
+    Font* font(int index) const;
+    int fontCount() const { return static_cast<int>(fonts.size()); }
+
+    // Line step of the font, truncated toward zero; -1 means font 0, an unknown index 0.
+    int getLineHeight(int index) const;
+    // Draws nothing for an unknown index.
+    void drawText(int index, float x, float y, float z, const std::string& text, float scaleX, float scaleY);
+    // An unknown index reports itself to the script messages and measures (0, 0).
+    Vector2 getSize(int index, const std::string& text);
+    // An unknown index measures (0, 0).
+    Vector2 getSizeSmart(int index, const std::string& text);
+    Vector2 getDisplacement(int index, const std::string& text);
+
+    // The text and font tables. True.
     static bool registerScript();
+    // font.<name> with the font's live leading, spacing and, unless it was read from a
+    // font file, size.
+    void bindFontProperties(int index);
 };
+
+extern FontManager fontManager;

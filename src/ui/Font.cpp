@@ -1,0 +1,232 @@
+#include "ui/Font.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "core/EngineSettings.h"
+#include "core/Logger.h"
+#include "core/ScriptMessages.h"
+#include "platform/FileSystem.h"
+#include "platform/Window.h"
+#include "ui/TextLayout.h"
+
+namespace {
+
+Logger& textLog() { return Logs::channel(LogChannel::Text); }
+
+bool contextCurrent() { return platform::currentGLContext() != nullptr; }
+
+int maxTextureSize() {
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size > 0 ? size : 0;
+}
+
+int textureUnitCount() {
+    static GLint units = 0;
+    if (units <= 0) glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    return units;
+}
+
+}  // namespace
+
+bool Font::Init() {
+    glListBase(0);
+    textLog().write("[Font::Init] init");
+    listBase = glGenLists(fontGlyphCount);
+    textLog().writeString("listBase:" + std::to_string(listBase));
+    return update();
+}
+
+bool Font::update() {
+    if (static_cast<int>(size) != builtSize || path.text != builtPath.text) {
+        if (!makeFont()) return false;
+        // Without a context only the glyph table could be read: the font is made again,
+        // with its GL objects, once a context is current.
+        if (!contextCurrent()) return true;
+        builtSize = static_cast<int>(size);
+        builtPath = path;
+        return true;
+    }
+    if (spacing != builtSpacing) {
+        rebuildDisplayLists();
+        builtSpacing = spacing;
+    }
+    return true;
+}
+
+bool Font::makeFont() {
+    const std::string stem = fileStem(path.text);
+    if (stem.empty()) {
+        textLog().writeString("Error, file " + stem);
+        return false;
+    }
+    if (extensionOf(path.text) == "qzf") return remakeFont();
+    ScriptMessages::instance().add("ERROR, could not make font '" + path.relative() +
+                                   "' because freetype is not included with this build.");
+    return false;
+}
+
+bool Font::remakeFont() {
+    textLog().writeString("[Font::remakeFont] remake " + path.relative());
+    const std::string absolute = path.absolute();
+    std::ifstream file(platform::resolveForReading(absolute), std::ios::binary);
+    if (!file) {
+        textLog().writeString("[Font::remakeFont] Error, font " + absolute + " doesn't exist");
+        return false;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    bitmap = 1;
+
+    const bool withGl = contextCurrent();
+    // Without a context any size the format allows is read; the check against the
+    // driver's limit comes when the font is made with its texture.
+    FontFileResult read = readFontFile(bytes.data(), bytes.size(), withGl ? maxTextureSize() : 1 << 16);
+    if (read.error == FontFileError::BadMagic || extensionOf(path.text) != "qzf") {
+        Logs::instance().writeString("unknown font format :" + read.magic);
+        return false;
+    }
+    if (read.error == FontFileError::BadSize) {
+        textLog().writeString("[Font::remakeFont] Error, font " + path.relative() + " has an unusable texture size " +
+                              std::to_string(read.data.width) + " x " + std::to_string(read.data.height));
+        return false;
+    }
+    if (read.error == FontFileError::Truncated) {
+        textLog().writeString("[Font::remakeFont] Error, font " + path.relative() +
+                              " is shorter than its header and pixels");
+        return false;
+    }
+
+    FontFileData& data = read.data;
+    glyphs = data.glyphs;
+    lineHeight = data.lineHeight;
+    placeGlyphs(glyphs, data.width, data.height, lineHeight);
+    if (!withGl) return true;
+
+    if (hasTexture) glDeleteTextures(1, &texture);
+    glGenTextures(1, &texture);
+    hasTexture = 1;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // rows are W bytes, whatever W is
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, data.width, data.height, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                 data.bitmap.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+
+    // A font first set up before the window existed got no lists then.
+    if (!hasLists()) listBase = glGenLists(fontGlyphCount);
+    for (int c = 0; c < fontGlyphCount; ++c) compileGlyphList(c);
+    return true;
+}
+
+void Font::compileGlyphList(int c) {
+    if (!hasLists()) return;  // never list 0 onward: those belong to other fonts
+    const FontGlyph& g = glyphs[static_cast<size_t>(c)];
+    const GLuint list = listBase + static_cast<GLuint>(c);
+    const float w = static_cast<float>(g.width);
+    const float h = static_cast<float>(g.height);
+    glDeleteLists(list, 1);
+    glNewList(list, GL_COMPILE);
+    glPushMatrix();
+    glTranslatef(g.offsetX, g.offsetY, 0);
+    glBegin(GL_QUADS);
+    glTexCoord2f(g.texLeft, g.texBottom);
+    glVertex3f(0, -h, 0);
+    glTexCoord2f(g.texLeft, g.texTop);
+    glVertex3f(0, 0, 0);
+    glTexCoord2f(g.texRight, g.texTop);
+    glVertex3f(w, 0, 0);
+    glTexCoord2f(g.texRight, g.texBottom);
+    glVertex3f(w, -h, 0);
+    glEnd();
+    glPopMatrix();
+    glTranslatef(g.advanceX * spacing, 0, 0);
+    glEndList();
+}
+
+bool Font::rebuildDisplayLists() {
+    glListBase(0);
+    for (int c = 0; c < fontGlyphCount; ++c) compileGlyphList(c);
+    return true;
+}
+
+void Font::draw(float x, float y, float z, const std::string& text) {
+    update();
+    const std::vector<std::string> lines = prepareTextLines(text);
+    const int width = engineSettings ? engineSettings->width : 1024;
+    const int height = engineSettings ? engineSettings->height : 768;
+
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, width, -height, 0, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glListBase(listBase);
+
+    const int units = textureUnitCount();
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_TEXTURE_CUBE_MAP);
+    // Units 3 to 8, as far as the driver has them.
+    for (int unit = 1; unit <= 8 && unit < units; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glDisable(GL_TEXTURE_2D);
+        if (unit <= 2) glDisable(GL_TEXTURE_CUBE_MAP);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, texture);
+
+    float d = 0;
+    for (const std::string& line : lines) {
+        if (hasLists() && !line.empty()) {
+            glPushMatrix();
+            glLoadIdentity();
+            glTranslatef(std::trunc(x), std::trunc(y - d), z);
+            glScalef(drawScale.x, drawScale.y, 1);
+            glCallLists(static_cast<GLsizei>(line.size()), GL_UNSIGNED_BYTE, line.data());
+            glPopMatrix();
+        }
+        d += leading * lineHeight * drawScale.y;
+    }
+
+    glDisable(GL_TEXTURE_2D);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glListBase(0);
+}
+
+void Font::release() {
+    glListBase(0);
+    if (hasLists()) glDeleteLists(listBase, fontGlyphCount);
+    if (hasTexture) glDeleteTextures(1, &texture);
+}
+
+Vector2 Font::layoutText(const std::string& text, bool displacement) {
+    if (text.empty()) return Vector2(0, 0);
+    update();
+    return layoutTextLines(FontMetrics{glyphs, lineHeight, spacing, leading}, prepareTextLines(text), displacement);
+}
+
+Vector2 Font::getSizeSmart(const std::string& text) {
+    if (text.empty()) return Vector2(0, 0);
+    update();
+    return smartSizeOfLines(FontMetrics{glyphs, lineHeight, spacing, leading}, prepareTextLines(text));
+}

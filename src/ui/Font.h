@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "core/Path.h"
+#include "core/Vector2.h"
+#include "ui/FontFile.h"
+
+// A bitmap font: one alpha texture and one display list per character code 0 to 127.
+// Copies share the GL names of the font they were copied from; only release() frees them.
+class Font {
+public:
+    FontGlyphTable glyphs{};
+    unsigned int texture = 0;
+    unsigned char hasTexture = 0;
+    float lineHeight = 0;
+    unsigned int listBase = 0;  // list listBase + c draws character c
+    int builtSize = 10;
+    float builtSpacing = 1.0f;
+    Path builtPath;
+    int bitmap = 0;     // 1 once a font file was opened; such fonts hide `size` from scripts
+    Vector2 drawScale;  // set by the font manager around each draw
+    unsigned int size = 10;
+    float leading = 1.0f;
+    float spacing = 1.0f;
+    Path path{"fonts/arial.ttf"};
+    std::string name;
+
+    // Reserves the 128 display lists and makes the font from its file.
+    bool Init();
+    // Brings the GL objects up to date with size, path and spacing.
+    bool update();
+    bool makeFont();
+    bool remakeFont();
+    bool rebuildDisplayLists();
+    // The text's lines, the first with its pen at (x, y) in window pixels, y growing upward
+    // from 0 at the window's top edge; in the caller's colour.
+    void draw(float x, float y, float z, const std::string& text);
+    void release();
+
+    Vector2 layoutText(const std::string& text, bool displacement);
+    Vector2 getSize(const std::string& text) { return layoutText(text, false); }
+    Vector2 getDisplacement(const std::string& text) { return layoutText(text, true); }
+    Vector2 getSizeSmart(const std::string& text);
+
+private:
+    bool hasLists() const { return listBase != 0; }
+    void compileGlyphList(int c);
+};

@@ -1,0 +1,86 @@
+#include <cstdio>
+
+#include "core/ScriptMessages.h"
+#include "script/Script.h"
+#include "ui/FontManager.h"
+
+namespace {
+
+// An argument as a text: a string, or a number in the script language's own form; any
+// other value (or none) counts as the empty text.
+std::string textArgument(const std::vector<ScriptVariable>& args, size_t i) {
+    if (i >= args.size()) return std::string();
+    if (args[i].isString()) return args[i].stringValue;
+    if (args[i].isNumber()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.14g", args[i].value.number);
+        return text;
+    }
+    return std::string();
+}
+
+int textLoadFont(lua_State* L) {
+    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    const std::string name = textArgument(args, 0);
+    const int index = fontManager.loadFont(Path(textArgument(args, 1)));
+    fontManager.fontNames.get(name) = index;
+    fontManager.font(index)->name = name;
+    fontManager.bindFontProperties(index);
+    return 0;
+}
+
+int textDefaultFont(lua_State* L) {
+    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    // A name no font bears is entered with index 0: it selects font 0 from then on.
+    fontManager.setDefaultFont(fontManager.fontNames.get(textArgument(args, 0)));
+    return 0;
+}
+
+using Measure = Vector2 (FontManager::*)(int, const std::string&);
+
+int measure(lua_State* L, Measure how) {
+    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    const std::string name = textArgument(args, 0);
+    if (!fontManager.fontNames.contains(name)) {
+        ScriptMessages::instance().add("getSize error: font '" + name + "' not found.");
+        return 0;
+    }
+    const Vector2 size = (fontManager.*how)(fontManager.fontNames.get(name), textArgument(args, 1));
+    newTable(L);
+    setNumberField(L, "x", size.x);
+    setNumberField(L, "y", size.y);
+    return 1;
+}
+
+int textGetDisplacement(lua_State* L) { return measure(L, &FontManager::getDisplacement); }
+int textGetSize(lua_State* L) { return measure(L, &FontManager::getSize); }
+int textGetSizeSmart(lua_State* L) { return measure(L, &FontManager::getSizeSmart); }
+
+}  // namespace
+
+bool FontManager::registerScript() {
+    Script& script = Script::instance();
+    if (ScriptVariable* text = script.addTable("text")) {
+        const std::pair<const char*, lua_CFunction> functions[] = {
+            {"loadFont", textLoadFont},
+            {"defaultFont", textDefaultFont},
+            {"getDisplacement", textGetDisplacement},
+            {"getSize", textGetSize},
+            {"getSizeSmart", textGetSizeSmart},
+        };
+        for (const auto& [name, function] : functions) text->addFunction(script, name, function);
+    }
+    fontManager.fontTable = script.addTable("font");
+    return true;
+}
+
+void FontManager::bindFontProperties(int index) {
+    Font* f = font(index);
+    if (!f || !fontTable) return;
+    Script& script = Script::instance();
+    ScriptVariable* table = fontTable->addTable(script, f->name);
+    if (!table) return;
+    if (f->bitmap != 1) table->addUnsigned(script, "size", &f->size);
+    table->addFloat(script, "leading", &f->leading);
+    table->addFloat(script, "spacing", &f->spacing);
+}

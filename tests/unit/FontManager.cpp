@@ -1,0 +1,250 @@
+// Fonts, the font manager and the text and font tables, without a GL context: files are
+// read and measured; GL objects wait for a context (the drawing tests have one).
+#include "ui/FontManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/Logger.h"
+#include "core/System.h"
+#include "platform/FileSystem.h"
+#include "script/Script.h"
+
+#include "FontFiles.h"
+#include "ScriptEval.h"
+#include "ScriptMessageMark.h"
+
+using fonttest::FontFileBuilder;
+
+namespace {
+
+// True when a line of the channel logged since `mark` ends with `text`.
+bool loggedSince(LogChannel channel, size_t mark, const std::string& text) {
+    const std::vector<std::string>& lines = Logs::channel(channel).getLines();
+    for (size_t i = mark; i < lines.size(); ++i)
+        if (lines[i].size() >= text.size() && lines[i].compare(lines[i].size() - text.size(), text.size(), text) == 0)
+            return true;
+    return false;
+}
+
+size_t lineCount(LogChannel channel) { return Logs::channel(channel).getLines().size(); }
+
+class FontTest : public testing::Test {
+protected:
+    void SetUp() override {
+        System::get().workingDirectory = platform::workingDirectory();
+        std::filesystem::create_directories("fonts");
+        // Glyphs 8 x 12 advancing by 9; 'W' wider.
+        FontFileBuilder block = FontFileBuilder::blockFont(8, 12, 9);
+        block.setBlock('W', 14, 12, 15);
+        block.write("fonts/block.qzf");
+        FontFileBuilder::blockFont(4, 20, 5).write("fonts/tall.qzf");
+        FontFileBuilder wrongMagic(16, 16);
+        wrongMagic.magic = "QZF2";
+        wrongMagic.write("fonts/wrong.qzf");
+        fonttest::Bytes cut = FontFileBuilder(16, 16).bytes();
+        cut.resize(cut.size() - 10);
+        FontFileBuilder::writeBytes("fonts/cut.qzf", cut);
+        FontFileBuilder wide(16, 16);
+        wide.width = 1 << 20;
+        wide.write("fonts/wide.qzf");
+        FontFileBuilder::writeBytes("fonts/Caps.QZF", FontFileBuilder(16, 16).bytes());
+        messages.mark();
+    }
+
+    static Font fontAt(const std::string& file) {
+        Font font;
+        font.path = Path(file);
+        return font;
+    }
+
+    ScriptMessageMark messages;
+};
+
+TEST_F(FontTest, MadeFromItsFileAtTheFirstUpdate) {
+    Font font = fontAt("fonts/block.qzf");
+    const size_t mark = lineCount(LogChannel::Text);
+    EXPECT_TRUE(font.update());
+    EXPECT_TRUE(loggedSince(LogChannel::Text, mark, "[Font::remakeFont] remake fonts/block.qzf"));
+    EXPECT_EQ(font.bitmap, 1);
+    EXPECT_FLOAT_EQ(font.lineHeight, 12);
+    EXPECT_FLOAT_EQ(font.glyphs['A'].offsetY, 0);  // lowered by the line height
+    EXPECT_FLOAT_EQ(font.glyphs['A'].texLeft, 0.125f);
+    EXPECT_FLOAT_EQ(font.glyphs['A'].texTop, 0.5f);
+    EXPECT_FLOAT_EQ(font.getSize("AW").x, 9 + 14);
+    EXPECT_FLOAT_EQ(font.getSize("AW").y, 12);
+    EXPECT_FLOAT_EQ(font.getSizeSmart("A\nA").y, 24);
+    EXPECT_FLOAT_EQ(font.getDisplacement("A\nA").y, 24);
+}
+
+TEST_F(FontTest, RefusedFilesAndTheirMessages) {
+    struct Case {
+        const char* file;
+        LogChannel channel;
+        const char* logged;  // null: a script message instead
+        int bitmap;
+    };
+    const std::string absolute = platform::workingDirectory();
+    const Case cases[] = {
+        {"fonts/Caps.QZF", LogChannel::Script, nullptr, 0},
+        {"fonts/.qzf", LogChannel::Text, "Error, file ", 0},
+        {"fonts/none.qzf", LogChannel::Text, "doesn't exist", 0},
+        {"fonts/wrong.qzf", LogChannel::Main, "unknown font format :QZF2", 1},
+        {"fonts/cut.qzf", LogChannel::Text, "Error, font fonts/cut.qzf is shorter than its header and pixels", 1},
+        {"fonts/wide.qzf", LogChannel::Text, "Error, font fonts/wide.qzf has an unusable texture size 1048576 x 16", 1},
+    };
+    for (const Case& c : cases) {
+        Font font = fontAt(c.file);
+        const size_t mark = lineCount(c.channel);
+        EXPECT_FALSE(font.update()) << c.file;
+        if (c.logged) {
+            EXPECT_TRUE(loggedSince(c.channel, mark, c.logged)) << c.file;
+        } else {
+            EXPECT_EQ(messages.newest(),
+                      "ERROR, could not make font 'fonts/Caps.QZF' because freetype is not included with this build.");
+        }
+        EXPECT_EQ(font.bitmap, c.bitmap) << c.file;
+        EXPECT_FLOAT_EQ(font.lineHeight, 0) << c.file;
+        EXPECT_FLOAT_EQ(font.getSize("AB").x, 0) << c.file;
+    }
+    Font missing = fontAt("fonts/none.qzf");
+    const size_t mark = lineCount(LogChannel::Text);
+    missing.update();
+    EXPECT_TRUE(loggedSince(LogChannel::Text, mark,
+                            "[Font::remakeFont] Error, font " + absolute + "fonts/none.qzf doesn't exist"));
+}
+
+TEST_F(FontTest, AFailedRemakeKeepsWhatTheFontHad) {
+    Font font = fontAt("fonts/block.qzf");
+    ASSERT_TRUE(font.update());
+    font.path = Path("fonts/cut.qzf");
+    EXPECT_FALSE(font.update());
+    EXPECT_FLOAT_EQ(font.lineHeight, 12);
+    EXPECT_FLOAT_EQ(font.getSize("A").x, 8);
+}
+
+TEST_F(FontTest, AnEmptyPathIsNeverMade) {
+    Font font = fontAt("");
+    const size_t textMark = lineCount(LogChannel::Text);
+    const size_t mainMark = lineCount(LogChannel::Main);
+    EXPECT_TRUE(font.update());
+    EXPECT_EQ(lineCount(LogChannel::Text), textMark);
+    EXPECT_EQ(lineCount(LogChannel::Main), mainMark);
+    EXPECT_FLOAT_EQ(font.getSize("abc").x, 0);
+}
+
+TEST_F(FontTest, BytesWithoutGlyphsMeasureNothing) {
+    Font font = fontAt("fonts/block.qzf");
+    const Vector2 plain = font.getSize("AB\nA");
+    const Vector2 mixed = font.getSize("A\x80\xff" "B\n\xc3\xa9" "A");
+    EXPECT_FLOAT_EQ(mixed.x, plain.x);
+    EXPECT_FLOAT_EQ(mixed.y, plain.y);
+}
+
+class FontManagerTest : public FontTest {};
+
+TEST_F(FontManagerTest, EveryOperationChecksItsIndex) {
+    const int first = fontManager.loadFont(Path("fonts/block.qzf"));
+    const int tall = fontManager.loadFont(Path("fonts/tall.qzf"));
+    EXPECT_EQ(tall, first + 1);
+    fontManager.font(tall)->leading = 1.5f;
+    EXPECT_EQ(fontManager.getLineHeight(tall), 30);
+    EXPECT_FLOAT_EQ(fontManager.getSize(tall, "AA").x, 9);
+
+    for (int bad : {-1, -7, fontManager.fontCount(), 1 << 30}) {
+        messages.mark("bad index");
+        const Vector2 size = fontManager.getSize(bad, "hi");
+        EXPECT_FLOAT_EQ(size.x, 0);
+        EXPECT_EQ(messages.since(), (std::vector<std::string>{"ERROR: trying to get size of a font that doesn't exist",
+                                                              "FontID: " + std::to_string(bad), "Text: hi"}));
+        EXPECT_FLOAT_EQ(fontManager.getSizeSmart(bad, "hi").y, 0);
+        EXPECT_FLOAT_EQ(fontManager.getDisplacement(bad, "hi").y, 0);
+        fontManager.drawText(bad, 0, 0, 0, "hi", 1, 1);  // draws nothing, touches no font
+        if (bad != -1) {
+            EXPECT_EQ(fontManager.getLineHeight(bad), 0);
+        }
+    }
+}
+
+TEST_F(FontManagerTest, LineHeightOfMinusOneIsFontZerosEvenWithAnotherDefault) {
+    if (fontManager.fontCount() == 0) fontManager.loadFont(Path("fonts/block.qzf"));
+    const int other = fontManager.loadFont(Path("fonts/tall.qzf"));
+    fontManager.setDefaultFont(other);
+    const Font& zero = *fontManager.font(0);
+    EXPECT_EQ(fontManager.getLineHeight(-1), static_cast<int>(zero.lineHeight * zero.leading));
+    fontManager.setDefaultFont(0);
+}
+
+class TextTableTest : public FontTest {
+protected:
+    void SetUp() override {
+        FontTest::SetUp();
+        static bool registered = FontManager::registerScript();
+        ASSERT_TRUE(registered);
+    }
+    static bool run(const std::string& text) { return Script::instance().doString(text); }
+};
+
+TEST_F(TextTableTest, LoadFontNamesTheFontAndMeasures) {
+    ASSERT_TRUE(run("text.loadFont('block', 'fonts/block.qzf')"));
+    const int index = fontManager.fontNames.get("block");
+    EXPECT_EQ(index, fontManager.fontCount() - 1);
+    EXPECT_EQ(fontManager.font(index)->name, "block");
+    EXPECT_EQ(evalScript("text.getSize('block', 'AW').x"), "23");
+    EXPECT_EQ(evalScript("text.getSize('block', 'AW').y"), "12");
+    EXPECT_EQ(evalScript("text.getSizeSmart('block', 'A\\n\\nW').y"), "36");
+    EXPECT_EQ(evalScript("text.getDisplacement('block', 'A').x"), "8");
+    // A number is taken in its text form, as a font name and as a text.
+    ASSERT_TRUE(run("text.loadFont(12, 'fonts/block.qzf')"));
+    EXPECT_EQ(evalScript("text.getSize(12, 1234).x"), "35");
+    EXPECT_TRUE(messages.since().empty());
+}
+
+TEST_F(TextTableTest, UnknownFontNamesReportAndGiveNothing) {
+    for (const char* function : {"getSize", "getSizeSmart", "getDisplacement"}) {
+        messages.mark(function);
+        EXPECT_EQ(evalScript(std::string("select('#', text.") + function + "('x', 'abc'))"), "0");
+        EXPECT_EQ(messages.since(), std::vector<std::string>{"getSize error: font 'x' not found."});
+    }
+    // Missing or odd arguments are empty texts, not a crash.
+    messages.mark("odd arguments");
+    EXPECT_EQ(evalScript("select('#', text.getSize())"), "0");
+    EXPECT_EQ(evalScript("select('#', text.getSize({}))"), "0");
+    EXPECT_EQ(messages.since(), (std::vector<std::string>{"getSize error: font '' not found. [X2]"}));
+    EXPECT_TRUE(run("text.loadFont()"));
+    EXPECT_TRUE(run("text.defaultFont()"));
+}
+
+TEST_F(TextTableTest, DefaultFontByNameAndUnknownNamesSelectFontZero) {
+    ASSERT_TRUE(run("text.loadFont('tallDefault', 'fonts/tall.qzf')"));
+    ASSERT_TRUE(run("text.defaultFont('tallDefault')"));
+    EXPECT_EQ(fontManager.getDefaultFont(), fontManager.fontNames.get("tallDefault"));
+    ASSERT_TRUE(run("text.defaultFont('nope')"));
+    EXPECT_EQ(fontManager.getDefaultFont(), 0);
+    EXPECT_TRUE(fontManager.fontNames.contains("nope"));
+    EXPECT_EQ(fontManager.fontNames.get("nope"), 0);
+}
+
+TEST_F(TextTableTest, FontTablesBindTheLiveFields) {
+    ASSERT_TRUE(run("text.loadFont('good', 'fonts/block.qzf')"));
+    ASSERT_TRUE(run("text.loadFont('lost', 'fonts/none.qzf')"));
+    Font& good = *fontManager.font(fontManager.fontNames.get("good"));
+    Font& lost = *fontManager.font(fontManager.fontNames.get("lost"));
+    // Only a font whose file was never opened shows its size.
+    EXPECT_EQ(evalScript("font.good.size"), "nil");
+    EXPECT_EQ(evalScript("font.lost.size"), "10");
+    ASSERT_TRUE(run("font.good.spacing = 2; font.good.leading = 1.5; font.lost.size = 14"));
+    EXPECT_FLOAT_EQ(good.spacing, 2);
+    EXPECT_FLOAT_EQ(good.leading, 1.5f);
+    EXPECT_EQ(lost.size, 14u);
+    EXPECT_EQ(evalScript("text.getSize('good', 'AA').x"), "26");
+    // A second font under a used name takes the name over; the first stays loaded.
+    const int first = fontManager.fontNames.get("good");
+    ASSERT_TRUE(run("text.loadFont('good', 'fonts/tall.qzf')"));
+    EXPECT_EQ(fontManager.fontNames.get("good"), first + 2);
+    EXPECT_EQ(evalScript("font.good.spacing"), "1");
+    EXPECT_FLOAT_EQ(fontManager.font(first)->spacing, 2);
+}
+
+}  // namespace
