@@ -8,7 +8,6 @@ void Logger::write(const char*) {}
 void Logger::writeString(const std::string&) {}
 void Logger::writeInt(int) {}
 void Logger::addLine(const std::string&) {}
-void Logger::writeFile() const {}
 
 Logger& Logger::appendString(const std::string&) { return *this; }
 Logger& Logger::appendText(const char*) { return *this; }
