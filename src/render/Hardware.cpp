@@ -1,24 +1,143 @@
 #include "render/Hardware.h"
 
+#include <GL/gl.h>
+
+#include <cstdlib>
+
+#include "core/EngineSettings.h"
+#include "core/GLWindow.h"
+#include "core/Logger.h"
+#include "core/SortIds.h"
+#include "script/LuaHelpers.h"
 #include "script/Script.h"
 
 Hardware hardware;
 
-// Seam: no driver identification or compatibility overrides yet.
+std::string vendorClass(const std::string& glVendor) {
+    if (glVendor.compare(0, 6, "NVIDIA") == 0) return "nvidia";
+    if (glVendor.compare(0, 3, "ATI") == 0) return "ati";
+    return "unknown";
+}
+
+namespace {
+
+std::string glText(GLenum name) {
+    const GLubyte* text = glGetString(name);
+    return text ? reinterpret_cast<const char*>(text) : std::string();
+}
+
+// Whether hardware.compatibility<path> holds `key`. The answer comes back through the bound
+// hardwarehack.slowTextureLevel; it is set to "missing" first, so a test that fails in the
+// script state (an entry replaced by a non-table) falls back to the "all" key.
+bool compatibilityHas(const std::string& path, const std::string& key) {
+    hardware.hack.slowTextureLevel = true;
+    Script::instance().doString("hardwarehack.slowTextureLevel = (hardware.compatibility" + path +
+                                "[" + luaQuoted(key) + "] == nil)");
+    return !hardware.hack.slowTextureLevel;
+}
+
+}  // namespace
+
 bool Hardware::detect() {
+    Logger& log = Logs::channel(LogChannel::Renderer);
+    const std::string glVendor = glText(GL_VENDOR);
+    const std::string glRenderer = glText(GL_RENDERER);
+    const std::string glVersion = glText(GL_VERSION);
+    hardware.vendor = vendorClass(glVendor);
+
+    GLint lights = 0;
+    glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    log.writeString("VENDOR:" + glVendor);
+    log.writeString("RENDERER:" + glRenderer);
+    log.writeString("VERSION:" + glVersion);
+    log.writeString("MAX_LIGHTS:" + std::to_string(lights));
+
+    // The driver texts are only ever table keys, passed as quoted string literals.
+    const std::string os = compatibilityHas("", "windows") ? "windows" : "all";
+    const std::string osPath = "[" + luaQuoted(os) + "]";
+    const std::string vendor = compatibilityHas(osPath, glVendor) ? glVendor : "all";
+    const std::string vendorPath = osPath + "[" + luaQuoted(vendor) + "]";
+    const std::string renderer = compatibilityHas(vendorPath, glRenderer) ? glRenderer : "all";
+    const std::string entry = "hardware.compatibility" + vendorPath + "[" + luaQuoted(renderer) + "]";
+    log.writeString("['" + os + "']['" + vendor + "']['" + renderer + "']");
+
+    static const char* const fields[] = {
+        "slowTextureLevel", "shaders",   "mixer1_hardware_vp", "mixer2_hardware_vp",
+        "mixer3_hardware_vp", "mixer1_fp", "mixer2_fp",          "mixer3_fp",
+    };
+    for (const char* field : fields)
+        Script::instance().doString(std::string("hardwarehack.") + field + " = " + entry + "." + field);
+
+    if (!hardware.hack.shaders) {
+        hardware.fragmentProgram = false;
+        hardware.vertexProgram = false;
+        hardware.glsl = false;
+    }
+    log.write(hardware.fragmentProgram ? "FRAGMENT PROGRAM SUPPORT" : "FRAGMENT PROGRAM DISABLED");
     return true;
 }
 
-// Seam: the debug switch is not honoured yet.
-void Hardware::applyMinimumHardwareDebug() {}
-
-// Seam: empty tables.
-bool registerHardwareTables() {
-    Script& script = Script::instance();
-    return script.addTable("hardware") != nullptr && script.addTable("hardwarehack") != nullptr;
+void Hardware::applyMinimumHardwareDebug() {
+    if (!engineSettings || !engineSettings->minimumHardwareDebug) return;
+    Logs::channel(LogChannel::Renderer)
+        .write("Minimum Hardware Debug enabled, all extensions have been DISABLED");
+    hardware.glsl = false;
+    hardware.vertexProgram = false;
+    hardware.fragmentProgram = false;
+    hardware.vbo = false;
 }
 
-// Seam: the request is taken as offered.
-DisplayMode validateScreenMode(int width, int height, int bitsPerPixel) {
-    return DisplayMode{width, height, bitsPerPixel, 0};
+namespace {
+
+// The walk of the display-mode choice over one property: `values` are the property of the
+// candidate modes. Compared as unsigned numbers, so a negative request exceeds every value.
+int32_t nearestValue(const std::vector<int32_t>& values, int32_t requested) {
+    std::vector<SortPair> pairs;
+    pairs.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        pairs.push_back({static_cast<float>(i), static_cast<float>(values[i])});
+    const uint32_t want = static_cast<uint32_t>(requested);
+    bool haveCandidate = false;
+    uint32_t candidate = 0;
+    for (int id : sortIdsByKey(pairs, true)) {
+        const uint32_t value = static_cast<uint32_t>(values[static_cast<std::size_t>(id)]);
+        if (value <= want || !haveCandidate) {
+            candidate = value;
+            haveCandidate = true;
+            continue;
+        }
+        const auto distance = [want](uint32_t v) {
+            return v > want ? int64_t{v} - want : int64_t{want} - v;
+        };
+        if (distance(value) < distance(candidate)) candidate = value;
+        break;
+    }
+    return static_cast<int32_t>(candidate);
+}
+
+}  // namespace
+
+ScreenMode chooseScreenMode(const std::vector<DisplayMode>& modes, int width, int height,
+                            int bitDepth) {
+    ScreenMode chosen;
+    if (modes.empty()) return chosen;
+    std::vector<int32_t> values;
+    for (const DisplayMode& mode : modes) values.push_back(mode.width);
+    chosen.width = nearestValue(values, width);
+
+    values.clear();
+    for (const DisplayMode& mode : modes)
+        if (mode.width == chosen.width) values.push_back(mode.height);
+    chosen.height = nearestValue(values, height);
+
+    values.clear();
+    for (const DisplayMode& mode : modes)
+        if (mode.width == chosen.width && mode.height == chosen.height)
+            values.push_back(mode.bitsPerPixel);
+    chosen.bitsPerPixel = nearestValue(values, bitDepth);
+    return chosen;
+}
+
+ScreenMode validateScreenMode(int width, int height, int bitDepth) {
+    return chooseScreenMode(listDisplayModes(), width, height, bitDepth);
 }

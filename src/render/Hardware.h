@@ -1,28 +1,57 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "core/GLWindow.h"
 #include "core/System.h"
+
+class ScriptVariable;
+
+// Per-driver compatibility overrides, copied from hardware.compatibility by detect and
+// bound by address to the script table hardwarehack.
+struct HardwareHack {
+    bool slowTextureLevel = false;  // apply texture levels by rebuilding textures
+    bool shaders = false;           // false switches every program stage off
+    std::string mixer1_hardware_vp;
+    std::string mixer2_hardware_vp;
+    std::string mixer3_hardware_vp;
+    std::string mixer1_fp;
+    std::string mixer2_fp;
+    std::string mixer3_fp;
+};
 
 // The one capability record of the graphics driver and the audio start.
 struct Hardware {
+    ScriptVariable* scriptTable = nullptr;  // the table hardware
+    HardwareHack hack;
     bool fragmentProgram = false;
     bool vertexProgram = false;
     bool glsl = false;
     bool audio = false;
     bool vbo = false;
-    std::string vendor;
-    double textureMemoryUsed = 0.0;
+    std::string vendor;               // "nvidia", "ati" or "unknown"
+    double textureMemoryUsed = 0.0;   // bytes of every texture upload; never lowered
 
-    // Needs the window's current GL context. Always true.
+    // Needs the window's current GL context and the hardware tables: identifies the driver,
+    // logs it and applies the compatibility entry resolved for it. Always true.
     static bool detect();
+    // With engine.minimumHardwareDebug on, switches every program stage and buffer objects off.
     static void applyMinimumHardwareDebug();
 };
 
 extern Hardware hardware;
 
+// "nvidia", "ati" or "unknown" for a GL_VENDOR text.
+std::string vendorClass(const std::string& glVendor);
+
 // The hardware and hardwarehack tables. Always true.
 bool registerHardwareTables();
 
-// The display mode nearest to the request among the offered modes.
-DisplayMode validateScreenMode(int width, int height, int bitsPerPixel);
+// The offered display mode nearest to the request: nearest width first, then height among
+// the modes of that width, then depth among those; a tie goes to the smaller value.
+ScreenMode chooseScreenMode(const std::vector<DisplayMode>& modes, int width, int height,
+                            int bitDepth);
+// chooseScreenMode over listDisplayModes.
+ScreenMode validateScreenMode(int width, int height, int bitDepth);

@@ -79,7 +79,7 @@ int engineWindowApply(lua_State* L) {
     int h = s.requestedHeight;
     int bits = s.requestedBitDepth;
     if (!s.requestedWindowed) {
-        DisplayMode mode = validateScreenMode(w, h, bits);
+        ScreenMode mode = validateScreenMode(w, h, bits);
         w = mode.width;
         h = mode.height;
         bits = mode.bitsPerPixel;

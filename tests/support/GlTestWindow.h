@@ -1,0 +1,132 @@
+#pragma once
+
+// GL draw tests: one small hidden window with a current GL context per test executable,
+// under the private X server that the test's CMake entry gives every executable including
+// this header. Helpers set a known projection, run a draw, and read back what it emitted:
+// the geometry through GL feedback, or a few pixels of the back buffer.
+//
+//     TEST(Thing, Draws) {
+//         ASSERT_TRUE(gltest::ready());
+//         gltest::pixelProjection();
+//         auto polygons = gltest::feedback([] { drawThing(); });
+//     }
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "core/EngineSettings.h"
+#include "platform/Window.h"
+
+namespace gltest {
+
+inline constexpr int windowWidth = 64;
+inline constexpr int windowHeight = 64;
+
+// Opens the window and makes its context current on the first call; true while a context is
+// there. Also sets the settings' current window size to the window's, as the engine does.
+inline bool ready() {
+    static bool opened = [] {
+        if (!platform::initVideo()) return false;
+        platform::PixelFormat format;
+        format.colourBits = 24;
+        platform::NativeWindow* window = platform::createWindow(
+            "gl test", 0, 0, windowWidth, windowHeight, platform::WindowStyle::Overlapped,
+            false, false, format, nullptr);
+        if (!window) return false;
+        platform::GLContextHandle context = platform::createGLContext(window);
+        return context != nullptr && platform::makeContextCurrent(window, context);
+    }();
+    if (opened) {
+        if (!engineSettings) engineSettings = new EngineSettings();
+        engineSettings->width = windowWidth;
+        engineSettings->height = windowHeight;
+    }
+    return opened;
+}
+
+// Window pixels as coordinates: x from 0 to the width, y from 0 (bottom) to the height,
+// z from -1 to 1; identity modelview, whole-window viewport, no depth test or lighting.
+inline void pixelProjection() {
+    glViewport(0, 0, windowWidth, windowHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, windowWidth, 0, windowHeight, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+}
+
+// A vertex as feedback reports it: window x, y and depth.
+struct Vertex {
+    float x, y, z;
+};
+
+// One emitted primitive: a polygon (GL_POLYGON_TOKEN), a line or a point, with its vertices.
+struct Primitive {
+    GLfloat token;
+    std::vector<Vertex> vertices;
+};
+
+// Runs the draw in feedback mode (GL_3D) and returns the primitives it emitted, in order.
+inline std::vector<Primitive> feedback(const std::function<void()>& draw,
+                                       std::size_t capacity = 1 << 16) {
+    std::vector<GLfloat> buffer(capacity);
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    const GLint used = glRenderMode(GL_RENDER);
+    std::vector<Primitive> primitives;
+    const auto vertexAt = [&](GLint& i) {
+        Vertex v{buffer[i], buffer[i + 1], buffer[i + 2]};
+        i += 3;
+        return v;
+    };
+    for (GLint i = 0; i < used;) {
+        const GLfloat token = buffer[i++];
+        Primitive primitive{token, {}};
+        if (token == GL_POLYGON_TOKEN) {
+            const GLint count = static_cast<GLint>(buffer[i++]);
+            for (GLint k = 0; k < count; ++k) primitive.vertices.push_back(vertexAt(i));
+        } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+            primitive.vertices.push_back(vertexAt(i));
+            primitive.vertices.push_back(vertexAt(i));
+        } else if (token == GL_POINT_TOKEN || token == GL_BITMAP_TOKEN ||
+                   token == GL_DRAW_PIXEL_TOKEN || token == GL_COPY_PIXEL_TOKEN) {
+            primitive.vertices.push_back(vertexAt(i));
+        } else if (token == GL_PASS_THROUGH_TOKEN) {
+            ++i;
+        }
+        primitives.push_back(std::move(primitive));
+    }
+    return primitives;
+}
+
+// The R, G, B bytes of one pixel of the back buffer (x, y from the bottom-left corner).
+inline std::array<unsigned char, 3> pixel(int x, int y) {
+    std::array<unsigned char, 3> rgb{};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+// Clears the back buffer to a colour (and the depth buffer to 1).
+inline void clear(float r = 0, float g = 0, float b = 0) {
+    glClearColor(r, g, b, 1);
+    glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+// Clears any GL error left by an earlier test.
+inline void clearErrors() {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+}  // namespace gltest

@@ -1,0 +1,123 @@
+#include "render/Extensions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GlTestWindow.h"
+#include "LogLines.h"
+#include "core/Logger.h"
+#include "render/GlEntryPoints.h"
+#include "render/Hardware.h"
+
+namespace {
+
+
+void resetFlags() {
+    glExtensionFlags = GlExtensionFlags();
+    hardware = Hardware();
+}
+
+}  // namespace
+
+TEST(HasExtension, MatchesWholeNamesOnly) {
+    struct Case {
+        const char* text;
+        const char* name;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"GL_ARB_vertex_program_two GL_X", "GL_ARB_vertex_program", false},
+        {"GL_ARB_vertex_program_two GL_ARB_vertex_program GL_X", "GL_ARB_vertex_program", true},
+        {"GL_A GL_ARB_vertex_program", "GL_ARB_vertex_program", true},  // at the very end
+        {"GL_ARB_vertex_programX GL_ARB_vertex_program", "GL_ARB_vertex_program", true},
+        {"GL_A GL_B", "GL_C", false},
+        {"", "GL_A", false},
+    };
+    for (const Case& c : cases) {
+        glExtensionFlags.extensions = c.text;
+        EXPECT_EQ(hasExtension(c.name), c.expected) << c.text << " / " << c.name;
+    }
+    glExtensionFlags.extensions = nullptr;
+    EXPECT_FALSE(hasExtension("GL_A"));
+}
+
+TEST(LoadExtensions, DriverWithEveryExtensionLogsSevenLinesAndLoadsEntryPoints) {
+    ASSERT_TRUE(gltest::ready());
+    resetFlags();
+    const std::size_t mark = logMark(LogChannel::Renderer);
+    EXPECT_TRUE(loadExtensions());
+    const std::vector<std::string> expected = {
+        "[Extensions] GL_ARB_multitexture Support",
+        "[Extensions] GL_ARB_occlusion_query Supported",
+        "[Extensions] GL_ARB_shader_objects Supported",
+        "[Extensions] GL_ARB_vertex_program Supported",
+        "[Extensions] GL_ARB_fragment_program Supported",
+        "[Extensions] GL_ARB_vertex_buffer_object Supported",
+        "[Extensions] GL_ARB_point_parameters Supported",
+    };
+    EXPECT_EQ(logLinesSince(LogChannel::Renderer, mark), expected);
+
+    const GlExtensionFlags& f = glExtensionFlags;
+    EXPECT_TRUE(f.multitexture && f.occlusionQuery && f.shaderObjects && f.vertexProgram &&
+                f.vertexBufferObject && f.fragmentProgram && f.pointParameters);
+    EXPECT_TRUE(hardware.glsl && hardware.vertexProgram && hardware.fragmentProgram && hardware.vbo);
+
+    // One entry point of each group, called through the loaded pointer.
+    EXPECT_NE(qz_glActiveTextureARB, nullptr);
+    EXPECT_NE(qz_glGenQueriesARB, nullptr);
+    EXPECT_NE(qz_glCreateProgramObjectARB, nullptr);
+    EXPECT_NE(qz_glGetAttribLocationARB, nullptr);
+    EXPECT_NE(qz_glProgramStringARB, nullptr);
+    EXPECT_NE(qz_glGetVertexAttribPointervARB, nullptr);
+    EXPECT_NE(qz_glBindBufferARB, nullptr);
+    EXPECT_NE(qz_glPointParameterfvARB, nullptr);
+    gltest::clearErrors();
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    GLint unit = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &unit);
+    EXPECT_EQ(unit, GL_TEXTURE1_ARB);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+}
+
+TEST(LoadExtensions, FragmentProgramsWithoutVertexProgramsGetOnlyTheProgramEntryPoints) {
+    ASSERT_TRUE(gltest::ready());
+    resetFlags();
+    // As in a fresh process: no vertex-attribute entry point loaded yet.
+#define QZ_GL_CLEAR_FOR_TEST(type, name) qz_##name = nullptr;
+    QZ_GL_VERTEX_ATTRIB_ENTRIES(QZ_GL_CLEAR_FOR_TEST)
+#undef QZ_GL_CLEAR_FOR_TEST
+    const std::size_t mark = logMark(LogChannel::Renderer);
+    glExtensionFlags.extensions = "GL_ARB_multitexture GL_ARB_fragment_program";
+    loadExtensionsFromText();
+    const std::vector<std::string> expected = {
+        "[Extensions] GL_ARB_multitexture Support",
+        "[Extensions] GL_ARB_occlusion_query NOT Supported",
+        "[Extensions] GL_ARB_shader_objects NOT Supported",
+        "[Extensions] GL_ARB_vertex_program NOT Supported",
+        "[Extensions] GL_ARB_fragment_program Supported",
+        "[Extensions] GL_ARB_vertex_buffer_object NOT Supported",
+        "[Extensions] GL_ARB_point_parameters NOT Supported",
+    };
+    EXPECT_EQ(logLinesSince(LogChannel::Renderer, mark), expected);
+    EXPECT_TRUE(hardware.fragmentProgram);
+    EXPECT_FALSE(hardware.vertexProgram);
+    EXPECT_FALSE(hardware.glsl);
+    EXPECT_FALSE(hardware.vbo);
+    EXPECT_NE(qz_glProgramLocalParameter4fARB, nullptr);
+    EXPECT_EQ(qz_glVertexAttrib1fARB, nullptr);
+    EXPECT_EQ(qz_glGetVertexAttribPointervARB, nullptr);
+    glExtensionFlags.extensions = nullptr;
+}
+
+TEST(LoadExtensions, WithoutMultitextureTheFirstLineSaysNotSupported) {
+    resetFlags();
+    const std::size_t mark = logMark(LogChannel::Renderer);
+    glExtensionFlags.extensions = "GL_ARB_multitexture_plus";
+    loadExtensionsFromText();
+    ASSERT_FALSE(logLinesSince(LogChannel::Renderer, mark).empty());
+    EXPECT_EQ(logLinesSince(LogChannel::Renderer, mark).front(), "[Extensions] GL_ARB_multitexture NOT Supported");
+    EXPECT_FALSE(glExtensionFlags.multitexture);
+    glExtensionFlags.extensions = nullptr;
+}

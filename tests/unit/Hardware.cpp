@@ -1,0 +1,178 @@
+#include "render/Hardware.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <string>
+#include <vector>
+
+#include "GlTestWindow.h"
+#include "LogLines.h"
+#include "ScriptEval.h"
+#include "ScriptMessageMark.h"
+#include "core/EngineSettings.h"
+#include "core/Logger.h"
+#include "render/Extensions.h"
+#include "script/LuaHelpers.h"
+#include "script/Script.h"
+
+namespace {
+
+std::string glText(GLenum name) { return reinterpret_cast<const char*>(glGetString(name)); }
+
+
+class HardwareDetect : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gltest::ready());
+        // Fresh tables with their defaults, and the flags as the extension probe left them.
+        ASSERT_TRUE(registerHardwareTables());
+        hardware.fragmentProgram = hardware.vertexProgram = hardware.glsl = hardware.vbo = true;
+        mark = logMark(LogChannel::Renderer);
+    }
+
+    std::vector<std::string> detectLog() {
+        EXPECT_TRUE(Hardware::detect());
+        return logLinesSince(LogChannel::Renderer, mark);
+    }
+
+    std::size_t mark = 0;
+};
+
+}  // namespace
+
+TEST_F(HardwareDetect, DefaultsForAnUnlistedVendorLogTheDriverAndKeepPrograms) {
+    GLint lights = 0;
+    glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    const std::vector<std::string> expected = {
+        "VENDOR:" + glText(GL_VENDOR),
+        "RENDERER:" + glText(GL_RENDERER),
+        "VERSION:" + glText(GL_VERSION),
+        "MAX_LIGHTS:" + std::to_string(lights),
+        "['windows']['all']['all']",
+        "FRAGMENT PROGRAM SUPPORT",
+    };
+    EXPECT_EQ(detectLog(), expected);
+    EXPECT_TRUE(hardware.hack.shaders);
+    EXPECT_FALSE(hardware.hack.slowTextureLevel);
+    EXPECT_EQ(hardware.hack.mixer1_fp, "shaders/mixer1.fp");
+    EXPECT_EQ(hardware.hack.mixer3_hardware_vp, "shaders/mixer3_hardware.vp");
+    EXPECT_EQ(evalScript("hardwarehack.mixer2_fp"), "shaders/mixer2.fp");
+    EXPECT_TRUE(hardware.fragmentProgram);
+}
+
+TEST_F(HardwareDetect, ARowForTheRunningVendorWithoutShadersSwitchesProgramsOff) {
+    // The driver texts go to the script as string literals, whatever they hold.
+    ASSERT_TRUE(Script::instance().doString(
+        "hardware.compatibility.windows[" + luaQuoted(glText(GL_VENDOR)) +
+        "] = { all = { slowTextureLevel = true, mixer1_fp = 'x.fp' } }"));
+    const std::vector<std::string> log = detectLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "['windows']['" + glText(GL_VENDOR) + "']['all']");
+    EXPECT_EQ(log.back(), "FRAGMENT PROGRAM DISABLED");
+    EXPECT_FALSE(hardware.fragmentProgram || hardware.vertexProgram || hardware.glsl);
+    EXPECT_TRUE(hardware.vbo);
+    EXPECT_TRUE(hardware.hack.slowTextureLevel);
+    EXPECT_EQ(hardware.hack.mixer1_fp, "x.fp");
+    EXPECT_EQ(hardware.hack.mixer2_fp, "");  // a missing field arrives as nil
+    EXPECT_EQ(evalScript("hardware.fragmentProgram"), "false");
+}
+
+TEST_F(HardwareDetect, ARendererEntryIsChosenByTheExactRendererText) {
+    const std::string vendor = luaQuoted(glText(GL_VENDOR));
+    ASSERT_TRUE(Script::instance().doString(
+        "hardware.compatibility.all[" + vendor + "] = { all = { shaders = true }, [" +
+        luaQuoted(glText(GL_RENDERER)) + "] = { shaders = true, mixer1_fp = 'r.fp' } }"
+        " hardware.compatibility.windows = nil"));
+    const std::vector<std::string> log = detectLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2],
+              "['all']['" + glText(GL_VENDOR) + "']['" + glText(GL_RENDERER) + "']");
+    EXPECT_EQ(hardware.hack.mixer1_fp, "r.fp");
+    EXPECT_TRUE(hardware.fragmentProgram);
+}
+
+TEST_F(HardwareDetect, AnEntryReplacedByANonTableFallsBackAndIsReported) {
+    ScriptMessageMark messages;
+    messages.mark();
+    ASSERT_TRUE(Script::instance().doString("hardware.compatibility.windows = 5"));
+    const std::vector<std::string> log = detectLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "['windows']['all']['all']");
+    EXPECT_FALSE(messages.since().empty());
+}
+
+TEST(Hardware, MinimumHardwareDebugClearsProgramsAndBuffersButNotAudio) {
+    if (!engineSettings) engineSettings = new EngineSettings();
+    hardware.fragmentProgram = hardware.vertexProgram = hardware.glsl = hardware.vbo = true;
+    hardware.audio = true;
+    engineSettings->minimumHardwareDebug = false;
+    Hardware::applyMinimumHardwareDebug();
+    EXPECT_TRUE(hardware.fragmentProgram && hardware.vertexProgram && hardware.glsl && hardware.vbo);
+
+    engineSettings->minimumHardwareDebug = true;
+    Hardware::applyMinimumHardwareDebug();
+    EXPECT_FALSE(hardware.fragmentProgram || hardware.vertexProgram || hardware.glsl || hardware.vbo);
+    EXPECT_TRUE(hardware.audio);
+    engineSettings->minimumHardwareDebug = false;
+}
+
+TEST(Hardware, VendorClassByPrefix) {
+    EXPECT_EQ(vendorClass("NVIDIA Corporation"), "nvidia");
+    EXPECT_EQ(vendorClass("ATI Technologies Inc."), "ati");
+    EXPECT_EQ(vendorClass("Intel"), "unknown");
+    EXPECT_EQ(vendorClass("nvidia"), "unknown");
+    EXPECT_EQ(vendorClass(""), "unknown");
+}
+
+TEST(ChooseScreenMode, NearestWidthThenHeightThenDepth) {
+    const auto mode = [](int w, int h, int bits) { return DisplayMode{w, h, bits, 60}; };
+    struct Case {
+        std::vector<DisplayMode> modes;
+        int width, height, depth;
+        int wantWidth, wantHeight, wantDepth;
+    };
+    const Case cases[] = {
+        {{mode(800, 600, 32), mode(1024, 768, 32)}, 1000, 700, 24, 1024, 768, 32},
+        {{mode(1100, 700, 32), mode(900, 700, 32)}, 1000, 700, 32, 900, 700, 32},  // a tie: smaller
+        {{mode(1024, 768, 32)}, 1024, 768, 16, 1024, 768, 32},  // depth only at 32
+        {{mode(800, 600, 16), mode(800, 600, 32)}, 800, 600, 24, 800, 600, 16},
+        {{mode(1280, 1024, 32), mode(640, 480, 32), mode(800, 600, 32)}, 10, 10, 32, 640, 480, 32},
+        {{mode(1280, 1024, 32), mode(640, 480, 32), mode(800, 600, 32)}, 5000, 5000, 32, 1280, 1024, 32},
+        {{mode(640, 480, 32), mode(800, 600, 32)}, -1, 0, 32, 800, 600, 32},  // unsigned request
+        {{mode(1024, 600, 32), mode(1024, 768, 32), mode(800, 768, 32)}, 1024, 700, 32, 1024, 768, 32},
+        {{}, 800, 600, 32, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const ScreenMode got = chooseScreenMode(c.modes, c.width, c.height, c.depth);
+        EXPECT_EQ(got.width, c.wantWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(got.height, c.wantHeight) << c.width << "x" << c.height;
+        EXPECT_EQ(got.bitsPerPixel, c.wantDepth) << c.width << "x" << c.height;
+    }
+}
+
+TEST(HardwareTable, BoundFieldsDefaultsAndValidateScreenMode) {
+    ASSERT_TRUE(registerHardwareTables());
+    hardware.vendor = "nvidia";
+    hardware.textureMemoryUsed = 1024;
+    EXPECT_EQ(evalScript("hardware.vendor"), "nvidia");
+    EXPECT_EQ(evalScript("hardware.textureMemoryUsed"), "1024");
+    EXPECT_EQ(evalScript("hardware.compatibility.windows.Intel.all.shaders"), "false");
+    EXPECT_EQ(evalScript("hardware.compatibility.windows.Intel.all.slowTextureLevel"), "true");
+    EXPECT_EQ(evalScript("hardware.compatibility.all['NVIDIA Corporation'].all.mixer2_fp"),
+              "shaders/mixer2_nvidia.fp");
+    EXPECT_EQ(evalScript("hardware.compatibility.windows['ATI Technologies Inc.'].all.mixer1_hardware_vp"),
+              "shaders/mixer1_hardware.vp");
+    // Rows that share an os keep each other: both vendors of "all" are there.
+    EXPECT_EQ(evalScript("hardware.compatibility.all.all.all.shaders"), "true");
+    ASSERT_TRUE(Script::instance().doString("hardwarehack.shaders = true"));
+    EXPECT_TRUE(hardware.hack.shaders);
+
+    ScriptMessageMark messages;
+    messages.mark();
+    EXPECT_EQ(evalScript("select('#', hardware.validateScreenMode(800, 600))"), "0");
+    EXPECT_EQ(messages.newest(), "validateScreenMode error: bad arguments");
+    EXPECT_EQ(evalScript("type(hardware.validateScreenMode(800, 600, 32))"), "table");
+    EXPECT_EQ(evalScript("type(hardware.screenModes)"), "table");
+}
