@@ -4,6 +4,7 @@
 
 #include "core/EngineSettings.h"
 #include "input/Mouse.h"
+#include "render/ShaderManager.h"
 
 // Seam: no bars yet.
 void drawWidescreenBars(float) {}
@@ -22,6 +23,7 @@ void drawCursor() {
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+    shaderManager.unbindAll();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     const bool textured = mouse.cursorTexture != -1;

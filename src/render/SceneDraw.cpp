@@ -7,3 +7,4 @@ void drawScene() {}
 void drawTransparent(float, int, bool) {}
 void pickObjects3d() {}
 void rebuildStaticList() {}
+void invalidateStaticList() {}

@@ -11,3 +11,5 @@ void drawTransparent(float waterHeight, int pass, bool noWater);
 void rebuildStaticList();
 // 3D mouse picking of the current Level's polymeshes.
 void pickObjects3d();
+// Makes the "list" pipeline rebuild the static display list on its next frame.
+void invalidateStaticList();

@@ -1,6 +1,77 @@
 #pragma once
 
-// The shader script table; true.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Path.h"
+#include "core/Vector4.h"
+
+enum class ShaderKind : int32_t { None = 0, Arb = 1, Glsl = 2 };
+
+// One GPU program: an ARB program, or one GLSL shader object linked alone into its own
+// program object. Sources are kept with their byte counts; they carry no terminating zero.
+struct Shader {
+    uint32_t programId = 0;  // ARB program name
+    std::string fragmentSource;
+    std::string vertexSource;
+    int32_t fragmentSourceLength = 0;  // 0 once a GLSL fragment shader is compiled and attached
+    int32_t vertexSourceLength = 0;    // 0 once a GLSL vertex shader is compiled and attached
+    uint32_t target = 0;               // the stage's GL enum; 0 until an adder sets it
+    Path path;                         // empty for a program added from code
+    ShaderKind kind = ShaderKind::None;
+    uint32_t glslProgram = 0;
+    uint32_t glslVertexShader = 0;
+    uint32_t glslFragmentShader = 0;
+
+    // The GL objects of the record's kind and stage, when that stage is supported; a new ARB
+    // program is left bound for the compile that follows.
+    void createObjects();
+    // ARB: false with the stage switched off after a program error. GLSL: false after a
+    // shader compile error.
+    bool compile();
+};
+
+// Every GPU program of the engine, addressed by its index (-1: none). Records are never
+// removed or reordered, so an index stays valid for the whole run.
+class ShaderManager {
+public:
+    int addFragmentShader(const std::string& expectedDigest, const Path& path);
+    int addVertexShader(const std::string& expectedDigest, const Path& path);
+    int addFragmentShaderFromCode(const std::string& code);
+
+    void bind(int index);
+    bool unbindAll();
+
+    void setFragmentParameter(int index, const Vector4& value);
+    void setFragmentParameterd(int index, double x, double y, double z, double w);
+    void setFragmentScalar(float value);
+    void setVertexParameter(int index, const Vector4& value);
+    void setVertexParameterd(double x, double y, double z, double w);
+
+    // The record at an index; null (and logged) outside 0 .. count - 1.
+    Shader* at(int index);
+    void append();
+    int count() const { return static_cast<int>(shaders.size()); }
+
+    bool reloadShader(const std::string& path);
+    bool reloadFragmentShader(const Path& path);
+    bool reloadVertexShader(const Path& path);
+
+    // The records bound last for each stage; -1 after unbindAll.
+    int currentFragment = -1;
+    int currentVertex = -1;
+
+private:
+    int findByPath(const std::string& text) const;
+    bool reloadStage(const Path& path, bool fragment);
+
+    std::vector<Shader> shaders;
+};
+
+extern ShaderManager shaderManager;
+
+// The shader script table with its function reload. Always true.
 bool registerShaderTable();
 // The built-in shader programs; true.
 bool loadBuiltinShaders();
