@@ -245,10 +245,10 @@ bool Thumbnails::registerScript(Level& level) {
 
 bool TextPanel::registerScript(Level& level) {
     objectTable(level, name, table)
-        .function("font", TextPanel::setFont)
-        .function("scissor", TextPanel::scissor)
+        .function("font", TextPanel::scriptFont)
+        .function("scissor", TextPanel::scriptScissor)
         .text("name", &name)
-        .function("text", TextPanel::setText)
+        .function("text", TextPanel::scriptText)
         .boolean("percent", &percent)
         .boolean("center", &center)
         .boolean("mouseover", &mouseover)

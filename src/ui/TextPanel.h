@@ -37,11 +37,19 @@ struct TextPanel {
     Vector2 scale{100.0f, 100.0f};
     ScriptVariable* table = nullptr;
 
+    // Stores the rectangle and puts it in force for good.
+    void setScissor(float x, float y, float w, float h);
+    // Selects a font by its script name; the text is not measured again.
+    void setFont(const std::string& fontName);
+    // Sets and measures the text: in pixel mode the box becomes the text's size, in percent
+    // mode the box keeps its proportion to the text. False (also when no font is loaded).
+    bool setText(const std::string& newText);
+    // Draws the text into its box and records the drawn rectangle for picking.
     void draw();
     bool registerScript(Level& level);
 
-    // Script methods.
-    static int setFont(lua_State* L);
-    static int scissor(lua_State* L);
-    static int setText(lua_State* L);
+    // Script methods font, scissor and text.
+    static int scriptFont(lua_State* L);
+    static int scriptScissor(lua_State* L);
+    static int scriptText(lua_State* L);
 };

@@ -1,0 +1,181 @@
+// Text panels drawn into a real window: boxes, alignment, scaling, scissor clipping.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/System.h"
+#include "platform/FileSystem.h"
+#include "ui/FontManager.h"
+#include "ui/TextPanel.h"
+
+#include "FontFiles.h"
+#include "TextDrawWindow.h"
+
+using drawtest::Rgb;
+using fonttest::FontFileBuilder;
+
+namespace {
+
+using Box = std::array<int, 4>;
+
+class TextPanelDrawTest : public drawtest::TextDrawTest {
+protected:
+    void SetUp() override {
+        TextDrawTest::SetUp();
+        if (IsSkipped()) return;
+        static bool loaded = [] {
+            System::get().workingDirectory = platform::workingDirectory();
+            std::filesystem::create_directories("fonts");
+            // Glyphs 8 x 12 advancing by 9; 'I' a 2 x 12 bar advancing by 3.
+            FontFileBuilder font = FontFileBuilder::blockFont(8, 12, 9);
+            font.setBlock('I', 2, 12, 3);
+            font.write("fonts/block.qzf");
+            return fontManager.loadFont(Path("fonts/block.qzf")) == 0;
+        }();
+        ASSERT_TRUE(loaded);
+        panel = TextPanel();
+        panel.color = Vector4(0, 1, 0, 1);
+    }
+
+    void TearDown() override {
+        if (engineSettings) {
+            engineSettings->width = width;
+            engineSettings->height = height;
+        }
+    }
+
+    Box drawn() {
+        glClear(GL_COLOR_BUFFER_BIT);
+        panel.draw();
+        readBack();
+        return litBox();
+    }
+
+    void expectDrawnRect(float x, float y, float w, float h) {
+        EXPECT_FLOAT_EQ(panel.drawnCorner.x, x);
+        EXPECT_FLOAT_EQ(panel.drawnCorner.y, y);
+        EXPECT_FLOAT_EQ(panel.drawnSize.x, w);
+        EXPECT_FLOAT_EQ(panel.drawnSize.y, h);
+    }
+
+    TextPanel panel;
+};
+
+TEST_F(TextPanelDrawTest, PixelModeDrawsTheTextAtItsNaturalSizeInThePanelColour) {
+    panel.pos = Vector3(10, -20, 0);
+    panel.setText("AB\nA");
+    EXPECT_EQ(drawn(), (Box{10, 20, 27, 44}));
+    EXPECT_EQ(at(14, -26), (Rgb{0, 255, 0}));
+    EXPECT_EQ(at(22, -38), (Rgb{0, 0, 0}));  // the second line is one glyph long
+    expectDrawnRect(10, -20, 17, 24);
+    // A box twice the text's size stretches the glyphs.
+    panel.scale = Vector2(34, 48);
+    EXPECT_EQ(drawn(), (Box{10, 20, 44, 68}));
+}
+
+TEST_F(TextPanelDrawTest, HiddenPanelsDrawAndRecordNothing) {
+    panel.setText("A");
+    panel.color.w = 0;
+    EXPECT_EQ(drawn(), (Box{width, height, 0, 0}));
+    expectDrawnRect(0, 0, 0, 0);
+    panel.color.w = 1;
+    panel.visible = false;
+    EXPECT_EQ(drawn(), (Box{width, height, 0, 0}));
+    expectDrawnRect(0, 0, 0, 0);
+}
+
+TEST_F(TextPanelDrawTest, RightAlignedLinesEndFlushAtTheEdge) {
+    panel.pos = Vector3(100, -10, 0);
+    panel.align = "right";
+    panel.setText("AAB\nI\nAB");
+    EXPECT_EQ(drawn(), (Box{74, 10, 100, 46}));
+    for (int line = 0; line < 3; ++line) {
+        const int y = -10 - 12 * line - 6;
+        EXPECT_EQ(at(99, y), (Rgb{0, 255, 0})) << "line " << line;
+        EXPECT_EQ(at(100, y), (Rgb{0, 0, 0})) << "line " << line;
+    }
+    EXPECT_EQ(at(97, -28), (Rgb{0, 0, 0}));  // 'I' is 2 wide: 98 and 99 only
+    expectDrawnRect(100 - 26, -10, 26, 36);
+}
+
+TEST_F(TextPanelDrawTest, CentredTextIsCentredOnThePosition) {
+    panel.pos = Vector3(160, -120, 0);
+    panel.align = "center";
+    panel.setText("AB\nAB");  // 17 x 24
+    EXPECT_EQ(drawn(), (Box{151, 108, 168, 132}));  // the pen at 151.5 truncated
+    expectDrawnRect(160 - 8.5f, -120 + 12, 17, 24);
+}
+
+TEST_F(TextPanelDrawTest, PercentBoxesAndCentring) {
+    engineSettings->width = 1000;
+    engineSettings->height = 500;
+    panel.text = "A";
+    panel.percent = true;
+    panel.pos = Vector3(0.5f, -0.5f, 0);
+    panel.scale = Vector2(0.2f, 0.1f);
+    panel.draw();
+    expectDrawnRect(500, -250, 100, 50);
+
+    engineSettings->width = 1024;
+    engineSettings->height = 768;
+    panel.percent = false;
+    panel.center = true;
+    panel.scale = Vector2(200, 100);
+    panel.draw();
+    expectDrawnRect(412, -334, 200, 100);
+}
+
+TEST_F(TextPanelDrawTest, KeepAspectRatioFitsWideTextsAndCoversTallOnes) {
+    panel.keepAspectRatio = true;
+    panel.text = "AB";  // 17 x 12: wider than tall, so the box shrinks to fit inside
+    panel.scale = Vector2(170, 240);
+    panel.draw();
+    expectDrawnRect(0, 0, 170, 120);
+    panel.scale = Vector2(340, 120);
+    panel.draw();
+    expectDrawnRect(0, 0, 170, 120);
+    panel.text = "A\nA\nA";  // 8 x 36: taller than wide, so the box grows to cover
+    panel.scale = Vector2(80, 80);
+    panel.draw();
+    expectDrawnRect(0, 0, 80, 360);
+}
+
+TEST_F(TextPanelDrawTest, ScissorClipsAndIsGivenToGlFromTheBottomLeft) {
+    panel.setText("AAAA");  // 35 x 12 at the top-left corner
+    panel.setScissor(9, 0, 100, 6);
+    EXPECT_EQ(drawn(), (Box{9, 0, 35, 6}));
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+
+    GLint box[4];
+    engineSettings->height = 500;
+    panel.setScissor(10, -20, -5, 30);
+    panel.draw();
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ((Box{box[0], box[1], box[2], box[3]}), (Box{10, 450, 0, 30}));
+
+    engineSettings->width = 1000;
+    panel.percent = true;
+    panel.smartCenter = 0;
+    panel.setScissor(0.1f, -0.1f, 0.5f, 0.5f);
+    panel.draw();
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ((Box{box[0], box[1], box[2], box[3]}), (Box{100, 200, 500, 250}));
+}
+
+TEST_F(TextPanelDrawTest, AChangedSpacingMeasuresTheTextAgain) {
+    panel.setText("II");
+    EXPECT_FLOAT_EQ(panel.scale.x, 5);
+    fontManager.font(0)->spacing = 3;
+    EXPECT_EQ(drawn(), (Box{0, 0, 11, 12}));
+    EXPECT_FLOAT_EQ(panel.scale.x, 11);
+    EXPECT_FLOAT_EQ(panel.measuredSpacing, 3);
+    fontManager.font(0)->spacing = 1;
+}
+
+TEST_F(TextPanelDrawTest, AnUnknownFontIndexDrawsWithTheDefaultFont) {
+    panel.setText("A");
+    panel.font = 42;
+    EXPECT_EQ(drawn(), (Box{0, 0, 8, 12}));
+}
+
+}  // namespace
