@@ -1,8 +1,256 @@
 #include "media/Audio.h"
 
-#include "script/Script.h"
+#include <AL/al.h>
+#include <GL/gl.h>
 
-// Seams: an empty audio table; no device is opened, so the engine runs without sound.
-bool Audio::registerScript() { return Script::instance().addTable("audio") != nullptr; }
-bool Audio::init() { return false; }
-void Audio::update() {}
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "core/Logger.h"
+#include "core/ScriptMessages.h"
+#include "media/AudioObject.h"
+#include "platform/FileSystem.h"
+#include "render/Hardware.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+
+Audio audio;
+
+namespace {
+
+Logger& audioLog() { return Logs::channel(LogChannel::Audio); }
+
+// The active camera of the current Level, or null.
+Camera* activeCamera() { return currentLevel != nullptr ? currentLevel->camera : nullptr; }
+
+std::string versionText(ALCdevice* device) {
+    ALCint major = 0;
+    ALCint minor = 0;
+    alcGetIntegerv(device, ALC_MAJOR_VERSION, 1, &major);
+    alcGetIntegerv(device, ALC_MINOR_VERSION, 1, &minor);
+    return std::to_string(major) + "." + std::to_string(minor);
+}
+
+// OpenAL Soft answers the device specifier of an open device with its own library name; the
+// name of the device itself comes with the all-devices enumeration.
+const char* deviceName(ALCdevice* device) {
+    const ALCenum query = alcIsExtensionPresent(device, "ALC_ENUMERATE_ALL_EXT")
+                              ? ALC_ALL_DEVICES_SPECIFIER
+                              : ALC_DEVICE_SPECIFIER;
+    return alcGetString(device, query);
+}
+
+bool isBlankName(const char* name) { return name[0] == '\0' || std::string(name) == " "; }
+
+// Tests force the run without a device with this variable, whatever the machine offers.
+bool deviceSwitchedOff() { return std::getenv("QZ_NO_AUDIO_DEVICE") != nullptr; }
+
+}  // namespace
+
+Audio::~Audio() {
+    if (initialised) shutdown();
+    for (AudioObject* object : objects) delete object;
+}
+
+bool Audio::openDevice() {
+    // Without a current context OpenAL Soft reports an error for every query, so the
+    // pending errors are only cleared when there is one.
+    if (alcGetCurrentContext() != nullptr) {
+        for (int i = 0; i < 5; ++i) alGetError();
+        if (alGetError() != AL_NO_ERROR && alGetError() != AL_NO_ERROR) return false;
+    }
+
+    Logger& log = audioLog();
+    // The device is opened once: an engine start after a full-screen switch keeps it, and
+    // with it every loaded sound.
+    if (audio.device == nullptr) {
+        if (deviceSwitchedOff() || (audio.device = alcOpenDevice(nullptr)) == nullptr) {
+            log.write("device not found!");
+            return false;
+        }
+        if ((audio.context = alcCreateContext(audio.device, nullptr)) == nullptr) {
+            log.write("bad context!");
+            alcCloseDevice(audio.device);
+            audio.device = nullptr;
+            return false;
+        }
+    }
+    alcMakeContextCurrent(audio.context);
+
+    const char* name = deviceName(audio.device);
+    if (name == nullptr) {
+        log.write("HARDWARESTRING:''");
+        return false;
+    }
+    log.writeString(std::string("HARDWARESTRING:'") + name + "'");
+    if (isBlankName(name)) return false;
+
+    const std::string version = versionText(audio.device);
+    log.writeString("HARDWAREVERSION:'" + version + "'");
+    if (version == "1.1") {
+        alIsExtensionPresent("EAX2.0");
+        return alGetError() == AL_NO_ERROR;
+    }
+
+    log.write("Error, openal not version 1.1");
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(audio.context);
+    alcCloseDevice(audio.device);
+    audio.context = nullptr;
+    audio.device = nullptr;
+    log.write("searching for software dll");
+    if ((audio.device = alcOpenDevice("Generic Software")) == nullptr) {
+        log.write("device not found!");
+        return false;
+    }
+    if ((audio.context = alcCreateContext(audio.device, nullptr)) == nullptr) {
+        log.write("bad context!");
+        alcCloseDevice(audio.device);
+        audio.device = nullptr;
+        return false;
+    }
+    alcMakeContextCurrent(audio.context);
+    const std::string softwareVersion = versionText(audio.device);
+    log.writeString("HARDWAREVERSION_SOFTWARE:'" + softwareVersion + "'");
+    const char* softwareName = deviceName(audio.device);
+    if (softwareName == nullptr) {
+        log.write("HARDWARESTRING_SOFTWARE:''");
+        return false;
+    }
+    log.writeString(std::string("HARDWARESTRING_SOFTWARE:'") + softwareName + "'");
+    if (isBlankName(softwareName)) return false;
+    if (softwareVersion != "1.1") {
+        log.write("error, software version still too old");
+        return false;
+    }
+    return true;
+}
+
+bool Audio::init() {
+    audioLog().write("[Audio] init");
+    if (!openDevice()) {
+        hardware.audio = false;
+        return false;
+    }
+    if (const ALenum error = alGetError(); error != AL_NO_ERROR) {
+        const std::string text = alGetString(error);
+        audioLog().writeString("[AudioObject] init error '" + text + "' ");
+        ScriptMessages::instance().add("audio init error '" + text + "' ");
+        return false;
+    }
+    alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
+    alDopplerFactor(audio.dopplerFactor);
+    alGetError();
+    audio.initialised = true;
+    return alGetError() == AL_NO_ERROR;
+}
+
+bool Audio::shutdown() {
+    audio.initialised = false;
+    if (audio.context != nullptr) {
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(audio.context);
+        audio.context = nullptr;
+    }
+    if (audio.device != nullptr) {
+        alcCloseDevice(audio.device);
+        audio.device = nullptr;
+    }
+    return true;
+}
+
+Vector3d Audio::listenerPosition() {
+    if (activeCamera() == nullptr) return Vector3d();
+    return Vector3d();
+}
+
+Vector3d Audio::listenerVelocity() {
+    if (activeCamera() == nullptr) return Vector3d();
+    return Vector3d();
+}
+
+void Audio::setListenerOrientation(float atX, float atY, float atZ, float upX, float upY,
+                                   float upZ) {
+    const ALfloat orientation[6] = {atX, atY, atZ, upX, upY, upZ};
+    alListenerfv(AL_ORIENTATION, orientation);
+}
+
+void Audio::updateListener() {
+    if (Camera* camera = activeCamera()) {
+        const Vector3d position = listenerPosition();
+        const Vector3d velocity = listenerVelocity();
+        alListener3f(AL_POSITION, static_cast<float>(position.x), static_cast<float>(position.y),
+                     static_cast<float>(position.z));
+        alListener3f(AL_VELOCITY, static_cast<float>(velocity.x), static_cast<float>(velocity.y),
+                     static_cast<float>(velocity.z));
+        GLdouble m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        (void)camera;  // the camera's view transform goes here
+        glGetDoublev(GL_MODELVIEW_MATRIX, m);
+        setListenerOrientation(static_cast<float>(-m[2]), static_cast<float>(-m[6]),
+                               static_cast<float>(-m[10]), static_cast<float>(m[1]),
+                               static_cast<float>(m[5]), static_cast<float>(m[9]));
+    }
+    if (masterVolume < 0.0f) masterVolume = 0.0f;
+    if (masterVolume > 1.0f) masterVolume = 1.0f;
+    alListenerf(AL_GAIN, masterVolume);
+}
+
+void Audio::update() {
+    // By index: nothing is appended during an update, but the list is never cached.
+    for (size_t i = 0; i < audio.objects.size(); ++i) audio.objects[i]->update();
+    if (!audio.initialised) return;
+    audio.updateListener();
+}
+
+AudioObject* Audio::find(int64_t id) const {
+    if (id < 0 || static_cast<uint64_t>(id) >= objects.size()) return nullptr;
+    return objects[static_cast<size_t>(id)];
+}
+
+AudioObject* Audio::find(double id) const {
+    if (!std::isfinite(id)) return nullptr;
+    const double whole = std::trunc(id);
+    if (whole < 0.0 || whole >= static_cast<double>(objects.size())) return nullptr;
+    return objects[static_cast<size_t>(whole)];
+}
+
+int32_t Audio::addSlot(uint32_t source, int32_t owner) {
+    sources.push_back(source);
+    priorities.push_back(0.0f);
+    owners.push_back(owner);
+    return static_cast<int32_t>(sources.size() - 1);
+}
+
+void Audio::setPriority(int32_t slot, float priority) {
+    if (slot >= 0 && static_cast<size_t>(slot) < priorities.size())
+        priorities[static_cast<size_t>(slot)] = priority;
+}
+
+int Audio::loadFile(const Path& path) {
+    const std::string relative = path.relative();
+    if (!platform::fileExists(platform::resolveForReading(path.absolute()))) {
+        audioLog().writeString("[AudioObject] Error, file '" + relative + "' doesn't exist");
+        ScriptMessages::instance().add("audio error: file '" + relative + "' doesn't exist");
+        return -1;
+    }
+    for (const AudioObject* object : audio.objects) {
+        if (object->file.text == path.text) {
+            ScriptMessages::instance().add(
+                "NOTE: the file " + relative +
+                " was already loaded as another audio object.  This is not an error, but may "
+                "not be what was intended");
+        }
+    }
+    const std::string extension = extensionOf(path.text);
+    if (extension == "wav")
+        return hardware.audio ? AudioObject::loadWav(path) : AudioObject::loadWavNoDevice(path);
+    if (extension == "ogg")
+        return hardware.audio ? AudioObject::loadOgg(path) : AudioObject::loadOggNoDevice(path);
+    const std::string text = "unknown filetype '" + extension + "' for file '" + path.text + "'";
+    audioLog().writeString("[AudioObject] error: " + text);
+    ScriptMessages::instance().add("audio error: " + text);
+    return -1;
+}

@@ -1,11 +1,67 @@
 #pragma once
 
+#include <AL/alc.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/Path.h"
+#include "core/Vector3d.h"
+
+class AudioObject;
+
+// The audio state: the device, every loaded sound (its position in `objects` is its id)
+// and the pool of OpenAL sources the sounds play through. When no device opens, sounds
+// still load and run on a simulated clock.
 class Audio {
 public:
-    // The audio script table; true.
+    Audio() = default;
+    ~Audio();
+    Audio(const Audio&) = delete;
+    Audio& operator=(const Audio&) = delete;
+
+    bool initialised = false;
+    std::vector<AudioObject*> objects;  // owned; never removed while the program runs
+    // The source pool, one entry per slot in each list.
+    std::vector<uint32_t> sources;
+    std::vector<float> priorities;  // 1.0 taken, 0.0 free
+    std::vector<int32_t> owners;    // id of the sound that holds or last held the slot
+    float masterVolume = 1.0f;      // audio.volume
+    float dopplerFactor = 100.0f;
+
+    // The audio table. True.
     static bool registerScript();
-    // Opens the audio device; false when it cannot be opened or set up.
+    // Opens the device (once per run; a later start reuses it) and sets up the listener
+    // model. False leaves audio off.
     static bool init();
-    // Advances every sound and moves the listener with the current camera.
+    static bool openDevice();
+    // Every sound's frame step, then the listener at the current camera.
     static void update();
+    static void setListenerOrientation(float atX, float atY, float atZ, float upX, float upY,
+                                       float upZ);
+    // Closes the context and the device. True.
+    static bool shutdown();
+    // A new sound from a WAV or Ogg Vorbis file: its id, or -1.
+    static int loadFile(const Path& path);
+
+    // The sound a script's id names: null for a negative, fractional-overflow or unknown id.
+    AudioObject* find(double id) const;
+    AudioObject* find(int64_t id) const;
+    // A new pool slot holding `source` for the sound `owner`, free. Its index.
+    int32_t addSlot(uint32_t source, int32_t owner);
+    // Sets a slot's priority; a slot outside the pool is left alone.
+    void setPriority(int32_t slot, float priority);
+
+    // The listener's position and velocity: the current Level's active camera, or the
+    // origin at rest when there is none.
+    static Vector3d listenerPosition();
+    static Vector3d listenerVelocity();
+
+private:
+    void updateListener();
+
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
 };
+
+extern Audio audio;

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <vorbis/vorbisfile.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/Path.h"
+#include "core/Vector3.h"
+
+// One loaded sound: a WAV file in one OpenAL buffer, an Ogg Vorbis stream decoded into two
+// queued buffers while it plays, or, loaded without a device, only a length that a
+// simulated clock plays through.
+class AudioObject {
+public:
+    // Bytes of one stream buffer.
+    static constexpr int streamBufferSize = 131072;
+
+    AudioObject() = default;
+    ~AudioObject();
+    AudioObject(const AudioObject&) = delete;
+    AudioObject& operator=(const AudioObject&) = delete;
+
+    float clockLength = 0.0f;  // above 0: the simulated clock stands in for playback
+    float clockPosition = 0.0f;
+    float queueTimes[3] = {0.0f, 0.0f, 0.0f};  // decoder times: first buffer, second, end
+    uint32_t buffer = 0;
+    uint32_t streamBuffers[2] = {0, 0};
+    uint32_t source = 0;
+    bool hasSource = false;
+    int32_t slot = 0;
+    int32_t id = -1;
+    int32_t format = 0;
+    std::FILE* fileHandle = nullptr;
+    OggVorbis_File decoder{};
+    bool decoderOpen = false;
+    vorbis_info* info = nullptr;
+    vorbis_comment* comment = nullptr;
+    bool rewindPending = false;
+    float seekPending = -1.0f;
+    bool exhausted = false;
+    bool ended = false;
+    float fadeStop = 0.0f;
+    float fadePause = 0.0f;
+    float fadeIn = 0.0f;
+    float lastOffset = -1.0f;
+    bool singleBuffer = false;
+    bool playPending = false;
+    bool restarted = false;
+    float restartOffset = -1.0f;
+    float savedOffset = 0.0f;
+    float length = 0.0f;  // an Ogg Vorbis stream's total seconds; 0 for every other sound
+    float rampTarget = -1.0f;
+    float rampVolume = -1.0f;
+    Path file;
+    int32_t type = 0;  // 0 WAV, 1 Ogg Vorbis
+    bool stereo = false;
+    bool loop = true;
+    bool playing = false;
+    bool paused = false;
+    bool stopped = false;
+    bool streaming = false;
+    Vector3 position;
+    float fadeTime = 0.0f;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    bool directional = false;
+    float range = 0.0f;
+
+    void update();
+    void startPlayback();
+    void pausePlayback();
+    void stopPlayback();
+    void rewindPlayback();
+    void setOffset(float seconds);
+    float getOffset();
+    std::string stateName() const;
+    // 1 filled, 0 no data, -1 decoding error.
+    int fillStreamBuffer(uint32_t target);
+    bool updateStream();
+    void acquireSource();
+
+    // Each returns the new sound's id, or -1 after reporting why.
+    static int loadWav(const Path& path);
+    static int loadOgg(const Path& path);
+    static int loadWavNoDevice(const Path& path);
+    static int loadOggNoDevice(const Path& path);
+
+private:
+    bool simulated() const { return clockLength > 0.0f; }
+    bool isStream() const { return type == 1 && streaming; }
+    void releaseSlot();
+    void takeSlot();
+    // Stops the source and detaches every buffer queued on it.
+    void detachBuffers();
+    // The stream ran out: it rests stopped until a rewind.
+    void endStream();
+    // Both buffers filled from the decoder's position and queued, then played.
+    void restartQueue();
+    // Moves the decoder to the reported position, so the next start decodes from there.
+    void seekDecoderToOffset();
+    // Opens the decoder on the stream, which it keeps for the sound's life; on failure the
+    // stream is closed. 0 or the vorbisfile error code.
+    int openDecoder(std::FILE* stream);
+    // The sound's id once appended to the sound list.
+    static int append(std::unique_ptr<AudioObject> sound);
+};
+
+// The text of a vorbisfile error code.
+const char* oggErrorText(int code);

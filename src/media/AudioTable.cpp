@@ -1,0 +1,284 @@
+#include <lua.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Path.h"
+#include "core/ScriptMessages.h"
+#include "media/Audio.h"
+#include "media/AudioObject.h"
+#include "script/Script.h"
+
+namespace {
+
+using Args = std::vector<ScriptVariable>;
+
+void message(const char* text) { ScriptMessages::instance().add(text); }
+
+const char* const badArguments = "audio error: bad arguments";
+const char* const asClass = "audio error: bad arguments, must be accessed as a class";
+const char* const loopCount = "loop error: bad number of arguments";
+const char* const loopNumber = "loop error: bad arguments, should be a number";
+
+// The argument tests every sound method makes before its own.
+struct Checks {
+    size_t minArgs;
+    size_t maxArgs;
+    const char* countError;
+    const char* tableError;
+    bool reportsMissingId;
+};
+
+// The sound the method's table names, after the common tests; null when a test failed
+// (its message given) or the id names no sound.
+AudioObject* soundFor(const Args& args, const Checks& checks) {
+    if (args.size() < checks.minArgs || args.size() > checks.maxArgs) {
+        message(checks.countError);
+        return nullptr;
+    }
+    if (!args[0].isTable()) {
+        message(checks.tableError);
+        return nullptr;
+    }
+    const ScriptVariable* id = args[0].findChild("id");
+    if (id == nullptr) {
+        if (checks.reportsMissingId) message("audio error(internal): bad id");
+        return nullptr;
+    }
+    return id->isNumber() ? audio.find(id->value.number) : nullptr;
+}
+
+constexpr size_t any = static_cast<size_t>(-1);
+constexpr Checks action{1, any, badArguments, badArguments, false};
+constexpr Checks valueOrNone{1, any, badArguments, badArguments, true};
+
+// play, stop, pause and rewind.
+template <void (AudioObject::*operation)()>
+int soundAction(lua_State* L) {
+    if (AudioObject* sound = soundFor(Script::instance().getArgs(L), action)) (sound->*operation)();
+    return 0;
+}
+
+// A float of the sound read with no value, set with one (volume and fade).
+template <float AudioObject::*field>
+int soundFloat(lua_State* L) {
+    const Args args = Script::instance().getArgs(L);
+    AudioObject* sound = soundFor(args, valueOrNone);
+    if (sound == nullptr) return 0;
+    if (args.size() == 1) {
+        pushFloat(L, sound->*field);
+        return 1;
+    }
+    if (!args[1].isNumber()) {
+        message(loopNumber);
+        return 0;
+    }
+    sound->*field = static_cast<float>(args[1].value.number);
+    return 0;
+}
+
+int soundVolume(lua_State* L) {
+    const Args args = Script::instance().getArgs(L);
+    AudioObject* sound = soundFor(args, valueOrNone);
+    if (sound == nullptr) return 0;
+    if (args.size() == 1) {
+        pushFloat(L, sound->volume);
+        return 1;
+    }
+    if (!args[1].isNumber()) {
+        message(loopNumber);
+        return 0;
+    }
+    const float target = static_cast<float>(args[1].value.number);
+    if (sound->fadeTime > 0.0f) {
+        // The ramp starts from the volume before the call unless one is running.
+        if (sound->rampVolume == -1.0f) sound->rampVolume = sound->volume;
+        sound->rampTarget = target;
+    }
+    sound->volume = target;
+    return 0;
+}
+
+int soundOffset(lua_State* L) {
+    const Args args = Script::instance().getArgs(L);
+    AudioObject* sound = soundFor(args, valueOrNone);
+    if (sound == nullptr) return 0;
+    if (args.size() == 1) {
+        pushFloat(L, sound->getOffset());
+        return 1;
+    }
+    if (!args[1].isNumber()) {
+        message(loopNumber);
+        return 0;
+    }
+    sound->setOffset(static_cast<float>(args[1].value.number));
+    return 0;
+}
+
+int soundState(lua_State* L) {
+    AudioObject* sound = soundFor(Script::instance().getArgs(L), {1, 1, badArguments, badArguments, true});
+    if (sound == nullptr) return 0;
+    pushString(L, sound->stateName());
+    return 1;
+}
+
+int soundPos(lua_State* L) {
+    const Args args = Script::instance().getArgs(L);
+    if (args.size() != 1 && args.size() != 4) {
+        message("audio error: bad arguments, must be accessed as a class, and (x,y,z)");
+        return 0;
+    }
+    AudioObject* sound = soundFor(args, valueOrNone);
+    if (sound == nullptr) return 0;
+    if (args.size() == 1) {
+        newTable(L);
+        setNumberField(L, "x", sound->position.x);
+        setNumberField(L, "y", sound->position.y);
+        setNumberField(L, "z", sound->position.z);
+        return 1;
+    }
+    for (size_t i = 1; i <= 3; ++i) {
+        if (!args[i].isNumber()) {
+            message(loopNumber);
+            return 0;
+        }
+    }
+    sound->position.set(static_cast<float>(args[1].value.number), static_cast<float>(args[2].value.number),
+                        static_cast<float>(args[3].value.number));
+    return 0;
+}
+
+int soundLoop(lua_State* L) {
+    const Args args = Script::instance().getArgs(L);
+    AudioObject* sound = soundFor(args, {1, 2, loopCount, "loop error: bad arguments, must be accessed as a class", false});
+    if (sound == nullptr) return 0;
+    if (args.size() == 1) {
+        pushBoolean(L, sound->loop);
+        return 1;
+    }
+    if (!args[1].isBoolean()) {
+        message("loop error: bad arguments");
+        return 0;
+    }
+    sound->loop = args[1].value.boolean;
+    return 0;
+}
+
+int soundDirectional(lua_State* L) {
+    const Args args = Script::instance().getArgs(L);
+    AudioObject* sound = soundFor(args, {1, 2, badArguments, asClass, false});
+    if (sound == nullptr) return 0;
+    if (args.size() == 1) {
+        pushBoolean(L, sound->directional);
+        return 1;
+    }
+    if (!args[1].isBoolean()) {
+        message("audio error: bad arguments, should be BOOL");
+        return 0;
+    }
+    if (sound->stereo) {
+        // OpenAL places only mono sounds.
+        sound->directional = false;
+        if (args[1].value.boolean) {
+            ScriptMessages::instance().add("audio error [" + sound->file.relative() +
+                                           "]: stereo sound files can't be directional.");
+        }
+    } else {
+        sound->directional = args[1].value.boolean;
+    }
+    return 0;
+}
+
+int soundRange(lua_State* L) {
+    const Args args = Script::instance().getArgs(L);
+    AudioObject* sound = soundFor(args, {1, 2, loopCount, badArguments, args.size() == 2});
+    if (sound == nullptr) return 0;
+    if (args.size() == 1) {
+        pushFloat(L, sound->range);
+        return 1;
+    }
+    if (!args[1].isNumber()) {
+        message("audio error: bad arguments, should be a number");
+        return 0;
+    }
+    sound->range = static_cast<float>(args[1].value.number);
+    return 0;
+}
+
+int soundPitch(lua_State* L) {
+    const Args args = Script::instance().getArgs(L);
+    AudioObject* sound = soundFor(args, {2, 2, badArguments, asClass, false});
+    if (sound == nullptr) return 0;
+    if (!args[1].isNumber()) {
+        message("audio error: bad arguments, should be number");
+        return 0;
+    }
+    sound->pitch = static_cast<float>(args[1].value.number);
+    return 0;
+}
+
+int soundLength(lua_State* L) {
+    AudioObject* sound = soundFor(Script::instance().getArgs(L), {1, 1, loopCount, badArguments, false});
+    if (sound == nullptr) return 0;
+    pushFloat(L, sound->length);
+    return 1;
+}
+
+const std::pair<const char*, lua_CFunction> soundMethods[] = {
+    {"play", soundAction<&AudioObject::startPlayback>},
+    {"fade", soundFloat<&AudioObject::fadeTime>},
+    {"offset", soundOffset},
+    {"pause", soundAction<&AudioObject::pausePlayback>},
+    {"stop", soundAction<&AudioObject::stopPlayback>},
+    {"rewind", soundAction<&AudioObject::rewindPlayback>},
+    {"loop", soundLoop},
+    {"volume", soundVolume},
+    {"directional", soundDirectional},
+    {"range", soundRange},
+    {"pitch", soundPitch},
+    {"pos", soundPos},
+    {"length", soundLength},
+    {"state", soundState},
+};
+
+int audioLoad(lua_State* L) {
+    // Anything but a text (or a number, taken as its text) is the script's own error.
+    const std::string file = luaL_checkstring(L, 1);
+    Script::instance().getArgs(L);
+    const int id = Audio::loadFile(Path(file));
+    if (id == -1) {
+        message("error loading");
+        return 0;
+    }
+    newTable(L);
+    setNumberField(L, "id", static_cast<float>(id));
+    for (const auto& [name, function] : soundMethods) setFunctionField(L, name, function);
+    return 1;
+}
+
+int audioListActive(lua_State* L) {
+    Script::instance().getArgs(L);
+    for (size_t slot = 0; slot < audio.priorities.size(); ++slot) {
+        const float priority = audio.priorities[slot];
+        if (priority <= 0.0f) continue;
+        // Slot i was made with sound i; a slot without such a sound names no file.
+        const AudioObject* sound = audio.find(static_cast<int64_t>(slot));
+        std::ostringstream line;
+        line << (sound != nullptr ? sound->file.relative() : std::string()) << " " << priority;
+        ScriptMessages::instance().add(line.str());
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool Audio::registerScript() {
+    Script& script = Script::instance();
+    ScriptVariable* table = script.addTable("audio");
+    if (table == nullptr) return true;
+    table->addFloat(script, "volume", &audio.masterVolume);
+    table->addFunction(script, "load", audioLoad);
+    table->addFunction(script, "listActive", audioListActive);
+    return true;
+}

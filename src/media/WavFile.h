@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// A RIFF WAVE file as the audio loaders need it. Only PCM data is taken; what the walk
+// cannot find keeps its default (16-bit mono at 22050 Hz, no samples).
+struct WavFile {
+    int32_t format = 0;            // an AL_FORMAT_* value; MONO16 by default
+    int32_t frequency = 22050;
+    std::vector<uint8_t> samples;  // whole blocks of the data chunk (full reads only)
+    uint64_t dataBytes = 0;        // the data chunk's byte count, clamped to the file
+    uint32_t byteRate = 0;
+    bool loop = false;             // a sampler chunk with at least one loop
+    std::string unsupported;       // why the PCM data cannot be played; empty when it can
+
+    WavFile();
+    // Seconds of sound; 0 when the byte rate is 0.
+    float length() const;
+};
+
+// Walks the chunks of the file from its current position to its end. `withSamples` false
+// reads only chunk headers and the format body. The file stays open.
+WavFile readWav(std::FILE* file, bool withSamples);
+
+// The same over a named file (an OS path); a file that cannot be opened gives the defaults.
+WavFile readWavFile(const std::string& osPath);
