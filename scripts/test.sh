@@ -13,5 +13,5 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 jobs=$(nproc)
 cd "$build"
 ctest --output-on-failure -j"$jobs" "$@"
-# The image readers under libFuzzer, a bounded time each (QZ_FUZZ_SECONDS=0 skips them).
+# The file readers under libFuzzer, a bounded time each (QZ_FUZZ_SECONDS=0 skips them).
 "$root/scripts/fuzz.sh"

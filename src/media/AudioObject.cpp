@@ -21,6 +21,10 @@ float distanceTo(const Vector3d& from, const Vector3& to) {
     return static_cast<float>(Vector3d::vector3Minus(to, from).length());
 }
 
+// Fade progress runs from 1 to 0 in float steps such as 1/120, which leave a remainder of
+// about 1e-7 after the last one: within this of the end, a fade has ended.
+constexpr float fadeEnd = 1e-5f;
+
 // Loads through this many pending errors are cleared first.
 void clearErrors(int count) {
     for (int i = 0; i < count; ++i) alGetError();
@@ -174,7 +178,7 @@ void AudioObject::update() {
     if (fadePause > 0.0f) {
         alSourcef(source, AL_GAIN, f * fadePause * volume);
         fadePause -= step;
-        if (fadePause <= 0.0f) {
+        if (fadePause <= fadeEnd) {
             fadePause = 0.0f;
             playing = false;
             paused = true;
@@ -185,7 +189,7 @@ void AudioObject::update() {
     } else if (fadeStop > 0.0f) {
         alSourcef(source, AL_GAIN, f * fadeStop * volume);
         fadeStop -= step;
-        if (fadeStop <= 0.0f) {
+        if (fadeStop <= fadeEnd) {
             fadeStop = 0.0f;
             playing = false;
             paused = false;
@@ -197,12 +201,12 @@ void AudioObject::update() {
     } else if (fadeIn > 0.0f) {
         alSourcef(source, AL_GAIN, f * (1.0f - fadeIn) * volume);
         fadeIn -= step;
-        if (fadeIn <= 0.0f) fadeIn = 0.0f;
+        if (fadeIn <= fadeEnd) fadeIn = 0.0f;
     } else if (rampTarget != -1.0f) {
         alSourcef(source, AL_GAIN, f * rampVolume);
         const bool rising = rampVolume < rampTarget;
         rampVolume += rising ? step : -step;
-        if (rising ? rampVolume >= rampTarget : rampVolume <= rampTarget) {
+        if (rising ? rampVolume >= rampTarget - fadeEnd : rampVolume <= rampTarget + fadeEnd) {
             rampTarget = -1.0f;
             rampVolume = -1.0f;
         }

@@ -20,6 +20,8 @@ export QZ_NO_DIALOGS=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Sound through OpenAL's null backend, whatever sound hardware the machine has.
+export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 # Seconds a run may take before it counts as hung.
 export RUN_TIMEOUT=${RUN_TIMEOUT:-60}
 

@@ -1,0 +1,51 @@
+// Audio with the device switched off: sounds load with their lengths and run on the clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "AudioTestDevice.h"
+#include "ScriptMessageMark.h"
+#include "WavWriter.h"
+#include "core/Logger.h"
+
+TEST(AudioNoDevice, InitFailsAndSoundsStillLoad) {
+    setenv("ALSOFT_DRIVERS", "null", 1);  // a device would open: only the switch stops it
+    setenv("QZ_NO_AUDIO_DEVICE", "1", 1);
+    EXPECT_FALSE(Audio::init());
+    EXPECT_FALSE(hardware.audio);
+    EXPECT_FALSE(audio.initialised);
+    const auto& lines = Logs::channel(LogChannel::Audio).getLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with("device not found!"); }));
+
+    ASSERT_TRUE(WavWriter::writeTone("stereo.wav", 2, 44100, 16, 1.0));
+    ASSERT_TRUE(writeOggTone("tone.ogg", 2, 22050, 1.5));
+    ASSERT_TRUE(WavWriter::writeBytes("broken.ogg", std::vector<uint8_t>(64, 'x')));
+    const int wav = Audio::loadFile(Path("stereo.wav"));
+    const int ogg = Audio::loadFile(Path("tone.ogg"));
+    ASSERT_GE(wav, 0);
+    ASSERT_GE(ogg, 0);
+    EXPECT_FLOAT_EQ(soundAt(wav).clockLength, 1.0f);
+    EXPECT_NEAR(soundAt(ogg).clockLength, 1.5f, 0.01f);
+    EXPECT_FALSE(soundAt(ogg).streaming);
+    EXPECT_TRUE(audio.sources.empty());
+
+    ScriptMessageMark mark;
+    mark.mark();
+    EXPECT_EQ(Audio::loadFile(Path("broken.ogg")), -1);
+    EXPECT_EQ(mark.since(), std::vector<std::string>{"audio error: could not open ogg stream 'broken.ogg'"});
+
+    // The clock runs without a listener update; play, pause and offsets work on it.
+    AudioObject& sound = soundAt(ogg);
+    sound.startPlayback();
+    audioFrames(30);
+    EXPECT_NEAR(sound.getOffset(), 0.5f, 1e-4f);
+    sound.pausePlayback();
+    audioFrames(30);
+    EXPECT_NEAR(sound.getOffset(), 0.5f, 1e-4f);
+    sound.setOffset(1.25f);
+    sound.rewindPlayback();
+    EXPECT_EQ(sound.getOffset(), 0.0f);
+    EXPECT_EQ(sound.stateName(), "");
+}
