@@ -161,13 +161,13 @@ bool Audio::shutdown() {
 }
 
 Vector3d Audio::listenerPosition() {
-    if (activeCamera() == nullptr) return Vector3d();
-    return Vector3d();
+    const Camera* camera = activeCamera();
+    return camera != nullptr ? camera->pos : Vector3d();
 }
 
 Vector3d Audio::listenerVelocity() {
-    if (activeCamera() == nullptr) return Vector3d();
-    return Vector3d();
+    const Camera* camera = activeCamera();
+    return camera != nullptr ? camera->listenerVelocity : Vector3d();
 }
 
 void Audio::setListenerOrientation(float atX, float atY, float atZ, float upX, float upY,
@@ -187,7 +187,8 @@ void Audio::updateListener() {
         GLdouble m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        (void)camera;  // the camera's view transform goes here
+        // The modelview matrix keeps the camera's view.
+        camera->applyView();
         glGetDoublev(GL_MODELVIEW_MATRIX, m);
         setListenerOrientation(static_cast<float>(-m[2]), static_cast<float>(-m[6]),
                                static_cast<float>(-m[10]), static_cast<float>(m[1]),

@@ -1,0 +1,65 @@
+// The listener follows the current Level's camera; runs with a GL context under a private
+// X server, since the orientation is read back through the modelview matrix.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include "AudioTestDevice.h"
+#include "GlTestWindow.h"
+#include "WavWriter.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+
+namespace {
+
+void expectListener(ALenum parameter, float x, float y, float z) {
+    float v[3] = {-99, -99, -99};
+    alGetListenerfv(parameter, v);
+    EXPECT_NEAR(v[0], x, 1e-5f) << parameter;
+    EXPECT_NEAR(v[1], y, 1e-5f) << parameter;
+    EXPECT_NEAR(v[2], z, 1e-5f) << parameter;
+}
+
+}  // namespace
+
+TEST(AudioListener, FollowsTheCamera) {
+    ASSERT_TRUE(gltest::ready());
+    ASSERT_TRUE(openNullAudio());
+
+    Level level;
+    Level* previous = currentLevel;
+    currentLevel = &level;
+    Camera& camera = *level.camera;
+    camera.pos = Vector3d(3.0, 0.0, 0.0);
+    camera.rot = Vector3d(0.0, 90.0, 0.0);  // turned to face -x
+    camera.listenerVelocity = Vector3d(0.0, 0.0, 0.5);
+    audioFrames(1);
+
+    expectListener(AL_POSITION, 3.0f, 0.0f, 0.0f);
+    expectListener(AL_VELOCITY, 0.0f, 0.0f, 0.5f);
+    float orientation[6] = {};
+    alGetListenerfv(AL_ORIENTATION, orientation);
+    EXPECT_NEAR(orientation[0], -1.0f, 1e-5f);  // at
+    EXPECT_NEAR(orientation[2], 0.0f, 1e-5f);
+    EXPECT_NEAR(orientation[4], 1.0f, 1e-5f);  // up
+
+    // The modelview matrix is left holding the camera's view.
+    GLfloat expected[16];
+    GLfloat left[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, left);
+    glLoadIdentity();
+    camera.applyView();
+    glGetFloatv(GL_MODELVIEW_MATRIX, expected);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(left[i], expected[i]) << i;
+
+    // A sound's range is measured from the camera.
+    ASSERT_TRUE(WavWriter::writeTone("near.wav", 1, 22050, 16, 1.0));
+    AudioObject& sound = soundAt(Audio::loadFile(Path("near.wav")));
+    sound.range = 10.0f;
+    sound.position.set(3.0f, 0.0f, 2.5f);
+    sound.startPlayback();
+    audioFrames(1);
+    EXPECT_FLOAT_EQ(sourceGain(sound), 0.75f);
+    sound.stopPlayback();
+
+    currentLevel = previous;
+}
