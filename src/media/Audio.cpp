@@ -49,7 +49,7 @@ bool deviceSwitchedOff() { return std::getenv("QZ_NO_AUDIO_DEVICE") != nullptr; 
 }  // namespace
 
 Audio::~Audio() {
-    if (initialised) shutdown();
+    if (initialised || device != nullptr) shutdown();
     for (AudioObject* object : objects) delete object;
 }
 

@@ -284,9 +284,10 @@ void AudioObject::pausePlayback() {
     paused = true;
     stopped = false;
     rewindPending = false;
-    if (isStream()) seekDecoderToOffset();
     // A sound whose source went to another sound leaves that sound alone.
-    if (hasSource) alSourcePause(source);
+    if (!hasSource) return;
+    if (isStream()) seekDecoderToOffset();
+    alSourcePause(source);
 }
 
 void AudioObject::stopPlayback() {

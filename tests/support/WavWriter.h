@@ -56,7 +56,7 @@ public:
     static bool writeBytes(const std::string& path, const std::vector<uint8_t>& content) {
         std::FILE* file = std::fopen(path.c_str(), "wb");
         if (!file) return false;
-        const bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+        const bool ok = content.empty() || std::fwrite(content.data(), 1, content.size(), file) == content.size();
         return std::fclose(file) == 0 && ok;
     }
 

@@ -313,6 +313,17 @@ TEST_F(AudioDevice, AStreamWithoutLoopEndsAndWaitsForARewind) {
     ASSERT_TRUE(playUntil([&] { return sound.ended; }));
 }
 
+TEST_F(AudioDevice, ALoopingStreamWithoutSamplesStopsFilling) {
+    ASSERT_TRUE(WavWriter::writeBytes("empty.raw", {}));
+    ASSERT_EQ(std::system("oggenc -Q -r -B 16 -C 1 -R 22050 -o empty.ogg empty.raw"), 0);
+    AudioObject& sound = soundAt(Audio::loadFile(Path("empty.ogg")));
+    ASSERT_TRUE(sound.loop);
+    sound.startPlayback();  // would decode, rewind and decode again for ever
+    EXPECT_EQ(sourceInt(sound, AL_BUFFERS_QUEUED), 0);
+    audioFrames(2);
+    sound.stopPlayback();
+}
+
 TEST_F(AudioDevice, AStreamOffsetFollowsSeeksAndNeverGoesBack) {
     AudioObject& sound = soundAt(loadOgg("long.ogg", 12.0));
     sound.pitch = 4.0f;  // four seconds of sound per second
