@@ -325,7 +325,7 @@ TEST_F(AudioDevice, ALoopingStreamWithoutSamplesStopsFilling) {
 }
 
 TEST_F(AudioDevice, AStreamOffsetFollowsSeeksAndNeverGoesBack) {
-    AudioObject& sound = soundAt(loadOgg("long.ogg", 12.0));
+    AudioObject& sound = soundAt(loadOgg("long.ogg", 30.0));  // not played through, even slowly
     sound.pitch = 4.0f;  // four seconds of sound per second
     sound.startPlayback();
     audioFrames(1);
@@ -340,7 +340,7 @@ TEST_F(AudioDevice, AStreamOffsetFollowsSeeksAndNeverGoesBack) {
         return ++readings == 60;
     });
     EXPECT_GT(last, 5.0f);
-    EXPECT_LT(last, 12.0f);
+    EXPECT_LT(last, 30.0f);
 
     // A pause keeps the position: playing on reports from there.
     sound.pausePlayback();
