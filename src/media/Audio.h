@@ -44,7 +44,8 @@ public:
     // A new sound from a WAV or Ogg Vorbis file: its id, or -1.
     static int loadFile(const Path& path);
 
-    // The sound a script's id names: null for a negative, fractional-overflow or unknown id.
+    // The sound an id names (a script id truncated first): null for a negative, too large or
+    // not-a-number id.
     AudioObject* find(double id) const;
     AudioObject* find(int64_t id) const;
     // A new pool slot holding `source` for the sound `owner`, free. Its index.
