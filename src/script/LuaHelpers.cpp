@@ -49,15 +49,6 @@ end)lua",
 end)lua",
         "math.e=2.718281828459045235360287471352",
         "rawnext=next",
-        R"lua(function next(t, k)
-  local m = getmetatable(t)
-  if type(m) == "table" then
-    local n = rawget(m, "__next")
-    if n ~= nil then return n(t, k) end
-  end
-  return rawnext(t, k)
-end)lua",
-        R"lua(function pairs(t) return next, t end)lua",
         "buffer='' ",
         R"lua(function swrite(str)
   if string.find(str, "\n", 1, true) then

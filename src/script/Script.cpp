@@ -1,5 +1,6 @@
 #include "script/Script.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -62,8 +63,44 @@ void reportBadType(const ScriptVariable* node) {
     ScriptMessages::instance().add("Error, tried to set variable '" + node->name + "' to a bad type.");
 }
 
-// The current value of a bound variable; nothing for a node that is gone or not a variable.
-int pushBoundValue(lua_State* L, const ScriptVariable* node) {
+// Pushes the bound string at registry `index`, up to its first zero character. The text
+// is copied out before anything that can run a garbage-collection step: a finalizer run by
+// that step may assign the variable, or remove its node, and free the text being read.
+int pushBoundString(lua_State* L, lua_Number index) {
+    const ScriptVariable* node = registryNodeAt(index);
+    if (!node || node->type != ScriptVariable::StringRef) return 0;
+    size_t length = std::strlen(node->value.stringRef->c_str());
+    char local[256];
+    if (length <= sizeof local) {
+        std::memcpy(local, node->value.stringRef->c_str(), length);
+        lua_pushlstring(L, local, length);
+        return 1;
+    }
+    // A longer text goes through a block of Lua memory, whose allocation is the step that
+    // may run finalizers: the variable is read again after it, and a text that outgrew
+    // the block asks for one at least twice as large.
+    for (size_t capacity = length;; capacity = std::max(length, capacity * 2)) {
+        void* block = lua_newuserdata(L, capacity);
+        node = registryNodeAt(index);
+        if (!node || node->type != ScriptVariable::StringRef) {
+            lua_pop(L, 1);
+            return 0;
+        }
+        length = std::strlen(node->value.stringRef->c_str());
+        if (length <= capacity) {
+            std::memcpy(block, node->value.stringRef->c_str(), length);
+            lua_pushlstring(L, static_cast<const char*>(block), length);
+            lua_remove(L, -2);
+            return 1;
+        }
+        lua_pop(L, 1);
+    }
+}
+
+// The current value of the bound variable at registry `index`; nothing for a node that is
+// gone or not a variable.
+int pushBoundValue(lua_State* L, lua_Number index) {
+    const ScriptVariable* node = registryNodeAt(index);
     if (!node) return 0;
     switch (node->type) {
     case ScriptVariable::FloatRef: lua_pushnumber(L, *node->value.floatRef); return 1;
@@ -71,7 +108,7 @@ int pushBoundValue(lua_State* L, const ScriptVariable* node) {
     case ScriptVariable::IntRef: lua_pushnumber(L, *node->value.intRef); return 1;
     case ScriptVariable::UnsignedRef: lua_pushnumber(L, *node->value.unsignedRef); return 1;
     case ScriptVariable::BoolRef: lua_pushboolean(L, *node->value.boolRef ? 1 : 0); return 1;
-    case ScriptVariable::StringRef: lua_pushstring(L, node->value.stringRef->c_str()); return 1;
+    case ScriptVariable::StringRef: return pushBoundString(L, index);
     default: return 0;
     }
 }
@@ -111,20 +148,26 @@ void storeBoundValue(lua_State* L, const ScriptVariable* node, int valueIndex) {
     }
 }
 
-// The glue's __index and __newindex handlers, as closures over the glue table (upvalue 1)
-// and the previous metatable's handler (upvalue 2). A bound name goes straight to its
-// registry entry, as cGetFunc and cSetFunc would; any other key goes down the chain.
+// The glue's __index and __newindex handlers are native closures with two upvalues:
+//   1. the names table: every bound name of the table's glue and of the glue it chains,
+//      each mapped to its registry index + 1 (so that a missing name reads as 0), the
+//      newest glue's index where several bind one name;
+//   2. the end of the chain: the first older handler that is not glue (nil, a function
+//      or a table).
+// A bound name goes straight to its registry entry, as cGetFunc and cSetFunc would; any
+// other key goes straight to the end of the chain. The chain's answer is the same, as the
+// older glue is never asked a name that a newer one binds, but the cost and the C-call
+// depth of an access do not grow with the number of bound names.
 int glueIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
-    // Glue values are registry indexes; lua_tonumber alone settles every index but 0.
-    const lua_Number index = lua_tonumber(L, -1);
-    if (index != 0 || lua_type(L, -1) == LUA_TNUMBER) return pushBoundValue(L, registryNodeAt(index));
+    const lua_Number slot = lua_tonumber(L, -1);
+    if (slot != 0) return pushBoundValue(L, slot - 1);
     lua_settop(L, 2);
-    const int oldType = lua_type(L, lua_upvalueindex(2));
-    if (oldType == LUA_TNIL) return 0;
+    const int endType = lua_type(L, lua_upvalueindex(2));
+    if (endType == LUA_TNIL) return 0;
     lua_pushvalue(L, lua_upvalueindex(2));
-    if (oldType == LUA_TFUNCTION) {
+    if (endType == LUA_TFUNCTION) {
         lua_pushvalue(L, 1);
         lua_pushvalue(L, 2);
         lua_call(L, 2, 1);
@@ -138,19 +181,20 @@ int glueIndex(lua_State* L) {
 int glueNewIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
-    const lua_Number index = lua_tonumber(L, -1);
-    if (index != 0 || lua_type(L, -1) == LUA_TNUMBER) {
-        storeBoundValue(L, registryNodeAt(index), 3);
+    const lua_Number slot = lua_tonumber(L, -1);
+    if (slot != 0) {
+        storeBoundValue(L, registryNodeAt(slot - 1), 3);
         return 0;
     }
     lua_settop(L, 3);
-    const int oldType = lua_type(L, lua_upvalueindex(2));
-    if (oldType == LUA_TNIL) {
+    const int endType = lua_type(L, lua_upvalueindex(2));
+    if (endType == LUA_TNIL) {
+        luaL_checktype(L, 1, LUA_TTABLE);  // a script may call the handler with anything
         lua_rawset(L, 1);
         return 0;
     }
     lua_pushvalue(L, lua_upvalueindex(2));
-    if (oldType == LUA_TFUNCTION) {
+    if (endType == LUA_TFUNCTION) {
         lua_pushvalue(L, 1);
         lua_pushvalue(L, 2);
         lua_pushvalue(L, 3);
@@ -163,18 +207,46 @@ int glueNewIndex(lua_State* L) {
     return 0;
 }
 
-// makeIndex(glue, old) and makeNewIndex(glue, old), handed to each glue text.
-int makeGlueIndex(lua_State* L) {
+// makeIndex(glue, old) and makeNewIndex(glue, old), handed to each glue text: the handler
+// for a table whose new glue maps names to registry indexes and whose previous metatable
+// had the handler `old`. When `old` is itself glue of this kind, its names table and its
+// end of the chain are taken over, so no access ever reaches it.
+int makeGlueHandler(lua_State* L, lua_CFunction handler) {
     lua_settop(L, 2);
-    lua_pushcclosure(L, glueIndex, 2);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_newtable(L);  // 3: the names table
+    if (lua_tocfunction(L, 2) == handler && lua_getupvalue(L, 2, 1)) {
+        if (lua_istable(L, 4)) {
+            for (lua_pushnil(L); lua_next(L, 4);) {
+                lua_pushvalue(L, -2);
+                lua_insert(L, -2);
+                lua_rawset(L, 3);
+            }
+            lua_getupvalue(L, 2, 2);
+            lua_replace(L, 2);
+        }
+        lua_settop(L, 3);
+    }
+    for (lua_pushnil(L); lua_next(L, 1);) {
+        if (lua_type(L, -1) == LUA_TNUMBER) {
+            const lua_Number index = lua_tonumber(L, -1);
+            lua_pop(L, 1);
+            lua_pushvalue(L, -1);
+            lua_pushnumber(L, index + 1);
+            lua_rawset(L, 3);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pushvalue(L, 3);
+    lua_pushvalue(L, 2);
+    lua_pushcclosure(L, handler, 2);
     return 1;
 }
 
-int makeGlueNewIndex(lua_State* L) {
-    lua_settop(L, 2);
-    lua_pushcclosure(L, glueNewIndex, 2);
-    return 1;
-}
+int makeGlueIndex(lua_State* L) { return makeGlueHandler(L, glueIndex); }
+
+int makeGlueNewIndex(lua_State* L) { return makeGlueHandler(L, glueNewIndex); }
 
 // Start and stop at once: the profiler records when scripts were entered and left.
 void markSection(const char* name) {
@@ -208,6 +280,35 @@ bool runGlue(lua_State* L, const std::string& text) {
 }
 
 int doNothing(lua_State*) { return 0; }
+
+// The global next(t, k): what the __next of t's metatable returns when it has one, else
+// the standard step. Upvalue 1 is the text "__next".
+int nextHonouringMetatable(lua_State* L) {
+    lua_settop(L, 2);
+    if (lua_getmetatable(L, 1)) {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_rawget(L, 3);
+        if (!lua_isnil(L, 4)) {
+            lua_replace(L, 3);  // t, k, __next
+            lua_insert(L, 1);   // __next, t, k
+            lua_call(L, 2, LUA_MULTRET);
+            return lua_gettop(L);
+        }
+        lua_settop(L, 2);
+    }
+    luaL_checktype(L, 1, LUA_TTABLE);
+    if (lua_next(L, 1)) return 2;
+    lua_pushnil(L);
+    return 1;
+}
+
+// The global pairs(t): the global next and t, so that a generic for follows __next.
+int pairsHonouringMetatable(lua_State* L) {
+    lua_settop(L, 1);
+    lua_getfield(L, LUA_GLOBALSINDEX, "next");
+    lua_insert(L, 1);
+    return 2;
+}
 
 // Pushes the Lua table of `table` (with its ancestors below it). False, with whatever was
 // pushed left on the stack, when a node on the way is unbound, not a table or an element,
@@ -363,6 +464,12 @@ bool Script::init() {
     lua_pushcfunction(luaState, cGetFunc);
     lua_setglobal(luaState, "cGetFunc");
     for (const std::string& text : luaHelperTexts()) runString(text);
+    // next and pairs are native: every step of every listing passes through next. The
+    // helpers above keep the standard next as rawnext first.
+    lua_pushliteral(luaState, "__next");
+    lua_pushcclosure(luaState, nextHonouringMetatable, 1);
+    lua_setglobal(luaState, "next");
+    registerFunction("pairs", pairsHonouringMetatable);
     scriptLog().write("Script::init done");
     return true;
 }
@@ -690,7 +797,7 @@ bool scriptNext(lua_State* L) {
     return lua_next(L, keyIndex - 1) != 0;
 }
 
-int cGetFunc(lua_State* L) { return pushBoundValue(L, registryNode(L)); }
+int cGetFunc(lua_State* L) { return pushBoundValue(L, luaL_checknumber(L, 1)); }
 
 int cSetFunc(lua_State* L) {
     storeBoundValue(L, registryNode(L), 2);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "core/ScriptMessages.h"
+#include "script/LuaHelpers.h"
 #include "script/Script.h"
 
 namespace {
@@ -387,4 +389,235 @@ TEST(BindingTree, ParentTableGoneFromLua) {
     child->addIntConstant(script(), "x", 1);  // below an unbound table: nothing happens
     EXPECT_EQ(eval("vanishing"), "nil");
     EXPECT_EQ(lua_gettop(script().luaState), 0);
+}
+
+// A finalizer that assigns a bound string while a read of it is being pushed must not
+// free the text under the read: short texts and long ones take different paths.
+TEST(BindingTree, BoundStringReadWhileFinalizerAssignsIt) {
+    std::string text;
+    ScriptVariable* t = script().addTable("gcText");
+    t->addString(script(), "title", &text);
+    for (int length : {40, 4000}) {
+        SCOPED_TRACE(length);
+        text = std::string(static_cast<size_t>(length), 'x');
+        ASSERT_TRUE(script().doString("gcLength = " + std::to_string(length) + R"(
+            gcRunning, gcWrites, gcBad = true, 0, 0
+            local arm
+            arm = function()
+              local p = newproxy(true)
+              getmetatable(p).__gc = function()
+                if not gcRunning then return end
+                gcWrites = gcWrites + 1
+                -- Lengths vary, so each write takes a new buffer.
+                gcText.title = string.rep(gcWrites % 2 == 0 and "x" or "y", gcLength + gcWrites % 7 * 50)
+                arm()
+              end
+            end
+            arm()
+            -- Every allocation point now runs a whole cycle, finalizers included: the
+            -- push of each read below runs one that assigns the variable.
+            collectgarbage("setpause", 0)
+            collectgarbage("setstepmul", 1000000)
+            collectgarbage()
+            for i = 1, 60 do
+              local s = gcText.title
+              if not (s:match("^x+$") or s:match("^y+$")) then gcBad = gcBad + 1 end
+            end
+            gcRunning = false
+            collectgarbage("setpause", 200)
+            collectgarbage("setstepmul", 200))"));
+        EXPECT_GT(std::stoi(eval("gcWrites")), 60);
+        EXPECT_EQ(eval("gcBad"), "0");
+    }
+}
+
+// The glue's handlers are reachable from scripts (getmetatable(t).__newindex, ...) and
+// may be called with anything: what they rely on is checked and a misuse is a Lua error.
+TEST(BindingTree, HandlersCalledWithWrongValuesRaiseErrors) {
+    float f = 1, g = 2;
+    script().addTable("misused")->addFloat(script(), "f", &f);
+    script().addFloat("misusedGlobal", &g);  // gives the global environment glue too
+    struct Case {
+        const char* call;
+        const char* error;  // part of the message; empty: the call succeeds
+    };
+    const Case cases[] = {
+        {"getmetatable(misused).__newindex(0, 'k', 0)", "table expected"},
+        {"getmetatable(misused).__newindex('text', 'k', 0)", "table expected"},
+        {"getmetatable(getfenv(0)).__newindex(nil, 'k', 0)", "table expected"},
+        {"getmetatable(misused).__newindex(misused, nil, 0)", "index is nil"},
+        {"getmetatable(misused).__next(0)", "table expected"},
+        {"getmetatable(misused).__index(0, 'k')", ""},
+        {"getmetatable(misused).__index(0, 'f')", ""},
+        {"getmetatable(misused).__index()", ""},
+        {"getmetatable(misused).__newindex(0, 'f', 3)", ""},
+        {"next(0)", "table expected"},
+        {"next()", "table expected"},
+        {"for k in pairs(5) do end", "table expected"},
+        {"cGetFunc('x')", "number expected"},
+        {"cSetFunc()", "number expected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ASSERT_TRUE(script().doString(std::string("misuseOk, misuseError = pcall(function() ") + c.call + " end)"));
+        if (*c.error) {
+            EXPECT_EQ(eval("misuseOk"), "false");
+            EXPECT_NE(eval("misuseError").find(c.error), std::string::npos) << eval("misuseError");
+        } else {
+            EXPECT_EQ(eval("misuseOk"), "true") << eval("misuseError");
+        }
+    }
+    EXPECT_EQ(f, 3.0f);  // a bound name needs no table: the handler was asked for f
+}
+
+// One access costs one native call however many names the table binds, so a read deep in
+// nested protected calls does not run out of C stack.
+TEST(BindingTree, AccessDepthDoesNotGrowWithBoundNames) {
+    ScriptVariable* t = script().addTable("manyNames");
+    static float values[300];
+    for (int i = 0; i < 300; ++i) {
+        values[i] = static_cast<float>(i);
+        t->addFloat(script(), "v" + std::to_string(i), &values[i]);
+    }
+    ASSERT_TRUE(script().doString(R"(
+        local function deep(n, f)
+          if n == 0 then return f() end
+          local ok, value = pcall(deep, n - 1, f)
+          if not ok then error(value, 0) end
+          return value
+        end
+        depthResults = {}
+        local steps = {
+          function() return manyNames.v0 end,         -- the first name bound
+          function() return manyNames.missing end,    -- no name at all
+          function() manyNames.v1 = 11 return manyNames.v1 end,
+          function() manyNames.plain = 5 return rawget(manyNames, "plain") end,
+        }
+        for i, f in ipairs(steps) do
+          local ok, value = pcall(deep, 60, f)
+          depthResults[i] = tostring(ok) .. ":" .. tostring(value)
+        end)"));
+    EXPECT_EQ(eval("depthResults[1]"), "true:0");
+    EXPECT_EQ(eval("depthResults[2]"), "true:nil");
+    EXPECT_EQ(eval("depthResults[3]"), "true:11");
+    EXPECT_EQ(eval("depthResults[4]"), "true:5");
+    EXPECT_EQ(values[1], 11.0f);
+}
+
+// The glue answers every read and write as the chain of one handler per added variable
+// would, each handing the keys it does not bind to the metatable it replaced. A model of
+// that chain in Lua, over the same registry entries, runs beside a real table while
+// scripts replace and extend the metatable between the additions.
+TEST(BindingTree, GlueAnswersAsTheChainOfHandlers) {
+    ASSERT_TRUE(script().doString(R"(
+        function chainGlue(t, names)
+          local old = getmetatable(t)
+          local oldIndex, oldNewIndex
+          if old ~= nil then oldIndex, oldNewIndex = old.__index, old.__newindex end
+          setmetatable(t, {
+            __index = function(t, k)
+              if names[k] ~= nil then return cGetFunc(names[k]) end
+              if type(oldIndex) == "function" then return oldIndex(t, k) end
+              if oldIndex ~= nil then return oldIndex[k] end
+            end,
+            __newindex = function(t, k, v)
+              if names[k] ~= nil then cSetFunc(names[k], v)
+              elseif type(oldNewIndex) == "function" then oldNewIndex(t, k, v)
+              elseif oldNewIndex ~= nil then oldNewIndex[k] = v
+              else rawset(t, k, v) end
+            end,
+          })
+        end
+        model, sinks = {}, {}
+        local keys = {"a", "b", "c", "d", "e", "u", "k", "inh", "ext", "zz", 1}
+        local function show(t, key) return tostring(rawget(t, key)) .. "/" .. tostring(t[key]) end
+        -- Reads and writes every key on both tables; the differences, or "".
+        function compareChains()
+          local diffs = {}
+          local function check(what, r, m) if r ~= m then diffs[#diffs + 1] = what .. ": " .. r .. " vs " .. m end end
+          for _, key in ipairs(keys) do check("read " .. key, show(real, key), show(model, key)) end
+          for round, value in ipairs({42, "text", false}) do
+            for _, key in ipairs(keys) do
+              real[key] = value
+              model[key] = value
+              check("write " .. key, show(real, key), show(model, key))
+              if sinks[real] then check("sink " .. key, show(sinks[real], key), show(sinks[model], key)) end
+              if key ~= "k" then rawset(real, key, nil) rawset(model, key, nil) end
+            end
+          end
+          return table.concat(diffs, "; ")
+        end)"));
+    ScriptVariable* real = script().addTable("real");
+    float a = 1;
+    int b = 2;
+    std::string c = "c";
+    bool d = true;
+    double e = 5;
+    unsigned u = 6;
+    // After each added variable the model gets the chain link the real table got.
+    auto mirror = [&] {
+        std::string names = "{";
+        for (const auto& child : real->children)
+            if (child->type != ScriptVariable::Table && child->type != ScriptVariable::Element &&
+                child->type != ScriptVariable::Function)
+                names += "[" + luaQuoted(child->name) + "] = " + std::to_string(child->registryIndex) + ", ";
+        ASSERT_TRUE(script().doString("chainGlue(model, " + names + "})"));
+    };
+    // The same script statement on both tables, `X` standing for each.
+    auto onBoth = [&](const std::string& statement) {
+        ASSERT_TRUE(script().doString("for _, X in ipairs({real, model}) do " + statement + " end"));
+    };
+    struct Step {
+        const char* label;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"script handlers", [&] {
+             onBoth("setmetatable(X, {__index = function(t, k) return 'h:' .. tostring(k) end, "
+                    "__newindex = function(t, k, v) rawset(t, k, 'w:' .. tostring(v)) end})");
+         }},
+        {"a and b bound", [&] {
+             real->addFloat(script(), "a", &a);
+             mirror();
+             real->addInt(script(), "b", &b);
+             mirror();
+         }},
+        {"constant k", [&] {
+             real->addIntConstant(script(), "k", 7);
+             ASSERT_TRUE(script().doString("model.k = 7"));
+         }},
+        {"metatable replaced", [&] {
+             onBoth("sinks[X] = {} setmetatable(X, {__index = {inh = 'I', a = 'shadow'}, __newindex = sinks[X]})");
+         }},
+        {"c bound", [&] {
+             real->addString(script(), "c", &c);
+             mirror();
+         }},
+        {"metatable extended", [&] {
+             onBoth("local m = getmetatable(X) local prev = m.__index "
+                    "m.__index = function(t, k) if k == 'ext' then return 'E' end return prev(t, k) end");
+         }},
+        {"d bound, b removed, e bound", [&] {
+             real->addBool(script(), "d", &d);
+             mirror();
+             ASSERT_TRUE(script().removeVariable(real->findChild("b")));
+             real->addDouble(script(), "e", &e);
+             mirror();
+         }},
+        {"metatable dropped, u bound", [&] {
+             onBoth("sinks[X] = nil setmetatable(X, nil)");
+             real->addUnsigned(script(), "u", &u);
+             mirror();
+         }},
+        {"c removed, b bound again", [&] {
+             ASSERT_TRUE(script().removeVariable(real->findChild("c")));
+             real->addInt(script(), "b", &b);
+             mirror();
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.run();
+        EXPECT_EQ(eval("compareChains()"), "");
+    }
 }
