@@ -22,6 +22,12 @@ int returnNumber(lua_State* L) {
     return 1;
 }
 
+// The least an __index handler can cost: the interpreter's own share of a bound read.
+int indexReturningNumber(lua_State* L) {
+    lua_pushnumber(L, engineValue);
+    return 1;
+}
+
 // Many short rounds, interleaved, the best of each case counting: a round that another
 // process interrupted does not count, and no case is favoured by the load of the moment.
 constexpr int iterations = 100000;
@@ -56,6 +62,13 @@ int main() {
     ScriptVariable* table = script.addTable("bench");
     table->addFloat(script, "f", &engineValue);
     script.registerFunction("getNumber", returnNumber);
+    lua_State* L = script.luaState;
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushcfunction(L, indexReturningNumber);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "bare");
     script.doString("listed = {} for i = 1, " + std::to_string(tableSize) + " do listed['key' .. i] = i end");
 
     const double loops = iterations, steps = double(listings) * (tableSize + 1);
@@ -66,10 +79,10 @@ int main() {
         {"bound float write", loop("t = bench", "t.f = i"), loops},
         {"engine bound key read", loop("t, s = engine, 0", "s = t.limitFps"), loops},
         {"engine missing key read", loop("t, s = engine, 0", "s = t.noSuchKey"), loops},
+        {"read through a bare __index", loop("t, s = bare, 0", "s = t.f"), loops},
         {"pairs listing", listing("pairs(t)"), steps},
         {"standard next listing", listing("rawnext, t"), steps},
     };
-    lua_State* L = script.luaState;
     for (size_t i = 0; i < cases.size(); ++i) {
         if (luaL_loadstring(L, cases[i].text.c_str()) != 0) {
             std::fprintf(stderr, "benchmark text failed: %s\n", lua_tostring(L, -1));
@@ -97,7 +110,7 @@ int main() {
     for (size_t i = 1; i < cases.size(); ++i) std::printf("%-28s %8.2f ns/op\n", cases[i].label, ns(i));
 
     const double call = ns(1), read = ns(2), write = ns(3), bound = ns(4), missing = ns(5);
-    const double pairs = ns(6), next = ns(7);
+    const double pairs = ns(7), next = ns(8);
     const std::string callReference = "C call " + bench::number(call, 2, "ns/op");
     bench::printResult("bound float read", bench::number(read, 2, "ns/op"), callReference, read / call,
                        bench::atMost(read / call, 2));
