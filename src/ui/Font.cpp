@@ -1,6 +1,6 @@
 #include "ui/Font.h"
 
-#include <GL/gl.h>
+#include "render/GlEntryPoints.h"
 
 #include <cmath>
 #include <fstream>
@@ -175,16 +175,18 @@ void Font::draw(float x, float y, float z, const std::string& text) {
     glLoadIdentity();
     glListBase(listBase);
 
-    const int units = textureUnitCount();
-    glActiveTexture(GL_TEXTURE0);
-    glDisable(GL_TEXTURE_CUBE_MAP);
-    // Units 3 to 8, as far as the driver has them.
-    for (int unit = 1; unit <= 8 && unit < units; ++unit) {
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        glDisable(GL_TEXTURE_2D);
-        if (unit <= 2) glDisable(GL_TEXTURE_CUBE_MAP);
+    if (glActiveTextureARB) {  // loaded at start-up, where the engine requires it
+        const int units = textureUnitCount();
+        glActiveTextureARB(GL_TEXTURE0_ARB);
+        glDisable(GL_TEXTURE_CUBE_MAP);
+        // Units up to 8, as far as the driver has them.
+        for (int unit = 1; unit <= 8 && unit < units; ++unit) {
+            glActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+            glDisable(GL_TEXTURE_2D);
+            if (unit <= 2) glDisable(GL_TEXTURE_CUBE_MAP);
+        }
+        glActiveTextureARB(GL_TEXTURE0_ARB);
     }
-    glActiveTexture(GL_TEXTURE0);
     glDisable(GL_CULL_FACE);
     glDisable(GL_LIGHTING);
     glEnable(GL_TEXTURE_2D);

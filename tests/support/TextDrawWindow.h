@@ -14,6 +14,7 @@
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "platform/Window.h"
+#include "render/Extensions.h"
 
 namespace drawtest {
 
@@ -43,7 +44,7 @@ protected:
             glWindow.bitsPerPixel = 32;
             glWindow.width = width;
             glWindow.height = height;
-            return createGLWindow(glWindow);
+            return createGLWindow(glWindow) && loadExtensions();
         }();
         ASSERT_TRUE(opened);
         ASSERT_EQ(engineSettings->width, width);

@@ -62,6 +62,23 @@ TEST_F(FontDrawTest, GlyphsAreTheirBlocksInTheCurrentColour) {
     EXPECT_EQ(drawn(smallFont, 10.7f, -20.7f, "A"), (Box{10, 20, 18, 32}));
 }
 
+TEST_F(FontDrawTest, OtherTextureUnitsAreSwitchedOffAndStateLeftAsDrawn) {
+    glActiveTexture(GL_TEXTURE1);
+    glEnable(GL_TEXTURE_2D);  // a left-over second unit would modulate the glyphs
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_LIGHTING);
+    EXPECT_EQ(drawn(smallFont, 0, 0, "A"), (Box{0, 0, 8, 12}));
+    glActiveTexture(GL_TEXTURE1);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    GLint listBase = -1;
+    glGetIntegerv(GL_LIST_BASE, &listBase);
+    EXPECT_EQ(listBase, 0);
+}
+
 TEST_F(FontDrawTest, LinesScaleAndTabs) {
     fontManager.font(smallFont)->leading = 1.5f;
     // The second line 1.5 x 12 = 18 lower; a text ending in a new line draws an empty line.
