@@ -31,7 +31,8 @@ for name in "${names[@]}"; do
   log="$build/bench/$name.log"
   echo "running $name..." >&2
   mkdir "$scratch/$name"
-  if (cd "$scratch/$name" && "$build/bench/$name") >"$log" 2>&1; then
+  # Under a private X server, for the benchmarks that draw.
+  if (cd "$scratch/$name" && "$root/tests/support/with-xvfb.sh" "$build/bench/$name") >"$log" 2>&1; then
     if grep -q '^RESULT ' "$log"; then
       sed -n "s/^RESULT /$name: /p" "$log" >>"$rows"
     else

@@ -109,7 +109,7 @@ TEST_F(TextPanelDrawTest, CentredTextIsCentredOnThePosition) {
 TEST_F(TextPanelDrawTest, PercentBoxesAndCentring) {
     engineSettings->width = 1000;
     engineSettings->height = 500;
-    panel.text = "A";
+    panel.setText("A");
     panel.percent = true;
     panel.pos = Vector3(0.5f, -0.5f, 0);
     panel.scale = Vector2(0.2f, 0.1f);
@@ -127,14 +127,14 @@ TEST_F(TextPanelDrawTest, PercentBoxesAndCentring) {
 
 TEST_F(TextPanelDrawTest, KeepAspectRatioFitsWideTextsAndCoversTallOnes) {
     panel.keepAspectRatio = true;
-    panel.text = "AB";  // 17 x 12: wider than tall, so the box shrinks to fit inside
+    panel.setText("AB");  // 17 x 12: wider than tall, so the box shrinks to fit inside
     panel.scale = Vector2(170, 240);
     panel.draw();
     expectDrawnRect(0, 0, 170, 120);
     panel.scale = Vector2(340, 120);
     panel.draw();
     expectDrawnRect(0, 0, 170, 120);
-    panel.text = "A\nA\nA";  // 8 x 36: taller than wide, so the box grows to cover
+    panel.setText("A\nA\nA");  // 8 x 36: taller than wide, so the box grows to cover
     panel.scale = Vector2(80, 80);
     panel.draw();
     expectDrawnRect(0, 0, 80, 360);

@@ -1,0 +1,113 @@
+// Text measured and drawn per frame: 1,000 lines of 80 characters in a block font. Drawing
+// is compared with bare glCallLists of the same characters, one call per line, in the same
+// run and window.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../tests/support/FontFiles.h"
+#include "BenchSupport.h"
+#include "ScratchFolder.h"
+#include "core/EngineSettings.h"
+#include "core/GLWindow.h"
+#include "render/Extensions.h"
+#include "ui/FontManager.h"
+
+namespace {
+
+constexpr int lineCount = 1000;
+constexpr int lineLength = 80;
+constexpr int frames = 30;
+constexpr double characters = double(lineCount) * lineLength;
+
+// The best of `frames` runs, in nanoseconds per character; GL work is finished in each.
+double nanosecondsPerCharacter(const std::function<void()>& frame) {
+    frame();  // warm-up: the first draw makes the font
+    double best = 1e300;
+    for (int i = 0; i < frames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        glFinish();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best * 1e9 / characters;
+}
+
+}  // namespace
+
+int main() {
+    ScratchFolder scratch("text");
+    engineSettings = new EngineSettings();
+    static WindowClassRecord classRecord;
+    if (!platform::initVideo() || !registerWindowClass(classRecord) || !readDesktopMode()) {
+        std::fprintf(stderr, "text benchmark: no display\n");
+        return 1;
+    }
+    glWindow.classRecord = &classRecord;
+    glWindow.title = "text benchmark";
+    glWindow.bitsPerPixel = 32;
+    glWindow.width = 1024;
+    glWindow.height = 768;
+    if (!createGLWindow(glWindow) || !loadExtensions()) {
+        std::fprintf(stderr, "text benchmark: no GL window\n");
+        return 1;
+    }
+
+    fonttest::FontFileBuilder::blockFont(6, 10, 7).write("block.qzf");
+    const int font = fontManager.loadFont(Path("block.qzf"));
+    std::vector<std::string> lines;
+    std::string text;
+    for (int i = 0; i < lineCount; ++i) {
+        std::string line;
+        for (int j = 0; j < lineLength; ++j) line.push_back(static_cast<char>(' ' + (i * 7 + j * 13) % 95));
+        text += line;
+        if (i + 1 < lineCount) text += '\n';
+        lines.push_back(std::move(line));
+    }
+    glColor4f(1, 1, 1, 1);
+
+    volatile float sink = 0;
+    const double measuring = nanosecondsPerCharacter([&] { sink = sink + fontManager.getSize(font, text).x; });
+    const double drawing = nanosecondsPerCharacter([&] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        fontManager.drawText(font, 0, 0, 0, text, 1, 1);
+    });
+    // The same glyph lists, lines and state with nothing but the calls themselves.
+    const Font& f = *fontManager.font(font);
+    const double bare = nanosecondsPerCharacter([&] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 1024, -768, 0, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_BLEND);
+        glBindTexture(GL_TEXTURE_2D, f.texture);
+        glListBase(f.listBase);
+        float y = 0;
+        for (const std::string& line : lines) {
+            glLoadIdentity();
+            glTranslatef(0, y, 0);
+            glCallLists(lineLength, GL_UNSIGNED_BYTE, line.data());
+            y -= f.lineHeight;
+        }
+        glListBase(0);
+    });
+
+    const double ratio = drawing / bare;
+    std::printf("text benchmark: %d lines of %d characters, best of %d frames\n", lineCount, lineLength, frames);
+    std::printf("measuring        %8.2f ns/character\n", measuring);
+    std::printf("drawing          %8.2f ns/character\n", drawing);
+    std::printf("bare glCallLists %8.2f ns/character\n", bare);
+    bench::printResult("measuring per character", bench::number(measuring, 2, "ns"), "none", 0,
+                       bench::Target{"none", true});
+    bench::printResult("drawing per character", bench::number(drawing, 2, "ns"),
+                       "bare glCallLists " + bench::number(bare, 2, "ns"), ratio, bench::atMost(ratio, 1.5));
+    destroyGLWindow(glWindow);
+    return 0;
+}
