@@ -20,7 +20,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$build/artifacts"
 status=0
-for name in bmp tga jpg font wav; do
+for name in bmp tga jpg font wav library; do
   # A font file's header alone is 5388 bytes.
   max_len=4096
   [ "$name" = font ] && max_len=12288

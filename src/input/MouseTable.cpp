@@ -4,6 +4,7 @@
 
 #include "core/Path.h"
 #include "core/ScriptMessages.h"
+#include "render/TextureLibrary.h"
 #include "render/Textures.h"
 #include "script/Script.h"
 

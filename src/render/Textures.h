@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <string>
+
 #include "core/Path.h"
 #include "render/ImageData.h"
 
@@ -8,14 +12,41 @@ class ScriptVariable;
 // The global script table image, made by registerTextureTable.
 extern ScriptVariable* imageTable;
 
+// The description (size, depth, names, error text; no pixels) of the image behind every
+// texture that the file loaders made, under its GL texture name; -1 holds the latest failed
+// load. Entries are never removed.
+extern std::map<int32_t, ImageData> textureImageMap;
+
 // The texture and image script tables; true.
 bool registerTextureTable();
-// Brings every texture to the setting textureLevel when it changed.
+// Brings every texture and lightmap of every Level to engine.textureLevel when it changed.
 void applyTextureLevel();
 
-// A mipmapped GL texture of an image file: its GL name, or -1 when the file cannot be read.
-int loadTexture(const Path& path);
-// The same, looking the file up in the loaded texture libraries first.
-int loadTextureFromLibraries(const Path& path);
-// The description (size, bytes per pixel, error text) kept under a GL texture name.
-ImageData imageDataOf(int textureName);
+// The power-of-two side a padded texture uses for `side`; 0 above 4096.
+int32_t paddedTextureSize(int32_t side);
+// Re-lays the pixels into a zero-filled buffer of padded sides; the image keeps its own
+// width and height.
+void pad(ImageData& image);
+
+// A mipmapped GL texture of an image file: its GL name, or -1 (the reason under -1).
+int32_t loadTexture(Path path);
+// A GL texture of padded power-of-two sides without mipmaps, or -1.
+int32_t loadPaddedTexture(Path path);
+// The header information of an image file, without pixels.
+ImageData loadImageInfo(Path path);
+// A zero-filled RGBA texture of any size, for render targets.
+uint32_t EmptyTexture(int32_t width, int32_t height);
+// A blank image of `bytesPerPixel`, listed and published as image[name]; its GL texture.
+uint32_t createImage(const std::string& name, int32_t width, int32_t height, int32_t bytesPerPixel);
+// A copy of the description kept under a GL texture name (an empty one is kept for an
+// unknown name).
+ImageData imageDataOf(int32_t textureName);
+
+// The shared last steps of the texture loaders, after a read: a loaded image becomes a
+// texture (its pixels released, its description kept under the new name), a failed read
+// is kept under -1. Both give the texture name or -1.
+int32_t makeMipmappedTexture(ImageData image);
+int32_t makePaddedTexture(ImageData image);
+
+// Whether GL calls can be made: scripts' top-level code runs before the window exists.
+bool glContextReady();

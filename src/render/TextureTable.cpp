@@ -1,0 +1,157 @@
+#include <cmath>
+#include <cstdint>
+
+#include "core/InstanceCounter.h"
+#include "core/ScriptMessages.h"
+#include "render/ImageEntries.h"
+#include "render/TextureLibrary.h"
+#include "render/Textures.h"
+#include "scene/Level.h"
+#include "scene/Material.h"
+#include "scene/PolyMesh.h"
+#include "script/Script.h"
+
+ScriptVariable* imageTable = nullptr;
+
+namespace {
+
+void report(const std::string& text) { ScriptMessages::instance().add(text); }
+
+// A script number as an int32 count: false for what truncation cannot make one.
+bool truncatedInt(double number, int32_t& value) {
+    if (!std::isfinite(number) || number <= double(INT32_MIN) - 1 || number >= double(INT32_MAX) + 1) return false;
+    value = static_cast<int32_t>(number);
+    return true;
+}
+
+// Removes entry `index` of a texture or lightmap list and moves every index that named a
+// later entry down by one; indices of the removed entry become -1, so none points past the
+// end or at another picture.
+void remapIndex(int& slot, int removed) {
+    if (slot == removed) slot = -1;
+    else if (slot > removed) --slot;
+}
+
+void removeTexture(Level& level, std::size_t index) {
+    level.textures.erase(level.textures.begin() + static_cast<long>(index));
+    if (level.textureCount > 0) --level.textureCount;
+    for (Material* material : level.materials)
+        if (material)
+            for (int& slot : material->textures) remapIndex(slot, static_cast<int>(index));
+}
+
+void removeLightmap(Level& level, std::size_t index) {
+    level.lightmaps.erase(level.lightmaps.begin() + static_cast<long>(index));
+    if (level.lightmapCount > 0) --level.lightmapCount;
+    for (PolyMesh* mesh : level.polyMeshes)
+        if (mesh) remapIndex(mesh->lightmapIndex, static_cast<int>(index));
+}
+
+int findByScriptName(const std::vector<TextureImage>& list, const std::string& name) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+// image[name] = nil through the script state's API, so that no name is ever run as script
+// text; the entry's binding node goes with it.
+void removeImageEntry(const std::string& name) {
+    if (!imageTable) return;
+    Script& script = Script::instance();
+    if (lua_State* L = script.luaState) {
+        lua_getglobal(L, "image");
+        if (lua_istable(L, -1)) {
+            lua_pushlstring(L, name.data(), name.size());
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+        lua_settop(L, 0);
+    }
+    ScriptVariable::List& entries = imageTable->children;
+    for (std::size_t i = entries.size(); i-- > 0;)
+        if (entries[i]->name == name) {
+            script.removeVariable(entries[i].get());
+            break;
+        }
+}
+
+}  // namespace
+
+int textureLoadLibrary(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 1) return report("Error: loadLibrary takes one argument"), 0;
+    if (!args[0].isString()) return report("Error: loadLibrary bad arguments"), 0;
+    TextureLibrary::load(Path(args[0].stringValue));
+    return 0;
+}
+
+int textureLoad(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    bool loaded = false;
+    if (args.size() != 1 && args.size() != 2) {
+        report("Error: load takes one argument");
+    } else if (!args[0].isString() || (args.size() == 2 && !args[1].isString())) {
+        report("Error: load bad arguments");
+    } else {
+        const std::string name = args.size() == 2 ? args[1].stringValue : std::string();
+        loaded = loadImageByType(name, Path(args[0].stringValue)).loaded;
+    }
+    pushBoolean(L, loaded);
+    return 1;
+}
+
+int textureAdd(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 4) return report("Error: add takes four arguments"), 0;
+    int32_t x = 0, y = 0, depth = 0;
+    const bool numbers = args[0].isString() && args[1].isNumber() && args[2].isNumber() && args[3].isNumber();
+    // Sizes that are not positive, or whose pixel bytes (or the RGBA texture's) overflow the
+    // 32-bit data size, are refused like a wrong type.
+    if (!numbers || !truncatedInt(args[1].value.number, x) || !truncatedInt(args[2].value.number, y) ||
+        !truncatedInt(args[3].value.number, depth) || x <= 0 || y <= 0 || depth <= 0 ||
+        uint64_t(x) * uint64_t(y) * uint64_t(std::max(depth, 4)) > UINT32_MAX)
+        return report("Error: add bad arguments"), 0;
+    createImage(args[0].stringValue, x, y, depth);
+    return 0;
+}
+
+int textureDelete(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 1) return report("Error: add takes four arguments"), 0;
+    if (!args[0].isString()) return report("Error: add bad arguments"), 0;
+    const std::string& name = args[0].stringValue;
+
+    Level* level = currentLevel;
+    const int texture = level ? findByScriptName(level->textures, name) : -1;
+    const int lightmap = level ? findByScriptName(level->lightmaps, name) : -1;
+    std::size_t image = loadedImages.size();
+    for (std::size_t i = 0; i < loadedImages.size(); ++i)
+        if (loadedImages[i].name == name) {
+            image = i;
+            break;
+        }
+    if (texture == -1 && lightmap == -1 && image == loadedImages.size())
+        return report("error, texture '" + name + "' not found to delete"), 0;
+
+    if (image != loadedImages.size()) {
+        loadedImages[image].releasePixels();
+        loadedImages.erase(loadedImages.begin() + static_cast<long>(image));
+    }
+    if (texture != -1) removeTexture(*level, static_cast<std::size_t>(texture));
+    if (lightmap != -1) removeLightmap(*level, static_cast<std::size_t>(lightmap));
+    removeImageEntry(name);
+    return 0;
+}
+
+bool registerTextureTable() {
+    Script& script = Script::instance();
+    if (ScriptVariable* table = script.addTable("texture")) {
+        table->addFunction(script, "loadLibrary", textureLoadLibrary);
+        table->addFunction(script, "load", textureLoad);
+        table->addFunction(script, "add", textureAdd);
+        table->addFunction(script, "delete", textureDelete);
+    }
+    imageTable = script.addTable("image");
+    setImageEntryRegistrar(registerImageEntry);
+    return true;
+}
