@@ -1,0 +1,284 @@
+#include "render/Textures.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "GlTestWindow.h"
+#include "LogLines.h"
+#include "TextureTestFiles.h"
+#include "core/EngineSettings.h"
+#include "render/Hardware.h"
+#include "scene/Level.h"
+#include "scene/TextureImage.h"
+
+using texturetest::writePicture;
+
+namespace {
+
+GLint levelWidth(GLenum target, GLint level = 0) {
+    GLint width = 0;
+    glGetTexLevelParameteriv(target, level, GL_TEXTURE_WIDTH, &width);
+    return width;
+}
+
+class TextureGl : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gltest::ready());
+        gltest::clearErrors();
+    }
+};
+
+// An entry of a Level's texture list with its own pixels of one value.
+struct Entry {
+    std::vector<unsigned char> pixels;
+    bool loaded = true;
+    TextureImage texture;
+    Entry(int width, int height, uint16_t depth) : pixels(std::size_t(width) * height * depth, 200) {
+        texture.width = width;
+        texture.height = height;
+        texture.bytesPerPixel = depth;
+        texture.pixels = pixels.data();
+        texture.pixelsLoaded = &loaded;
+    }
+};
+
+}  // namespace
+
+TEST(PaddedTextureSize, PowersOfTwoFrom16To4096) {
+    const std::pair<int, int> cases[] = {{1, 16},     {16, 16},     {17, 32},     {100, 128},  {2048, 2048},
+                                         {2049, 4096}, {4096, 4096}, {4097, 0},   {-5, 16}};
+    for (const auto& [side, padded] : cases) EXPECT_EQ(paddedTextureSize(side), padded) << side;
+}
+
+TEST(Pad, RowsKeepTheirBytesAndTheRestIsZero) {
+    ImageData square;
+    square.width = 256;
+    square.height = 128;
+    square.bytesPerPixel = 3;
+    square.pixels = allocatePixels(256 * 128 * 3);
+    unsigned char* before = square.pixels;
+    pad(square);
+    EXPECT_EQ(square.pixels, before);  // sides accepted as they are
+    freePixels(square.pixels);
+
+    ImageData image;
+    image.width = 100;
+    image.height = 50;
+    image.bytesPerPixel = 3;
+    image.pixels = allocatePixels(100 * 50 * 3);
+    std::memset(image.pixels, 7, 100 * 50 * 3);
+    pad(image);
+    EXPECT_EQ(image.width, 100);
+    EXPECT_EQ(image.height, 50);
+    const unsigned char* p = image.pixels;
+    for (int row = 0; row < 64; ++row)
+        for (int byte = 0; byte < 128 * 3; ++byte) {
+            const unsigned char want = row < 50 && byte < 300 ? 7 : 0;
+            ASSERT_EQ(p[row * 384 + byte], want) << "row " << row << " byte " << byte;
+        }
+    freePixels(image.pixels);
+}
+
+TEST_F(TextureGl, LoadTextureGuardsAndErrorsByName) {
+    textureImageMap[-1].error = "earlier";
+    EXPECT_EQ(loadTexture(Path("b.jp")), -1);  // a name of 4 characters: nothing recorded
+    EXPECT_EQ(loadTexture(Path("")), -1);
+    EXPECT_EQ(imageDataOf(-1).error, "earlier");
+
+    struct Case {
+        const char* path;
+        bool padded;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"PIC.BMP", false, "unknown file type '.BMP'"},
+        {"photo.png", false, "unknown file type '.png'"},
+        {"photo.png", true, "unknown file type 'png'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.padded ? loadPaddedTexture(Path(c.path)) : loadTexture(Path(c.path)), -1) << c.path;
+        EXPECT_EQ(imageDataOf(-1).error, c.error) << c.path;
+    }
+    // A missing file leaves the reader's own error under -1.
+    EXPECT_EQ(loadTexture(Path("missing.tga")), -1);
+    EXPECT_EQ(imageDataOf(-1).error, tgaLoader.loadFile(Path("missing.tga")).error);
+    EXPECT_FALSE(imageDataOf(-1).error.empty());
+    EXPECT_FALSE(imageDataOf(-1).loaded);
+    EXPECT_EQ(loadImageInfo(Path("x.gif")).error, "unknown file type 'gif'");
+}
+
+TEST_F(TextureGl, LoadedTexturesCountTheirMemoryAndKeepADescription) {
+    writePicture("a.bmp", 256, 256, {10, 20, 30});
+    writePicture("alpha.tga", 256, 256, {1, 2, 3, 4});
+    writePicture("small.bmp", 100, 50, {1, 2, 3});
+
+    const double start = hardware.textureMemoryUsed;
+    const int rgb = loadTexture(Path("a.bmp"));
+    ASSERT_GT(rgb, 0);
+    EXPECT_EQ(hardware.textureMemoryUsed - start, 196608);
+    const ImageData description = imageDataOf(rgb);
+    EXPECT_TRUE(description.loaded);
+    EXPECT_EQ(description.width, 256);
+    EXPECT_EQ(description.pixels, nullptr);  // released after the upload
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(rgb));
+    EXPECT_EQ(levelWidth(GL_TEXTURE_2D, 2), 64);  // a full mipmap chain
+
+    const double beforeAlpha = hardware.textureMemoryUsed;
+    ASSERT_GT(loadTexture(Path("alpha.tga")), 0);
+    EXPECT_EQ(hardware.textureMemoryUsed - beforeAlpha, 262144);
+
+    const double beforePadded = hardware.textureMemoryUsed;
+    const int padded = loadPaddedTexture(Path("small.bmp"));
+    ASSERT_GT(padded, 0);
+    EXPECT_EQ(hardware.textureMemoryUsed - beforePadded, 100 * 50 * 3);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(padded));
+    EXPECT_EQ(levelWidth(GL_TEXTURE_2D), 128);
+    const ImageData info = imageDataOf(padded);
+    EXPECT_FLOAT_EQ(info.texCoords[1].x, -0.21875f);
+    EXPECT_FLOAT_EQ(info.texCoords[1].y, -0.21875f);
+    EXPECT_FLOAT_EQ(info.texCoords[2].x, 0.0f);
+
+    const ImageData header = loadImageInfo(Path("small.bmp"));
+    EXPECT_TRUE(header.loaded);
+    EXPECT_EQ(header.width, 100);
+    EXPECT_EQ(header.pixels, nullptr);
+}
+
+TEST_F(TextureGl, GreyPicturesAreExpandedBeforeUpload) {
+    ASSERT_TRUE(texturetest::writeGreyJpeg("grey.jpg", 8, 4, 0x80));
+    const int grey = loadTexture(Path("grey.jpg"));
+    ASSERT_GT(grey, 0);
+    EXPECT_EQ(imageDataOf(grey).bytesPerPixel, 3u);
+}
+
+TEST_F(TextureGl, UnknownNamesGetAnEmptyDescriptionThatStays) {
+    const std::size_t entries = textureImageMap.size();
+    const ImageData empty = imageDataOf(987654);
+    EXPECT_FALSE(empty.loaded);
+    EXPECT_EQ(empty.width, 0);
+    EXPECT_EQ(textureImageMap.size(), entries + 1);
+}
+
+TEST_F(TextureGl, EmptyTextureIsAZeroRgbaTargetNotCounted) {
+    const double before = hardware.textureMemoryUsed;
+    const uint32_t name = EmptyTexture(1000, 600);
+    ASSERT_NE(name, 0u);
+    glBindTexture(GL_TEXTURE_2D, name);
+    EXPECT_EQ(levelWidth(GL_TEXTURE_2D), 1000);
+    std::vector<unsigned char> texels(1000 * 600 * 4, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(std::count(texels.begin(), texels.end(), 0), static_cast<long>(texels.size()));
+    EXPECT_EQ(hardware.textureMemoryUsed, before);
+}
+
+TEST_F(TextureGl, UploadChoosesTheTargetAndRefusesOtherDepths) {
+    Entry grey(16, 16, 1);
+    const std::size_t mark = logMark(LogChannel::Main);
+    EXPECT_FALSE(grey.texture.upload());
+    EXPECT_EQ(logLinesSince(LogChannel::Main, mark), std::vector<std::string>{"bad bytesPP '1' on texture."});
+    EXPECT_FALSE(grey.texture.isUploaded());
+
+    Entry positiveX(32, 32, 3);
+    positiveX.texture.cubeFaces = 0x08;
+    ASSERT_TRUE(positiveX.texture.upload());
+    glBindTexture(GL_TEXTURE_CUBE_MAP, positiveX.texture.glId);
+    EXPECT_EQ(levelWidth(GL_TEXTURE_CUBE_MAP_POSITIVE_X), 32);
+    EXPECT_EQ(levelWidth(GL_TEXTURE_CUBE_MAP_POSITIVE_Z), 0);
+
+    Entry two(16, 16, 4);
+    two.texture.cubeFaces = 0x01 | 0x08;  // the first bit in face order wins
+    ASSERT_TRUE(two.texture.upload());
+    glBindTexture(GL_TEXTURE_CUBE_MAP, two.texture.glId);
+    EXPECT_EQ(levelWidth(GL_TEXTURE_CUBE_MAP_POSITIVE_Z), 16);
+    EXPECT_EQ(levelWidth(GL_TEXTURE_CUBE_MAP_POSITIVE_X), 0);
+
+    // Released pixels are never read again.
+    Entry released(16, 16, 3);
+    released.loaded = false;
+    EXPECT_FALSE(released.texture.upload());
+}
+
+class TextureLevel : public TextureGl {
+protected:
+    void SetUp() override {
+        TextureGl::SetUp();
+        level = new Level();
+        levels.push_back(level);
+        level->textures.reserve(8);  // the tests keep references to the entries
+        engineSettings->textureLevel = 0;
+        engineSettings->appliedTextureLevel = 0;
+        hardware.hack.slowTextureLevel = false;
+    }
+    void TearDown() override {
+        levels.pop_back();
+        level->textures.clear();
+        level->textureCount = 0;
+        delete level;
+        engineSettings->textureLevel = 0;
+        engineSettings->appliedTextureLevel = 0;
+        hardware.hack.slowTextureLevel = false;
+    }
+
+    // Puts an entry into the Level's texture list and uploads it there.
+    TextureImage& add(Entry& entry) {
+        level->textures.push_back(entry.texture);
+        level->textureCount = static_cast<unsigned>(level->textures.size());
+        TextureImage& texture = level->textures.back();
+        EXPECT_TRUE(texture.upload());
+        return texture;
+    }
+
+    Level* level = nullptr;
+};
+
+TEST_F(TextureLevel, BaseLevelModeSetsEveryTextureOnce) {
+    Entry a(64, 64, 3), b(32, 32, 4);
+    TextureImage& first = add(a);
+    TextureImage& second = add(b);
+    const std::size_t mark = logMark(LogChannel::Renderer);
+    engineSettings->textureLevel = 1;
+    applyTextureLevel();
+    applyTextureLevel();
+    EXPECT_EQ(logLinesSince(LogChannel::Renderer, mark), std::vector<std::string>{"SET TEXTURE LEVEL1"});
+    for (const TextureImage* t : {&first, &second}) {
+        GLint base = -1;
+        glBindTexture(GL_TEXTURE_2D, t->glId);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, &base);
+        EXPECT_EQ(base, 1);
+    }
+}
+
+TEST_F(TextureLevel, SlowModeRebuildsAtTheReducedSizeEachTime) {
+    hardware.hack.slowTextureLevel = true;
+    Entry a(256, 256, 3);
+    TextureImage& texture = add(a);
+    const double memory = hardware.textureMemoryUsed;
+    for (const auto& [setting, side] : {std::pair{2, 64}, {0, 256}, {2, 64}}) {
+        engineSettings->textureLevel = setting;
+        applyTextureLevel();
+        glBindTexture(GL_TEXTURE_2D, texture.glId);
+        EXPECT_EQ(levelWidth(GL_TEXTURE_2D), side) << setting;
+        EXPECT_EQ(texture.uploadLevel, setting);
+    }
+    EXPECT_EQ(hardware.textureMemoryUsed - memory, 3 * 256 * 256 * 3);  // the full size each time
+}
+
+TEST_F(TextureLevel, SlowModeMovesTheBaseLevelOfAnEntryWhosePixelsAreGone) {
+    hardware.hack.slowTextureLevel = true;
+    Entry a(64, 64, 3);
+    TextureImage& texture = add(a);
+    a.loaded = false;  // released after the upload, with no level file to read them from
+    engineSettings->textureLevel = 1;
+    applyTextureLevel();
+    GLint base = -1;
+    glBindTexture(GL_TEXTURE_2D, texture.glId);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, &base);
+    EXPECT_EQ(base, 1);
+    EXPECT_EQ(levelWidth(GL_TEXTURE_2D), 64);
+}
