@@ -85,7 +85,7 @@ int main(int, char** argv) {
     double ownBest = 1e30, toolBest = 1e30;
     for (int i = 0; i < rounds; ++i) {
         auto start = std::chrono::steady_clock::now();
-        ImageData image = jpgLoader.loadFile(Path(jpeg.string()));
+        ImageData image = jpgLoader.loadFile(Path("picture.jpg"));
         ownBest = std::min(ownBest, secondsSince(start));
         if (!image.loaded || image.width != width || image.height != height) {
             std::fprintf(stderr, "the reader failed: %s\n", image.error.c_str());
@@ -112,7 +112,7 @@ int main(int, char** argv) {
         double uploadBest = 1e30;
         for (int i = 0; i < 2; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            const int texture = loadTexture(Path(jpeg.string()));
+            const int texture = loadTexture(Path("picture.jpg"));
             uploadBest = std::min(uploadBest, secondsSince(start));
             if (texture == -1) {
                 std::fprintf(stderr, "loadTexture failed: %s\n", imageDataOf(-1).error.c_str());
