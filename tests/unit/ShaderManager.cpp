@@ -237,3 +237,29 @@ TEST_F(Shaders, ScriptReloadOfAnUnknownPathIsReported) {
     EXPECT_EQ(messages.newest(), "shader 'nowhere.fp' not found");
     EXPECT_FALSE(Script::instance().doString("shader.reload({})"));
 }
+
+TEST_F(Shaders, ReloadsOfGlslAndCodeRecords) {
+    writeText("r.glf", "void main() { gl_FragColor = vec4(1.0); }\n");
+    const int glsl = shaderManager.addFragmentShader("", Path("r.glf"));
+    ASSERT_GE(glsl, 0);
+    const uint32_t program = shaderManager.at(glsl)->glslProgram;
+    writeText("r.glf", "void main() { gl_FragColor = vec4(0.5); }\n");
+    EXPECT_TRUE(shaderManager.reloadShader("r.glf"));
+    // A GLSL record stays GLSL: its shader object is compiled again into the same program.
+    EXPECT_EQ(shaderManager.at(glsl)->kind, ShaderKind::Glsl);
+    EXPECT_EQ(shaderManager.at(glsl)->glslProgram, program);
+    GLint linked = 0;
+    glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+    EXPECT_EQ(linked, 1);
+
+    // A program added from code has no path; a reload by the empty path finds it.
+    shaderManager.addFragmentShaderFromCode(goodFragment);
+    const std::size_t at = logMark(LogChannel::Renderer);
+    EXPECT_TRUE(shaderManager.reloadShader(""));
+    EXPECT_TRUE(hasLine(logLinesSince(LogChannel::Renderer, at), "fragment program doesn't exist"));
+
+    ScriptMessageMark messages;
+    messages.mark();
+    EXPECT_FALSE(shaderManager.reloadShader("never.fp"));
+    EXPECT_EQ(messages.newest(), "shader 'never.fp' not found");
+}
