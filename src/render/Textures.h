@@ -6,6 +6,7 @@
 
 #include "core/Path.h"
 #include "render/ImageData.h"
+#include "render/TextureLibrary.h"  // the library-aware twins of the loaders below
 
 class ScriptVariable;
 
