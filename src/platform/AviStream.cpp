@@ -1,0 +1,206 @@
+#include "platform/AviStream.h"
+
+#include <climits>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/FileSystem.h"
+
+namespace platform {
+
+struct AviStream {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    SwsContext* scaler = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    AVStream* video = nullptr;
+    int64_t startPts = 0;
+    AviStreamInfo info;
+    AviDecodeCounts counts;
+    // Index of the frame the decoder gives next; -1 when unknown (after a seek).
+    int64_t nextIndex = 0;
+    bool drained = false;  // the file is read to its end and the decoder flushed
+
+    ~AviStream() {
+        sws_freeContext(scaler);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+    }
+};
+
+void AviStreamDeleter::operator()(AviStream* stream) const { delete stream; }
+
+namespace {
+
+// A decoded frame (in stream.frame) with its index, or the index of a packet that failed.
+enum class Step { Frame, BadFrame, End };
+
+struct StepResult {
+    Step step;
+    int64_t index;
+};
+
+int64_t indexOf(const AviStream& stream, int64_t timestamp) {
+    if (timestamp == AV_NOPTS_VALUE) return stream.nextIndex;
+    return timestamp - stream.startPts;
+}
+
+StepResult decodeNext(AviStream& stream) {
+    for (;;) {
+        int result = avcodec_receive_frame(stream.codec, stream.frame);
+        if (result == 0) {
+            const int64_t index = indexOf(stream, stream.frame->best_effort_timestamp);
+            ++stream.counts.decodedFrames;
+            if (index >= 0) stream.nextIndex = index + 1;
+            return {Step::Frame, index};
+        }
+        if (result != AVERROR(EAGAIN)) {
+            stream.drained = true;
+            return {Step::End, -1};
+        }
+        if (stream.drained) return {Step::End, -1};
+
+        if (av_read_frame(stream.format, stream.packet) < 0) {
+            stream.drained = true;
+            avcodec_send_packet(stream.codec, nullptr);
+            continue;
+        }
+        if (stream.packet->stream_index != stream.video->index) {
+            av_packet_unref(stream.packet);
+            continue;
+        }
+        const int64_t packetIndex = indexOf(stream, stream.packet->pts != AV_NOPTS_VALUE ? stream.packet->pts
+                                                                                         : stream.packet->dts);
+        result = avcodec_send_packet(stream.codec, stream.packet);
+        av_packet_unref(stream.packet);
+        if (result < 0 && result != AVERROR(EAGAIN)) {
+            if (packetIndex >= 0) stream.nextIndex = packetIndex + 1;
+            return {Step::BadFrame, packetIndex};
+        }
+    }
+}
+
+void seekTo(AviStream& stream, int64_t index) {
+    ++stream.counts.seeks;
+    if (av_seek_frame(stream.format, stream.video->index, stream.startPts + index, AVSEEK_FLAG_BACKWARD) < 0)
+        av_seek_frame(stream.format, stream.video->index, stream.startPts, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(stream.codec);
+    stream.drained = false;
+    stream.nextIndex = -1;
+}
+
+// Decoding forward from the current position reaches `index` without a seek when no
+// keyframe lies between them.
+bool reachableForward(const AviStream& stream, int64_t index) {
+    if (stream.nextIndex < 0 || index < stream.nextIndex || stream.drained) return false;
+    const int entry = av_index_search_timestamp(stream.video, stream.startPts + index, AVSEEK_FLAG_BACKWARD);
+    if (entry < 0) return true;
+    const AVIndexEntry* key = avformat_index_get_entry(stream.video, entry);
+    return !key || key->timestamp - stream.startPts <= stream.nextIndex;
+}
+
+bool convert(AviStream& stream, uint8_t* pixels, int width, int height, int stride) {
+    const AVFrame& frame = *stream.frame;
+    if (frame.width <= 0 || frame.height <= 0 || frame.format < 0) return false;
+    stream.scaler = sws_getCachedContext(stream.scaler, frame.width, frame.height,
+                                         static_cast<AVPixelFormat>(frame.format), width, height,
+                                         AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!stream.scaler) return false;
+    // Bottom-up rows: start at the last row and step backwards.
+    uint8_t* destination[4] = {pixels + static_cast<ptrdiff_t>(height - 1) * stride, nullptr, nullptr, nullptr};
+    const int destinationStride[4] = {-stride, 0, 0, 0};
+    return sws_scale(stream.scaler, frame.data, frame.linesize, 0, frame.height, destination, destinationStride) > 0;
+}
+
+}  // namespace
+
+AviStreamPtr openAviStream(const std::string& path, AviOpenError& error, std::string& reason) {
+    av_log_set_level(AV_LOG_QUIET);
+    AviStreamPtr stream(new AviStream);
+    error = AviOpenError::Stream;
+
+    // The AVI demuxer alone over the file protocol alone: a crafted file cannot make the
+    // reader probe another container or open another file or address.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const std::string url = "file:" + resolveForReading(path);
+    const int opened = avformat_open_input(&stream->format, url.c_str(), av_find_input_format("avi"), &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        reason = "not a readable AVI file";
+        return nullptr;
+    }
+    for (unsigned i = 0; i < stream->format->nb_streams && !stream->video; ++i)
+        if (stream->format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            stream->video = stream->format->streams[i];
+    if (!stream->video) {
+        reason = "no video stream";
+        return nullptr;
+    }
+
+    const AVStream& video = *stream->video;
+    const AVCodecParameters& parameters = *video.codecpar;
+    if (parameters.width <= 0 || parameters.height <= 0) {
+        reason = "no frame size";
+        return nullptr;
+    }
+    stream->startPts = video.start_time != AV_NOPTS_VALUE ? video.start_time : 0;
+    int64_t frames = video.nb_frames > 0 ? video.nb_frames : video.duration;
+    if (frames < 0) frames = 0;
+    if (frames > INT_MAX) frames = INT_MAX;
+    stream->info.width = parameters.width;
+    stream->info.height = parameters.height;
+    stream->info.frameCount = static_cast<int>(frames);
+    if (video.time_base.num > 0 && video.time_base.den > 0)
+        stream->info.lengthMs = av_rescale_rnd(frames, 1000LL * video.time_base.num, video.time_base.den, AV_ROUND_DOWN);
+
+    error = AviOpenError::Decoder;
+    const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
+    if (!decoder) {
+        reason = "no decoder for the video stream";
+        return nullptr;
+    }
+    stream->codec = avcodec_alloc_context3(decoder);
+    stream->packet = av_packet_alloc();
+    stream->frame = av_frame_alloc();
+    if (!stream->codec || !stream->packet || !stream->frame ||
+        avcodec_parameters_to_context(stream->codec, &parameters) < 0) {
+        reason = "out of memory";
+        return nullptr;
+    }
+    // Frames larger than a texture can hold are refused by the decoder, not allocated.
+    stream->codec->max_pixels = 1024 * 1024;
+    stream->codec->thread_count = 1;
+    if (avcodec_open2(stream->codec, decoder, nullptr) < 0) {
+        reason = "the decoder does not open";
+        return nullptr;
+    }
+    error = AviOpenError::None;
+    return stream;
+}
+
+AviStreamInfo aviStreamInfo(const AviStream& stream) { return stream.info; }
+
+AviDecodeCounts aviDecodeCounts(const AviStream& stream) { return stream.counts; }
+
+bool readAviFrame(AviStream& stream, int index, uint8_t* pixels, int width, int height, int stride) {
+    if (index < 0 || index >= stream.info.frameCount || width <= 0 || height <= 0 || stride < 3 * width)
+        return false;
+    if (!reachableForward(stream, index)) seekTo(stream, index);
+    for (;;) {
+        const StepResult result = decodeNext(stream);
+        if (result.step == Step::End || result.index > index) return false;
+        if (result.index < index) continue;
+        return result.step == Step::Frame && convert(stream, pixels, width, height, stride);
+    }
+}
+
+}  // namespace platform
