@@ -20,10 +20,10 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$build/artifacts"
 status=0
-for name in bmp tga jpg font wav library; do
-  # A font file's header alone is 5388 bytes.
+for name in bmp tga jpg font wav library avi; do
+  # A font file's header alone is 5388 bytes; a small AVI file with its padding over 6000.
   max_len=4096
-  [ "$name" = font ] && max_len=12288
+  [ "$name" = font ] || [ "$name" = avi ] && max_len=12288
   corpus="$scratch/corpus-$name"
   mkdir -p "$corpus"
   log="$build/fuzz_$name.log"

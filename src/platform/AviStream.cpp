@@ -1,6 +1,8 @@
 #include "platform/AviStream.h"
 
 #include <climits>
+#include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,6 +22,9 @@ struct AviStream {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     AVStream* video = nullptr;
+    // The scaler's output: swscale may write past a row's end in its vector paths, so it
+    // writes into this padded buffer and the rows are copied out.
+    std::vector<uint8_t> scaled;
     int64_t startPts = 0;
     AviStreamInfo info;
     AviDecodeCounts counts;
@@ -114,10 +119,17 @@ bool convert(AviStream& stream, uint8_t* pixels, int width, int height, int stri
                                          static_cast<AVPixelFormat>(frame.format), width, height,
                                          AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!stream.scaler) return false;
-    // Bottom-up rows: start at the last row and step backwards.
-    uint8_t* destination[4] = {pixels + static_cast<ptrdiff_t>(height - 1) * stride, nullptr, nullptr, nullptr};
-    const int destinationStride[4] = {-stride, 0, 0, 0};
-    return sws_scale(stream.scaler, frame.data, frame.linesize, 0, frame.height, destination, destinationStride) > 0;
+    const int scaledStride = (3 * width + 63) & ~63;
+    stream.scaled.resize(static_cast<size_t>(scaledStride) * (height + 1) + 64);
+    uint8_t* destination[4] = {stream.scaled.data(), nullptr, nullptr, nullptr};
+    const int destinationStride[4] = {scaledStride, 0, 0, 0};
+    if (sws_scale(stream.scaler, frame.data, frame.linesize, 0, frame.height, destination, destinationStride) <= 0)
+        return false;
+    // Rows bottom-up, as the upload expects.
+    for (int y = 0; y < height; ++y)
+        std::memcpy(pixels + static_cast<ptrdiff_t>(height - 1 - y) * stride,
+                    stream.scaled.data() + static_cast<size_t>(y) * scaledStride, static_cast<size_t>(3) * width);
+    return true;
 }
 
 }  // namespace
