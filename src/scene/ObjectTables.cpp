@@ -203,12 +203,12 @@ bool Panel::registerScript(Level& level) {
 
 bool VideoPanel::registerScript(Level& level) {
     objectTable(level, name, table)
-        .function("load", VideoPanel::load)
-        .function("shader", VideoPanel::setShader)
-        .function("shaderParameter", VideoPanel::shaderParameter)
-        .function("autoplay", VideoPanel::setAutoplay)
-        .function("fps", VideoPanel::fps)
-        .function("frame", VideoPanel::frame)
+        .function("load", VideoPanel::scriptLoad)
+        .function("shader", VideoPanel::scriptShader)
+        .function("shaderParameter", VideoPanel::scriptShaderParameter)
+        .function("autoplay", VideoPanel::scriptAutoplay)
+        .function("fps", VideoPanel::scriptFps)
+        .function("frame", VideoPanel::scriptFrame)
         .text("name", &name)
         .boolean("percent", &percent)
         .boolean("visible", &visible)

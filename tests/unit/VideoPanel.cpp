@@ -1,0 +1,314 @@
+// Video panels: slots and their sources, the per-slot values, the script methods, and the
+// draw in a real GL window (the quad, its frame, the mixing program).
+#include "media/VideoPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "AviClips.h"
+#include "FakeCamera.h"
+#include "GlTestWindow.h"
+#include "LogLines.h"
+#include "ScriptEval.h"
+#include "ScriptMessageMark.h"
+#include "core/EngineSettings.h"
+#include "core/System.h"
+#include "media/VideoSource.h"
+#include "platform/FileSystem.h"
+#include "render/Extensions.h"
+#include "render/Hardware.h"
+#include "render/ShaderManager.h"
+#include "scene/Level.h"
+#include "script/Script.h"
+
+namespace {
+
+using avitest::Bgr;
+using avitest::colourOf;
+
+class VideoPanelTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gltest::ready());
+        static const bool loaded = loadExtensions();
+        ASSERT_TRUE(loaded);
+        hardware.fragmentProgram = true;
+        System::get().workingDirectory = platform::workingDirectory();
+        static Level* level = [] {
+            Level* made = new Level();
+            currentLevel = made;
+            levels.push_back(made);
+            made->bindScript(false);
+            return made;
+        }();
+        ASSERT_TRUE(level);
+        static const bool clip = avitest::makeClip("clip.avi", "mjpeg");
+        ASSERT_TRUE(clip);
+        messages.mark();
+        gltest::clearErrors();
+    }
+    void TearDown() override {
+        shaderManager.unbindAll();
+        engineSettings->width = gltest::windowWidth;
+        engineSettings->height = gltest::windowHeight;
+    }
+
+    static VideoPanel& add(const std::string& name) {
+        currentLevel->add(name, "videopanel");
+        return *currentLevel->videoPanelMap.get(name);
+    }
+    static bool run(const std::string& text) { return Script::instance().doString(text); }
+
+    // Draws the panel into a cleared window whose 2D layer is `width` x `height` pixels
+    // (origin top-left, y up), as the 2D pass sets it.
+    static void drawIn(VideoPanel& panel, int width, int height) {
+        engineSettings->width = width;
+        engineSettings->height = height;
+        gltest::clear(0, 0, 0);
+        glViewport(0, 0, gltest::windowWidth, gltest::windowHeight);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, width, -height, 0, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        panel.draw();
+        glFinish();
+    }
+
+    // A window pixel (from the bottom-left) against a frame colour.
+    static ::testing::AssertionResult shows(int x, int y, const Bgr& expected) {
+        const auto rgb = gltest::pixel(x, y);
+        if (std::abs(rgb[0] - expected.r) <= 14 && std::abs(rgb[1] - expected.g) <= 14 &&
+            std::abs(rgb[2] - expected.b) <= 14)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "RGB (" << int(rgb[0]) << ", " << int(rgb[1]) << ", " << int(rgb[2])
+                                             << ") at " << x << ", " << y << ", expected (" << expected.r << ", "
+                                             << expected.g << ", " << expected.b << ")";
+    }
+
+    ScriptMessageMark messages;
+};
+
+const Bgr black{0, 0, 0};
+
+TEST_F(VideoPanelTest, StartsVisibleWithItsDefaults) {
+    VideoPanel& panel = add("fresh");
+    EXPECT_TRUE(panel.visible);
+    EXPECT_TRUE(panel.percent);
+    EXPECT_EQ(panel.shader, -1);
+    EXPECT_TRUE(panel.slots.empty());
+    EXPECT_EQ(evalScript("obj.fresh.name"), "fresh");
+}
+
+TEST_F(VideoPanelTest, SlotRules) {
+    VideoPanel& panel = add("slots");
+    ASSERT_TRUE(run("obj.slots:load(3, 'file:clip.avi')"));
+    EXPECT_EQ(panel.slots, (std::vector<std::string>{"", "", "file:clip.avi"}));
+    EXPECT_TRUE(messages.since().empty());
+
+    // One text, one source: pausing slot 3 pauses slot 1 too.
+    ASSERT_TRUE(run("obj.slots:load(1, 'file:clip.avi')"));
+    ASSERT_EQ(panel.videoSources.size(), 1u);
+    VideoSource* source = panel.videoSources.at("file:clip.avi");
+    ASSERT_TRUE(run("obj.slots:autoplay(3, false)"));
+    EXPECT_FALSE(source->playing);
+    EXPECT_EQ(panel.autoplay, (std::vector<bool>{true, true, false}));
+
+    ASSERT_TRUE(run("obj.slots:load(1, '')"));
+    EXPECT_EQ(panel.slots[0], "");
+
+    ASSERT_TRUE(run("obj.slots:load(2, 'movie:clip.avi')"));
+    EXPECT_EQ(messages.newest(),
+              "error, unknown video source type 'movie:clip.avi', should be file:, picture: or camera:");
+    EXPECT_EQ(panel.slots[1], "movie:clip.avi");
+
+    // No slot 0 or below, and no slot beyond the limit: refused without change.
+    const std::vector<std::string> before = panel.slots;
+    for (const char* call : {"obj.slots:load(0, 'file:clip.avi')", "obj.slots:load(-4, 'file:clip.avi')",
+                             "obj.slots:load(1e12, 'file:clip.avi')", "obj.slots:autoplay(1e12, true)",
+                             "obj.slots:frame(-1e12, 3)"})
+        ASSERT_TRUE(run(call)) << call;
+    EXPECT_EQ(panel.slots, before);
+    gltest::clear();
+    drawIn(panel, 64, 64);  // the unknown text and the empty slots draw nothing
+}
+
+TEST_F(VideoPanelTest, AFailedSourceStaysEnteredAndIsSkippedByTheDraw) {
+    VideoPanel& panel = add("broken");
+    ASSERT_TRUE(run("obj.broken:load(1, 'file:missing.avi')"));
+    EXPECT_EQ(messages.newest(), "error loading video");
+    ASSERT_EQ(panel.videoSources.count("file:missing.avi"), 1u);
+    messages.mark();
+    ASSERT_TRUE(run("obj.broken:load(2, 'file:missing.avi')"));
+    EXPECT_TRUE(messages.since().empty()) << "entered once, not opened again";
+    ASSERT_TRUE(run("obj.broken:frame(1, 5) obj.broken:fps(1, 10) obj.broken:autoplay(1, false)"));
+    EXPECT_EQ(evalScript("obj.broken:frame(1)"), "0");
+    EXPECT_EQ(evalScript("obj.broken:fps(1)"), "0");
+    panel.pos = {0, 0, 0};
+    drawIn(panel, 64, 64);
+    EXPECT_TRUE(shows(32, 32, {255, 255, 255})) << "no texture: the quad in the panel colour";
+}
+
+TEST_F(VideoPanelTest, FileSlotShowsTheFrameGiven) {
+    VideoPanel& panel = add("movie");
+    ASSERT_TRUE(run("obj.movie:load(1, 'file:clip.avi') obj.movie:frame(1, 10) obj.movie:autoplay(1, false)"));
+    EXPECT_EQ(evalScript("obj.movie:frame(1)"), "10");
+    EXPECT_EQ(evalScript("obj.movie:fps(1)"), "25");
+    drawIn(panel, 64, 64);
+    EXPECT_TRUE(shows(32, 48, colourOf(10))) << "the top three quarters of the frame";
+    EXPECT_TRUE(shows(32, 4, avitest::bandColour)) << "the band at the bottom: upright";
+
+    // frame() gives the value last set, not the playing position.
+    ASSERT_TRUE(run("obj.movie:autoplay(1, true) obj.movie:fps(1, 1000)"));
+    drawIn(panel, 64, 64);
+    EXPECT_EQ(evalScript("obj.movie:frame(1)"), "10");
+    EXPECT_EQ(evalScript("obj.movie:fps(1)"), "1000");
+
+    // A huge frame number is clamped before it becomes an int, then wraps to frame 0.
+    ASSERT_TRUE(run("obj.movie:autoplay(1, false) obj.movie:frame(1, 1e30)"));
+    drawIn(panel, 64, 64);
+    EXPECT_EQ(panel.videoSources.at("file:clip.avi")->frame, 0);
+    EXPECT_TRUE(shows(32, 48, colourOf(0)));
+}
+
+TEST_F(VideoPanelTest, PercentQuadCoversItsShareOfTheWindow) {
+    VideoPanel& panel = add("quad");
+    ASSERT_TRUE(run("obj.quad:load(1, 'file:clip.avi') obj.quad:autoplay(1, false) obj.quad:frame(1, 100)"));
+    panel.pos = {0.25f, -0.5f, 0.0f};
+    panel.scale = {0.5f, 0.5f};
+    engineSettings->width = 1024;
+    engineSettings->height = 768;
+    const Vector4 rect = panel.rectangle();
+    EXPECT_FLOAT_EQ(rect.x, 256);
+    EXPECT_FLOAT_EQ(rect.y, -384);
+    EXPECT_FLOAT_EQ(rect.z, 512);
+    EXPECT_FLOAT_EQ(rect.w, 384);
+
+    // 1024 x 768 onto the 64 x 64 window: (256, 384)-(768, 768) from the top-left is
+    // x 16..48, y 0..32 from the bottom.
+    drawIn(panel, 1024, 768);
+    for (const auto& [x, y] : {std::pair{18, 30}, {46, 30}, {32, 20}}) EXPECT_TRUE(shows(x, y, colourOf(100)));
+    for (const auto& [x, y] : {std::pair{14, 20}, {50, 20}, {32, 34}, {32, 60}}) EXPECT_TRUE(shows(x, y, black));
+
+    panel.percent = false;
+    panel.pos = {100, -200, 0};
+    panel.scale = {300, 100};
+    const Vector4 pixels = panel.rectangle();
+    EXPECT_FLOAT_EQ(pixels.x, 100);
+    EXPECT_FLOAT_EQ(pixels.y, -200);
+    EXPECT_FLOAT_EQ(pixels.z, 300);
+    EXPECT_FLOAT_EQ(pixels.w, 100);
+    panel.visible = false;
+    drawIn(panel, 1024, 768);
+    EXPECT_TRUE(shows(32, 20, black)) << "a hidden panel draws nothing";
+}
+
+TEST_F(VideoPanelTest, ShaderParameters) {
+    VideoPanel& panel = add("params");
+    EXPECT_EQ(evalScript("(function() local p = obj.params:shaderParameter(3) return p.x + p.y + p.z + p.w end)()"),
+              "0");
+    EXPECT_EQ(panel.shaderParameters.size(), 3u);
+    ASSERT_TRUE(run("obj.params:shaderParameter(0, 1, 2, 3, 4)"));
+    EXPECT_EQ(evalScript("obj.params:shaderParameter(1).z"), "3");
+    EXPECT_EQ(panel.shaderParameters[0].w, 4.0f);
+    ASSERT_TRUE(run("obj.params:shaderParameter(2, 5)"));  // three arguments: nothing happens
+    EXPECT_EQ(panel.shaderParameters[1].x, 0.0f);
+}
+
+TEST_F(VideoPanelTest, ProgramMixesTheSlots) {
+    VideoPanel& panel = add("mix");
+    // Two texts name the same file, so they are two sources: frame 0 and frame 200.
+    ASSERT_TRUE(run("obj.mix:load(1, 'file:clip.avi') obj.mix:load(2, 'file:./clip.avi')"
+                    "obj.mix:autoplay(1, false) obj.mix:autoplay(2, false) obj.mix:frame(2, 200)"));
+    ASSERT_TRUE(run("obj.mix:shader('!!ARBfp1.0\\nTEX result.color, fragment.texcoord[0], texture[1], 2D;\\nEND\\n')"));
+    EXPECT_TRUE(messages.since().empty());
+    EXPECT_GE(panel.shader, 0);
+    const int index = panel.shader;
+    ASSERT_TRUE(run("obj.mix:shader('!!ARBfp1.0\\nTEX result.color, fragment.texcoord[0], texture[1], 2D;\\nEND\\n')"));
+    EXPECT_EQ(panel.shader, index) << "a known program text is not compiled again";
+    drawIn(panel, 64, 64);
+    EXPECT_TRUE(shows(32, 48, colourOf(200)));
+
+    // A parameter reaches the program: program.local[0] as the colour.
+    ASSERT_TRUE(run("obj.mix:shader('!!ARBfp1.0\\nMOV result.color, program.local[0];\\nEND\\n')"
+                    "obj.mix:shaderParameter(1, 0, 1, 0, 1)"));
+    drawIn(panel, 64, 64);
+    EXPECT_TRUE(shows(32, 48, {0, 255, 0}));
+
+    hardware.fragmentProgram = false;
+    ASSERT_TRUE(run("obj.mix:shader('!!ARBfp1.0\\nMOV result.color, fragment.color;\\nEND\\n')"));
+    EXPECT_EQ(messages.newest(), "error loading shader");
+    EXPECT_EQ(panel.shader, -1);
+}
+
+TEST_F(VideoPanelTest, FakeCameraGrabsEveryDraw) {
+    FakeCamera camera;
+    FakeCameraScope scope(camera);
+    VideoPanel& panel = add("cam");
+    const size_t mark = logMark(LogChannel::Video);
+    ASSERT_TRUE(run("obj.cam:load(1, 'camera:2')"));
+    const auto lines = logLinesSince(LogChannel::Video, mark);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "start init of device of 'camera-2'"), lines.end());
+    for (int draw = 0; draw < 3; ++draw) {
+        drawIn(panel, 64, 64);
+        // Grabs: one at init, one when the texture is made, one per draw.
+        EXPECT_TRUE(shows(32, 32, colourOf(camera.grabs - 1))) << draw;
+    }
+    EXPECT_EQ(camera.grabs, 5);
+}
+
+TEST_F(VideoPanelTest, FailingCameraIsReportedAndLaterDrawsDoNotCrash) {
+    FakeCamera camera;
+    camera.failGrab = true;
+    FakeCameraScope scope(camera);
+    VideoPanel& panel = add("deadcam");
+    ASSERT_TRUE(run("obj.deadcam:load(1, 'camera:1')"));
+    EXPECT_EQ(messages.newest(), "error, could not access camera");
+    camera.failGrab = false;
+    drawIn(panel, 64, 64);
+    drawIn(panel, 64, 64);
+}
+
+TEST_F(VideoPanelTest, ScriptMisuseMessages) {
+    add("v");
+    const std::pair<const char*, const char*> cases[] = {
+        {"obj.v:load(1)", "VideoPanel::load Error: Bad number of arguments"},
+        {"obj.v.load(5, 1, 'x')", "VideoPanel::load error: bad arguments, should be accessed as a class"},
+        {"obj.v:load('1', 'x')", "VideoPanel::load error: bad arguments, first argument should be a number"},
+        {"obj.v:load(1, 2)", "VideoPanel::load error: bad arguments, second argument should be a string"},
+        {"obj.v:shader()", "VideoPanel::shader Error: Bad arguments"},
+        {"obj.v:shader(3)", "VideoPanel::shader error: bad arguments"},
+        {"obj.v.shader(3, 'x')", "VideoPanel::shader error: bad arguments"},
+        {"obj.v:autoplay(1)", "VideoPanel::autoplay Error: Bad number of arguments"},
+        {"obj.v.autoplay(1, 1, true)", "VideoPanel::autoplay error: bad arguments, should be accessed as a class"},
+        {"obj.v:autoplay(true, true)", "VideoPanel::autoplay error: bad arguments, first argument should be a number"},
+        {"obj.v:autoplay(1, 'yes')", "VideoPanel::autoplay error: bad arguments, second argument should be a string"},
+        {"obj.v:shaderParameter(1, 2, 3, 4)", "VideoPanel::shaderparameter Error: Bad number of arguments"},
+        {"obj.v.shaderParameter(1, 2)",
+         "VideoPanel::shaderparameter error: bad arguments, should be accessed as a class"},
+        {"obj.v:shaderParameter('a')",
+         "VideoPanel::shaderparameter error: bad arguments, first argument should be a number"},
+        {"obj.v:shaderParameter(1, 2, 'y', 3, 4)",
+         "VideoPanel::shaderparameter error: bad arguments, second argument should be a double"},
+        {"obj.v:frame()", "VideoPanel::frame Error: Bad number of arguments"},
+        {"obj.v.frame(1, 2)", "VideoPanel::frame error: bad arguments, should be accessed as a class"},
+        {"obj.v:frame('a')", "VideoPanel::frame error: bad arguments, first argument should be a number"},
+        {"obj.v:frame(1, 'a')", "VideoPanel::frame error: bad arguments, second argument should be a string"},
+        {"obj.v:fps(1, 2, 3)", "VideoPanel::fps Error: Bad number of arguments"},
+        {"obj.v:fps(1, false)", "VideoPanel::fps error: bad arguments, second argument should be a string"},
+    };
+    for (const auto& [call, message] : cases) {
+        messages.mark(call);
+        ASSERT_TRUE(run(call)) << call;
+        EXPECT_EQ(messages.since(), std::vector<std::string>{message}) << call;
+    }
+    // A table whose name reaches no panel: nothing happens, nothing is returned.
+    EXPECT_EQ(evalScript("select('#', obj.v.frame({name = 'gone'}, 1))"), "0");
+}
+
+}  // namespace
