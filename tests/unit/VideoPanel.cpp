@@ -13,11 +13,13 @@
 #include "GlTestWindow.h"
 #include "LogLines.h"
 #include "ScriptEval.h"
+#include "ImageTestFiles.h"
 #include "ScriptMessageMark.h"
 #include "core/EngineSettings.h"
 #include "core/System.h"
 #include "media/VideoSource.h"
 #include "platform/FileSystem.h"
+#include "render/Bmp.h"
 #include "render/Extensions.h"
 #include "render/Hardware.h"
 #include "render/ShaderManager.h"
@@ -206,6 +208,38 @@ TEST_F(VideoPanelTest, PercentQuadCoversItsShareOfTheWindow) {
     panel.visible = false;
     drawIn(panel, 1024, 768);
     EXPECT_TRUE(shows(32, 20, black)) << "a hidden panel draws nothing";
+}
+
+TEST_F(VideoPanelTest, PictureSlots) {
+    std::vector<unsigned char> pixels(8 * 8 * 3);
+    for (size_t i = 0; i < pixels.size(); i += 3) {
+        pixels[i] = 200;
+        pixels[i + 1] = 40;
+        pixels[i + 2] = 90;
+    }
+    ASSERT_TRUE(bmpLoader.save(Path("pic.bmp"), imagetest::imageOf(pixels.data(), 8, 8, 3)));
+    VideoPanel& panel = add("still");
+    panel.pos = {0.25f, -0.5f, 0.0f};
+    panel.scale = {0.5f, 0.5f};
+    ASSERT_TRUE(run("obj.still:load(1, 'picture:pic.bmp')"));
+    EXPECT_EQ(messages.newest(), "picture 'pic.bmp', loaded successfully");
+    ASSERT_EQ(panel.pictures.count("picture:pic.bmp"), 1u);
+    const GLuint first = static_cast<GLuint>(panel.pictures.at("picture:pic.bmp"));
+
+    drawIn(panel, 1024, 768);
+    for (const auto& [x, y] : {std::pair{18, 30}, {46, 2}, {32, 20}}) EXPECT_TRUE(shows(x, y, {90, 40, 200}));
+    for (const auto& [x, y] : {std::pair{14, 20}, {50, 20}, {32, 34}, {32, 60}}) EXPECT_TRUE(shows(x, y, black));
+
+    // Pictures are loaded again at every load; the texture replaced is freed.
+    ASSERT_TRUE(run("obj.still:load(1, 'picture:pic.bmp')"));
+    EXPECT_NE(static_cast<GLuint>(panel.pictures.at("picture:pic.bmp")), first);
+    EXPECT_FALSE(glIsTexture(first));
+
+    ASSERT_TRUE(run("obj.still:load(2, 'picture:none.bmp')"));
+    EXPECT_EQ(messages.newest().rfind("Error loading file 'none.bmp', ", 0), 0u) << messages.newest();
+    EXPECT_EQ(panel.pictures.count("picture:none.bmp"), 0u);
+    EXPECT_EQ(panel.slots[1], "picture:none.bmp");
+    drawIn(panel, 1024, 768);  // slot 2 binds texture 0
 }
 
 TEST_F(VideoPanelTest, ShaderParameters) {
