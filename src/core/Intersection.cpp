@@ -1,5 +1,6 @@
 #include "core/Intersection.h"
 
+#include <algorithm>
 #include <cmath>
 
 double intersectRayPlane(const Vector3& o, const Vector3& d, const Vector3& p, const Vector3& n) {
@@ -12,9 +13,12 @@ bool pointInTriangle(const Vector3& p, const Vector3& a, const Vector3& b, const
     const Vector3 toA = a.subtract(p).normalized();
     const Vector3 toB = b.subtract(p).normalized();
     const Vector3 toC = c.subtract(p).normalized();
-    const double total = std::acos(static_cast<double>(toA.dot(toB))) +
-                         std::acos(static_cast<double>(toB.dot(toC))) +
-                         std::acos(static_cast<double>(toC.dot(toA)));
+    // Rounding can put the dot product of two unit vectors past 1; clamped, so a point on
+    // an edge gives its angle instead of not-a-number.
+    const auto angle = [](const Vector3& u, const Vector3& v) {
+        return std::acos(std::clamp(static_cast<double>(u.dot(v)), -1.0, 1.0));
+    };
+    const double total = angle(toA, toB) + angle(toB, toC) + angle(toC, toA);
     constexpr double kFullTurn = 6.2831853;
     constexpr double kTolerance = 0.005;
     return total >= kFullTurn - kTolerance && total <= kFullTurn + kTolerance;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Vector3.h"
+
 // One key of an animation curve.
 struct AnimationKey {
     float time = 0.0f;
@@ -32,4 +34,22 @@ struct AnimationCurve {
     bool loop = false;
     bool playing = false;
     bool changed = false;
+
+    // `changed` := whether `frame` or `blend` moved since the last detection.
+    void detectChange();
+    // A curve the update can evaluate: it has keys and a known interpolation.
+    bool evaluable() const;
+    // The channel value at `frame`; the curve must be evaluable.
+    float evaluate() const;
+    // Adds blend x value to the target, then, while playing, advances by the curve's fps
+    // over the measured frames per second, looping after `endFrame` when `loop` is set.
+    void apply(float& target, float measuredFps);
 };
+
+// The parameter in [0, 1] at which a cubic Bezier segment with the control times p0..p3
+// reaches the time f.
+float bezierParameter(float p0, float p1, float p2, float p3, float f);
+
+// The float of pos, rot or scale that a channel name ("pos.x" ... "scale.z", compared
+// exactly) names; null for any other name.
+float* transformChannel(Vector3& pos, Vector3& rot, Vector3& scale, const std::string& channel);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/Float4.h"
+#include "core/Vector2.h"
 #include "core/Vector3.h"
 #include "core/Vector3d.h"
 
@@ -20,6 +22,28 @@ struct CollisionPacket {
     double nearestDistance = -1.0;
     Vector3 intersectionPoint;
 };
+
+// The held keys and buttons and the mouse movement that steer the camera in one frame.
+struct CameraControls {
+    bool shift = false;
+    bool arrowUp = false, arrowDown = false, arrowLeft = false, arrowRight = false;
+    bool pageUp = false, pageDown = false;
+    bool comma = false;   // held without shift
+    bool period = false;  // the period key or the keypad's decimal key
+    bool leftButton = false, rightButton = false;
+    Vector2 mouseChange;
+
+    // This frame's keyboard and mouse state.
+    static CameraControls current();
+};
+
+// A viewport rectangle in window pixels, origin at the bottom left.
+struct ViewportRect {
+    float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+};
+
+// The largest rectangle of the aspect ratio centred in a width x height window.
+ViewportRect letterboxRect(int width, int height, float ratio);
 
 // The viewpoint of a Level. Heap-allocated and never moved: the camera table binds its
 // fields.
@@ -52,7 +76,20 @@ public:
     void applyProjection();
     // Per-frame navigation, then the view transform into the modelview matrix.
     void update();
+    // Turning, moving (fly or walk with gravity and collision) and the pitch clamp of one
+    // frame; t is the time factor.
+    void navigate(const CameraControls& controls, float t);
+    // Multiplies the current matrix by the projection: perspective, or orthographic over
+    // fov world units.
+    void multProjection() const;
     // Multiplies the current matrix by the view transform: rotations by -rot about x, y
     // and z, then a translation by -pos.
     void applyView() const;
+    // Multiplies the current matrix by rotations by rot about z, y and x (billboards).
+    void applyInverseRotation() const;
 };
+
+// The GL viewport: the letterbox rectangle when widescreen is on, else the whole window.
+void setLetterboxViewport();
+// {left, right, bottom, top} of the letterbox rectangle, or of the window.
+Float4 letterboxViewportRect();

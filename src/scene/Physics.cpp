@@ -1,7 +1,138 @@
 #include "scene/Physics.h"
 
-#include "script/Script.h"
+#include <cmath>
+#include <vector>
 
-// Seams: an empty physics table, no world yet.
-bool initPhysics() { return Script::instance().addTable("physics") != nullptr; }
+#include <ode/ode.h>
+
+#include "core/ScriptMessages.h"
+#include "scene/Camera.h"
+#include "scene/Collision.h"
+#include "scene/Level.h"
+#include "scene/PolyMesh.h"
+#include "script/Script.h"
+#include "script/ScriptResults.h"
+
+PhysicsState physicsState;
+
+namespace {
+
+bool odeOpen = false;
+
+// Closes the world at exit even when the engine start-up never ran.
+struct PhysicsShutdown {
+    ~PhysicsShutdown() { shutdownPhysics(); }
+} physicsShutdown;
+
+// A mass block the library accepts: a positive finite mass and a positive definite
+// inertia (the library stops the program on any other).
+bool validMass(const dMass& m) {
+    if (!(m.mass > 0.0) || !std::isfinite(m.mass)) return false;
+    const dReal a = m.I[0], b = m.I[1], c = m.I[2];
+    const dReal d = m.I[4], e = m.I[5], f = m.I[6];
+    const dReal g = m.I[8], h = m.I[9], k = m.I[10];
+    for (dReal v : {a, b, c, d, e, f, g, h, k})
+        if (!std::isfinite(v)) return false;
+    const dReal minor2 = a * e - b * d;
+    const dReal det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
+    return a > 0.0 && minor2 > 0.0 && det > 0.0;
+}
+
+// A vector3d argument: the entries named x, y and z; other entries leave their component 0.
+Vector3 vectorOf(const ScriptVariable& table) {
+    Vector3 v;
+    for (const auto& child : table.children) {
+        // A component that is not a number counts as 0.
+        const float value = child->isNumber() ? static_cast<float>(child->value.number) : 0.0f;
+        if (child->name == "x") v.x = value;
+        else if (child->name == "y") v.y = value;
+        else if (child->name == "z") v.z = value;
+    }
+    return v;
+}
+
+}  // namespace
+
+dWorldID physicsWorld() {
+    if (!odeOpen) {
+        dInitODE2(0);
+        odeOpen = true;
+    }
+    if (!physicsState.world) physicsState.world = dWorldCreate();
+    return physicsState.world;
+}
+
+bool initPhysics() {
+    physicsWorld();
+    Script& script = Script::instance();
+    ScriptVariable* table = script.addTable("physics");
+    if (!table) return true;
+    ScriptVariable* gravity = table->addTable(script, "gravity");
+    if (gravity) {
+        gravity->addFloat(script, "x", &physicsState.gravity.x);
+        gravity->addFloat(script, "y", &physicsState.gravity.y);
+        gravity->addFloat(script, "z", &physicsState.gravity.z);
+    }
+    table->addString(script, "collide", &physicsState.collide);
+    table->addFunction(script, "trace", physicsTrace);
+    return true;
+}
+
 void updatePhysics() {}
+
+void shutdownPhysics() {
+    if (physicsState.world) dWorldDestroy(physicsState.world);
+    physicsState.world = nullptr;
+    if (odeOpen) dCloseODE();
+    odeOpen = false;
+    physicsState.collide.clear();
+}
+
+void PolyMesh::createPhysicsBody() {
+    body = dBodyCreate(physicsWorld());
+    hasBody = true;
+    physicsDetached = false;
+    dBodySetPosition(body, pos.x, pos.y, pos.z);
+    // The mass block starts zeroed, which no mass can be scaled from: it takes the
+    // library's default shape first. A zero, negative or non-finite mass never reaches
+    // the library; such a body keeps its default mass.
+    if (!validMass(massBlock)) dMassSetParameters(&massBlock, 1.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 0.0, 0.0, 0.0);
+    if (mass > 0.0f && std::isfinite(mass)) {
+        dMass adjusted = massBlock;
+        dMassAdjust(&adjusted, mass);
+        if (validMass(adjusted)) {
+            massBlock = adjusted;
+            dBodySetMass(body, &massBlock);
+        }
+    }
+    if (dynamic) dBodyEnable(body);
+    else dBodyDisable(body);
+}
+
+void PolyMesh::markPhysicsDetached() { physicsDetached = true; }
+
+int physicsTrace(lua_State* L) {
+    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    const auto message = [](const char* text) {
+        ScriptMessages::instance().add(text);
+        return 0;
+    };
+    if (args.size() != 3) return message("Trace Error: bad arguments");
+    if (!args[0].isTable()) return message("Trace Error: bad arguments, from must be a vector3d");
+    if (args[0].children.size() != 3) return message("Trace Error: bad arguments, from wrong size");
+    if (!args[1].isTable()) return message("Trace Error: bad arguments, velocity must be vector3d");
+    if (args[1].children.size() != 3) return message("Trace Error: bad arguments, velocity vector wrong size");
+    if (!args[2].isTable()) return message("Trace Error: bad arguments, radius vector must be vector3d");
+    if (args[2].children.size() != 3) return message("Trace Error: bad arguments, radius wrong number of arguments");
+    if (!currentLevel || !currentLevel->camera) return 0;
+    Camera& camera = *currentLevel->camera;
+    const Vector3 saved = camera.scale;
+    camera.scale = vectorOf(args[2]);
+    const Vector3 end = collideWithWorld(camera, vectorOf(args[0]), vectorOf(args[1]));
+    camera.scale = saved;
+    newTable(L);
+    setNumberField(L, "x", end.x);
+    setNumberField(L, "y", end.y);
+    setNumberField(L, "z", end.z);
+    return 1;
+}

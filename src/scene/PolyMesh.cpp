@@ -1,5 +1,7 @@
 #include "scene/PolyMesh.h"
 
+#include "core/Matrix4.h"
+
 namespace {
 
 std::unique_ptr<ObjectRef> copyRef(const std::unique_ptr<ObjectRef>& ref) {
@@ -80,3 +82,22 @@ void PolyMesh::update() {}
 
 // Seam: the bounds stay as they are.
 void PolyMesh::computeBounds() {}
+
+// Seam: the position of vertex i moved by the mesh transform, made on every call (no
+// cache, other members copied unmoved).
+const Vertex& PolyMesh::transformedVertex(int i) {
+    if (transformedVertices.size() < vertices.size()) transformedVertices.resize(vertices.size());
+    Matrix4 m;
+    m.identity();
+    m.translate(pos.x, pos.y, pos.z);
+    m.rotateZ(rot.z);
+    m.rotateY(rot.y);
+    m.rotateX(rot.x);
+    m.scale(scale.x, scale.y, scale.z);
+    const Vertex& source = vertices[static_cast<std::size_t>(i)];
+    Vertex& v = transformedVertices[static_cast<std::size_t>(i)];
+    v = source;
+    const Vector4 p = m.transform(Vector4(source.pos.x, source.pos.y, source.pos.z, 1.0f));
+    v.pos = Vector3(p.x, p.y, p.z);
+    return v;
+}

@@ -147,6 +147,16 @@ struct PolyMesh {
     // The local and world bounds and texture-coordinate ranges from the vertices.
     void computeBounds();
 
+    // The cached vertex i after the mesh transform, rebuilt when the transform changed.
+    const Vertex& transformedVertex(int i);
+
+    // The physics body of a collide or dynamic mesh.
+    void createPhysicsBody();
+    void markPhysicsDetached();
+
+    // The transform float an animation channel names, or null.
+    float* animationChannel(const std::string& channel);
+
     // Builds obj[<name>] under the Level's obj table.
     bool registerScript(Level& level);
     // Removes obj[<name>] from the current obj table and cuts its bindings loose.

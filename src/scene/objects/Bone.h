@@ -33,4 +33,7 @@ struct Bone {
     ScriptVariable* table = nullptr;
 
     bool registerScript(Level& level);
+    float* animationChannel(const std::string& channel);
+    // A wire octahedron along x over the bone's length, when visible.
+    void draw() const;
 };

@@ -42,4 +42,9 @@ struct ChainRoot {
     ScriptVariable* table = nullptr;
 
     bool registerScript(Level& level);
+    float* animationChannel(const std::string& channel);
+    // The end of each bone in the root's frame, from the bones' rotations and lengths alone.
+    std::vector<Vector3> jointPositions() const;
+    // The axis cross at the root and a cross at each bone's joint, when visible.
+    void draw() const;
 };

@@ -21,4 +21,8 @@ struct Effector {
     ChainRoot* chainRoot = nullptr;
     std::string chainRootName;
     int nodeDepth = 0;
+
+    float* animationChannel(const std::string& channel);
+    // The axis cross in the effector's colour, when visible.
+    void draw() const;
 };

@@ -39,7 +39,13 @@ struct Null {
     std::string name;
     ScriptVariable* table = nullptr;
 
-    // Per-frame copy of the source objects' transforms.
+    // Per-frame copy of the source objects' own transforms (nulls, chain roots and bones).
     void update();
+    // The transform float an animation channel names, or null.
+    float* animationChannel(const std::string& channel);
+    // The axis cross in the null's own transform, when visible.
+    void draw() const;
+    // The axis cross in the current transform (a scene-graph callback), when visible.
+    void drawNode() const;
     bool registerScript(Level& level);
 };
