@@ -14,6 +14,8 @@ void drawCursor() {
     const float width = static_cast<float>(engineSettings->width);
     const float height = static_cast<float>(engineSettings->height);
 
+    // The whole window, whatever letterbox or Level viewport the scene used.
+    glViewport(0, 0, engineSettings->width, engineSettings->height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0.0, width, -height, 0.0, -1.0, 1.0);
