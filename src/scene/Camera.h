@@ -21,6 +21,7 @@ struct CollisionPacket {
     bool foundCollision = false;
     double nearestDistance = -1.0;
     Vector3 intersectionPoint;
+    int steps = 0;  // steps the latest query ran, each a pass over every collide triangle
 };
 
 // The held keys and buttons and the mouse movement that steer the camera in one frame.

@@ -110,6 +110,7 @@ Vector3 collideStep(Camera& camera, const std::vector<PolyMesh*>& meshes, const 
     if (!(L >= collisionMargin)) return P;
     const Vector3 D = P + V;
     CollisionPacket& packet = camera.collision;
+    ++packet.steps;
     packet.nearestDistance = -1.0;
     packet.velocity = V;
     packet.basePoint = P;
@@ -144,6 +145,7 @@ Vector3 collideStep(Camera& camera, const std::vector<PolyMesh*>& meshes, const 
 Vector3 collideWithMeshes(Camera& camera, const std::vector<PolyMesh*>& meshes, const Vector3& position,
                           const Vector3& motion) {
     camera.collided = false;
+    camera.collision.steps = 0;
     const Vector3 radii = camera.scale;
     // Space cannot be scaled by a radius that is not positive: such an ellipsoid stays put.
     for (float r : {radii.x, radii.y, radii.z})
