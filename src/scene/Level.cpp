@@ -301,6 +301,12 @@ Material* Level::newMaterial() {
     return materials.back();
 }
 
+void Level::removeMaterialAt(int index) {
+    if (index < 0 || index >= static_cast<int>(materials.size())) return;
+    delete materials[static_cast<std::size_t>(index)];
+    materials.erase(materials.begin() + index);
+}
+
 bool Level::ensureDefaultMaterial() {
     if (materialCount == 0) add("default", "material");
     if (!materials.empty()) {

@@ -77,6 +77,8 @@ public:
     bool nameExists(const std::string& name) const;
     // Appends a new material to `materials`; the caller keeps the count and the maps.
     Material* newMaterial();
+    // Destroys the material at the index; the others keep their order.
+    void removeMaterialAt(int index);
     // Adds the material "default" when the Level has none. Always true.
     bool ensureDefaultMaterial();
     // The obj and mat tables, made on first need (a level start file loads before the

@@ -1,6 +1,160 @@
 #include "scene/Material.h"
 
-// Seams: no change detection or texture loading yet.
-void Material::update() {}
-bool Material::addTexture(const std::string&, Path) { return false; }
-bool Material::deleteTexture(const std::string&) { return false; }
+#include <algorithm>
+
+#include "core/ListOps.h"
+#include "core/Logger.h"
+#include "core/ScriptMessages.h"
+#include "core/TextUtils.h"
+#include "render/ImageData.h"
+#include "render/ImageTools.h"
+#include "render/Textures.h"
+#include "scene/Level.h"
+#include "scene/PolyMesh.h"
+
+namespace {
+
+// Unordered (not-a-number) components count as different.
+bool differs(const Vector4& a, const Vector4& b) {
+    return !(a.x == b.x) || !(a.y == b.y) || !(a.z == b.z) || !(a.w == b.w);
+}
+
+struct SlotNames {
+    Material::Slot slot;
+    std::initializer_list<const char*> names;  // the first is the one deleteTexture knows
+};
+
+const SlotNames slotNames[] = {
+    {Material::Diffuse, {"diffuse", "base"}},
+    {Material::Displacement, {"displacement"}},
+    {Material::Specular, {"specular"}},
+    {Material::Bump, {"bump"}},
+    {Material::Layer1, {"layer1", "color 1", "front"}},
+    {Material::Mask1, {"mask1", "mask 1", "back"}},
+    {Material::Layer2, {"layer2", "color 2", "left"}},
+    {Material::Mask2, {"mask2", "mask 2", "right"}},
+    {Material::Layer3, {"layer3", "color 3", "top"}},
+    {Material::Mask3, {"mask3", "mask 3", "bottom"}},
+};
+
+// The slot a lower-case type names, -1 for none; onlyFirst accepts only each row's first name.
+int slotNamed(const std::string& lowered, bool onlyFirst) {
+    for (const SlotNames& row : slotNames)
+        for (const char* name : row.names) {
+            if (lowered == name) return row.slot;
+            if (onlyFirst) break;
+        }
+    return -1;
+}
+
+void reportUnknownType(const std::string& type) { ScriptMessages::instance().add("unknown texture type " + type); }
+
+}  // namespace
+
+std::string textureEntryName(const std::string& file) {
+    std::vector<std::string> pieces = split(file, ".");
+    std::string joined;
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) joined += pieces[i];
+    return split(joined, "/").back();
+}
+
+void Material::update() {
+    Level* level = currentLevel;
+    changed = false;
+    if (differs(ambient, cachedAmbient)) {
+        cachedAmbient = ambient;
+        changed = true;
+    }
+    if (differs(specular, cachedSpecular)) {
+        cachedSpecular = specular;
+        changed = true;
+    }
+    if (!(cachedShininess == shininess)) {
+        changed = true;
+        cachedShininess = shininess;
+    }
+    if (userCount > 0 && previousUserCount == 0 && !hasScriptTable && level) {
+        registerScript(*level);
+        hasScriptTable = true;
+    }
+    previousUserCount = userCount;
+    if (!differs(diffuse, cachedDiffuse)) return;
+    if (diffuse.w < 1.0f && !(diffuse.w == cachedDiffuse.w) && level) {
+        const std::size_t count = std::min(users.size(), static_cast<std::size_t>(std::max(userCount, 0)));
+        for (std::size_t i = 0; i < count; ++i) {
+            PolyMesh* mesh = users[i];
+            if (indexOf(level->transparentMeshes, static_cast<const PolyMesh*>(mesh)) >= 0) continue;
+            level->transparentMeshes.push_back(mesh);
+            const int opaque = indexOf(level->opaqueMeshes, static_cast<const PolyMesh*>(mesh));
+            if (opaque >= 0)
+                removeAt(level->opaqueMeshes, opaque);
+            else
+                Logs::channel(LogChannel::Renderer).write("MAJOR ERROR LOLOLOL");
+        }
+    }
+    cachedDiffuse = diffuse;
+    changed = true;
+}
+
+bool Material::addTexture(const std::string& type, Path file) {
+    Level* level = currentLevel;
+    if (!level) return false;
+    std::string lowered = lowerCase(type);
+    TextureImage entry;
+    entry.filePath = file.absolute();
+    entry.name = textureEntryName(file.relative());
+    auto notFound = [&] {
+        const std::string text = "Material::addTexture error, file '" + file.relative() + "' not found!";
+        ScriptMessages::instance().add(text);
+        Logs::channel(LogChannel::Renderer).writeString(text);
+        return false;
+    };
+    if (lowered == "bump") {
+        ImageData height = loadImage(file);
+        if (!height.loaded || !height.pixels) return notFound();
+        ImageData normals = makeNormalMap(height);
+        if (!normals.pixels) return notFound();
+        entry.pixels = normals.pixels;
+        entry.width = normals.width;
+        entry.height = normals.height;
+        entry.bytesPerPixel = static_cast<uint16_t>(normals.bytesPerPixel);
+        entry.upload();
+        // The stored entry keeps no pixels: the GL texture holds them now.
+        normals.releasePixels();
+        entry.pixels = nullptr;
+    } else {
+        int glName = loadTexture(file);
+        if (glName == -1) glName = loadTextureFromLibraries(file);
+        if (glName == -1) return notFound();
+        const ImageData description = imageDataOf(glName);
+        entry.width = description.width;
+        entry.height = description.height;
+        entry.bytesPerPixel = static_cast<uint16_t>(description.bytesPerPixel);
+        entry.setGlId(static_cast<unsigned int>(glName));
+    }
+    level->textures.push_back(entry);
+    ++level->textureCount;
+    const int slot = slotNamed(lowered, false);
+    if (slot < 0) {
+        reportUnknownType(type);
+        return false;
+    }
+    textures[slot] = static_cast<int>(level->textures.size()) - 1;
+    changed = true;
+    for (PolyMesh* mesh : users) {
+        mesh->changed = true;
+        mesh->compiled = false;
+    }
+    return true;
+}
+
+bool Material::deleteTexture(const std::string& type) {
+    const int slot = slotNamed(lowerCase(type), true);
+    if (slot < 0) {
+        reportUnknownType(type);
+        return false;
+    }
+    textures[slot] = -1;
+    changed = true;
+    return true;
+}

@@ -61,3 +61,8 @@ struct Material {
     static int scriptDeleteTexture(lua_State* L);
     static int scriptShader(lua_State* L);
 };
+
+// The name of a texture entry made from an image file: the text without its dots and its
+// last extension, after the last '/' ("textures/brick.jpg" gives "brick", "a.b.jpg" gives
+// "ab", a text without a dot gives "").
+std::string textureEntryName(const std::string& file);

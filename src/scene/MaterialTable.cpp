@@ -1,11 +1,121 @@
 #include "scene/MaterialTable.h"
 
+#include "core/ListOps.h"
+#include "core/ScriptMessages.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
+#include "scene/PolyMesh.h"
 #include "scene/TableBuilder.h"
 
-// Seam: an empty material table.
-bool registerMaterialTable() { return Script::instance().addTable("material") != nullptr; }
+namespace {
+
+void report(const std::string& text) { ScriptMessages::instance().add(text); }
+
+int materialAdd(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 1 || !args[0].isString())
+        report("add material bad args");
+    else
+        addLevelMaterial(args[0].stringValue);
+    return 0;
+}
+
+int materialDelete(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 1 || !args[0].isString())
+        report("delete material bad args");
+    else
+        deleteLevelMaterial(args[0].stringValue);
+    return 0;
+}
+
+// Removes the material's entry from the Level's mat table and cuts the table's bindings
+// loose, so that a table a script kept no longer reaches the freed record.
+void removeMaterialTable(Level& level, Material& material) {
+    if (!material.table) return;
+    const std::string key = material.table->name;
+    lua_State* L = Script::instance().luaState;
+    if (L && level.matTableRef != Level::noRef) {
+        // By key through the Lua API: no script text is built from a name.
+        lua_rawgeti(L, LUA_REGISTRYINDEX, level.matTableRef);
+        if (lua_istable(L, -1)) {
+            lua_pushlstring(L, key.data(), key.size());
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+        lua_pop(L, 1);
+    }
+    Script::instance().removeVariable(material.table);
+    material.table = nullptr;
+}
+
+// The material that reads a method's self table: the current Level's material named by
+// the table's entry name, null when the Level has none of that name.
+Material* materialOf(const ScriptVariable& self) {
+    if (!currentLevel) return nullptr;
+    const ScriptVariable* name = self.findChild("name");
+    const std::string key = name && name->isString() ? name->stringValue : std::string();
+    return currentLevel->materialMap.contains(key) ? currentLevel->materialMap.get(key) : nullptr;
+}
+
+}  // namespace
+
+bool registerMaterialTable() {
+    Script& script = Script::instance();
+    ScriptVariable* table = script.addTable("material");
+    if (!table) return false;
+    table->addFunction(script, "add", materialAdd);
+    table->addFunction(script, "delete", materialDelete);
+    return true;
+}
+
+bool addLevelMaterial(const std::string& name) {
+    if (currentLevel) currentLevel->add(name, "material");
+    return true;
+}
+
+bool deleteLevelMaterial(const std::string& name) {
+    Level* level = currentLevel;
+    if (!level || !level->materialMap.contains(name)) {
+        report("material delete error, material '" + name + "' doesn't exist");
+        return false;
+    }
+    // The material goes by identity: a script may have renamed it, so its name need not
+    // match the map key any more.
+    Material* material = level->materialMap.get(name);
+    const int index = indexOf(level->materials, static_cast<const Material*>(material));
+    bool referenced = material->userCount > 0;
+    for (const PolyMesh* mesh : level->polyMeshes)
+        if (mesh->materialIndex == index) referenced = true;
+    if (referenced || index < 0) {
+        // A refused delete keeps the table of the live material.
+        report("error, material '" + name + "' is still referenced by an object so it can't be deleted");
+        for (const PolyMesh* mesh : material->users) report(mesh->name);
+        return false;
+    }
+    removeMaterialTable(*level, *material);
+    level->materialIndexMap.erase(name);
+    level->materialMap.erase(name);
+    level->removeMaterialAt(index);
+    --level->materialCount;
+    // Every index above the removed one moves down, so it still names the same material.
+    for (PolyMesh* mesh : level->polyMeshes) {
+        if (mesh->materialIndex > index) --mesh->materialIndex;
+        if (mesh->lastMaterialIndex > index)
+            --mesh->lastMaterialIndex;
+        else if (mesh->lastMaterialIndex == index)
+            mesh->lastMaterialIndex = -1;
+    }
+    for (auto& [key, position] : level->materialIndexMap) {
+        (void)key;
+        if (position > index) --position;
+    }
+    std::map<int, std::vector<PolyMesh*>> drawLists;
+    for (auto& [position, list] : level->materialDrawLists)
+        if (position != index) drawLists[position > index ? position - 1 : position] = std::move(list);
+    level->materialDrawLists = std::move(drawLists);
+    return true;
+}
 
 bool Material::registerScript(Level& level) {
     if (name.empty()) return false;
@@ -30,7 +140,58 @@ bool Material::registerScript(Level& level) {
     return true;
 }
 
-// Seams: the mat methods do nothing yet.
-int Material::scriptAddTexture(lua_State*) { return 0; }
-int Material::scriptDeleteTexture(lua_State*) { return 0; }
-int Material::scriptShader(lua_State*) { return 0; }
+int Material::scriptAddTexture(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 3 || !args[0].isTable() || !args[1].isString() || !args[2].isString()) {
+        report("add texture error, bad arguments");
+        return 0;
+    }
+    const ScriptVariable* name = args[0].findChild("name");
+    if (!name || !name->isString() || name->stringValue.empty()) {
+        report("eror, material name bad");
+        return 0;
+    }
+    Material* material = materialOf(args[0]);
+    if (!material) {
+        report("eror, material not found");
+        return 0;
+    }
+    Path file;
+    file.setRelative(args[2].stringValue);
+    material->addTexture(args[1].stringValue, file);
+    return 0;
+}
+
+int Material::scriptDeleteTexture(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 2 || !args[0].isTable() || !args[1].isString()) {
+        report("add texture error, bad arguments");
+        return 0;
+    }
+    Material* material = materialOf(args[0]);
+    if (!material) {
+        report("eror, material not found");
+        return 0;
+    }
+    material->deleteTexture(args[1].stringValue);
+    return 0;
+}
+
+int Material::scriptShader(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 3) {
+        report("shader set error, bad arguments");
+        return 0;
+    }
+    if (!args[0].isTable() || !args[1].isString() || !args[2].isString()) {
+        report("add texture error, bad arguments");
+        return 0;
+    }
+    Material* material = materialOf(args[0]);
+    if (!material) {
+        report("eror, material not found");
+        return 0;
+    }
+    if (args[1].stringValue == "builtin" && args[2].stringValue == "multitexturing") material->flags = 1;
+    return 0;
+}

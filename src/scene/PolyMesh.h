@@ -16,6 +16,7 @@
 #include "scene/ObjectKind.h"
 
 class Level;
+struct Material;
 class ScriptVariable;
 struct SceneNode;
 
@@ -31,6 +32,10 @@ struct Vertex {
     // One weight per envelope of the mesh. Owned by the vertex, so copies never share it.
     std::vector<float> weights;
     int weightKey = 0;
+
+    // A copy moved by scale, rotation (degrees, about x, then y, then z) and position;
+    // the normal, tangent and binormal are rotated only.
+    Vertex transformed(const Vector3& position, const Vector3& rotation, const Vector3& scaling) const;
 };
 
 // One skin weight set of a polymesh, pair i being (weightKeys[i], weights[i]).
@@ -51,6 +56,8 @@ struct TexSourceState {
 // The main scene object. Heap-allocated and never moved: obj[<name>] binds its fields.
 struct PolyMesh {
     static constexpr int texSourceCount = 8;
+    // A mesh with more envelopes than this is drawn in skin batches of at most this many.
+    static constexpr int maxBatchEnvelopes = 16;
 
     // Bits of `flags`.
     static constexpr int flagVisible = 0x1;
@@ -147,8 +154,37 @@ struct PolyMesh {
     // The local and world bounds and texture-coordinate ranges from the vertices.
     void computeBounds();
 
+    // Vertex access; the index lies below the length of `vertices`.
+    Vertex& vertex(int i) { return vertices[static_cast<std::size_t>(i)]; }
     // The cached vertex i after the mesh transform, rebuilt when the transform changed.
     const Vertex& transformedVertex(int i);
+    void setVertexCount(int n) { vertexCount = n; }
+    void reserveVertices(int n) { vertices.reserve(static_cast<std::size_t>(n)); }
+    // Appending leaves `vertexCount` alone: callers set it after appending.
+    void addVertex(const Vertex& v) { vertices.push_back(v); }
+    void addEmptyVertex() { vertices.emplace_back(); }
+    // Moves vertex `index` (from 0) to a new object-space position and marks the mesh for
+    // recompiling; normals, bounds and the transformed cache keep their values. False
+    // when the index lies outside the vertex count.
+    bool setVertex(int index, const Vector3& position);
+    // Appends one triangle with its tangent frame, continuing or opening a triangle list.
+    void addPolygon(const Vertex (&corners)[3]);
+    // Builds the skin batches: groups of triangles that use at most maxBatchEnvelopes
+    // envelopes each.
+    void buildSkinBatches();
+
+    // The material the index names in the Level, or null for -1 and indices beyond its list.
+    Material* material(const Level& level) const;
+    // Moves the mesh to the material at the index: the old material loses it from its
+    // users and its count, the new one gains it; the next update completes the change.
+    void assignMaterial(Level& level, int index);
+    // Appends a lightmap entry naming the image file to the Level's lightmaps and points
+    // the mesh at it; the file is not read here.
+    void addLightmap(Level& level, const std::string& file);
+
+    // Debug draws: the vertex frames in object space, and the world box.
+    void drawNormals() const;
+    void drawBounds() const;
 
     // The physics body of a collide or dynamic mesh.
     void createPhysicsBody();

@@ -1,0 +1,61 @@
+// The debug draws of one polymesh; the record's state is only read here.
+#include <GL/gl.h>
+
+#include "core/EngineSettings.h"
+#include "scene/PolyMesh.h"
+
+namespace {
+
+void line(const Vector3& from, const Vector3& direction) {
+    glBegin(GL_LINES);
+    glVertex3f(from.x, from.y, from.z);
+    glVertex3f(from.x + direction.x, from.y + direction.y, from.z + direction.z);
+    glEnd();
+}
+
+}  // namespace
+
+void PolyMesh::drawNormals() const {
+    if (engineSettings && !engineSettings->normalsSolo.empty() && engineSettings->normalsSolo != name) return;
+    glPushMatrix();
+    glTranslatef(pos.x, pos.y, pos.z);
+    glRotatef(rot.z, 0.0f, 0.0f, 1.0f);
+    glRotatef(rot.y, 0.0f, 1.0f, 0.0f);
+    glRotatef(rot.x, 1.0f, 0.0f, 0.0f);
+    glScalef(scale.x, scale.y, scale.z);
+    for (const Vertex& v : vertices) {
+        glColor4f(0.0f, 0.0f, 1.0f, 1.0f);
+        line(v.pos, v.normal);
+        glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+        line(v.pos, v.tangent);
+        glColor4f(0.0f, 1.0f, 0.0f, 1.0f);
+        line(v.pos, v.binormal);
+    }
+    glPopMatrix();
+}
+
+void PolyMesh::drawBounds() const {
+    const BoundingBox& b = worldBounds;
+    const float xs[2] = {b.minX, b.maxX};
+    const float ys[2] = {b.minY, b.maxY};
+    const float zs[2] = {b.minZ, b.maxZ};
+    glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
+    glBegin(GL_LINES);
+    // Four edges along each axis.
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            glVertex3f(b.minX, ys[i], zs[j]);
+            glVertex3f(b.maxX, ys[i], zs[j]);
+            glVertex3f(xs[i], b.minY, zs[j]);
+            glVertex3f(xs[i], b.maxY, zs[j]);
+            glVertex3f(xs[i], ys[j], b.minZ);
+            glVertex3f(xs[i], ys[j], b.maxZ);
+        }
+    glEnd();
+    glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+    glPointSize(10.0f);
+    glBegin(GL_POINTS);
+    glVertex3f((b.minX + b.maxX) * 0.5f, (b.minY + b.maxY) * 0.5f, (b.minZ + b.maxZ) * 0.5f);
+    glEnd();
+    glPointSize(1.0f);
+}

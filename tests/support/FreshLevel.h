@@ -1,0 +1,39 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScriptEval.h"
+#include "ScriptMessageMark.h"
+#include "scene/Level.h"
+#include "scene/MaterialTable.h"
+#include "script/Script.h"
+
+// A new current Level for each test, with the material table registered once per process,
+// so that material indices and lists start from nothing. Each test marks its messages.
+class FreshLevelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const bool registered = registerMaterialTable();
+        ASSERT_TRUE(registered);
+        owned = std::make_unique<Level>();
+        currentLevel = owned.get();
+        messageMark.mark();
+    }
+    void TearDown() override {
+        currentLevel = nullptr;
+        owned.reset();
+    }
+
+    Level& level() { return *owned; }
+    static bool run(const std::string& text) { return Script::instance().doString(text); }
+    static std::string eval(const std::string& expression) { return evalScript(expression); }
+    std::vector<std::string> messages() const { return messageMark.since(); }
+    std::string newestMessage() const { return messageMark.newest(); }
+
+    std::unique_ptr<Level> owned;
+    ScriptMessageMark messageMark;
+};

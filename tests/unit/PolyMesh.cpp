@@ -1,0 +1,340 @@
+// The polymesh record: vertices and triangles, tangent frames, bounds, the transformed
+// cache, texture transforms, the Level's collide and dynamic lists and skin batches.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "scene/Camera.h"
+#include "scene/Level.h"
+#include "scene/Material.h"
+#include "scene/PolyMesh.h"
+
+namespace {
+
+// A current Level with one material and meshes made by hand (no script tables).
+class MeshTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        currentLevel = &level;
+        material = level.newMaterial();
+        material->name = "m";
+        ++level.materialCount;
+    }
+    void TearDown() override { currentLevel = nullptr; }
+
+    PolyMesh& addMesh() {
+        auto* mesh = new PolyMesh;
+        mesh->materialIndex = 0;
+        level.polyMeshes.push_back(mesh);
+        level.opaqueMeshes.push_back(mesh);
+        return *mesh;
+    }
+
+    Level level;
+    Material* material = nullptr;
+};
+
+Vertex at(float x, float y, float z, float u = 0.0f, float v = 0.0f) {
+    Vertex vertex;
+    vertex.pos = Vector3(x, y, z);
+    vertex.normal = Vector3(0.0f, 0.0f, 1.0f);
+    vertex.texCoords[1] = Vector2(u, v);
+    return vertex;
+}
+
+void addTriangle(PolyMesh& mesh, const Vertex& a, const Vertex& b, const Vertex& c) {
+    const Vertex corners[3] = {a, b, c};
+    mesh.addPolygon(corners);
+}
+
+std::vector<int> markers(const PolyMesh& mesh) {
+    std::vector<int> result;
+    for (const Vertex& v : mesh.vertices) result.push_back(v.primitiveMarker);
+    return result;
+}
+
+#define EXPECT_VEC3(v, ex, ey, ez)            \
+    do {                                      \
+        EXPECT_NEAR((v).x, (ex), 1e-5) << #v; \
+        EXPECT_NEAR((v).y, (ey), 1e-5) << #v; \
+        EXPECT_NEAR((v).z, (ez), 1e-5) << #v; \
+    } while (0)
+
+TEST_F(MeshTest, TrianglesJoinOneTriangleListAndLeaveStripsOpen) {
+    PolyMesh& mesh = addMesh();
+    addTriangle(mesh, at(0, 0, 0), at(1, 0, 0), at(0, 1, 0));
+    EXPECT_EQ(markers(mesh), (std::vector<int>{3, 0, 1}));
+    addTriangle(mesh, at(0, 0, 1), at(1, 0, 1), at(0, 1, 1));
+    EXPECT_EQ(mesh.vertexCount, 6);
+    EXPECT_EQ(markers(mesh), (std::vector<int>{3, 0, 0, 0, 0, 1}));
+
+    // After a strip closed with 2 the new vertices keep 0.
+    mesh.vertices.back().primitiveMarker = 2;
+    addTriangle(mesh, at(0, 0, 2), at(1, 0, 2), at(0, 1, 2));
+    EXPECT_EQ(markers(mesh), (std::vector<int>{3, 0, 0, 0, 0, 2, 0, 0, 0}));
+}
+
+TEST_F(MeshTest, TangentFrames) {
+    struct Case {
+        const char* what;
+        Vector2 uv[3];
+        Vector3 tangent, binormal;
+    };
+    const Case cases[] = {
+        {"u along x, v along y", {{0, 0}, {1, 0}, {0, 1}}, {1, 0, 0}, {0, 1, 0}},
+        {"mirrored u: handedness -1", {{0, 0}, {-1, 0}, {0, 1}}, {-1, 0, 0}, {0, 1, 0}},
+        {"u along y", {{0, 0}, {0, 1}, {1, 0}}, {0, 1, 0}, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        PolyMesh& mesh = addMesh();
+        addTriangle(mesh, at(0, 0, 0, c.uv[0].x, c.uv[0].y), at(1, 0, 0, c.uv[1].x, c.uv[1].y),
+                    at(0, 1, 0, c.uv[2].x, c.uv[2].y));
+        for (const Vertex& v : mesh.vertices) {
+            SCOPED_TRACE(c.what);
+            EXPECT_VEC3(v.tangent, c.tangent.x, c.tangent.y, c.tangent.z);
+            EXPECT_VEC3(v.binormal, c.binormal.x, c.binormal.y, c.binormal.z);
+        }
+    }
+}
+
+TEST_F(MeshTest, TextureCoordinatesWithoutAreaGiveAFiniteFrame) {
+    for (const Vector2 uv : {Vector2(0, 0), Vector2(0.5f, 0.5f)}) {
+        PolyMesh& mesh = addMesh();
+        addTriangle(mesh, at(0, 0, 0, uv.x, uv.y), at(1, 0, 0, uv.x, uv.y), at(0, 1, 0, uv.x, uv.y));
+        Vertex noNormal = at(0, 0, 0);
+        noNormal.normal = Vector3();
+        addTriangle(mesh, noNormal, noNormal, noNormal);
+        for (const Vertex& v : mesh.vertices) {
+            for (float f : {v.tangent.x, v.tangent.y, v.tangent.z, v.binormal.x, v.binormal.y, v.binormal.z})
+                EXPECT_TRUE(std::isfinite(f));
+            EXPECT_NEAR(v.tangent.length(), 1.0f, 1e-5);
+        }
+    }
+}
+
+TEST_F(MeshTest, SetVertexChecksItsIndexAndLeavesBoundsAndCacheAlone) {
+    PolyMesh& mesh = addMesh();
+    addTriangle(mesh, at(0, 0, 0), at(1, 0, 0), at(0, 1, 0));
+    mesh.update();
+    mesh.transformedVertex(0);
+    mesh.compiled = true;
+    EXPECT_FALSE(mesh.setVertex(-1, Vector3(9, 9, 9)));
+    EXPECT_FALSE(mesh.setVertex(3, Vector3(9, 9, 9)));
+    EXPECT_TRUE(mesh.compiled);
+    EXPECT_TRUE(mesh.setVertex(1, Vector3(4, 0, 0)));
+    EXPECT_FALSE(mesh.compiled);
+    EXPECT_VEC3(mesh.transformedVertex(1).pos, 1, 0, 0);
+    mesh.update();
+    EXPECT_FLOAT_EQ(mesh.localBounds.maxX, 1.0f);
+    // The cache follows at the next change of the transform.
+    mesh.pos = Vector3(0, 0, 1);
+    mesh.update();
+    EXPECT_VEC3(mesh.transformedVertex(1).pos, 4, 0, 1);
+}
+
+TEST(Vertex, TransformScalesRotatesXYZThenTranslates) {
+    Vertex v;
+    v.pos = Vector3(1, 0, 0);
+    v.normal = Vector3(0, 0, 2);
+    Vertex t = v.transformed(Vector3(10, 0, 0), Vector3(0, 0, 90), Vector3(2, 1, 1));
+    EXPECT_VEC3(t.pos, 10, 2, 0);
+    EXPECT_VEC3(t.normal, 0, 0, 2);  // rotated only, never scaled or normalised
+    // About x then y: (0, 1, 0) -> (0, 0, 1) -> (1, 0, 0).
+    v.pos = Vector3(0, 1, 0);
+    t = v.transformed(Vector3(), Vector3(90, 90, 0), Vector3(1, 1, 1));
+    EXPECT_VEC3(t.pos, 1, 0, 0);
+    EXPECT_VEC3(t.normal, 0, -2, 0);
+}
+
+TEST_F(MeshTest, BoundsAndWorldBox) {
+    PolyMesh& empty = addMesh();
+    empty.update();
+    EXPECT_FLOAT_EQ(empty.worldBounds.minX, 1000000.0f);
+    EXPECT_FLOAT_EQ(empty.localBounds.maxZ, -1000000.0f);
+
+    PolyMesh& mesh = addMesh();
+    addTriangle(mesh, at(0, 0, 0, 0.25f, 0), at(2, 0, 0, 1, 0), at(0, 1, 3, 0, 0.5f));
+    mesh.update();
+    EXPECT_EQ(mesh.localBounds, (BoundingBox{0, 2, 0, 1, 0, 3}));
+    EXPECT_EQ(mesh.worldBounds, mesh.localBounds);
+    EXPECT_EQ(mesh.texRanges[0], (Float4{{0, 1, 0, 0.5f}}));
+    mesh.pos = Vector3(5, 0, 0);
+    mesh.rot = Vector3(0, 0, 90);
+    mesh.update();
+    EXPECT_NEAR(mesh.worldBounds.minX, 4, 1e-5);
+    EXPECT_NEAR(mesh.worldBounds.maxX, 5, 1e-5);
+    EXPECT_NEAR(mesh.worldBounds.minY, 0, 1e-5);
+    EXPECT_NEAR(mesh.worldBounds.maxY, 2, 1e-5);
+    EXPECT_EQ(mesh.localBounds, (BoundingBox{0, 2, 0, 1, 0, 3}));
+}
+
+TEST_F(MeshTest, ChangedOnlyWhenSomethingChanged) {
+    PolyMesh& mesh = addMesh();
+    addTriangle(mesh, at(0, 0, 0), at(1, 0, 0), at(0, 1, 0));
+    mesh.update();
+    EXPECT_TRUE(mesh.changed);
+    EXPECT_EQ(material->users, (std::vector<PolyMesh*>{&mesh}));
+    mesh.update();
+    EXPECT_FALSE(mesh.changed);
+    addTriangle(mesh, at(0, 0, 0), at(1, 0, 0), at(0, 1, 0));
+    mesh.update();
+    EXPECT_TRUE(mesh.changed);
+    material->changed = true;
+    mesh.update();
+    EXPECT_TRUE(mesh.changed);
+}
+
+TEST_F(MeshTest, MaterialTextureTransformsReachTheCoordinates) {
+    PolyMesh& mesh = addMesh();
+    addTriangle(mesh, at(0, 0, 0, -0.5f, 0.25f), at(1, 0, 0, -0.5f, 0.25f), at(0, 1, 0, -0.5f, 0.25f));
+    mesh.update();
+    material->uv[0].scale = Vector2(2, 2);
+    mesh.update();
+    EXPECT_TRUE(mesh.changed);
+    for (const Vertex& v : mesh.vertices) EXPECT_EQ(v.texCoords[1], Vector2(1.0f, 0.5f));
+
+    // Offset first, then scale, in one frame.
+    material->uv[0].pos = Vector2(0.5f, 0);
+    material->uv[0].scale = Vector2(4, 2);
+    mesh.update();
+    EXPECT_EQ(mesh.vertices[0].texCoords[1], Vector2(3.0f, 0.5f));
+
+    // A zero scale is replaced in the material itself.
+    material->uv[0].scale = Vector2(0, 0);
+    mesh.update();
+    EXPECT_EQ(material->uv[0].scale, Vector2(1.0e-7f, 1.0e-7f));
+    EXPECT_EQ(mesh.texSources[0].appliedScale, Vector2(1.0e-7f, 1.0e-7f));
+
+    // The lightmap transform acts on pair 0, uv6 on pair 7.
+    material->uvLightmap.pos = Vector2(0, 1);
+    material->uv[6].pos = Vector2(2, 0);
+    mesh.update();
+    EXPECT_EQ(mesh.vertices[2].texCoords[0], Vector2(0, 1));
+    EXPECT_EQ(mesh.vertices[2].texCoords[7], Vector2(2, 0));
+}
+
+TEST_F(MeshTest, InsideTheBoxOnlyStrictlyAndOnlyWithItsFlag) {
+    PolyMesh& mesh = addMesh();
+    addTriangle(mesh, at(0, 0, 0), at(2, 0, 2), at(0, 2, 0));
+    mesh.update();
+    level.camera->pos = Vector3d(1, 1, 1);
+    mesh.update();
+    EXPECT_FALSE(mesh.insidebb);
+    mesh.flags |= PolyMesh::flagInsideBB;
+    mesh.update();
+    EXPECT_TRUE(mesh.insidebb);
+    level.camera->pos = Vector3d(0, 1, 1);  // on a face
+    mesh.update();
+    EXPECT_FALSE(mesh.insidebb);
+}
+
+TEST_F(MeshTest, CollideAndDynamicListsShareOneBody) {
+    PolyMesh& mesh = addMesh();
+    mesh.dynamic = true;
+    mesh.update();
+    EXPECT_TRUE(mesh.hasBody);
+    EXPECT_EQ(mesh.flags & PolyMesh::flagDynamic, PolyMesh::flagDynamic);
+    EXPECT_EQ(level.dynamicMeshes, (std::vector<PolyMesh*>{&mesh}));
+
+    mesh.hasBody = false;  // shows whether a second body is made
+    mesh.collide = true;
+    mesh.update();
+    EXPECT_FALSE(mesh.hasBody);
+    EXPECT_EQ(level.collideMeshes, (std::vector<PolyMesh*>{&mesh}));
+    mesh.collide = false;
+    mesh.update();
+    EXPECT_TRUE(level.collideMeshes.empty());
+    EXPECT_EQ(level.dynamicMeshes.size(), 1u);
+    EXPECT_FALSE(mesh.physicsDetached);
+    EXPECT_EQ(mesh.flags & PolyMesh::flagCollide, 0);
+
+    mesh.dynamic = false;
+    mesh.update();
+    EXPECT_TRUE(level.dynamicMeshes.empty());
+    EXPECT_TRUE(mesh.physicsDetached);
+
+    // A mesh already listed (as the level reader leaves it) is not listed twice.
+    PolyMesh& listed = addMesh();
+    level.collideMeshes.push_back(&listed);
+    listed.collide = true;
+    listed.update();
+    EXPECT_EQ(level.collideMeshes, (std::vector<PolyMesh*>{&listed}));
+    listed.visible = false;
+    listed.update();
+    EXPECT_EQ(listed.flags & PolyMesh::flagVisible, 0);
+}
+
+TEST_F(MeshTest, MaterialIndexOutsideTheListIsNeverFollowed) {
+    PolyMesh& mesh = addMesh();
+    addTriangle(mesh, at(0, 0, 0), at(1, 0, 0), at(0, 1, 0));
+    for (int index : {-1, 1, 99}) {
+        mesh.materialIndex = index;
+        mesh.update();
+        EXPECT_TRUE(material->users.empty());
+    }
+}
+
+// A mesh of `envelopeCount` envelopes whose triangles weigh the listed envelopes.
+void skinMesh(PolyMesh& mesh, int envelopeCount, const std::vector<std::vector<int>>& triangles) {
+    mesh.envelopes.resize(static_cast<std::size_t>(envelopeCount));
+    for (const std::vector<int>& needs : triangles) {
+        Vertex corners[3];
+        for (std::size_t k = 0; k < needs.size(); ++k) {
+            Vertex& v = corners[k % 3];
+            v.weights.resize(static_cast<std::size_t>(envelopeCount));
+            v.weights[static_cast<std::size_t>(needs[k])] = 50.0f;
+        }
+        mesh.addPolygon(corners);
+    }
+}
+
+TEST_F(MeshTest, SkinBatches) {
+    PolyMesh& shared = addMesh();
+    skinMesh(shared, 17, {{1, 2}, {2, 3}});
+    shared.update();
+    ASSERT_EQ(shared.batchCount, 1);
+    EXPECT_EQ(shared.batchEnvelopes[0], (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(shared.batchVertices[0], (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(markers(shared), (std::vector<int>{3, 0, 0, 0, 0, 1}));
+
+    PolyMesh& few = addMesh();
+    skinMesh(few, 16, {{1, 2}});
+    few.update();
+    EXPECT_EQ(few.batchCount, 0);
+
+    // A triangle needing 17 envelopes has a batch of its own; a triangle whose envelopes
+    // a batch already holds joins it.
+    std::vector<int> all;
+    for (int e = 16; e >= 0; --e) all.push_back(e);
+    PolyMesh& wide = addMesh();
+    skinMesh(wide, 17, {{0}, {1}, all, {5, 6}});
+    wide.update();
+    ASSERT_EQ(wide.batchCount, 2);
+    EXPECT_EQ(wide.batchVertices[0], (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(wide.batchEnvelopes[0], (std::vector<int>{0, 1}));
+    EXPECT_EQ(wide.batchVertices[1], (std::vector<int>{6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(wide.batchEnvelopes[1].size(), 17u);
+    EXPECT_EQ(wide.batchEnvelopes[1].front(), 0);
+
+    // Vertices without weights on a skinned mesh need no envelope.
+    PolyMesh& bare = addMesh();
+    bare.envelopes.resize(20);
+    addTriangle(bare, at(0, 0, 0), at(1, 0, 0), at(0, 1, 0));
+    bare.update();
+    ASSERT_EQ(bare.batchCount, 1);
+    EXPECT_TRUE(bare.batchEnvelopes[0].empty());
+}
+
+TEST_F(MeshTest, CopiesOwnTheirWeights) {
+    PolyMesh& source = addMesh();
+    skinMesh(source, 2, {{0, 1}});
+    PolyMesh& copy = addMesh();
+    copy.copyPropertiesFrom(source);
+    copy.vertices[0].weights[0] = 7.0f;
+    Vertex v = source.vertices[0];
+    v.weights.clear();
+    EXPECT_EQ(source.vertices[0].weights[0], 50.0f);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The polymesh methods of obj[<name>]: vertices, triangles, material and lightmap.
+#include "FreshLevel.h"
+#include "scene/Material.h"
+#include "scene/PolyMesh.h"
+
+namespace {
+
+class PolyMeshTableTest : public FreshLevelTest {
+protected:
+    void SetUp() override {
+        FreshLevelTest::SetUp();
+        ASSERT_NE(level().add("m", "mesh").object, nullptr);
+        mesh = level().polyMeshMap.get("m");
+    }
+    PolyMesh* mesh = nullptr;
+};
+
+const char* const twoTriangles =
+    "obj.m:addPolygon({{pos={x=0,y=0,z=0}, normal={x=0,y=0,z=1}, uv={x=0,y=0}},"
+    "                 {pos={x=1,y=0,z=0}, normal={x=0,y=0,z=1}, uv={x=1,y=0}},"
+    "                 {pos={x=0,y=1,z=0}, normal={x=0,y=0,z=1}, uv={x=0,y=1}}})\n"
+    "obj.m:addPolygon({{pos={x=0,y=0,z=1}}, {pos={x=1,y=0,z=1}}, {pos={x=0,y=1,z=1}}})";
+
+TEST_F(PolyMeshTableTest, VerticesReadAndWritten) {
+    ASSERT_TRUE(run(twoTriangles));
+    EXPECT_EQ(eval("obj.m:getVertexCount()"), "6");
+    EXPECT_EQ(mesh->vertexCount, 6);
+    EXPECT_EQ(eval("obj.m:getVertex(2).pos.x"), "1");
+    EXPECT_EQ(eval("obj.m:getVertex(2.9).pos.x"), "1");
+    for (const char* id : {"0", "7", "-1"}) {
+        messageMark.mark(id);
+        EXPECT_EQ(eval(std::string("(obj.m:getVertex(") + id + "))"), "nil");
+        EXPECT_EQ(newestMessage(), "ERROR: bad vertex id.");
+    }
+    EXPECT_EQ(mesh->vertices[1].texCoords[0], Vector2(1, 0));
+    EXPECT_EQ(mesh->vertices[2].tangent, Vector3(1, 0, 0));
+
+    mesh->compiled = true;
+    ASSERT_TRUE(run("obj.m:setVertex(1, {pos={x=1,y=2,w=3}})"));
+    EXPECT_EQ(mesh->vertices[0].pos, Vector3(1, 2, 0));
+    EXPECT_FALSE(mesh->compiled);
+    ASSERT_TRUE(run("obj.m:setVertex(1, {})"));
+    EXPECT_EQ(mesh->vertices[0].pos, Vector3(0, 0, 0));
+}
+
+TEST_F(PolyMeshTableTest, MisuseIsReportedAndChangesNothing) {
+    ASSERT_TRUE(run(twoTriangles));
+    const Vector3 before = mesh->vertices[0].pos;
+    struct Case {
+        const char* call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"obj.m.getVertexCount()", "ERROR: must be accessed as a class"},
+        {"obj.m.getVertex(obj.m)", "ERROR: must be accessed as a class"},
+        {"obj.m:setVertex(1, {pos={x=1,y=2}})", "ERROR: bad arguments. pos does not have 3 elements"},
+        {"obj.m:setVertex(1, {pos=5})", "ERROR: bad arguments. pos is not a table."},
+        {"obj.m:setVertex(1)", "ERROR: bad arguments.  must be accessed as a class"},
+        {"obj.m:setVertex('a', {})", "ERROR: bad arguments. no vertex id"},
+        {"obj.m:setVertex(1, 2)", "ERROR: bad arguments. third argument should be a table."},
+        {"obj.m:setVertex(7, {})", "ERROR: bad vertex id."},
+        {"obj.m:setVertex(0, {})", "ERROR: bad vertex id."},
+        {"obj.m:addPolygon()", "add polygon should be accessed as a class!"},
+        {"obj.m.addPolygon({}, {{}, {}, {}})", "error, name not specified!"},
+        {"obj.m:addPolygon({{}, {}})", "error, should be a triangle"},
+        {"obj.m:addPolygon({{}, {}, x={}})", "vertex table index error, indices should be 1,2, and 3"},
+        {"obj.m:addPolygon({{}, {}, [4]={}})", "vertex table index error, indices should be 1,2, and 3"},
+        {"obj.m.material()", "Error, material() bad arguments, must be accessed as a class"},
+        {"obj.m:material('nope')", "Error, material 'nope' not found"},
+        {"obj.m:material(5)", "Error, material '' not found"},
+        {"obj.m:lightmap()", "shader set error, bad arguments"},
+        {"obj.m:lightmap(5)", "lightmap error, bad arguments"},
+        {"obj.m.lightmap({name='gone'}, 'a.bmp')", "eror, object not found"},
+        {"obj.m.deleteLightmap()", "shader set error, bad arguments"},
+        {"obj.m.deleteLightmap(5)", "lightmap error, bad arguments"},
+    };
+    for (const Case& c : cases) {
+        messageMark.mark(c.call);
+        EXPECT_TRUE(run(c.call)) << c.call;
+        EXPECT_EQ(messages(), std::vector<std::string>{c.message}) << c.call;
+    }
+    EXPECT_EQ(mesh->vertexCount, 6);
+    EXPECT_EQ(mesh->vertices.size(), 6u);
+    EXPECT_EQ(mesh->vertices[0].pos, before);
+    EXPECT_EQ(mesh->materialIndex, 0);
+    EXPECT_TRUE(level().lightmaps.empty());
+    // Quiet misuse: a self that is no table, an id that is no number.
+    messageMark.mark("quiet");
+    EXPECT_EQ(eval("(obj.m.getVertexCount(5))"), "nil");
+    EXPECT_EQ(eval("(obj.m:getVertex('a'))"), "nil");
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(PolyMeshTableTest, MaterialMovesTheMeshBetweenUsers) {
+    EXPECT_EQ(eval("obj.m:material()"), "default");
+    ASSERT_TRUE(run("material.add('a') material.add('b') obj.m:material('a')"));
+    Material* a = level().materialMap.get("a");
+    Material* b = level().materialMap.get("b");
+    EXPECT_EQ(mesh->materialIndex, 1);
+    EXPECT_EQ(a->userCount, 1);
+    EXPECT_EQ(a->users, std::vector<PolyMesh*>{mesh});
+    ASSERT_TRUE(run("obj.m:material('b')"));
+    EXPECT_EQ(eval("obj.m:material()"), "b");
+    EXPECT_EQ(a->userCount, 0);
+    EXPECT_TRUE(a->users.empty());
+    EXPECT_EQ(b->users, std::vector<PolyMesh*>{mesh});
+    mesh->update();
+    EXPECT_EQ(b->users, std::vector<PolyMesh*>{mesh});
+    EXPECT_TRUE(a->users.empty());
+    mesh->materialIndex = -1;
+    EXPECT_EQ(eval("(obj.m:material())"), "nil");
+}
+
+TEST_F(PolyMeshTableTest, LightmapEntriesAreNamedAfterTheirFile) {
+    struct Case {
+        const char* file;
+        const char* name;
+    };
+    const Case cases[] = {{"maps/room.light.bmp", "roomlight"}, {"maps\\\\room.bmp", "maps\\room"}, {"plain", ""}};
+    int index = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(run(std::string("obj.m:lightmap('") + c.file + "')"));
+        ASSERT_EQ(level().lightmaps.size(), static_cast<std::size_t>(index + 1));
+        const TextureImage& entry = level().lightmaps.back();
+        EXPECT_EQ(entry.name, c.name);
+        EXPECT_TRUE(entry.fileReference);
+        EXPECT_FALSE(entry.uploaded);
+        EXPECT_EQ(mesh->lightmapIndex, index++);
+    }
+    EXPECT_EQ(level().lightmapCount, 3u);
+    ASSERT_TRUE(run("obj.m:deleteLightmap()"));
+    EXPECT_EQ(mesh->lightmapIndex, -1);
+    EXPECT_EQ(level().lightmaps.size(), 3u);
+}
+
+}  // namespace
