@@ -8,6 +8,7 @@
 #include "core/TextUtils.h"
 #include "render/ImageData.h"
 #include "render/ImageTools.h"
+#include "render/TextureLibrary.h"
 #include "render/Textures.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
