@@ -121,7 +121,7 @@ void deleteTextures(std::vector<TextureImage>& entries, unsigned int count) {
 
 }  // namespace
 
-Level::Level() : camera(new Camera) {}
+Level::Level() : camera(new Camera), ownCamera(camera) {}
 
 Level::~Level() {
     releaseScriptTables();
@@ -149,9 +149,13 @@ void Level::releaseObjects() {
     deleteAll(panels);
     deleteAll(nulls);
     deleteAll(lights);
-    if (std::find(cameras.begin(), cameras.end(), camera) == cameras.end()) delete camera;
+    std::vector<Camera*> ownedCameras = cameras;
+    for (Camera* c : {camera, ownCamera})
+        if (c && std::find(ownedCameras.begin(), ownedCameras.end(), c) == ownedCameras.end()) ownedCameras.push_back(c);
+    cameras.clear();
     camera = nullptr;
-    deleteAll(cameras);
+    ownCamera = nullptr;
+    deleteAll(ownedCameras);
     deleteAll(particles);
     deleteAll(particles2d);
     deleteAll(lines);

@@ -186,6 +186,8 @@ public:
     int matTableRef = noRef;
 
 private:
+    Camera* ownCamera = nullptr;  // made by the constructor; owned even after a load replaces it
+
     void releaseScriptTables();
     void releaseObjects();
     // Puts the node of a new object under the root.

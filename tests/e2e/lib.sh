@@ -119,3 +119,16 @@ show_logs() {
     tail -n 40 "$f"
   done
 }
+
+# The number of pixels of a 24-bit BMP whose rows need no padding that differ from the
+# colour r g b by more than the tolerance in any channel.
+bmp_pixels_off() {
+  local offset
+  offset=$(read_uint "$1" 10 4)
+  tail -c +$((offset + 1)) "$1" | od -An -v -tu1 |
+    awk -v r="$2" -v g="$3" -v b="$4" -v t="$5" '
+      function d(x, y) { return x > y ? x - y : y - x }
+      { for (i = 1; i <= NF; i++) { v[n % 3] = $i; n++
+          if (n % 3 == 0 && (d(v[0], b) > t || d(v[1], g) > t || d(v[2], r) > t)) off++ } }
+      END { print off + 0 }'
+}

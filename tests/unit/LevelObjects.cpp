@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SceneFixture.h"
+#include "scene/Camera.h"
+#include "scene/Material.h"
+#include "scene/PolyMesh.h"
+#include "scene/objects/Box.h"
+#include "scene/objects/Hair.h"
+#include "scene/objects/Instance.h"
+#include "scene/objects/Light.h"
+#include "scene/objects/Null.h"
+#include "scene/objects/Sphere.h"
+
+namespace {
+
+using LevelAdd = SceneTest;
+
+TEST_F(LevelAdd, ASecondObjectOfOneNameIsRefusedWithOneMessage) {
+    const std::size_t before = level().polyMeshes.size();
+    ASSERT_TRUE(run(R"(level.add("a", "mesh") level.add("a", "mesh"))"));
+    EXPECT_EQ(level().polyMeshes.size(), before + 1);
+    EXPECT_EQ(messages(), std::vector<std::string>{"add error: an object named 'a' already exists!"});
+}
+
+TEST_F(LevelAdd, BoundFieldsAreTheRecordsOwn) {
+    ASSERT_TRUE(run(R"(level.add("bound", "mesh") obj.bound.pos.x = 5 obj.bound.visible = false)"));
+    PolyMesh* mesh = level().polyMeshMap.get("bound");
+    EXPECT_EQ(mesh->pos.x, 5.0f);
+    EXPECT_FALSE(mesh->visible);
+    mesh->rot.y = 42.0f;
+    EXPECT_EQ(eval("obj.bound.rot.y"), "42");
+}
+
+TEST_F(LevelAdd, ArgumentFormsAndUnknownTypes) {
+    struct Case {
+        const char* call;
+        const char* message;  // "" when the call adds without a message
+    };
+    const Case cases[] = {
+        {R"(level.add("x", "pointLight"))", "level.add error: unknown type 'pointLight'"},
+        {R"(level.add("x", "MESH"))", "level.add error: unknown type 'MESH'"},
+        {R"(level.add{name = "c1", type = "box"})", ""},
+        {R"(level.add{name = "c2"})", "level.add error: unknown type ''"},
+        {R"(level.add("box1"))", "level.add error: unknown type ''"},
+        {R"(level.add{name = "c3", type = "box", extra = 1})", "level.add error: unknown type ''"},
+        {R"(level.add("x", 5))", "add error, bad arguments"},
+        {R"(level.add())", "add error, bad arguments"},
+        {R"(level.add("x", "mesh", "y"))", "add error, bad arguments"},
+        {R"(level.add("pl", "Point Light"))", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        messageMark.mark(c.call);
+        ASSERT_TRUE(run(c.call));
+        EXPECT_EQ(newestMessage(), c.message);
+    }
+    EXPECT_TRUE(level().boxMap.contains("c1"));
+    EXPECT_FALSE(level().boxMap.contains("c2"));
+    EXPECT_TRUE(level().lightMap.contains("pl"));
+    EXPECT_FALSE(level().lightMap.get("pl")->spot);
+}
+
+// Every keyword makes its kind with its defaults, seen through its table.
+TEST_F(LevelAdd, EachKeywordGivesItsKindsDefaults) {
+    struct Case {
+        const char* type;
+        const char* expression;  // read from the object's table k
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"polymesh", "k.scale.x", "1"},          {"spotlight", "k.cone", "60"},
+        {"SpotLight", "k.spread", "2"},          {"pointlight", "k.cone", "nil"},
+        {"pointlight", "k.falloff.stop", "100"}, {"pointlight", "k.shadowQuality", "3"},
+        {"box", "k.scale.x", "0"},               {"Box", "k.color.a", "1"},
+        {"sphere", "k.detail.u", "16"},          {"disk", "k.extent.theta", "360"},
+        {"point", "type(k.scale)", "number"},    {"circle", "k.thickness", "2"},
+        {"line", "k.thickness", "1"},            {"line2d", "k.percent", "false"},
+        {"null", "k.visible", "true"},           {"null", "k.name", "nil"},
+        {"curve", "k.scale.x", "0"},             {"instance", "type(k.link)", "function"},
+        {"hair", "k.number", "100"},             {"hair", "k.colorTip.g", "0.80000001192093"},
+        {"particle", "k.type", "lines"},         {"particles", "k.velocity.y", "-1"},
+        {"particle2d", "k.type", "sprite"},      {"Particle2d", "k.number", "100"},
+        {"panel", "k.scale.x", "1001"},          {"Panel", "k.rot.x", "nil"},
+        {"textpanel", "k.scale.y", "100"},       {"TextPanel", "k.smartCenter", "1"},
+        {"videopanel", "k.percent", "true"},     {"thumbnails", "k.thumbnailSize", "64"},
+        {"Thumbnails", "type(k.rotate)", "function"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string name = "kind" + std::to_string(n++);
+        ASSERT_TRUE(run("level.add('" + name + "', '" + c.type + "') k = obj." + name));
+        EXPECT_EQ(eval(c.expression), c.expected) << c.expression;
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LevelAdd, CamerasAndMaterialsGetTheirOwnHomes) {
+    ObjectRef camera = level().add("cam", "camera");
+    EXPECT_EQ(camera.kind, ObjectKind::Camera);
+    EXPECT_TRUE(level().cameraMap.contains("cam"));
+    EXPECT_EQ(eval("obj.cam"), "nil");
+
+    ObjectRef material = level().add("shared", "material");
+    EXPECT_EQ(material.kind, ObjectKind::Material);
+    EXPECT_EQ(eval("mat.shared.shiny"), "50");
+    // An object may share a material's name; a second material may not.
+    EXPECT_EQ(level().add("shared", "mesh").kind, ObjectKind::PolyMesh);
+    EXPECT_EQ(level().add("shared", "Material").kind, ObjectKind::None);
+    EXPECT_EQ(newestMessage(), "add error: a material named 'shared' already exists!");
+}
+
+TEST_F(LevelAdd, TheFirstPolymeshOfALevelMakesTheDefaultMaterial) {
+    Level fresh;
+    ObjectRef added = fresh.add("first", "mesh");
+    ASSERT_EQ(fresh.materialCount, 1);
+    const Material* material = fresh.materials[0];
+    EXPECT_EQ(material->name, "default");
+    EXPECT_EQ(material->diffuse, Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(material->uv[0].scale.x, 6.0f);
+    EXPECT_EQ(static_cast<PolyMesh*>(added.object)->materialIndex, 0);
+    EXPECT_EQ(fresh.opaqueMeshes.size(), 1u);
+    ASSERT_EQ(fresh.sceneGraph.root.children.size(), 1u);
+    EXPECT_EQ(fresh.sceneGraph.root.children[0], static_cast<PolyMesh*>(added.object)->node);
+}
+
+TEST_F(LevelAdd, ALaterTableOfOneNameTakesTheEarliersPlace) {
+    ASSERT_TRUE(run(R"(level.add("b", "box") level.add("b", "sphere"))"));
+    EXPECT_TRUE(level().boxMap.contains("b"));
+    EXPECT_TRUE(level().sphereMap.contains("b"));
+    EXPECT_EQ(eval("obj.b.detail.u"), "16");
+}
+
+using LevelDelete = SceneTest;
+
+// A kept table reads nothing and takes no writes once its object is gone, and the name is
+// free again.
+TEST_F(LevelDelete, EachDeletableKindLeavesAKeptTableEmpty) {
+    const char* kinds[] = {"mesh", "spotlight", "particle", "null", "panel", "instance"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        const std::string add = std::string("level.add('d', '") + kind + "')";
+        ASSERT_TRUE(run(add + " t = obj.d level.delete('d')"));
+        EXPECT_EQ(eval("obj.d"), "nil");
+        EXPECT_EQ(eval("t.pos and t.pos.x"), "nil");
+        EXPECT_EQ(eval("t.visible"), "nil");
+        ASSERT_TRUE(run("if t.pos then t.pos.x = 3 end t.visible = true"));
+        ASSERT_TRUE(run(add));
+        EXPECT_NE(eval("obj.d"), "nil");
+        ASSERT_TRUE(run("level.delete('d')"));
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LevelDelete, KindsThatCannotBeDeletedAreNotFound) {
+    for (const char* kind : {"camera", "hair", "box", "curve", "textpanel"}) {
+        SCOPED_TRACE(kind);
+        const std::string name = std::string("keep") + kind;
+        level().add(name, kind);
+        ASSERT_TRUE(run("level.delete('" + name + "')"));
+        EXPECT_EQ(newestMessage(), "delete error: object '" + name + "' not found");
+    }
+    EXPECT_TRUE(level().hairMap.contains("keephair"));
+}
+
+TEST_F(LevelDelete, ANullsDeleteKeepsTheTableALaterBoxPutUnderItsName) {
+    ASSERT_TRUE(run(R"(level.add("n", "null") level.add("n", "box") level.delete("n"))"));
+    EXPECT_FALSE(level().nullMap.contains("n"));
+    EXPECT_EQ(eval("obj.n.scale.x"), "0");
+}
+
+TEST_F(LevelDelete, EveryLinkToADeletedPolymeshIsCleared) {
+    Level scene;
+    auto* mesh = static_cast<PolyMesh*>(scene.add("target", "mesh").object);
+    auto* other = static_cast<PolyMesh*>(scene.add("other", "mesh").object);
+    auto* null = static_cast<Null*>(scene.add("follower", "null").object);
+    auto* instance = static_cast<Instance*>(scene.add("copyOf", "instance").object);
+    auto* hair = static_cast<Hair*>(scene.add("grass", "hair").object);
+    null->posSource = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::PolyMesh, mesh});
+    other->rotSource = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::PolyMesh, mesh});
+    other->envelopes.push_back(Envelope{});
+    other->envelopes[0].target = {ObjectKind::PolyMesh, mesh};
+    instance->linked = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::PolyMesh, mesh});
+    instance->bindingSlot("pos") = std::make_unique<InstanceBinding>();
+    instance->bindings["pos"]->targets[0] = &mesh->pos.x;
+    hair->mesh = mesh;
+    scene.camera->collision.hitMesh = mesh;
+    scene.water = mesh;
+    scene.collideMeshes.push_back(mesh);
+    scene.materialDrawLists[0].push_back(mesh);
+    scene.materials[0]->users.push_back(mesh);
+    scene.materials[0]->userCount = 1;
+
+    currentLevel = &scene;
+    const bool deleted = scene.deleteObject("target");
+    currentLevel = levels[0];
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(null->posSource, nullptr);
+    EXPECT_EQ(other->rotSource, nullptr);
+    EXPECT_EQ(other->envelopes[0].target.object, nullptr);
+    EXPECT_EQ(instance->linked, nullptr);
+    EXPECT_TRUE(instance->bindings.empty());
+    EXPECT_EQ(hair->mesh, nullptr);
+    EXPECT_EQ(scene.camera->collision.hitMesh, nullptr);
+    EXPECT_EQ(scene.water, nullptr);
+    EXPECT_TRUE(scene.collideMeshes.empty());
+    EXPECT_TRUE(scene.materialDrawLists[0].empty());
+    EXPECT_TRUE(scene.materials[0]->users.empty());
+    EXPECT_EQ(scene.materials[0]->userCount, 0);
+    EXPECT_EQ(scene.polyMeshes, std::vector<PolyMesh*>{other});
+}
+
+TEST_F(LevelDelete, ChildrenOfADeletedObjectMoveUpKeepingTheirOrder) {
+    Level scene;
+    auto* parent = static_cast<PolyMesh*>(scene.add("parent", "mesh").object);
+    auto* first = static_cast<PolyMesh*>(scene.add("first", "mesh").object);
+    auto* light = static_cast<Light*>(scene.add("lamp", "spotlight").object);
+    ASSERT_TRUE(SceneNode::attach(first->node, parent->node));
+    ASSERT_TRUE(SceneNode::attach(light->node, parent->node));
+    first->pos.x = 7.0f;
+    currentLevel = &scene;
+    scene.deleteObject("parent");
+    currentLevel = levels[0];
+    const std::vector<SceneNode*> expected = {first->node, light->node};
+    EXPECT_EQ(scene.sceneGraph.root.children, expected);
+    EXPECT_EQ(first->node->parent, &scene.sceneGraph.root);
+    EXPECT_EQ(first->pos.x, 7.0f);
+}
+
+using LevelRename = SceneTest;
+
+TEST_F(LevelRename, TheTableMovesToTheNewName) {
+    ASSERT_TRUE(run(R"(level.add("old", "mesh") obj.old.pos.y = 2 level.rename("old", "new"))"));
+    EXPECT_EQ(eval("obj.old"), "nil");
+    EXPECT_EQ(eval("obj.new.pos.y"), "2");
+    EXPECT_EQ(eval("obj.new.name"), "new");
+    EXPECT_FALSE(level().polyMeshMap.contains("old"));
+    ASSERT_TRUE(run(R"(level.rename("nobody", "x"))"));
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LevelRename, AMeshThatHadTheNewNameKeepsItsPlaceInTheLists) {
+    ASSERT_TRUE(run(R"(level.add("r1", "mesh") level.add("r2", "mesh") level.rename("r1", "r2"))"));
+    PolyMesh* renamed = level().polyMeshMap.get("r2");
+    EXPECT_EQ(renamed->name, "r2");
+    int named = 0;
+    for (PolyMesh* mesh : level().polyMeshes) named += mesh->name == "r2" ? 1 : 0;
+    EXPECT_EQ(named, 2);
+    EXPECT_EQ(renamed->table->name, "r2");
+}
+
+using LevelCopy = SceneTest;
+
+TEST_F(LevelCopy, TheCopyOwnsItsOwnDataAndJoinsTheSourcesLists) {
+    Level scene;
+    auto* source = static_cast<PolyMesh*>(scene.add("src", "mesh").object);
+    source->vertices.resize(3);
+    source->vertices[0].weights = {0.5f, 0.5f};
+    source->vertexCount = 3;
+    source->pos = Vector3(1.0f, 2.0f, 3.0f);
+    source->curves.resize(2);
+    source->displayList = 17;
+    source->flags = PolyMesh::flagInsideBB;
+    source->posSource = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::Null, nullptr});
+    scene.opaqueMeshes.clear();
+    scene.transparentMeshes.push_back(source);
+
+    currentLevel = &scene;
+    ASSERT_TRUE(scene.copy("src", "dst"));
+    currentLevel = levels[0];
+    auto* copy = scene.polyMeshMap.get("dst");
+    EXPECT_EQ(copy->name, "dst");
+    EXPECT_EQ(copy->pos, source->pos);
+    EXPECT_EQ(copy->vertexCount, 3);
+    EXPECT_NE(copy->vertices.data(), source->vertices.data());
+    EXPECT_NE(copy->vertices[0].weights.data(), source->vertices[0].weights.data());
+    EXPECT_EQ(copy->curves.size(), 2u);
+    EXPECT_EQ(copy->displayList, 0u);
+    EXPECT_NE(copy->posSource.get(), source->posSource.get());
+    EXPECT_NE(copy->node, source->node);
+    EXPECT_EQ(copy->materialIndex, 0);
+    EXPECT_EQ(scene.transparentMeshes.back(), copy);
+    EXPECT_TRUE(scene.opaqueMeshes.empty());
+}
+
+TEST_F(LevelCopy, RefusalsChangeNothing) {
+    ASSERT_TRUE(run(R"(level.add("ca", "mesh") level.add("cb", "mesh") obj.ca.pos.x = 9)"));
+    messageMark.mark("copy");
+    ASSERT_TRUE(run(R"(level.copy("ca", "cb") level.copy("missing", "cc"))"));
+    const std::vector<std::string> expected = {"add error: an object named 'cb' already exists!",
+                                               "copy error, source object not found"};
+    EXPECT_EQ(messages(), expected);
+    EXPECT_EQ(eval("obj.cb.pos.x"), "0");
+    EXPECT_EQ(eval("obj.cc"), "nil");
+}
+
+}  // namespace

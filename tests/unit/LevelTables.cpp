@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SceneFixture.h"
+#include "scene/Camera.h"
+#include "scene/LevelTables.h"
+#include "scene/PolyMesh.h"
+
+namespace {
+
+using LevelManager = SceneTest;
+
+// Switching Levels parks the current one's obj and mat tables under its name and brings
+// the shown one's back.
+TEST_F(LevelManager, NewAndShowParkAndRestoreTheObjectTables) {
+    Level* first = currentLevel;
+    ASSERT_TRUE(run(R"(level.name = "first" level.add("a", "mesh") kept = obj.a levelManager.new())"));
+    EXPECT_NE(currentLevel, first);
+    EXPECT_EQ(eval("firstobj.a == kept"), "true");
+    EXPECT_EQ(eval("type(firstmat.default)"), "table");
+    EXPECT_EQ(eval("next(obj)"), "nil");
+    EXPECT_EQ(eval("level.name"), "");
+
+    ASSERT_TRUE(run(R"(level.name = "second" level.add("b", "box") levelManager.show("first"))"));
+    EXPECT_EQ(currentLevel, first);
+    EXPECT_EQ(eval("obj.a == kept"), "true");
+    EXPECT_EQ(eval("secondobj.b.scale.x"), "0");
+    EXPECT_EQ(eval("level.name"), "first");
+    // The parked Level's objects still answer through their tables.
+    ASSERT_TRUE(run("obj.a.pos.x = 4"));
+    EXPECT_EQ(first->polyMeshMap.get("a")->pos.x, 4.0f);
+
+    ASSERT_TRUE(run(R"(names = levelManager.list())"));
+    EXPECT_EQ(eval("names[0]"), "first");
+    EXPECT_EQ(eval("names[1]"), "second");
+    EXPECT_EQ(eval("names[2]"), "nil");
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(LevelManager, TheLevelTablesFollowTheCurrentLevel) {
+    Level* first = currentLevel;
+    ASSERT_TRUE(run(R"(level.name = "one" fog.color.r = 0.25 camera.pos.x = 3 level.viewport.scale.x = 0.5
+                       levelManager.new() fog.near = 7 camera.fov = 45)"));
+    Level* second = currentLevel;
+    EXPECT_EQ(first->fog.r, 0.25f);
+    EXPECT_EQ(first->camera->pos.x, 3.0);
+    EXPECT_EQ(first->viewportScale.x, 0.5f);
+    EXPECT_EQ(second->fog.near, 7.0f);
+    EXPECT_EQ(second->camera->fov, 45.0f);
+    EXPECT_EQ(first->fog.near, 100.0f);
+    EXPECT_EQ(eval("fog.color.r"), "1");
+
+    // A replaced active camera (a level load) is followed after a rebind.
+    Camera* loaded = new Camera;
+    loaded->fov = 30.0f;
+    second->cameras.push_back(loaded);
+    second->camera = loaded;
+    second->rebindCamera();
+    EXPECT_EQ(eval("camera.fov"), "30");
+    ASSERT_TRUE(run("camera.rot.y = 12 camera.limit.x.on = true camera.clip.far = 50"));
+    EXPECT_EQ(loaded->rot.y, 12.0);
+    EXPECT_TRUE(loaded->limitOn);
+    EXPECT_EQ(loaded->far, 50.0f);
+}
+
+TEST_F(LevelManager, DeletingReleasesAParkedLevelAndRefusesTheCurrentOne) {
+    ASSERT_TRUE(run(R"(level.name = "gone" level.add("m", "mesh") level.add("p", "panel") kept = obj.m
+                       levelManager.new() level.name = "here")"));
+    const std::size_t count = levels.size();
+    messageMark.mark("delete");
+    ASSERT_TRUE(run(R"(levelManager.delete("here") levelManager.delete("gone") levelManager.delete("gone")
+                       levelManager.delete(5))"));
+    const std::vector<std::string> expected = {
+        "Error, can not delete the level 'here' because it is the current level.",
+        "error, level gone not found",
+        "Error, bad arguments to levelManager.delete()",
+    };
+    EXPECT_EQ(messages(), expected);
+    EXPECT_EQ(levels.size(), count - 1);
+    EXPECT_EQ(eval("goneobj"), "nil");
+    EXPECT_EQ(eval("gonemat"), "nil");
+    EXPECT_EQ(eval("kept.pos.x"), "nil");
+    ASSERT_TRUE(run("kept.pos.x = 1"));
+    ASSERT_TRUE(run(R"(levelManager.show("nowhere"))"));
+    EXPECT_EQ(newestMessage(), "error, level 'nowhere' not found");
+}
+
+// Names are keys, never script text.
+TEST_F(LevelManager, AnyLevelNameParksWithoutRunningAnything) {
+    const char* names[] = {"my level", "x\"]os.exit()--", "a'b\\c"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        currentLevel->name = name;
+        ASSERT_TRUE(run(R"(level.add("held", "box") levelManager.new())"));
+        lua_State* L = Script::instance().luaState;
+        lua_getglobal(L, (std::string(name) + "obj").c_str());
+        ASSERT_TRUE(lua_istable(L, -1));
+        lua_getfield(L, -1, "held");
+        EXPECT_TRUE(lua_istable(L, -1));
+        lua_pop(L, 2);
+        ASSERT_TRUE(run("levelManager.show(" + std::string("[==[") + name + "]==])"));
+        EXPECT_EQ(currentLevel->name, name);
+        EXPECT_EQ(eval("obj.held.scale.x"), "0");
+        currentLevel->deleteObject("held");
+    }
+}
+
+// Misuse of the level and levelManager functions, as one script of calls and the message
+// each leaves.
+TEST_F(LevelManager, MisuseMessages) {
+    ASSERT_TRUE(run(R"lua(
+        misuse = {
+            {"level.add('m1', 'mesh') level.add('m1', 'light')", "add error: an object named 'm1' already exists!"},
+            {"level.add('m2', 'pointLight')", "level.add error: unknown type 'pointLight'"},
+            {"level.add(1, 2)", "add error, bad arguments"},
+            {"level.add{name = 'm3'}", "level.add error: unknown type ''"},
+            {"level.delete('nothing')", "delete error: object 'nothing' not found"},
+            {"level.copy('nothing', 'm4')", "copy error, source object not found"},
+            {"level.save('x.qzl')", "level.save error, needs two arguments"},
+            {"levelManager.delete()", "Error, bad arguments to levelManager.delete()"},
+            {"levelManager.delete('a', 'b')", "Error, bad arguments to levelManager.delete()"},
+            {"levelManager.show('nowhere')", "error, level 'nowhere' not found"},
+            {"levelManager.delete('nowhere')", "error, level nowhere not found"},
+            {"obj.m1.pos.x = 'text'", "Error, tried to set variable 'x' to a bad type."},
+        }
+    )lua"));
+    lua_State* L = Script::instance().luaState;
+    lua_getglobal(L, "misuse");
+    const int count = static_cast<int>(lua_objlen(L, -1));
+    lua_pop(L, 1);
+    ASSERT_EQ(count, 12);
+    for (int i = 1; i <= count; ++i) {
+        const std::string call = eval("misuse[" + std::to_string(i) + "][1]");
+        SCOPED_TRACE(call);
+        messageMark.mark(call);
+        ASSERT_TRUE(run(call));
+        EXPECT_EQ(newestMessage(), eval("misuse[" + std::to_string(i) + "][2]"));
+    }
+}
+
+TEST_F(LevelManager, HideAndListArguments) {
+    EXPECT_EQ(eval("select('#', levelManager.hide('anything'))"), "0");
+    EXPECT_FALSE(hideLevel("anything"));
+    EXPECT_EQ(eval("type(levelManager.list())"), "table");
+}
+
+}  // namespace
