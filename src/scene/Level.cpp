@@ -365,6 +365,7 @@ ObjectRef registered(Level& level, T* record, int kind) {
 }  // namespace
 
 ObjectRef Level::add(const std::string& name, const std::string& type) {
+    Script::GlueBatch batch;  // an object's table is glued once, not once per field
     ScriptMessages& messages = ScriptMessages::instance();
     const bool isMaterial = type == "Material" || type == "material";
     if (!isMaterial && (polyMeshMap.contains(name) || lightMap.contains(name) || sphereMap.contains(name) ||
@@ -599,6 +600,7 @@ bool Level::deleteObject(const std::string& name) {
 
 bool Level::rename(const std::string& oldName, const std::string& newName) {
     if (!polyMeshMap.contains(oldName)) return false;
+    Script::GlueBatch batch;
     PolyMesh* mesh = polyMeshMap.get(oldName);
     polyMeshMap.erase(oldName);
     mesh->unregisterScript();
@@ -623,6 +625,7 @@ bool Level::copy(const std::string& source, const std::string& newName) {
         ScriptMessages::instance().add("copy error, source object not found");
         return false;
     }
+    Script::GlueBatch batch;
     PolyMesh* original = polyMeshMap.get(source);
     ObjectRef added = add(newName, "mesh");
     if (!added.object) return false;

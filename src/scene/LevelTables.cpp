@@ -117,6 +117,7 @@ std::string textArgument(const std::vector<ScriptVariable>& args, std::size_t in
 
 bool Level::bindScript(bool keepTables) {
     Script& script = Script::instance();
+    Script::GlueBatch batch;
     levelManagerTable = script.addTable("levelManager");
     if (levelManagerTable->children.empty()) {
         TableBuilder(levelManagerTable)

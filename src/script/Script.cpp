@@ -23,6 +23,16 @@ std::vector<ScriptVariable*>* scriptRegistry = nullptr;
 
 namespace {
 
+std::vector<uint32_t>* scriptRegistryGenerations = nullptr;
+
+// Glue keys: slot + generation * 2^24 (exact in a double for every generation kept).
+constexpr double registrySlotSpan = 16777216.0;
+constexpr uint32_t lastGeneration = (1u << 29) - 1;
+
+}  // namespace
+
+namespace {
+
 const char* const unknownError = "script error, unknown err (NULL)";
 
 Logger& scriptLog() { return Logs::channel(LogChannel::Script); }
@@ -53,8 +63,19 @@ int64_t saturatingInt64(double number) {
 // a non-number, so callers must hold no object with a destructor at this point.
 ScriptVariable* registryNodeAt(lua_Number index) {
     std::vector<ScriptVariable*>* registry = scriptRegistry;
-    if (!registry || !(index > -1.0) || !(index < static_cast<lua_Number>(registry->size()))) return nullptr;
-    return (*registry)[static_cast<size_t>(index)];
+    std::vector<uint32_t>* generations = scriptRegistryGenerations;
+    if (!registry || !generations || !(index > -1.0)) return nullptr;
+    const size_t size = registry->size();
+    if (index < static_cast<lua_Number>(size)) {  // the first use of a slot
+        const size_t slot = static_cast<size_t>(index);
+        return (*generations)[slot] == 0 ? (*registry)[slot] : nullptr;
+    }
+    if (!(index < registrySlotSpan * (lastGeneration + 1.0))) return nullptr;
+    const double generation = std::floor(index / registrySlotSpan);
+    const double slotNumber = index - generation * registrySlotSpan;
+    if (!(slotNumber < static_cast<lua_Number>(size))) return nullptr;
+    const size_t slot = static_cast<size_t>(slotNumber);
+    return (*generations)[slot] == static_cast<uint32_t>(generation) ? (*registry)[slot] : nullptr;
 }
 
 ScriptVariable* registryNode(lua_State* L) { return registryNodeAt(luaL_checknumber(L, 1)); }
@@ -380,17 +401,25 @@ bool isGlued(ScriptVariable::Type type) {
     return type != ScriptVariable::Table && type != ScriptVariable::Element && type != ScriptVariable::Function;
 }
 
-void releaseRegistry(std::vector<ScriptVariable*>& registry, ScriptVariable* node) {
-    if (node->registryIndex >= 0 && static_cast<size_t>(node->registryIndex) < registry.size() &&
-        registry[node->registryIndex] == node)
-        registry[node->registryIndex] = nullptr;
-    for (auto& child : node->children) releaseRegistry(registry, child.get());
+// Empties the slots of a node and its subtree. A slot's generation moves on at once, so
+// glue that still names the node finds nothing, and the slot can be used again.
+void releaseRegistry(Script& script, ScriptVariable* node) {
+    std::vector<ScriptVariable*>& registry = script.registry;
+    const int32_t slot = node->registryIndex;
+    if (slot >= 0 && static_cast<size_t>(slot) < registry.size() && registry[slot] == node) {
+        registry[slot] = nullptr;
+        if (script.registryGenerations[slot] < lastGeneration) {
+            ++script.registryGenerations[slot];
+            script.freeRegistrySlots.push_back(static_cast<size_t>(slot));
+        }
+    }
+    for (auto& child : node->children) releaseRegistry(script, child.get());
 }
 
-bool removeFromList(std::vector<ScriptVariable*>& registry, ScriptVariable::List& list, ScriptVariable* node) {
+bool removeFromList(Script& script, ScriptVariable::List& list, ScriptVariable* node) {
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i].get() != node) continue;
-        releaseRegistry(registry, node);
+        releaseRegistry(script, node);
         removeNodeAt(list, i);
         return true;
     }
@@ -438,6 +467,7 @@ Script& Script::instance() {
 
 Script::Script() {
     scriptRegistry = &registry;
+    scriptRegistryGenerations = &registryGenerations;
     init();
 }
 
@@ -447,6 +477,7 @@ Script::~Script() {
     registry.clear();
     globals.clear();
     if (scriptRegistry == &registry) scriptRegistry = nullptr;
+    if (scriptRegistryGenerations == &registryGenerations) scriptRegistryGenerations = nullptr;
 }
 
 bool Script::init() {
@@ -605,8 +636,16 @@ ScriptVariable* Script::addFloat(std::string name, float* address) {
 }
 
 bool Script::bind(ScriptVariable* node) {
-    registry.push_back(node);
-    node->registryIndex = static_cast<int32_t>(registry.size() - 1);
+    if (!freeRegistrySlots.empty()) {
+        const size_t slot = freeRegistrySlots.back();
+        freeRegistrySlots.pop_back();
+        registry[slot] = node;
+        node->registryIndex = static_cast<int32_t>(slot);
+    } else {
+        registry.push_back(node);
+        registryGenerations.push_back(0);
+        node->registryIndex = static_cast<int32_t>(registry.size() - 1);
+    }
     lua_State* L = luaState;
     if (!L) return false;
     bool made = true;
@@ -632,12 +671,42 @@ bool Script::bind(ScriptVariable* node) {
     case ScriptVariable::IntRef:
     case ScriptVariable::UnsignedRef:
     case ScriptVariable::StringRef:
+        if (glueDeferral > 0) {
+            if (!node->parent)
+                deferredGlobalGlue = true;
+            else if (std::find(deferredGlue.begin(), deferredGlue.end(), node->parent) == deferredGlue.end())
+                deferredGlue.push_back(node->parent);
+            break;
+        }
         made = node->parent ? makeGlue(node->parent, tablePath(node->parent)) : makeGlue(nullptr, std::string());
         break;
     default: break;
     }
     lua_settop(L, 0);
     return made;
+}
+
+Script::GlueBatch::GlueBatch() { ++Script::instance().glueDeferral; }
+
+Script::GlueBatch::~GlueBatch() {
+    Script& script = Script::instance();
+    if (--script.glueDeferral > 0) return;
+    std::vector<ScriptVariable*> tables;
+    tables.swap(script.deferredGlue);
+    for (ScriptVariable* table : tables) script.makeGlue(table, tablePath(table));
+    if (script.deferredGlobalGlue) script.makeGlue(nullptr, std::string());
+    script.deferredGlobalGlue = false;
+    if (script.luaState) lua_settop(script.luaState, 0);
+}
+
+// A table removed while its glue waits gets none.
+void Script::forgetDeferredGlue(const ScriptVariable* node) {
+    auto inRemoved = [node](const ScriptVariable* table) {
+        for (const ScriptVariable* n = table; n; n = n->parent)
+            if (n == node) return true;
+        return false;
+    };
+    deferredGlue.erase(std::remove_if(deferredGlue.begin(), deferredGlue.end(), inRemoved), deferredGlue.end());
 }
 
 bool Script::pushParents(ScriptVariable* node) {
@@ -668,7 +737,7 @@ local glue = {}
 )lua";
     for (const auto& child : children) {
         if (!isGlued(child->type)) continue;
-        text += "glue[" + luaQuoted(child->name) + "] = " + std::to_string(child->registryIndex) + "\n";
+        text += "glue[" + luaQuoted(child->name) + "] = " + std::to_string(static_cast<int64_t>(glueKey(child.get()))) + "\n";
     }
     text += R"lua(local mt = {}
 mt.__index = makeIndex(glue, oldIndex)
@@ -691,14 +760,22 @@ end
     return runGlue(luaState, text);
 }
 
+double Script::glueKey(const ScriptVariable* node) const {
+    const int32_t slot = node->registryIndex;
+    if (slot < 0 || static_cast<size_t>(slot) >= registryGenerations.size()) return slot;
+    return slot + registryGenerations[slot] * registrySlotSpan;
+}
+
 bool Script::removeVariable(ScriptVariable* node) {
     if (!node) return false;
-    return removeFromList(registry, node->parent ? node->parent->children : globals, node);
+    if (!deferredGlue.empty()) forgetDeferredGlue(node);
+    return removeFromList(*this, node->parent ? node->parent->children : globals, node);
 }
 
 bool Script::removeGlobal(ScriptVariable* node) {
     if (!node) return false;
-    return removeFromList(registry, globals, node);
+    if (!deferredGlue.empty()) forgetDeferredGlue(node);
+    return removeFromList(*this, globals, node);
 }
 
 ScriptVariable* Script::renameTable(ScriptVariable* node, std::string newName) {

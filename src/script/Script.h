@@ -22,6 +22,10 @@ public:
     ScriptVariable::List globals;          // top-level tables and global variables
     bool syncEnabled = true;
     std::vector<ScriptVariable*> registry;  // every bound node; position = registry index
+    // Per registry slot, how often a node has left it; the glue key of a bound node
+    // carries the generation of its slot (see glueKey).
+    std::vector<uint32_t> registryGenerations;
+    std::vector<size_t> freeRegistrySlots;  // slots whose node has gone, for reuse
 
     // Creates and fills the state; the constructor runs it, later calls change nothing.
     bool init();
@@ -39,10 +43,24 @@ public:
     void enableSync() { syncEnabled = true; }
     void disableSync() { syncEnabled = false; }
 
+    // While one exists, bound variables get the glue of their table once, when the last
+    // batch ends, instead of at every add: a table of many fields is glued once.
+    class GlueBatch {
+    public:
+        GlueBatch();
+        ~GlueBatch();
+        GlueBatch(const GlueBatch&) = delete;
+        GlueBatch& operator=(const GlueBatch&) = delete;
+    };
+
     // Binding tree.
     ScriptVariable* addTable(std::string name);
     ScriptVariable* addFloat(std::string name, float* address);
     bool bind(ScriptVariable* node);
+    // The number a table's glue keeps for a bound node: its slot plus the slot's
+    // generation times 2^24, so that a table kept by a script after its node went away
+    // never reaches a later node that reuses the slot.
+    double glueKey(const ScriptVariable* node) const;
     bool pushParents(ScriptVariable* node);
     // `path` is a Lua expression naming the table; null `table` means the globals.
     bool makeGlue(ScriptVariable* table, std::string path);
@@ -59,6 +77,11 @@ public:
 
 private:
     Script();
+    void forgetDeferredGlue(const ScriptVariable* node);
+
+    int glueDeferral = 0;
+    std::vector<ScriptVariable*> deferredGlue;  // tables whose glue waits for the batch's end
+    bool deferredGlobalGlue = false;
 
     std::vector<const void*> tablesBeingRead;  // guards readTable against cycles
 };

@@ -156,6 +156,15 @@ TEST_F(LevelDelete, EachDeletableKindLeavesAKeptTableEmpty) {
     EXPECT_TRUE(messages().empty());
 }
 
+// The new object's bindings take the freed slots; the kept table must not reach them.
+TEST_F(LevelDelete, AKeptTableNeverReachesALaterObject) {
+    ASSERT_TRUE(run(R"(level.add("g", "mesh") t = obj.g level.delete("g") level.add("h", "mesh") obj.h.pos.x = 5)"));
+    EXPECT_EQ(eval("t.pos.x"), "nil");
+    ASSERT_TRUE(run("t.pos.x = 9 t.name = 'stolen'"));
+    EXPECT_EQ(level().polyMeshMap.get("h")->pos.x, 5.0f);
+    EXPECT_EQ(level().polyMeshMap.get("h")->name, "h");
+}
+
 TEST_F(LevelDelete, KindsThatCannotBeDeletedAreNotFound) {
     for (const char* kind : {"camera", "hair", "box", "curve", "textpanel"}) {
         SCOPED_TRACE(kind);
