@@ -560,7 +560,8 @@ TEST(BindingTree, GlueAnswersAsTheChainOfHandlers) {
         for (const auto& child : real->children)
             if (child->type != ScriptVariable::Table && child->type != ScriptVariable::Element &&
                 child->type != ScriptVariable::Function)
-                names += "[" + luaQuoted(child->name) + "] = " + std::to_string(child->registryIndex) + ", ";
+                names += "[" + luaQuoted(child->name) + "] = " +
+                         std::to_string(static_cast<long long>(script().glueKey(child.get()))) + ", ";
         ASSERT_TRUE(script().doString("chainGlue(model, " + names + "})"));
     };
     // The same script statement on both tables, `X` standing for each.
