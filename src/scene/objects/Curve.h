@@ -26,7 +26,9 @@ struct Curve {
 
     void draw() const;
     void drawNode() const;
-    // The point at arc-length fraction t, in global coordinates.
+    // The point at arc-length fraction t (wrapped into [0, 1]) in the curve's own frame,
+    // and the same point in global coordinates.
+    Vector3 localPositionAt(float t) const;
     Vector3 positionAt(float t) const;
     bool registerScript(Level& level);
 

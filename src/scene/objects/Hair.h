@@ -35,6 +35,11 @@ struct HairTriangle {
     float area = 0.0f;
     float cumulativeStart = 0.0f;
     float cumulativeEnd = 0.0f;
+
+    // a0 + s (a1 - a0), then that + t (a2 - that), on the corners, normals or coordinates.
+    Vector3 pointAt(float s, float t) const;
+    Vector3 normalAt(float s, float t) const;
+    Vector2 uvAt(float s, float t) const;
 };
 
 // The parameters of the last build; a change of any of them makes the next draw rebuild.
@@ -78,7 +83,37 @@ struct Hair {
     std::string name;
     ScriptVariable* table = nullptr;
 
+    // Up to this many placements are tried for one strand against the density map; a map
+    // that is black where the mesh's coordinates fall leaves the strand out.
+    static constexpr int maxPlacementAttempts = 1000;
+
+    // One call of the scene draw: rebuilds on parameter changes, scrolls the wind, draws.
     void draw();
+    // The update half of draw, without GL: the rebuilds and the wind scroll by t.
+    void advance(float t);
+    // The draw half: every strand bent by the wind.
+    void render() const;
+
+    // Regrows every strand over the mesh.
+    void build();
+    // Attaches the current Level's polymesh of that name and builds; false with a message.
+    bool attachObject(const std::string& meshName);
+    // Fill the wind or density map from an image file; false with a message.
+    bool readWindMap(const Path& file);
+    bool readDensityMap(const Path& file);
+
+    // The mesh's triangles in world space, in vertex-list order.
+    std::vector<HairTriangle> collectTriangles() const;
+    // The index of the triangle whose interval on the summed area holds a.
+    int pickTriangle(const std::vector<HairTriangle>& triangles, float a) const;
+    bool acceptByDensity(const HairTriangle& triangle, float a, float b) const;
+    HairStrand makeStrand(const HairTriangle& triangle, float a, float b) const;
+    // Bilinear lookups with wrapped coordinates; no wind map gives no wind.
+    float sampleDensity(float u, float v) const;
+    float sampleWind(float u, float v) const;
+    // Points per strand: segments + 1, at least 2.
+    int pointCount() const;
+
     bool registerScript(Level& level);
 
     // Script methods setObject(meshName), loadWindMap(file) and loadDensityMap(file).

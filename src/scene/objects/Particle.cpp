@@ -1,4 +1,221 @@
 #include "scene/objects/Particle.h"
 
-// Seam: no sprite image loading yet.
-int Particle::load(lua_State*) { return 0; }
+#include <cmath>
+
+#include "core/Angles.h"
+#include "core/Profiler.h"
+#include "core/Random.h"
+#include "core/ScriptMessages.h"
+#include "render/GlEntryPoints.h"
+#include "render/Hardware.h"
+#include "render/ShaderManager.h"
+#include "render/Textures.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+#include "scene/objects/DrawState.h"
+
+namespace {
+
+double r() { return randomState.nextFloat(); }
+
+float spread(double rand, float random, float base) { return static_cast<float>(rand * random + base); }
+
+}  // namespace
+
+Particle::~Particle() {
+    if (bufferMade && glDeleteBuffersARB) glDeleteBuffersARB(1, &buffer);
+}
+
+void Particle::respawn(Item& item) const {
+    item.alive = true;
+    item.age = 0.0f;
+    item.lifetime = spread(r(), lifeRandom, life);
+    item.phase = static_cast<float>(r());
+    item.color.x = spread(r(), colorRandom.x, color.x);
+    item.color.y = spread(r(), colorRandom.y, color.y);
+    item.color.z = spread(r(), colorRandom.z, color.z);
+    item.color.w = spread(r(), colorRandom.w, color.w);
+    item.pos.x = static_cast<float>(r() * area.x + pos.x - area.x * 0.5f);
+    item.pos.y = static_cast<float>(r() * area.y + pos.y - area.y * 0.5f);
+    item.pos.z = static_cast<float>(r() * area.z + pos.z - area.z * 0.5f);
+    item.velocity.x = spread(r(), velocityRandom.x, velocity.x);
+    item.velocity.y = spread(r(), velocityRandom.y, velocity.y);
+    item.velocity.z = spread(r(), velocityRandom.z, velocity.z);
+    item.size.x = static_cast<float>(std::pow(r(), scaleBias.x) * scaleRandom.x + scale.x);
+    item.size.y = static_cast<float>(std::pow(r(), scaleBias.y) * scaleRandom.y + scale.y);
+    item.size.z = static_cast<float>(std::pow(r(), scaleBias.z) * scaleRandom.z + scale.z);
+    if (ratio != 0.0f) item.size.y = item.size.x / ratio;
+}
+
+void Particle::advance(float t) {
+    int n = static_cast<int>(number);
+    const int k = static_cast<int>(count);
+    if (n != k) {
+        if (n < 0) {
+            number = 0.0f;
+            n = 0;
+        }
+        if (n > k) {
+            std::vector<Item> pool(static_cast<size_t>(n));
+            std::copy(items.begin(), items.begin() + k, pool.begin());
+            for (int i = k; i < n; ++i) respawn(pool[static_cast<size_t>(i)]);
+            items = std::move(pool);
+        }
+        count = number;
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        Item& p = items[static_cast<size_t>(i)];
+        if (p.lifetime < p.age) {
+            if (on)
+                respawn(p);
+            else
+                p.alive = false;
+            continue;
+        }
+        p.age += t;
+        const double rand = r();
+        const double threshold = p.phase * rand;
+        const float jitter = static_cast<float>(rand - 0.5);
+        if (velocityJitterFreq.x > threshold) p.velocity.x += velocityJitterAmp.x * jitter;
+        if (velocityJitterFreq.y > threshold) p.velocity.y += velocityJitterAmp.y * jitter;
+        if (velocityJitterFreq.z > threshold) p.velocity.z += velocityJitterAmp.z * jitter;
+        p.pos.x += p.velocity.x * t;
+        p.pos.y += p.velocity.y * t;
+        p.pos.z += p.velocity.z * t;
+    }
+}
+
+namespace {
+
+void setColor(const Vector4& c) { glColor4f(c.x, c.y, c.z, c.w); }
+void vertex(const Vector3& p) { glVertex3f(p.x, p.y, p.z); }
+
+// The two ends of every particle's streak, three floats each, kept between draws.
+std::vector<float>& streakScratch() {
+    static std::vector<float> scratch;
+    return scratch;
+}
+
+}  // namespace
+
+void Particle::render() {
+    const int n = active();
+    glDisable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    drawstate::texturingOff(0, 8, false);
+    if (glActiveTextureARB) {
+        glActiveTextureARB(GL_TEXTURE2_ARB);
+        glDisable(GL_TEXTURE_CUBE_MAP_ARB);
+        glActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    glDisable(GL_TEXTURE_CUBE_MAP_ARB);
+    glDisable(GL_BLEND);
+    shaderManager.unbindAll();
+    setColor(color);
+
+    if (type == "lines") {
+        glLineWidth(thickness);
+        if (hardware.vbo && glGenBuffersARB) {
+            if (n == 0) return;
+            std::vector<float>& ends = streakScratch();
+            ends.resize(static_cast<size_t>(n) * 6);
+            float* out = ends.data();
+            for (int i = 0; i < n; ++i, out += 6) {
+                const Item& p = items[static_cast<size_t>(i)];
+                out[0] = p.pos.x;
+                out[1] = p.pos.y;
+                out[2] = p.pos.z;
+                out[3] = p.pos.x + p.size.x;
+                out[4] = p.pos.y + p.size.y;
+                out[5] = p.pos.z + p.size.z;
+            }
+            if (!bufferMade) {
+                glGenBuffersARB(1, &buffer);
+                bufferMade = true;
+            }
+            glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+            glBufferDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(ends.size() * sizeof(float)),
+                            ends.data(), GL_STREAM_DRAW_ARB);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glVertexPointer(3, GL_FLOAT, 0, nullptr);
+            glDrawArrays(GL_LINES, 0, 2 * n);
+            glDisableClientState(GL_VERTEX_ARRAY);
+            // Unbound again, so that later client-side vertex arrays read memory.
+            glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+            return;
+        }
+        glBegin(GL_LINES);
+        for (int i = 0; i < n; ++i) {
+            const Item& p = items[static_cast<size_t>(i)];
+            if (!p.alive) continue;
+            vertex(p.pos);
+            vertex(p.pos + p.size);
+        }
+        glEnd();
+        return;
+    }
+
+    if (type == "sprite" && texture != -1) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+        glEnable(GL_BLEND);
+        float c1 = 1.0f, c2 = 0.0f;
+        if (!orient.empty() && orient != "none") {
+            const double cameraTurn = currentLevel && currentLevel->camera ? currentLevel->camera->rot.y : 0.0;
+            const float a = static_cast<float>(180.0 - cameraTurn);
+            c1 = cosDeg(a);
+            c2 = sinDeg(a);
+        }
+        glBegin(GL_QUADS);
+        for (int i = 0; i < n; ++i) {
+            const Item& p = items[static_cast<size_t>(i)];
+            const Vector3 across(p.size.x * c1, 0.0f, p.size.x * c2);
+            const Vector3 down(0.0f, p.size.y, 0.0f);
+            setColor(p.color);
+            glTexCoord2f(0.0f, 0.0f);
+            vertex(p.pos);
+            glTexCoord2f(1.0f, 0.0f);
+            vertex(p.pos + across);
+            glTexCoord2f(1.0f, 1.0f);
+            vertex(p.pos + across - down);
+            glTexCoord2f(0.0f, 1.0f);
+            vertex(p.pos - down);
+        }
+        glEnd();
+        glDepthMask(GL_TRUE);
+        return;
+    }
+
+    glEnable(GL_BLEND);
+    // The point size cannot change inside a batch: particles of one size share one.
+    for (int i = 0; i < n;) {
+        const float size = items[static_cast<size_t>(i)].size.x;
+        glPointSize(size);
+        glBegin(GL_POINTS);
+        do {
+            const Item& p = items[static_cast<size_t>(i)];
+            setColor(p.color);
+            vertex(p.pos);
+            ++i;
+        } while (i < n && items[static_cast<size_t>(i)].size.x == size);
+        glEnd();
+    }
+}
+
+void Particle::draw() {
+    advance(profiler.timeFactor);
+    render();
+}
+
+bool Particle::loadTexture(const Path& path) {
+    const int name = ::loadTexture(path);
+    if (name == -1) {
+        ScriptMessages::instance().add("Error loading file '" + path.relative() + "', " + imageDataOf(-1).error);
+        return false;
+    }
+    texture = name;
+    return true;
+}

@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include "core/Path.h"
 #include "core/Vector3.h"
 #include "core/Vector4.h"
 
@@ -53,7 +54,24 @@ struct Particle {
     bool on = true;
     ScriptVariable* table = nullptr;
 
+    Particle() = default;
+    ~Particle();
+    Particle(const Particle&) = delete;
+    Particle& operator=(const Particle&) = delete;
+
+    // One call of the scene draw: resizes the pool or advances the particles, then draws.
     void draw();
+    // The update half of draw, without GL: when number changed, only the pool follows it;
+    // otherwise every particle ages, jitters and moves by the time factor t, or is reborn.
+    void advance(float t);
+    // The draw half: the current particles as lines, sprites or points.
+    void render();
+    // New start values for one particle (15 random draws in a fixed order).
+    void respawn(Item& item) const;
+    // The sprite image through the renderer's texture loader; false with a message.
+    bool loadTexture(const Path& path);
+    // The particles drawn and advanced: count, truncated.
+    int active() const { return static_cast<int>(count); }
     bool registerScript(Level& level);
 
     // Script method load(file).

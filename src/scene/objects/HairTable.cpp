@@ -1,0 +1,63 @@
+// The setObject, loadWindMap and loadDensityMap methods of a hair's script table.
+#include "core/ScriptMessages.h"
+#include "scene/Level.h"
+#include "scene/objects/Hair.h"
+#include "script/Script.h"
+
+namespace {
+
+struct MethodTexts {
+    const char* count;
+    const char* type;
+    const char* noName;
+};
+
+void report(const char* text) { ScriptMessages::instance().add(text); }
+
+// Reads (table, text), then gives the current Level's hair of the table's name and the text
+// to the worker. A table whose name entry was changed reaches no hair.
+template <typename Worker>
+int hairMethod(lua_State* L, const MethodTexts& texts, Worker worker) {
+    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 2) {
+        report(texts.count);
+        return 0;
+    }
+    std::string name;
+    if (!args[0].isTable())
+        report(texts.type);
+    else if (const ScriptVariable* entry = args[0].findChild("name"); entry && entry->isString())
+        name = entry->stringValue;
+    std::string text;
+    if (!args[1].isString())
+        report(texts.type);
+    else
+        text = args[1].stringValue;
+    if (name.empty()) {
+        report(texts.noName);
+        return 0;
+    }
+    if (currentLevel && currentLevel->hairMap.contains(name)) worker(*currentLevel->hairMap.get(name), text);
+    return 0;
+}
+
+constexpr MethodTexts setObjectTexts{"Hair setObject Error: Bad arguments, be sure to access as a class",
+                                     "Hair setObject error: bad arguments, be sure to access as a class",
+                                     "Hair setObject error (internal): no name given"};
+constexpr MethodTexts mapTexts{"Hair LoadWindMap Error: Bad arguments, be sure to access as a class",
+                               "Hair LoadWindMap Error: Bad arguments, be sure to access as a class",
+                               "Particle2d error (internal): no name given"};
+
+}  // namespace
+
+int Hair::setObject(lua_State* L) {
+    return hairMethod(L, setObjectTexts, [](Hair& hair, const std::string& mesh) { hair.attachObject(mesh); });
+}
+
+int Hair::loadWindMap(lua_State* L) {
+    return hairMethod(L, mapTexts, [](Hair& hair, const std::string& file) { hair.readWindMap(Path(file)); });
+}
+
+int Hair::loadDensityMap(lua_State* L) {
+    return hairMethod(L, mapTexts, [](Hair& hair, const std::string& file) { hair.readDensityMap(Path(file)); });
+}
