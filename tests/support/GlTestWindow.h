@@ -12,6 +12,7 @@
 //     }
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <array>
 #include <cstddef>
@@ -62,10 +63,38 @@ inline void pixelProjection() {
     glDisable(GL_CULL_FACE);
 }
 
+// Any box of world coordinates as the whole window: an orthographic projection from
+// (left, bottom, near) to (right, top, far); identity modelview, whole-window viewport, no
+// depth test, lighting or face culling.
+inline void orthoProjection(double left, double right, double bottom, double top, double nearZ, double farZ) {
+    pixelProjection();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(left, right, bottom, top, nearZ, farZ);
+    glMatrixMode(GL_MODELVIEW);
+}
+
 // A vertex as feedback reports it: window x, y and depth.
 struct Vertex {
     float x, y, z;
 };
+
+// A point in world coordinates.
+struct Point3 {
+    double x, y, z;
+};
+
+// The world point of a feedback vertex, through the current projection and modelview.
+inline Point3 unproject(const Vertex& v) {
+    GLdouble model[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    Point3 p{};
+    gluUnProject(v.x, v.y, v.z, model, projection, viewport, &p.x, &p.y, &p.z);
+    return p;
+}
 
 // One emitted primitive: a polygon (GL_POLYGON_TOKEN), a line or a point, with its vertices.
 struct Primitive {

@@ -1,0 +1,168 @@
+// 3D particle emitters: the pool and its resizing, the respawn draws, ageing and motion,
+// and the load method.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/Random.h"
+#include "scene/Level.h"
+#include "scene/objects/Particle.h"
+#include "script/Script.h"
+
+#include "ScriptMessageMark.h"
+
+namespace {
+
+bool sameItem(const Particle::Item& a, const Particle::Item& b) {
+    return a.pos == b.pos && a.velocity == b.velocity && a.color == b.color && a.size == b.size &&
+           a.phase == b.phase && a.age == b.age && a.lifetime == b.lifetime && a.alive == b.alive;
+}
+
+TEST(Particle, FirstAdvanceMakesThePoolAndResizingKeepsTheFirstParticles) {
+    randomState.seed(11);
+    Particle emitter;
+    emitter.advance(1.0f);
+    ASSERT_EQ(emitter.active(), 100);
+    for (const Particle::Item& p : emitter.items) {
+        EXPECT_TRUE(p.alive);
+        EXPECT_EQ(p.age, 0.0f);
+        // The defaults: red streaks one unit long pointing down in a 10 x 10 square.
+        EXPECT_EQ(p.size, Vector3(0, -1, 0));
+        EXPECT_LE(std::fabs(p.pos.x), 5.0f);
+        EXPECT_LE(std::fabs(p.pos.z), 5.0f);
+        EXPECT_EQ(p.pos.y, 0.0f);
+    }
+    emitter.advance(1.0f);  // moves everything once
+    const std::vector<Particle::Item> before = emitter.items;
+
+    emitter.number = 50;
+    emitter.advance(1.0f);  // only the pool changes in a resizing call
+    EXPECT_EQ(emitter.active(), 50);
+    emitter.number = 100;
+    emitter.advance(1.0f);
+    ASSERT_EQ(emitter.active(), 100);
+    for (int i = 0; i < 50; ++i) EXPECT_TRUE(sameItem(emitter.items[i], before[i])) << i;
+    for (int i = 50; i < 100; ++i) EXPECT_EQ(emitter.items[i].age, 0.0f) << i;  // reborn
+
+    emitter.number = -5;
+    emitter.advance(1.0f);
+    EXPECT_EQ(emitter.number, 0.0f);
+    EXPECT_EQ(emitter.active(), 0);
+}
+
+TEST(Particle, RespawnDrawsItsFifteenNumbersInOrder) {
+    Particle emitter;
+    emitter.life = 0;
+    emitter.lifeRandom = 1;
+    emitter.color = Vector4();
+    emitter.colorRandom = Vector4(1, 1, 1, 1);
+    emitter.area = Vector3(1, 1, 1);
+    emitter.velocity = Vector3();
+    emitter.velocityRandom = Vector3(1, 1, 1);
+    emitter.scale = Vector3();
+    emitter.scaleRandom = Vector3(1, 1, 1);
+    emitter.scaleBias = Vector3(1, 1, 1);
+    randomState.seed(5);
+    Particle::Item item;
+    emitter.respawn(item);
+    Random same;
+    same.seed(5);
+    std::vector<float> draws;
+    for (int i = 0; i < 15; ++i) draws.push_back(static_cast<float>(same.nextFloat()));
+    const float got[15] = {item.lifetime,     item.phase,        item.color.x,      item.color.y,
+                           item.color.z,      item.color.w,      item.pos.x + 0.5f, item.pos.y + 0.5f,
+                           item.pos.z + 0.5f, item.velocity.x,   item.velocity.y,   item.velocity.z,
+                           item.size.x,       item.size.y,       item.size.z};
+    for (int i = 0; i < 15; ++i) EXPECT_NEAR(got[i], draws[i], 1e-6) << "draw " << i;
+    EXPECT_EQ(randomState.next(), same.next());  // nothing more was drawn
+}
+
+TEST(Particle, RatioAndBiasShapeTheSize) {
+    Particle emitter;
+    emitter.ratio = 2;
+    emitter.scale = Vector3(4, 0, 0);
+    Particle::Item item;
+    emitter.respawn(item);
+    EXPECT_EQ(item.size, Vector3(4, 2, 0));
+    // A bias of 0 makes the random term always the whole scaleRandom.
+    emitter.ratio = 0;
+    emitter.scaleRandom = Vector3(1, 2, 3);
+    emitter.respawn(item);
+    EXPECT_EQ(item.size, Vector3(5, 2, 3));
+}
+
+TEST(Particle, ParticlesAgeMoveAndExpireOnlyPastTheirLifetime) {
+    randomState.seed(3);
+    Particle emitter;
+    emitter.number = 1;
+    emitter.velocityRandom = Vector3();
+    emitter.advance(1.0f);
+    Particle::Item& p = emitter.items[0];
+    p.lifetime = 2.0f;
+    const Vector3 start = p.pos;
+    emitter.advance(2.0f);  // age 0 -> 2, moves by velocity x t
+    EXPECT_EQ(p.age, 2.0f);
+    EXPECT_EQ(p.pos, start + Vector3(0, -2, 0));
+    emitter.advance(1.0f);  // an age equal to the lifetime still advances
+    EXPECT_EQ(p.age, 3.0f);
+    emitter.on = false;
+    emitter.advance(1.0f);  // past it: dies where it is
+    EXPECT_FALSE(p.alive);
+    EXPECT_EQ(p.pos, start + Vector3(0, -3, 0));
+    emitter.on = true;
+    emitter.advance(1.0f);
+    EXPECT_TRUE(p.alive);
+    EXPECT_EQ(p.age, 0.0f);
+}
+
+TEST(Particle, JitterNudgesTheVelocityOnlyWhereItsFrequencyAllows) {
+    randomState.seed(9);
+    Particle emitter;
+    emitter.number = 20;
+    emitter.velocity = Vector3();
+    emitter.velocityRandom = Vector3();
+    emitter.velocityJitterAmp = Vector3(1, 1, 1);
+    emitter.velocityJitterFreq = Vector3(1, 0, 0);  // x always (phase x r < 1), y never
+    emitter.advance(1.0f);
+    emitter.advance(1.0f);
+    int nudged = 0;
+    for (const Particle::Item& p : emitter.items) {
+        EXPECT_EQ(p.velocity.y, 0.0f);
+        EXPECT_EQ(p.velocity.z, 0.0f);
+        EXPECT_LE(std::fabs(p.velocity.x), 0.5f);
+        nudged += p.velocity.x != 0.0f;
+    }
+    EXPECT_EQ(nudged, 20);
+}
+
+TEST(Particle, LoadReportsMisuseAndMissingFiles) {
+    Level* level = new Level();
+    currentLevel = level;
+    levels.push_back(level);
+    level->bindScript(false);
+    level->add("rain", "particle");
+    Particle& emitter = *level->particleMap.get("rain");
+    ScriptMessageMark messages;
+    const struct {
+        const char* call;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"obj.rain.load('x.tga')", {"Particle2d Error: Bad arguments"}},
+        {"obj.rain:load(5)", {"Particle2d error: bad arguments", "Error loading file '', "}},
+        {"obj.rain.load(5, 'x.tga')", {"Particle2d error: bad arguments", "Particle2d error (internal): no name given"}},
+    };
+    for (const auto& c : cases) {
+        messages.mark(c.call);
+        EXPECT_TRUE(Script::instance().doString(c.call));
+        const std::vector<std::string> said = messages.since();
+        ASSERT_EQ(said.size(), c.said.size()) << c.call;
+        for (size_t i = 0; i < said.size(); ++i) EXPECT_EQ(said[i].rfind(c.said[i], 0), 0u) << said[i];
+    }
+    messages.mark();
+    EXPECT_TRUE(Script::instance().doString("obj.rain:load('missing.tga')"));
+    ASSERT_EQ(messages.since().size(), 1u);
+    EXPECT_EQ(messages.newest().rfind("Error loading file 'missing.tga', ", 0), 0u) << messages.newest();
+    EXPECT_EQ(emitter.texture, -1);
+}
+
+}  // namespace
