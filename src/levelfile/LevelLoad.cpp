@@ -12,9 +12,3 @@ bool Level::load(Path path) {
     levelLoading = false;
     return false;
 }
-
-// Seam: no level writer yet; every save fails.
-bool Level::save(Path path, bool) {
-    Logs::instance().writeString("level save not available: " + path.text);
-    return false;
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,3 +44,69 @@ bool readLevelHeader(BinaryReader& in, const std::string& fileName, LevelHeader&
 
 // The offset table of a block: `count` offsets at `blockOffset`, each inside the file.
 bool readOffsetTable(BinaryReader& in, uint32_t blockOffset, uint32_t count, std::vector<uint32_t>& offsets);
+
+class Camera;
+struct AnimationCurve;
+struct Bone;
+struct ChainRoot;
+struct Curve;
+struct Effector;
+struct Envelope;
+struct Light;
+struct Material;
+struct Null;
+struct PolyMesh;
+struct TextureImage;
+struct Vertex;
+
+// A texture or lightmap record into `entry`: the fileReference byte; stored pixels
+// (width, height, bytes per pixel, checked, then the pixels in a new buffer from
+// allocatePixels, `pixelOffset` their position) or a file reference (`cubeFaces` from the
+// flags, `filePath`, `relativePath`). A bad size gives `sizeMessage` ("bad texture size "
+// or "bad lightmap size ") followed by the three numbers. Paths of stored entries, names,
+// the loaded flag and counters are the loader's.
+bool readTextureRecord(BinaryReader& in, TextureImage& entry, const std::string& sizeMessage, std::string& error);
+// The largest side of a stored texture.
+constexpr uint32_t maxStoredTextureSide = 2048;
+
+// A material record into `material`: name, flags, the four colours, the seven texture
+// transforms, shininess and the ten slots as stored.
+bool readMaterialRecord(BinaryReader& in, Material& material);
+// The main-log lines that refuse a material whose slot (already shifted by the textures
+// the Level held before the load) is neither -1 nor below `textureCount`; empty when
+// every slot is good. `fileIndex` is the record's index in the file.
+std::vector<std::string> badTextureSlotLines(const Material& material, int fileIndex, int textureCount);
+
+// One vertex record: 60 bytes in version 1, 64 in version 2. The stored coordinates go to
+// all eight coordinate pairs.
+void readVertexRecord(BinaryReader& in, int version, Vertex& vertex);
+bool readCurveRecord(BinaryReader& in, AnimationCurve& curve);
+bool readEnvelopeRecord(BinaryReader& in, Envelope& envelope);
+
+// One object record. `head` always holds the record's head (kind, flags, material and
+// lightmap indices, depth, name, script function, sources) and the version-2 trailer
+// (curves, envelopes, second transform); for kind 0 it is the polymesh itself, with its
+// transform and vertices. Other kinds get their own record, with the head's name (and
+// flags, sources, curves, second transform where the kind keeps them); kinds 6 and 10 and
+// above get none. The material and lightmap indices are as stored.
+struct ObjectRecord {
+    ObjectRecord();
+    ~ObjectRecord();
+    ObjectRecord(ObjectRecord&&) noexcept;
+    ObjectRecord& operator=(ObjectRecord&&) noexcept;
+
+    int kind() const;
+
+    std::unique_ptr<PolyMesh> head;
+    std::unique_ptr<Light> light;
+    std::unique_ptr<Null> null;
+    std::unique_ptr<Camera> camera;
+    std::unique_ptr<ChainRoot> chainRoot;
+    std::unique_ptr<Bone> bone;
+    std::unique_ptr<Effector> effector;
+    std::unique_ptr<Curve> curve;
+};
+bool readObjectRecord(BinaryReader& in, int version, ObjectRecord& record);
+
+// The main-log line that refuses a polymesh record without a material.
+std::string missingMaterialMessage(const PolyMesh& head);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "scene/AnimationCurve.h"
 #include "scene/ObjectKind.h"
 
+class BinaryWriter;
 class Level;
 struct Material;
 class ScriptVariable;
@@ -36,6 +38,10 @@ struct Vertex {
     // A copy moved by scale, rotation (degrees, about x, then y, then z) and position;
     // the normal, tangent and binormal are rotated only.
     Vertex transformed(const Vector3& position, const Vector3& rotation, const Vector3& scaling) const;
+
+    // The vertex record of a level file (defined with the level file format).
+    static constexpr int32_t fileSize() { return 64; }
+    bool write(BinaryWriter& out) const;
 };
 
 // One skin weight set of a polymesh, pair i being (weightKeys[i], weights[i]).
@@ -45,6 +51,9 @@ struct Envelope {
     int targetKind = 0;  // RecordKind
     std::vector<float> weights;  // in percent, as stored
     std::vector<int> weightKeys;
+
+    int32_t fileSize() const;
+    bool write(BinaryWriter& out) const;
 };
 
 // The material texture transform that a texture source's coordinates currently carry.
@@ -192,6 +201,11 @@ struct PolyMesh {
 
     // The transform float an animation channel names, or null.
     float* animationChannel(const std::string& channel);
+
+    // The object record of a level file: the head, the vertices, the curves, the
+    // envelopes and, for record kinds 0 and 3, the second transform.
+    int64_t fileSize() const;
+    bool write(BinaryWriter& out) const;
 
     // Builds obj[<name>] under the Level's obj table.
     bool registerScript(Level& level);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,8 +9,10 @@
 #include "scene/AnimationCurve.h"
 #include "scene/ObjectKind.h"
 
+class BinaryWriter;
 class Level;
 class ScriptVariable;
+struct PolyMesh;
 struct SceneNode;
 
 // An empty named transform that other objects can hang under and that can follow
@@ -48,4 +51,10 @@ struct Null {
     // The axis cross in the current transform (a scene-graph callback), when visible.
     void drawNode() const;
     bool registerScript(Level& level);
+
+    // The level file stores a null as a polymesh-shaped record (defined with the level
+    // file format).
+    void toMeshRecord(PolyMesh& record) const;
+    int64_t fileSize() const;
+    bool write(BinaryWriter& out) const;
 };

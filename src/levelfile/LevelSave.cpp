@@ -1,0 +1,284 @@
+#include "levelfile/LevelSave.h"
+
+#include <cstdio>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "core/Logger.h"
+#include "levelfile/BinaryStream.h"
+#include "levelfile/LevelReader.h"
+#include "platform/FileSystem.h"
+#include "render/ImageData.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+#include "scene/Material.h"
+#include "scene/ObjectKind.h"
+#include "scene/PolyMesh.h"
+#include "scene/SceneGraph.h"
+#include "scene/TextureImage.h"
+#include "scene/objects/Bone.h"
+#include "scene/objects/ChainRoot.h"
+#include "scene/objects/Effector.h"
+#include "scene/objects/Light.h"
+#include "scene/objects/Null.h"
+
+namespace {
+
+void logMain(const std::string& line) { Logs::instance().writeString(line); }
+
+bool isWritten(int kind) { return kind == ObjectKind::PolyMesh || kind == ObjectKind::Light || kind == ObjectKind::Null; }
+
+// An entry without a shared flag holds the pixels it points to.
+bool pixelsInMemory(const TextureImage& entry) {
+    return entry.pixels && (!entry.pixelsLoaded || *entry.pixelsLoaded);
+}
+
+// An image file stands in for released pixels only when the level file can hold it.
+bool storable(const ImageData& image) {
+    return image.loaded && image.pixels && (image.bytesPerPixel == 3 || image.bytesPerPixel == 4) &&
+           image.width > 0 && image.height > 0 && uint32_t(image.width) <= maxStoredTextureSide &&
+           uint32_t(image.height) <= maxStoredTextureSide;
+}
+
+// Pixels are released after their first upload, so an entry written with its pixels has
+// them read back first: from the level file that holds them, else from its image file.
+// An image that comes back in another size is written in its own size.
+bool bringBackPixels(TextureImage& entry) {
+    if (pixelsInMemory(entry)) return true;
+    if (entry.pixelOffset != -1 && !entry.filePath.empty()) {
+        entry.loadData();
+        if (pixelsInMemory(entry)) return true;
+    }
+    if (!entry.filePath.empty()) {
+        ImageData image = loadImage(Path(entry.filePath));
+        if (storable(image)) {
+            entry.pixels = image.pixels;
+            entry.pixelsLoaded = image.dataLoaded.get();  // kept alive by the image list
+            entry.width = image.width;
+            entry.height = image.height;
+            entry.bytesPerPixel = static_cast<uint16_t>(image.bytesPerPixel);
+            return pixelsInMemory(entry);
+        }
+    }
+    return false;
+}
+
+bool prepareEntry(TextureImage& entry, bool reference, const std::string& levelPath, const char* what) {
+    entry.fileReference = reference;
+    if (reference) {
+        // Every reference gets its relative path from its own path, also one that only
+        // now becomes a reference (its old relative path would point anywhere).
+        entry.relativePath = makeRelativePath(entry.filePath, levelPath);
+        return true;
+    }
+    if (bringBackPixels(entry)) return true;
+    logMain(std::string("could not save ") + what + " '" + (entry.name.empty() ? entry.filePath : entry.name) +
+            "': its pixels cannot be read back");
+    return false;
+}
+
+template <typename Records>
+int64_t blockSize(const Records& records) {
+    int64_t size = 0;
+    for (const auto& record : records) {
+        if constexpr (std::is_pointer_v<std::decay_t<decltype(record)>>)
+            size += 4 + record->fileSize();
+        else
+            size += 4 + record.fileSize();
+    }
+    return size;
+}
+
+int64_t recordSize(const SceneNode* node) {
+    switch (node->kind) {
+    case ObjectKind::PolyMesh: return static_cast<const PolyMesh*>(node->object)->fileSize();
+    case ObjectKind::Light: return static_cast<const Light*>(node->object)->fileSize();
+    case ObjectKind::Null: return static_cast<const Null*>(node->object)->fileSize();
+    default: return 0;
+    }
+}
+
+int64_t objectRecordsEnd(const SceneNode* node, int64_t offset) {
+    if (node->parent && isWritten(node->kind)) offset += recordSize(node);
+    for (const SceneNode* child : node->children) offset = objectRecordsEnd(child, offset);
+    return offset;
+}
+
+// Polymeshes, lights and nulls without a scene node (those of a version-1 file, nulls
+// made by a script) count as children of the root: they are written after the graph's
+// records with depth 1 rather than lost.
+struct Unplaced {
+    std::vector<PolyMesh*> meshes;
+    std::vector<Light*> lights;
+    std::vector<Null*> nulls;
+
+    explicit Unplaced(const Level& level) {
+        for (PolyMesh* mesh : level.polyMeshes)
+            if (!mesh->node) meshes.push_back(mesh);
+        for (Light* light : level.lights)
+            if (!light->node) lights.push_back(light);
+        for (Null* null : level.nulls)
+            if (!null->node) nulls.push_back(null);
+    }
+    int32_t count() const { return int32_t(meshes.size() + lights.size() + nulls.size()); }
+
+    template <typename F>
+    void each(F&& f) const {
+        for (PolyMesh* mesh : meshes) f(*mesh);
+        for (Light* light : lights) f(*light);
+        for (Null* null : nulls) f(*null);
+    }
+};
+
+// Writes the offset table of a block and returns the offset after its records.
+template <typename Records>
+int64_t writeOffsets(const Records& records, BinaryWriter& out, int64_t blockStart) {
+    int64_t offset = blockStart + 4 * int64_t(records.size());
+    for (const auto& record : records) {
+        out.u32(static_cast<uint32_t>(offset));
+        if constexpr (std::is_pointer_v<std::decay_t<decltype(record)>>)
+            offset += record->fileSize();
+        else
+            offset += record.fileSize();
+    }
+    return offset;
+}
+
+}  // namespace
+
+bool prepareTexturesForSave(Level& level, bool keepReferences, const Path& path) {
+    const std::string levelPath = path.relative();
+    bool ok = true;
+    for (TextureImage& entry : level.textures) {
+        // A texture stays a reference, or becomes one when it names a file.
+        const bool reference = keepReferences && (entry.fileReference || !entry.filePath.empty());
+        ok = prepareEntry(entry, reference, levelPath, "texture") && ok;
+    }
+    for (TextureImage& entry : level.lightmaps) ok = prepareEntry(entry, keepReferences, levelPath, "lightmap") && ok;
+    for (PolyMesh* mesh : level.polyMeshes) {
+        if (mesh->visible)
+            mesh->flags |= PolyMesh::flagVisible;
+        else
+            mesh->flags &= ~PolyMesh::flagVisible;
+    }
+    return ok;
+}
+
+int32_t countSceneNodes(const SceneNode* node) {
+    int32_t count = 0;
+    for (const SceneNode* child : node->children) count += (isWritten(child->kind) ? 1 : 0) + countSceneNodes(child);
+    return count;
+}
+
+int64_t textureBlockSize(const Level& level) { return blockSize(level.textures); }
+int64_t materialBlockSize(const Level& level) { return blockSize(level.materials); }
+int64_t lightmapBlockSize(const Level& level) { return blockSize(level.lightmaps); }
+
+int64_t writeObjectOffsets(const SceneNode* node, BinaryWriter& out, int64_t offset) {
+    if (node->parent && isWritten(node->kind)) {
+        out.u32(static_cast<uint32_t>(offset));
+        offset += recordSize(node);
+    }
+    for (const SceneNode* child : node->children) offset = writeObjectOffsets(child, out, offset);
+    return offset;
+}
+
+bool writeSceneObjects(const SceneNode* node, BinaryWriter& out, int depth) {
+    bool ok = true;
+    if (node->parent) {
+        switch (node->kind) {
+        case ObjectKind::Camera: static_cast<Camera*>(node->object)->nodeDepth = depth; break;
+        case ObjectKind::ChainRoot: static_cast<ChainRoot*>(node->object)->nodeDepth = depth; break;
+        case ObjectKind::Bone: static_cast<Bone*>(node->object)->nodeDepth = depth; break;
+        case ObjectKind::Effector: static_cast<Effector*>(node->object)->nodeDepth = depth; break;
+        case ObjectKind::PolyMesh: {
+            auto* mesh = static_cast<PolyMesh*>(node->object);
+            mesh->nodeDepth = depth;
+            ok = mesh->write(out);
+            break;
+        }
+        case ObjectKind::Light: {
+            auto* light = static_cast<Light*>(node->object);
+            light->nodeDepth = depth;
+            ok = light->write(out);
+            break;
+        }
+        case ObjectKind::Null: {
+            auto* null = static_cast<Null*>(node->object);
+            null->nodeDepth = depth;
+            ok = null->write(out);
+            break;
+        }
+        default: break;
+        }
+    }
+    for (const SceneNode* child : node->children) ok = writeSceneObjects(child, out, depth + 1) && ok;
+    return ok;
+}
+
+bool Level::save(Path path, bool texturesAsFiles) {
+    update();
+    const std::string file = path.relative();
+    if (!prepareTexturesForSave(*this, texturesAsFiles, path)) return false;
+
+    const int64_t textureBlock = levelHeaderSize;
+    const int64_t materialBlock = textureBlock + textureBlockSize(*this);
+    const int64_t lightmapBlock = materialBlock + materialBlockSize(*this);
+    const int64_t objectBlock = lightmapBlock + lightmapBlockSize(*this);
+    const Unplaced unplaced(*this);
+    const int32_t objects = countSceneNodes(&sceneGraph.root) + unplaced.count();
+    int64_t end = objectRecordsEnd(&sceneGraph.root, objectBlock + 4 * int64_t(objects));
+    unplaced.each([&](const auto& object) { end += object.fileSize(); });
+    // Offsets are 32-bit: a larger level cannot be stored.
+    if (end > int64_t(UINT32_MAX)) {
+        logMain("level too large for a level file: '" + file + "'");
+        return false;
+    }
+
+    // Written beside the target and moved over it at the end, so that a failed save
+    // leaves an existing file as it was.
+    const std::string target = platform::osPath(file);
+    const std::string scratch = target + ".saving";
+    std::FILE* handle = std::fopen(scratch.c_str(), "wb");
+    if (!handle) {
+        logMain("could not open level file for writing: '" + file + "'");
+        return false;
+    }
+    bool ok = true;
+    {
+        BinaryWriter out(handle);
+        out.bytes("QZL2", 4);
+        out.zeros(256);
+        out.u32(static_cast<uint32_t>(textures.size()));
+        out.u32(static_cast<uint32_t>(materials.size()));
+        out.u32(static_cast<uint32_t>(lightmaps.size()));
+        out.u32(static_cast<uint32_t>(objects));
+        for (int64_t block : {textureBlock, materialBlock, lightmapBlock, objectBlock}) out.u32(static_cast<uint32_t>(block));
+
+        writeOffsets(textures, out, textureBlock);
+        for (const TextureImage& entry : textures) ok = entry.write(out) && ok;
+        writeOffsets(materials, out, materialBlock);
+        for (const Material* material : materials) ok = material->write(out) && ok;
+        writeOffsets(lightmaps, out, lightmapBlock);
+        for (const TextureImage& entry : lightmaps) ok = entry.write(out) && ok;
+        int64_t offset = writeObjectOffsets(&sceneGraph.root, out, objectBlock + 4 * int64_t(objects));
+        unplaced.each([&](const auto& object) {
+            out.u32(static_cast<uint32_t>(offset));
+            offset += object.fileSize();
+        });
+        ok = writeSceneObjects(&sceneGraph.root, out, 0) && ok;
+        unplaced.each([&](auto& object) {
+            object.nodeDepth = 1;
+            ok = object.write(out) && ok;
+        });
+        ok = out.flush() && ok;
+    }
+    ok = std::fclose(handle) == 0 && ok;
+    if (ok && std::rename(scratch.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) {
+        std::remove(scratch.c_str());
+        logMain("could not write level file: '" + file + "'");
+    }
+    return ok;
+}

@@ -1,0 +1,290 @@
+// Level::save, read back with the test builder's parser.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ImageTestFiles.h"
+#include "LevelFileBuilder.h"
+#include "ScriptEval.h"
+#include "core/Logger.h"
+#include "levelfile/LevelSave.h"
+#include "render/ImageData.h"
+#include "scene/Level.h"
+#include "scene/Material.h"
+#include "scene/PolyMesh.h"
+#include "scene/SceneGraph.h"
+#include "scene/objects/Light.h"
+#include "scene/objects/Null.h"
+#include "script/Script.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A current Level with its script tables, as the start-up leaves it.
+class LevelSave : public testing::Test {
+protected:
+    void SetUp() override {
+        level = new Level;
+        levels.push_back(level);
+        currentLevel = level;
+        level->bindScript(false);
+    }
+    void TearDown() override {
+        levels.clear();
+        currentLevel = nullptr;
+        delete level;
+    }
+
+    template <typename T>
+    T* add(const std::string& name, const std::string& type) {
+        return static_cast<T*>(level->add(name, type).object);
+    }
+
+    bool loggedSince(size_t mark, const std::string& text) {
+        return imagetest::loggedSince(LogChannel::Main, mark, text);
+    }
+
+    Level* level = nullptr;
+};
+
+std::vector<Vertex> vertices(int n) {
+    std::vector<Vertex> vs(n);
+    for (int i = 0; i < n; ++i) {
+        vs[i].pos = Vector3(float(i), 1, 2);
+        vs[i].texCoords[0] = Vector2(0.5f, float(i));
+        vs[i].primitiveMarker = i == 0 ? 3 : (i == n - 1 ? 1 : 0);
+        vs[i].weightKey = i;
+    }
+    return vs;
+}
+
+TEST_F(LevelSave, WritesPolymeshesLightsAndNullsDepthFirstWithTheirDepths) {
+    auto* a = add<PolyMesh>("a", "polymesh");
+    add<PolyMesh>("b", "polymesh");
+    auto* c = add<PolyMesh>("c", "polymesh");
+    a->vertices = vertices(3);
+    a->vertexCount = 3;
+    add<void>("ball", "sphere");
+    auto* lamp = add<Light>("lamp", "pointlight");
+    ASSERT_TRUE(lamp && lamp->node && c->node);
+    ASSERT_TRUE(SceneNode::attach(lamp->node, c->node));
+
+    ASSERT_TRUE(level->save(Path("scene.qzl"), false));
+    const qzl::Bytes bytes = qzl::readBytes("scene.qzl");
+    const qzl::LevelFile file = qzl::parse(bytes);
+    EXPECT_EQ(file.tag, "QZL2");
+    ASSERT_EQ(file.objects.size(), 4u);
+    std::vector<std::string> names;
+    std::vector<int> depths;
+    for (const qzl::Object& o : file.objects) names.push_back(o.name), depths.push_back(o.depth);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "lamp"}));
+    EXPECT_EQ(depths, (std::vector<int>{1, 1, 1, 2}));
+    EXPECT_EQ(c->nodeDepth, 1);
+    EXPECT_EQ(lamp->nodeDepth, 2);
+
+    // Records follow each other from the end of each block's table to the end of the file.
+    qzl::Parser parser(bytes);
+    uint32_t header[8];
+    for (int i = 0; i < 8; ++i)
+        header[i] = uint32_t(bytes[260 + 4 * i]) | uint32_t(bytes[261 + 4 * i]) << 8 |
+                    uint32_t(bytes[262 + 4 * i]) << 16 | uint32_t(bytes[263 + 4 * i]) << 24;
+    EXPECT_EQ(header[3], 4u);
+    EXPECT_EQ(header[4], 292u);
+    const std::vector<uint32_t> offsets = parser.table(header[7], 4);
+    EXPECT_EQ(offsets[0], header[7] + 16);
+    std::vector<int64_t> sizes = {a->fileSize(), level->polyMeshMap.get("b")->fileSize(), c->fileSize(),
+                                  lamp->fileSize()};
+    for (size_t i = 0; i + 1 < offsets.size(); ++i) EXPECT_EQ(offsets[i + 1] - offsets[i], sizes[i]) << i;
+    EXPECT_EQ(offsets[3] + sizes[3], int64_t(bytes.size()));
+    EXPECT_EQ(countSceneNodes(&level->sceneGraph.root), 4);
+    EXPECT_EQ(header[5] - header[4], textureBlockSize(*level));
+    EXPECT_EQ(header[6] - header[5], materialBlockSize(*level));
+    EXPECT_EQ(header[7] - header[6], lightmapBlockSize(*level));
+}
+
+TEST_F(LevelSave, ScriptBuiltLevelReadsBackWithItsValues) {
+    ASSERT_TRUE(Script::instance().doString(R"(
+        level.add("stone", "material")
+        level.add("floor", "polymesh")
+        obj.floor.pos.x = 5
+        obj.floor.rot.y = 90
+        obj.floor.scale.z = 2
+        obj.floor.visible = false
+        level.add("wall", "polymesh")
+        level.add("lamp", "spotlight")
+        obj.lamp.spread = 30
+        obj.lamp.cone = 45
+        obj.lamp.pos.y = 10
+        obj.lamp.color.g = 0.5
+        obj.lamp.intensity = 2
+        obj.lamp.shadow = false
+        level.add("pivot", "null")
+        obj.pivot.pos.z = -3
+        obj.pivot.scale.x = 4
+    )"));
+    auto* floor = level->polyMeshMap.get("floor");
+    floor->vertices = vertices(4);
+    floor->vertexCount = 4;
+    floor->scriptFunction = "onFloor";
+    Material* stone = level->materialMap.get("stone");
+    stone->diffuse = Vector4(0.25f, 0.5f, 0.75f, 1);
+    stone->shininess = 12;
+    stone->uv[2].scale = Vector2(3, 4);
+
+    ASSERT_TRUE(level->save(Path("town.qzl"), true));
+    const qzl::LevelFile file = qzl::parse(qzl::readBytes("town.qzl"));
+    ASSERT_EQ(file.materials.size(), level->materials.size());
+    const qzl::Material* m = nullptr;
+    for (const qzl::Material& each : file.materials)
+        if (each.name == "stone") m = &each;
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->diffuse, (qzl::Colour{0.25f, 0.5f, 0.75f, 1}));
+    EXPECT_EQ(m->shininess, 12);
+    EXPECT_EQ(m->uv[2], (qzl::TexTransform{0, 0, 3, 4}));
+    EXPECT_EQ(m->textures[0], -1);
+
+    ASSERT_EQ(file.objects.size(), 4u);
+    const qzl::Object& f = file.objects[0];
+    EXPECT_EQ(f.name, "floor");
+    EXPECT_EQ(f.kind, 0);
+    EXPECT_EQ(f.flags & 1, 0);  // the visible flag follows visible
+    EXPECT_EQ(f.material, floor->materialIndex);
+    EXPECT_EQ(f.scriptFunction, "onFloor");
+    EXPECT_EQ(f.transform, (qzl::Transform{{5, 0, 0}, {0, 90, 0}, {1, 1, 2}}));
+    ASSERT_EQ(f.vertices.size(), 4u);
+    EXPECT_EQ(f.vertices[3], (qzl::Vertex{{3, 1, 2}, {}, {}, {}, 0.5f, 3, 1, 3}));
+    EXPECT_EQ(file.objects[1].name, "wall");
+    EXPECT_EQ(file.objects[1].flags & 1, 1);
+
+    const qzl::Object& l = file.objects[2];
+    EXPECT_EQ(l.kind, 2);
+    EXPECT_EQ(l.name, "lamp");
+    EXPECT_EQ(l.material, -1);
+    EXPECT_EQ(l.transform.pos, (qzl::Vec3{0, 10, 0}));
+    EXPECT_EQ(l.transform.scale, (qzl::Vec3{0, 100, 45}));  // falloff start, stop, cone
+    EXPECT_EQ(l.light.colour, (qzl::Vec3{1, 0.5f, 1}));
+    EXPECT_EQ(l.light.intensity, 2);
+    EXPECT_EQ(l.light.shadow, 0);
+    EXPECT_EQ(l.light.spread, 30);
+
+    const qzl::Object& n = file.objects[3];
+    EXPECT_EQ(n.kind, 3);
+    EXPECT_EQ(n.name, "pivot");
+    EXPECT_EQ(n.depth, 1);  // a null made by a script has no node: a child of the root
+    EXPECT_EQ(n.transform, (qzl::Transform{{0, 0, -3}, {}, {4, 1, 1}}));
+    EXPECT_EQ(n.secondOn, 0);
+}
+
+// data/textures/wall.bmp as a texture entry whose pixels were released after upload.
+class LevelSaveTextures : public LevelSave {
+protected:
+    void SetUp() override {
+        LevelSave::SetUp();
+        fs::create_directories("data/textures");
+        fs::create_directories("data/levels");
+        for (size_t i = 0; i < sizeof pixels; ++i) pixels[i] = uint8_t(i * 5);
+        ASSERT_TRUE(saveImageByType(Path("data/textures/wall.bmp"), imagetest::imageOf(pixels, 16, 16, 3)));
+        TextureImage wall;
+        wall.filePath = "data/textures/wall.bmp";
+        wall.width = 16;
+        wall.height = 16;
+        wall.bytesPerPixel = 3;
+        wall.pixelsLoaded = &released;
+        wall.name = "wall";
+        level->textures.push_back(wall);
+        level->textureCount = 1;
+    }
+
+    unsigned char pixels[16 * 16 * 3];
+    bool released = false;
+};
+
+TEST_F(LevelSaveTextures, ReferencesGetPathsRelativeToTheNewFile) {
+    ASSERT_TRUE(level->save(Path("data/levels/town.qzl"), true));
+    qzl::LevelFile file = qzl::parse(qzl::readBytes("data/levels/town.qzl"));
+    ASSERT_EQ(file.textures.size(), 1u);
+    EXPECT_EQ(file.textures[0].fileReference, 1);
+    EXPECT_EQ(file.textures[0].path, "data/textures/wall.bmp");
+    EXPECT_EQ(file.textures[0].relativePath, "..\\textures\\wall.bmp");
+    EXPECT_TRUE(level->textures[0].fileReference);
+
+    // Paths whose first folders differ keep the path itself.
+    ASSERT_TRUE(level->save(Path("town.qzl"), true));
+    file = qzl::parse(qzl::readBytes("town.qzl"));
+    EXPECT_EQ(file.textures[0].relativePath, "data\\textures\\wall.bmp");
+}
+
+TEST_F(LevelSaveTextures, StoredPixelsAreReadBackWhenReleased) {
+    // A second texture whose pixels lie in an older level file at their offset.
+    qzl::LevelFile old(2);
+    old.textures = {qzl::Texture::stored(32, 16, 4, 7)};
+    qzl::Layout layout;
+    qzl::LevelFile::saveBytes("old.qzl", old.bytes(&layout));
+    bool embeddedLoaded = false;
+    TextureImage embedded;
+    embedded.filePath = "old.qzl";
+    embedded.relativePath = "old.qzl";
+    embedded.pixelOffset = int(layout.textures[0] + 11);
+    embedded.width = 32;
+    embedded.height = 16;
+    embedded.bytesPerPixel = 4;
+    embedded.pixelsLoaded = &embeddedLoaded;
+    level->textures.push_back(embedded);
+    level->textureCount = 2;
+    level->textures[0].fileReference = true;  // was a reference: written with pixels now
+
+    ASSERT_TRUE(level->save(Path("data/levels/town.qzl"), false));
+    const qzl::LevelFile file = qzl::parse(qzl::readBytes("data/levels/town.qzl"));
+    ASSERT_EQ(file.textures.size(), 2u);
+    EXPECT_EQ(file.textures[0].fileReference, 0);
+    EXPECT_EQ(file.textures[0].width, 16);
+    EXPECT_EQ(file.textures[0].bytesPerPixel, 3);
+    EXPECT_EQ(file.textures[0].pixels, qzl::Bytes(pixels, pixels + sizeof pixels));
+    EXPECT_EQ(file.textures[1].width, 32);
+    EXPECT_EQ(file.textures[1].bytesPerPixel, 4);
+    EXPECT_EQ(file.textures[1].pixels, old.textures[0].pixels);
+    EXPECT_FALSE(level->textures[0].fileReference);
+    EXPECT_TRUE(embeddedLoaded);
+    freePixels(level->textures[1].pixels);  // the test plays the loader that owns them
+}
+
+TEST_F(LevelSaveTextures, AnImageOfAnotherSizeIsWrittenInItsOwnSize) {
+    level->textures[0].width = 64;  // the file on disk is 16 x 16
+    level->textures[0].bytesPerPixel = 4;
+    ASSERT_TRUE(level->save(Path("town.qzl"), false));
+    const qzl::LevelFile file = qzl::parse(qzl::readBytes("town.qzl"));
+    EXPECT_EQ(file.textures[0].width, 16);
+    EXPECT_EQ(file.textures[0].bytesPerPixel, 3);
+    EXPECT_EQ(file.textures[0].pixels.size(), sizeof pixels);
+}
+
+TEST_F(LevelSaveTextures, PixelsThatCannotBeHadFailTheSaveAndKeepTheOldFile) {
+    qzl::LevelFile::saveBytes("town.qzl", qzl::Bytes{'o', 'l', 'd'});
+    fs::remove("data/textures/wall.bmp");
+    const size_t mark = Logs::instance().getLines().size();
+    EXPECT_FALSE(level->save(Path("town.qzl"), false));
+    EXPECT_TRUE(loggedSince(mark, "could not save texture 'wall': its pixels cannot be read back"));
+    EXPECT_EQ(qzl::readBytes("town.qzl"), (qzl::Bytes{'o', 'l', 'd'}));
+    // As a reference it needs no pixels.
+    EXPECT_TRUE(level->save(Path("town.qzl"), true));
+}
+
+TEST_F(LevelSave, AFolderThatDoesNotExistFailsWithAMessage) {
+    add<PolyMesh>("a", "polymesh");
+    const size_t mark = Logs::instance().getLines().size();
+    EXPECT_FALSE(level->save(Path("missing/folder/x.qzl"), true));
+    EXPECT_TRUE(loggedSince(mark, "could not open level file for writing: 'missing/folder/x.qzl'"));
+    EXPECT_FALSE(fs::exists("missing"));
+}
+
+TEST_F(LevelSave, ScriptFunctionReportsFailure) {
+    ASSERT_TRUE(Script::instance().doString("level.save('missing/x.qzl', false)"));
+    EXPECT_TRUE(loggedSince(0, "ERROR:Error: could not save level 'missing/x.qzl'"));
+    ASSERT_TRUE(Script::instance().doString("level.save('ok.qzl', false)"));
+    EXPECT_TRUE(fs::exists("ok.qzl"));
+}
+
+}  // namespace
