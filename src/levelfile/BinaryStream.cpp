@@ -94,10 +94,7 @@ bool BinaryReader::bytes(void* out, uint64_t count) {
     return true;
 }
 
-BinaryWriter::BinaryWriter(std::FILE* f) : file(f) {
-    good = f != nullptr;
-    buffer.reserve(flushSize + 64);
-}
+BinaryWriter::BinaryWriter(std::FILE* f) : block(new uint8_t[blockSize]), file(f) { good = f != nullptr; }
 
 BinaryWriter::~BinaryWriter() {
     if (file) flush();
@@ -105,30 +102,36 @@ BinaryWriter::~BinaryWriter() {
 
 bool BinaryWriter::flush() {
     if (!file) return good;
-    if (good && std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size()) good = false;
-    flushed += buffer.size();
-    buffer.clear();
+    if (good && used > 0 && std::fwrite(block.get(), 1, used, file) != used) good = false;
+    flushed += used;
+    used = 0;
     // The C library buffers too: a full disk shows only when its buffer goes out.
     if (good && std::fflush(file) != 0) good = false;
     return good;
 }
 
-void BinaryWriter::bytes(const void* data, uint64_t count) {
+void BinaryWriter::put(const void* data, uint64_t count) {
     if (count == 0) return;
-    if (file && count >= flushSize) {
-        flush();
+    if (!file) {
+        const auto* from = static_cast<const uint8_t*>(data);
+        memory.insert(memory.end(), from, from + count);
+        return;
+    }
+    flush();
+    if (count >= blockSize) {
+        // Large blocks (pixels) go to the file without a copy.
         if (good && std::fwrite(data, 1, count, file) != count) good = false;
         flushed += count;
         return;
     }
-    const auto* from = static_cast<const uint8_t*>(data);
-    buffer.insert(buffer.end(), from, from + count);
-    if (file && buffer.size() >= flushSize) flush();
+    std::memcpy(block.get(), data, count);
+    used = count;
 }
 
 void BinaryWriter::zeros(uint64_t count) {
-    buffer.resize(buffer.size() + count, 0);
-    if (file && buffer.size() >= flushSize) flush();
+    static const uint8_t nothing[256] = {};
+    for (; count > sizeof nothing; count -= sizeof nothing) bytes(nothing, sizeof nothing);
+    bytes(nothing, count);
 }
 
 int32_t binaryStringSize(const std::string& text) {

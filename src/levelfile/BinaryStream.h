@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,32 +85,35 @@ public:
 
     bool ok() const { return good; }
     // Bytes written so far.
-    uint64_t position() const { return flushed + buffer.size(); }
+    uint64_t position() const { return flushed + (file ? used : memory.size()); }
     // The bytes of a memory writer.
-    const std::vector<uint8_t>& data() const { return buffer; }
+    const std::vector<uint8_t>& data() const { return memory; }
     bool flush();
 
-    void bytes(const void* data, uint64_t count);
+    void bytes(const void* data, uint64_t count) {
+        if (file && used + count <= blockSize) {
+            std::memcpy(block.get() + used, data, count);
+            used += count;
+        } else {
+            put(data, count);
+        }
+    }
     void zeros(uint64_t count);
-    void u8(uint8_t v) { value(v); }
-    void i16(int16_t v) { value(v); }
-    void u16(uint16_t v) { value(v); }
-    void i32(int32_t v) { value(v); }
-    void u32(uint32_t v) { value(v); }
-    void f32(float v) { value(v); }
+    void u8(uint8_t v) { bytes(&v, 1); }
+    void i16(int16_t v) { bytes(&v, 2); }
+    void u16(uint16_t v) { bytes(&v, 2); }
+    void i32(int32_t v) { bytes(&v, 4); }
+    void u32(uint32_t v) { bytes(&v, 4); }
+    void f32(float v) { bytes(&v, 4); }
 
 private:
-    template <typename T>
-    void value(T v) {
-        static_assert(std::endian::native == std::endian::little, "little-endian host expected");
-        const size_t at = buffer.size();
-        buffer.resize(at + sizeof(T));
-        std::memcpy(buffer.data() + at, &v, sizeof(T));
-        if (file && buffer.size() >= flushSize) flush();
-    }
+    static_assert(std::endian::native == std::endian::little, "little-endian host expected");
+    void put(const void* data, uint64_t count);
 
-    static constexpr size_t flushSize = 1 << 18;
-    std::vector<uint8_t> buffer;
+    static constexpr size_t blockSize = 1 << 22;
+    std::vector<uint8_t> memory;        // a memory writer's bytes
+    std::unique_ptr<uint8_t[]> block;   // a file writer's buffer, `used` bytes filled
+    size_t used = 0;
     std::FILE* file = nullptr;
     uint64_t flushed = 0;
     bool good = true;

@@ -133,8 +133,8 @@ TEST(BinaryWriter, FileWriterWritesWhatTheMemoryWriterHolds) {
         out.u32(0xA1B2C3D4);
         out.f32(-0.5f);
         out.zeros(3);
-        for (int i = 0; i < 100000; ++i) out.i32(i);  // passes the flush size
-        const Bytes block(600000, 9);                  // written around the buffer
+        for (int i = 0; i < 1100000; ++i) out.i32(i);  // passes the 4 MiB buffer
+        const Bytes block(5000000, 9);                  // written around the buffer
         out.bytes(block.data(), block.size());
         writeBinaryString(out, "end");
     };
