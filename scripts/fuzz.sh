@@ -20,7 +20,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$build/artifacts"
 status=0
-for name in bmp tga jpg font wav library avi; do
+for name in bmp tga jpg font wav library avi level; do
   # A font file's header alone is 5388 bytes; a small AVI file with its padding over 6000.
   max_len=4096
   [ "$name" = font ] || [ "$name" = avi ] && max_len=12288
