@@ -47,7 +47,6 @@ struct ReadObjects {
     }
 };
 
-Vector3 v3(const qzl::Vec3& v) { return Vector3(v.x, v.y, v.z); }
 void expectVec(const Vector3& a, const qzl::Vec3& b) {
     EXPECT_EQ(a.x, b.x);
     EXPECT_EQ(a.y, b.y);
