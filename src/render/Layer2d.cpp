@@ -1,5 +1,136 @@
 #include "render/Layer2d.h"
 
-// Seams: no 2D layer yet.
-void drawLayer2d() {}
-void pickPanels2d() {}
+#include <vector>
+
+#include "core/EngineSettings.h"
+#include "core/Profiler.h"
+#include "core/SortIds.h"
+#include "input/Mouse.h"
+#include "media/VideoPanel.h"
+#include "render/GlEntryPoints.h"
+#include "render/ShaderManager.h"
+#include "scene/Level.h"
+#include "scene/objects/Circle.h"
+#include "scene/objects/Line2d.h"
+#include "script/Script.h"
+#include "ui/Panel.h"
+#include "ui/Particle2d.h"
+#include "ui/TextPanel.h"
+#include "ui/Thumbnails.h"
+
+int textureUnitCount() {
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+    return units > 0 ? units : 1;
+}
+
+namespace {
+
+void setLayerState(int width, int height) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, -height, 0, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    if (qz_glActiveTextureARB) glActiveTextureARB(GL_TEXTURE0_ARB);
+    glDisable(GL_TEXTURE_CUBE_MAP);
+    for (GLenum coord : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q}) glDisable(coord);
+    shaderManager.unbindAll();
+    if (qz_glActiveTextureARB) {
+        const int units = textureUnitCount();
+        for (int unit = 0; unit < 5 && unit < units; ++unit) {
+            glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+            if (unit < 4) glDisable(GL_TEXTURE_CUBE_MAP);
+            glDisable(GL_TEXTURE_2D);
+        }
+        glActiveTextureARB(GL_TEXTURE0_ARB);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    const GLfloat ambient[4] = {1, 1, 1, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    glDisable(GL_FOG);
+}
+
+// Panels and text panels by ascending layer; ids past the panels name text panels.
+void drawPanelsByLayer(Level& level) {
+    const int panelCount = static_cast<int>(level.panels.size());
+    std::vector<SortPair> pairs;
+    pairs.reserve(level.panels.size() + level.textPanels.size());
+    for (int i = 0; i < panelCount; ++i)
+        pairs.push_back({static_cast<float>(i), level.panels[static_cast<size_t>(i)]->pos.z});
+    for (size_t i = 0; i < level.textPanels.size(); ++i)
+        pairs.push_back({static_cast<float>(panelCount + static_cast<int>(i)), level.textPanels[i]->pos.z});
+    for (int id : sortIdsByKey(pairs, true)) {
+        if (id < panelCount)
+            level.panels[static_cast<size_t>(id)]->draw();
+        else
+            level.textPanels[static_cast<size_t>(id - panelCount)]->draw();
+    }
+}
+
+// Whether the mouse lies strictly inside a recorded rectangle (left, top, width, height).
+bool hits(const Vector3& corner, const Vector2& size) {
+    return corner.x < mouse.pos.x && mouse.pos.x < corner.x + size.x && corner.y - size.y < mouse.pos.y &&
+           mouse.pos.y < corner.y;
+}
+
+}  // namespace
+
+void drawLayer2d() {
+    if (!currentLevel || !engineSettings) return;
+    Level& level = *currentLevel;
+    setLayerState(engineSettings->width, engineSettings->height);
+
+    profiler.start("picking2d");
+    pickPanels2d();
+    profiler.stop("picking2d", false);
+
+    glEnable(GL_DEPTH_TEST);
+    drawPanelsByLayer(level);
+    for (Thumbnails* thumbnails : level.thumbnails) thumbnails->draw();
+    for (VideoPanel* video : level.videoPanels) video->draw();
+    for (Particle2d* emitter : level.particles2d) emitter->draw();
+    for (Line2d* line : level.lines2d) line->draw();
+    for (Circle* circle : level.circles) circle->draw();
+}
+
+void pickPanels2d() {
+    if (!currentLevel) return;
+    float bestLayer = -200;
+    const std::string* picked = nullptr;
+    bool* pickedMouseover = nullptr;
+    const auto consider = [&](bool& over, bool candidate, const Vector3& corner, const Vector2& size,
+                              const std::string& name) {
+        over = false;
+        if (candidate && hits(corner, size) && corner.z > bestLayer) {
+            bestLayer = corner.z;
+            picked = &name;
+            pickedMouseover = &over;
+        }
+    };
+    for (Panel* p : currentLevel->panels)
+        consider(p->mouseover, p->visible && p->clickable && p->color.w > 0, p->screenBoxPos, p->screenBoxSize,
+                 p->name);
+    for (TextPanel* t : currentLevel->textPanels)
+        consider(t->mouseover, t->visible && t->clickable && t->color.w > 0, t->drawnCorner, t->drawnSize, t->name);
+    if (!picked) return;
+    *pickedMouseover = true;
+    // The handler is found through the tables, so a name that is not an identifier (or that
+    // holds script text) only names a missing entry.
+    const std::string name = *picked;
+    if (mouse.lUp)
+        Script::instance().callFieldFunction("obj", name, "onMouseLUp");
+    else if (mouse.lDown)
+        Script::instance().callFieldFunction("obj", name, "onMouseLDown");
+}

@@ -436,6 +436,20 @@ int callGlobalWithText(lua_State* L) {
     return 0;
 }
 
+// Calls _G[arg 1][arg 2][arg 3]() when that entry is not nil; indexing a missing table is a
+// script error, as in the text "if t.k.f~=nil then t.k.f() end".
+int callNestedField(lua_State* L) {
+    lua_pushvalue(L, 1);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);
+    lua_pushvalue(L, 3);
+    lua_gettable(L, -2);
+    if (lua_isnil(L, -1)) return 0;
+    lua_call(L, 0, 0);
+    return 0;
+}
+
 void readValue(Script& script, ScriptVariable& node, lua_State* L) {
     switch (lua_type(L, -1)) {
     case LUA_TNUMBER:
@@ -541,6 +555,17 @@ bool Script::callFunction(const std::string& functionName, const std::string& ar
     lua_pushlstring(L, functionName.data(), functionName.size());
     lua_pushlstring(L, argument.data(), argument.size());
     return finishRun(L, 0, 2);
+}
+
+bool Script::callFieldFunction(const std::string& table, const std::string& key, const std::string& function) {
+    markSection("syncto");
+    lua_State* L = luaState;
+    if (!L) return false;
+    lua_pushcfunction(L, callNestedField);
+    lua_pushlstring(L, table.data(), table.size());
+    lua_pushlstring(L, key.data(), key.size());
+    lua_pushlstring(L, function.data(), function.size());
+    return finishRun(L, 0, 3);
 }
 
 bool Script::loadFile(Path path) {

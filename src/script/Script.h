@@ -40,6 +40,10 @@ public:
     // Call the global function `functionName` with one string argument, in protected
     // mode, reporting errors like doString. The name only selects the function.
     bool callFunction(const std::string& functionName, const std::string& argument);
+    // Calls table[key][function]() with no arguments when that entry is not nil, in
+    // protected mode, reporting errors like doString. The names are only looked up, never
+    // run as script text.
+    bool callFieldFunction(const std::string& table, const std::string& key, const std::string& function);
     void enableSync() { syncEnabled = true; }
     void disableSync() { syncEnabled = false; }
 

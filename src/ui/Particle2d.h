@@ -9,6 +9,7 @@
 #include "core/Vector4.h"
 
 class Level;
+class Random;
 class ScriptVariable;
 
 // A screen-space particle emitter. Heap-allocated and never moved: its table binds its
@@ -48,6 +49,17 @@ struct Particle2d {
     bool on = true;
     ScriptVariable* table = nullptr;
 
+    // A mipmapped texture of the file for the "sprite" type; false with a message, the
+    // previous texture kept.
+    bool loadTexture(const std::string& file);
+    // A new birth of one particle: twelve draws from the generator, in a fixed order.
+    void respawn(Item& item, Random& random) const;
+    // One frame: rebuilds the particles when `number` changed, otherwise ages, moves,
+    // jitters, renews or retires each of them.
+    void advance(float timeFactor, Random& random);
+    // The particles as one batch of lines, sprites or plain quads.
+    void emit();
+    // advance with the engine's generator and time factor, then emit.
     void draw();
     bool registerScript(Level& level);
 

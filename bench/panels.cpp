@@ -1,0 +1,153 @@
+// The 2D pass with 2,000 textured panels on 20 pictures, against the same quads drawn with
+// bare immediate-mode calls; and one thumbnail grid of 5,000 pictures scrolled for 500
+// frames, against the same grid standing still (the display list called, nothing rebuilt).
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "ScratchFolder.h"
+#include "core/EngineSettings.h"
+#include "core/GLWindow.h"
+#include "render/Bmp.h"
+#include "render/Extensions.h"
+#include "render/Layer2d.h"
+#include "scene/Level.h"
+#include "ui/Panel.h"
+#include "ui/Thumbnails.h"
+
+namespace {
+
+constexpr int panelCount = 2000;
+constexpr int pictureCount = 20;
+constexpr int thumbnailCount = 5000;
+constexpr int scrollFrames = 500;
+
+double seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    glFinish();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best of `rounds` frames, in seconds.
+double bestFrame(int rounds, const std::function<void()>& frame) {
+    frame();
+    double best = 1e300;
+    for (int i = 0; i < rounds; ++i) best = std::min(best, seconds(frame));
+    return best;
+}
+
+void writePicture(const std::string& name, unsigned char shade) {
+    std::vector<unsigned char> pixels(32 * 32 * 3, shade);
+    ImageData image;
+    image.pixels = pixels.data();
+    image.width = image.height = 32;
+    image.bytesPerPixel = 3;
+    image.bitsPerPixel = 24;
+    image.dataSize = static_cast<uint32_t>(pixels.size());
+    image.loaded = true;
+    bmpLoader.save(Path(name), image);
+}
+
+}  // namespace
+
+int main() {
+    ScratchFolder scratch("panels");
+    engineSettings = new EngineSettings();
+    static WindowClassRecord classRecord;
+    if (!platform::initVideo() || !registerWindowClass(classRecord) || !readDesktopMode()) {
+        std::fprintf(stderr, "panels benchmark: no display\n");
+        return 1;
+    }
+    glWindow.classRecord = &classRecord;
+    glWindow.title = "panels benchmark";
+    glWindow.bitsPerPixel = 32;
+    glWindow.width = 1024;
+    glWindow.height = 768;
+    if (!createGLWindow(glWindow) || !loadExtensions()) {
+        std::fprintf(stderr, "panels benchmark: no GL window\n");
+        return 1;
+    }
+    glDepthFunc(GL_LEQUAL);
+
+    for (int i = 0; i < pictureCount; ++i) writePicture("picture" + std::to_string(i) + ".bmp", static_cast<unsigned char>(10 * i));
+    Level* level = new Level();
+    currentLevel = level;
+    levels.push_back(level);
+    for (int i = 0; i < panelCount; ++i) {
+        const std::string name = "panel" + std::to_string(i);
+        level->add(name, "panel");
+        Panel& panel = *level->panelMap.get(name);
+        panel.loadImage(Panel::Image::Main, Path("picture" + std::to_string(i % pictureCount) + ".bmp"));
+        panel.pos = Vector3(static_cast<float>((i * 37) % 992), -static_cast<float>((i * 53) % 736), static_cast<float>(i % 10));
+    }
+    const double pass = bestFrame(20, [] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawLayer2d();
+    });
+    // The same quads, textures and state with nothing but the GL calls.
+    const double bare = bestFrame(20, [&] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_TEXTURE_2D);
+        for (const Panel* panel : level->panels) {
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(panel->imageTexture));
+            glColor4f(1, 1, 1, 1);
+            const float x = panel->pos.x, y = panel->pos.y, z = panel->pos.z;
+            glBegin(GL_QUADS);
+            glTexCoord2f(0, 0);
+            glVertex3f(x, y, z);
+            glTexCoord2f(1, 0);
+            glVertex3f(x + 32, y, z);
+            glTexCoord2f(1, -1);
+            glVertex3f(x + 32, y - 32, z);
+            glTexCoord2f(0, -1);
+            glVertex3f(x, y - 32, z);
+            glEnd();
+        }
+    });
+    for (Panel* panel : level->panels) panel->visible = false;
+
+    level->add("grid", "thumbnails");
+    Thumbnails& grid = *level->thumbnailsMap.get("grid");
+    grid.scale.x = 1000;
+    for (int i = 0; i < thumbnailCount; ++i) grid.addFile("picture" + std::to_string(i % pictureCount) + ".bmp");
+    const auto gridFrame = [] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawLayer2d();
+    };
+    gridFrame();
+    const double still = seconds([&] {
+        for (int i = 0; i < scrollFrames; ++i) gridFrame();
+    }) / scrollFrames;
+    const double scrolling = seconds([&] {
+        for (int i = 0; i < scrollFrames; ++i) {
+            grid.pos.y += 3;
+            gridFrame();
+        }
+    }) / scrollFrames;
+
+    const double perPanel = pass / panelCount;
+    const double bareInPanel = bare / panelCount;
+    const double panelRatio = perPanel / bareInPanel;
+    const double gridRatio = scrolling / still;
+    std::printf("panels benchmark: %d panels on %d pictures; a grid of %d thumbnails, %d frames\n", panelCount,
+                pictureCount, thumbnailCount, scrollFrames);
+    std::printf("2D pass per panel   %8.1f ns\n", perPanel * 1e9);
+    std::printf("bare quad per panel %8.1f ns\n", bareInPanel * 1e9);
+    std::printf("grid frame, still     %8.1f us\n", still * 1e6);
+    std::printf("grid frame, scrolling %8.1f us\n", scrolling * 1e6);
+    bench::printResult("2D pass per panel per frame", bench::number(perPanel * 1e9, 1, "ns"),
+                       "bare textured quad " + bench::number(bareInPanel * 1e9, 1, "ns"), panelRatio,
+                       bench::atMost(panelRatio, 3.0));
+    bench::printResult("thumbnail grid frame scrolling over standing still", bench::number(scrolling * 1e6, 1, "us"),
+                       "standing still " + bench::number(still * 1e6, 1, "us"), gridRatio,
+                       bench::atLeast(gridRatio, 2.0));
+    destroyGLWindow(glWindow);
+    return 0;
+}

@@ -1,0 +1,322 @@
+// The 2D pass drawn into a real window: panels and their shared textures, panel picking
+// with the script handlers, 2D particles and thumbnail grids.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include "core/System.h"
+#include "input/Mouse.h"
+#include "platform/FileSystem.h"
+#include "render/Bmp.h"
+#include "render/Layer2d.h"
+#include "scene/Level.h"
+#include "script/Script.h"
+#include "ui/Panel.h"
+#include "ui/Particle2d.h"
+#include "ui/Thumbnails.h"
+
+#include "ScriptEval.h"
+#include "ScriptMessageMark.h"
+#include "TextDrawWindow.h"
+#include "TextureTestFiles.h"
+
+using drawtest::Rgb;
+
+namespace {
+
+const Rgb white{255, 255, 255}, red{255, 0, 0}, blue{0, 0, 255}, black{0, 0, 0};
+
+class Layer2dTest : public drawtest::TextDrawTest {
+protected:
+    void SetUp() override {
+        TextDrawTest::SetUp();
+        if (IsSkipped()) return;
+        System::get().workingDirectory = platform::workingDirectory();
+        // A fresh Level per test, so that each pass draws only the test's objects.
+        level = new Level();
+        currentLevel = level;
+        levels.push_back(level);
+        level->bindScript(false);
+        mouse.lDown = mouse.lUp = false;
+        mouse.pos = Vector2(-1000, 1000);
+        glDepthFunc(GL_LEQUAL);  // as the engine start-up sets it
+        messages.mark();
+    }
+
+    void TearDown() override {
+        if (!level) return;
+        std::erase(levels, level);
+        currentLevel = nullptr;
+        delete level;
+    }
+
+    Panel& panel(const std::string& name) {
+        level->add(name, "panel");
+        return *level->panelMap.get(name);
+    }
+
+    void frame() {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawLayer2d();
+        readBack();
+    }
+
+    Level* level = nullptr;
+    ScriptMessageMark messages;
+};
+
+// A 64 x 64 picture, red in its top-left quadrant and blue elsewhere.
+void writeQuadrantPicture(const std::string& name) {
+    std::vector<unsigned char> pixels(64 * 64 * 3);
+    for (int row = 0; row < 64; ++row)  // row 0 is the bottom row
+        for (int x = 0; x < 64; ++x) {
+            unsigned char* p = &pixels[static_cast<size_t>((row * 64 + x) * 3)];
+            const bool topLeft = row >= 32 && x < 32;
+            p[0] = topLeft ? 255 : 0;
+            p[2] = topLeft ? 0 : 255;
+        }
+    bmpLoader.save(Path(name), imagetest::imageOf(pixels.data(), 64, 64, 3));
+}
+
+TEST_F(Layer2dTest, ANewPanelIsAWhiteBarAtTheTopLeft) {
+    Panel& p = panel("plain");
+    frame();
+    EXPECT_EQ(litBox(), (std::array<int, 4>{0, 0, width, 100}));
+    EXPECT_EQ(at(5, -5), white);
+    EXPECT_EQ(at(5, -100), black);
+    EXPECT_FLOAT_EQ(p.screenBoxSize.x, 1001);
+    EXPECT_FLOAT_EQ(p.screenBoxSize.y, 100);
+    // Hidden or transparent: nothing drawn, the box kept.
+    p.pos.x = 50;
+    p.color.w = 0;
+    frame();
+    EXPECT_EQ(at(5, -5), black);
+    EXPECT_FLOAT_EQ(p.screenBoxPos.x, 0);
+}
+
+TEST_F(Layer2dTest, ABitmapShowsUprightAndMirrored) {
+    writeQuadrantPicture("quadrant.bmp");
+    Panel& p = panel("picture");
+    ASSERT_TRUE(p.loadImage(Panel::Image::Main, Path("quadrant.bmp")));
+    p.pos = Vector3(10, -10, 0);
+    frame();
+    EXPECT_EQ(at(15, -15), red);
+    EXPECT_EQ(at(60, -15), blue);
+    EXPECT_EQ(at(15, -60), blue);
+    EXPECT_EQ(at(74, -15), black);
+    p.scale.x = -64;
+    p.pos.x = 100;
+    frame();
+    EXPECT_EQ(at(95, -15), red);  // mirrored: the red quadrant now at the right
+    EXPECT_EQ(at(40, -15), blue);
+    EXPECT_FLOAT_EQ(p.scale.x, -64);
+}
+
+TEST_F(Layer2dTest, PercentScissorClipsThePanel) {
+    Panel& p = panel("clipped");
+    p.scale = Vector2(width, height);
+    p.percent = false;
+    p.setScissor(0.25f, -0.5f, 0.5f, 0.5f);
+    p.percent = true;
+    p.scale = Vector2(1, 1);
+    frame();
+    EXPECT_EQ(litBox(), (std::array<int, 4>{80, 120, 240, 240}));
+}
+
+TEST_F(Layer2dTest, PanelsOnOneFileShareOneTexture) {
+    texturetest::writePicture("shared.bmp", 16, 16, {0, 255, 0});
+    texturetest::writePicture("other.bmp", 16, 16, {0, 0, 255});
+    Panel& a = panel("a");
+    Panel& b = panel("b");
+    a.loadImage(Panel::Image::Main, Path("shared.bmp"));
+    b.loadImage(Panel::Image::Main, Path("shared.bmp"));
+    frame();
+    ASSERT_GT(a.imageTexture, 0);
+    EXPECT_EQ(a.imageTexture, b.imageTexture);
+    EXPECT_EQ(PanelTextureCache::get(PanelTextureCache::Counts, Path("shared.bmp")), 2);
+    const GLuint texture = static_cast<GLuint>(a.imageTexture);
+
+    // A later load changes the path but not the reference, which stays under the old key.
+    b.loadImage(Panel::Image::Main, Path("other.bmp"));
+    frame();
+    EXPECT_FALSE(PanelTextureCache::contains(Path("other.bmp")));
+
+    ASSERT_TRUE(level->deleteObject("a"));
+    EXPECT_TRUE(glIsTexture(texture));
+    EXPECT_EQ(PanelTextureCache::get(PanelTextureCache::Counts, Path("shared.bmp")), 1);
+    ASSERT_TRUE(level->deleteObject("b"));
+    EXPECT_FALSE(glIsTexture(texture));
+    EXPECT_FALSE(PanelTextureCache::contains(Path("shared.bmp")));
+    EXPECT_FALSE(PanelTextureCache::contains(Path("other.bmp")));
+}
+
+TEST_F(Layer2dTest, MouseoverImageSwapsOrFadesIn) {
+    texturetest::writePicture("plain.bmp", 8, 8, {0, 0, 255});
+    texturetest::writePicture("over.bmp", 8, 8, {255, 0, 0});
+    Panel& p = panel("button");
+    p.loadImage(Panel::Image::Main, Path("plain.bmp"));
+    p.loadImage(Panel::Image::Mouseover, Path("over.bmp"));
+    p.scale = Vector2(40, 40);
+    frame();
+    EXPECT_EQ(at(20, -20), blue);
+    mouse.pos = Vector2(20, -20);
+    frame();
+    EXPECT_TRUE(p.mouseover);
+    EXPECT_EQ(at(20, -20), red);  // an instant swap
+    p.mouseoverFade = 2;
+    frame();
+    EXPECT_FLOAT_EQ(p.fadeState, 0.5f);
+    const Rgb half = at(20, -20);
+    EXPECT_NEAR(half.r, 128, 3);
+    EXPECT_NEAR(half.b, 64, 3);  // the image at half alpha, then the mouseover image over it
+}
+
+TEST_F(Layer2dTest, PickingFindsTheTopClickablePanelAndCallsItsHandlers) {
+    Panel& low = panel("low");
+    Panel& high = panel("high");
+    low.scale = high.scale = Vector2(50, 50);
+    low.pos = Vector3(10, -10, 1);
+    high.pos = Vector3(30, -30, 2);
+    ASSERT_TRUE(Script::instance().doString(
+        "calls = '' "
+        "obj.low.onMouseLDown = function() calls = calls .. 'low down ' end "
+        "obj.high.onMouseLDown = function() calls = calls .. 'high down ' end "
+        "obj.high.onMouseLUp = function() calls = calls .. 'high up ' end"));
+    frame();  // records the boxes
+    mouse.pos = Vector2(40, -40);
+    mouse.lDown = true;
+    frame();
+    EXPECT_TRUE(high.mouseover);
+    EXPECT_FALSE(low.mouseover);
+    mouse.lUp = true;  // both events: only the release handler
+    frame();
+    EXPECT_EQ(evalScript("calls"), "high down high up ");
+
+    // Who can be picked: strict edges, layers above -200, visible, opaque and clickable.
+    struct Case {
+        const char* what;
+        void (*change)(Panel&);
+        Vector2 mouseAt;
+        bool picked;
+    };
+    const Case cases[] = {
+        {"inside", [](Panel&) {}, {31, -31}, true},
+        {"on the left edge", [](Panel&) {}, {30, -40}, false},
+        {"on the top edge", [](Panel&) {}, {40, -30}, false},
+        {"at layer -200", [](Panel& p) { p.pos.z = -200; }, {40, -40}, false},
+        {"hidden", [](Panel& p) { p.visible = false; }, {40, -40}, false},
+        {"transparent", [](Panel& p) { p.color.w = 0; }, {40, -40}, false},
+        {"not clickable", [](Panel& p) { p.clickable = false; }, {40, -40}, false},
+    };
+    mouse.lDown = mouse.lUp = false;
+    low.visible = false;
+    for (const Case& c : cases) {
+        high.pos = Vector3(30, -30, 2);
+        high.visible = high.clickable = true;
+        high.color.w = 1;
+        frame();
+        c.change(high);
+        mouse.pos = c.mouseAt;
+        frame();  // picks with the box of the frame before, then records the new one
+        frame();
+        EXPECT_EQ(high.mouseover, c.picked) << c.what;
+    }
+}
+
+TEST_F(Layer2dTest, APanelNameIsNeverRunAsScript) {
+    const std::string name = "p.onMouseLDown~=nil then pwned=1 end if obj.p";
+    Panel& p = panel(name);
+    p.scale = Vector2(50, 50);
+    frame();
+    mouse.pos = Vector2(10, -10);
+    mouse.lDown = true;
+    frame();
+    EXPECT_TRUE(p.mouseover);
+    EXPECT_EQ(evalScript("pwned"), "nil");
+    EXPECT_TRUE(messages.since().empty());
+    // A handler's error goes to the script messages; picking goes on.
+    ASSERT_TRUE(Script::instance().doString("obj['" + name + "'].onMouseLDown = function() error('boom') end"));
+    frame();
+    ASSERT_FALSE(messages.since().empty());
+    EXPECT_NE(messages.newest().find("boom"), std::string::npos);
+}
+
+TEST_F(Layer2dTest, LayersDecideWhatLiesOnTop) {
+    Panel& under = panel("under");
+    Panel& over = panel("over");
+    under.scale = over.scale = Vector2(40, 40);
+    under.color = Vector4(1, 0, 0, 1);
+    over.color = Vector4(0, 0, 1, 1);
+    under.pos.z = 5;
+    over.pos.z = 1;
+    frame();
+    EXPECT_EQ(at(20, -20), red);
+    under.pos.z = 0;
+    frame();
+    EXPECT_EQ(at(20, -20), blue);
+}
+
+TEST_F(Layer2dTest, RedQuadParticlesColourTheirPlace) {
+    level->add("sparks", "particle2d");
+    Particle2d& e = *level->particle2dMap.get("sparks");
+    e.type = "quads";
+    e.pos = Vector2(100, -100);
+    e.area = Vector2(0, 0);
+    e.scale = Vector2(6, 6);
+    e.color = Vector4(1, 0, 0, 1);
+    e.velocity = e.velocityRandom = Vector2(0, 0);
+    e.number = 5;
+    frame();
+    EXPECT_EQ(at(102, -96), red);  // a positive height extends upward from pos
+    EXPECT_EQ(at(102, -101), black);
+    e.type = "lines";
+    e.scale = Vector2(0, -1);
+    frame();
+    EXPECT_EQ(at(102, -96), black);
+}
+
+TEST_F(Layer2dTest, ThumbnailGridLoadsAndShowsOnlyWhatIsInTheWindow) {
+    level->add("grid", "thumbnails");
+    Thumbnails& t = *level->thumbnailsMap.get("grid");
+    for (int i = 0; i < 12; ++i) {
+        const std::string file = "pic" + std::to_string(i) + ".bmp";
+        texturetest::writePicture(file, 8, 8, {0, 255, static_cast<unsigned char>(i)});
+        ASSERT_TRUE(t.addFile(file));
+    }
+    t.changed = true;
+    frame();
+    // 5 columns at x 18, 118, 218, 318, 418; rows 84 apart. In a 320 x 240 window columns
+    // 0 to 3 of rows 0 to 2 touch it.
+    EXPECT_EQ(t.picsPerRow, 4);
+    EXPECT_FLOAT_EQ(t.entries[4]->pos.x, 418);
+    EXPECT_FLOAT_EQ(t.entries[7]->pos.y, -84);
+    EXPECT_FLOAT_EQ(t.entries[7]->size.y, 48);
+    EXPECT_EQ(t.onScreen, (std::vector<int>{0, 1, 2, 3, 5, 6, 7, 8, 10, 11}));
+    EXPECT_FALSE(t.entries[4]->textureLoaded);
+    EXPECT_FALSE(t.entries[9]->textureLoaded);
+    EXPECT_TRUE(t.entries[0]->textureLoaded);
+    EXPECT_EQ(at(20, -2), (Rgb{0, 255, 0}));  // the texture made before the list was compiled
+    EXPECT_EQ(at(17, -2), black);
+    EXPECT_EQ(evalScript("obj.grid:currentlyVisible()[5]"), "pic5.bmp");
+
+    // The list is called again without a rebuild while nothing changed.
+    frame();
+    EXPECT_EQ(at(120, -2), (Rgb{0, 255, 1}));
+
+    // Scrolling by a row rebuilds: the first row leaves, nothing new loads from column 4.
+    t.pos.y = 84;
+    frame();
+    EXPECT_EQ(t.onScreen.front(), 5);
+    EXPECT_FALSE(t.entries[9]->textureLoaded);
+    EXPECT_TRUE(messages.since().empty());
+
+    // A quarter turn: 48 wide and 64 high; 270 is -90.
+    t.rotateFile("pic5.bmp", 270);
+    frame();
+    EXPECT_FLOAT_EQ(t.entries[5]->size.x, 48);
+    EXPECT_FLOAT_EQ(t.entries[5]->size.y, 64);
+    EXPECT_FLOAT_EQ(t.cells.front().turn, -90);
+}
+
+}  // namespace
