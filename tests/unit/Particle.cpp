@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/Random.h"
 #include "scene/Level.h"
@@ -133,6 +135,88 @@ TEST(Particle, JitterNudgesTheVelocityOnlyWhereItsFrequencyAllows) {
         nudged += p.velocity.x != 0.0f;
     }
     EXPECT_EQ(nudged, 20);
+
+    // The comparison is freq > phase x r in doubles, even where phase x r lies within a
+    // float's rounding step of freq: a frequency just above it jitters, the float just
+    // below it does not.
+    emitter.number = 1;
+    emitter.advance(1.0f);
+    Particle::Item& p = emitter.items[0];
+    p.lifetime = 100.0f;
+    Random peek = randomState;
+    const double r = peek.nextFloat();
+    double threshold = 0.0;
+    for (p.phase = 0.3f;; p.phase = std::nextafter(p.phase, 1.0f)) {
+        threshold = p.phase * r;
+        if (static_cast<float>(threshold) > threshold) break;  // rounds up
+    }
+    const float above = static_cast<float>(threshold);
+    emitter.velocityJitterFreq = Vector3(above, std::nextafter(above, 0.0f), 0);
+    p.velocity = Vector3();
+    emitter.advance(1.0f);
+    EXPECT_NE(p.velocity.x, 0.0f);
+    EXPECT_EQ(p.velocity.y, 0.0f);
+}
+
+// The update written out plainly, one draw of the generator at a time: the emitter's own
+// update (which reads the generator's numbers in blocks and works the axes side by side)
+// must leave exactly the same particles and the generator at the same place.
+void plainAdvance(Particle& e, float t) {
+    for (Particle::Item& p : e.items) {
+        if (p.lifetime < p.age) {
+            if (e.on)
+                e.respawn(p);
+            else
+                p.alive = false;
+            continue;
+        }
+        p.age += t;
+        const double r = randomState.nextFloat();
+        const double threshold = p.phase * r;
+        const float jitter = static_cast<float>(r - 0.5);
+        if (e.velocityJitterFreq.x > threshold) p.velocity.x += e.velocityJitterAmp.x * jitter;
+        if (e.velocityJitterFreq.y > threshold) p.velocity.y += e.velocityJitterAmp.y * jitter;
+        if (e.velocityJitterFreq.z > threshold) p.velocity.z += e.velocityJitterAmp.z * jitter;
+        p.pos.x += p.velocity.x * t;
+        p.pos.y += p.velocity.y * t;
+        p.pos.z += p.velocity.z * t;
+    }
+}
+
+TEST(Particle, UpdateMatchesThePlainOrderOfDrawsAcrossBlocksAndRebirths) {
+    // 40 frames after the pool's, with some frames that let particles die; returns the
+    // particles and the generator's next number.
+    const auto run = [](void (*step)(Particle&, float)) {
+        randomState.seed(21);
+        Particle e;
+        e.number = 500;  // several of the generator's blocks per frame
+        e.life = 1;      // short lives: rebirths all through the frames
+        e.lifeRandom = 4;
+        e.velocityJitterAmp = Vector3(1, -2, 3);
+        e.velocityJitterFreq = Vector3(0.5f, 0.25f, 0.75f);
+        e.velocity = Vector3(-0.0f, 0, 0);  // -0 stays -0 where x never jitters
+        e.velocityRandom = Vector3(-0.0f, 0, 0);
+        e.advance(0.7f);
+        for (int frame = 0; frame < 40; ++frame) {
+            e.on = frame % 10 < 7;
+            step(e, 0.7f);
+        }
+        return std::make_pair(e.items, randomState.next());
+    };
+    const auto fast = run([](Particle& e, float t) { e.advance(t); });
+    const auto plain = run(plainAdvance);
+    ASSERT_EQ(fast.first.size(), 500u);
+    int dead = 0, negativeZero = 0;
+    for (size_t i = 0; i < fast.first.size(); ++i) {
+        EXPECT_TRUE(sameItem(fast.first[i], plain.first[i])) << i;
+        // Bit for bit, so that a -0 that never jittered stays -0.
+        EXPECT_EQ(std::signbit(fast.first[i].velocity.x), std::signbit(plain.first[i].velocity.x)) << i;
+        dead += !fast.first[i].alive;
+        negativeZero += std::signbit(fast.first[i].velocity.x) && fast.first[i].velocity.x == 0.0f;
+    }
+    EXPECT_GT(dead, 0);
+    EXPECT_GT(negativeZero, 0);
+    EXPECT_EQ(fast.second, plain.second);
 }
 
 TEST(Particle, LoadReportsMisuseAndMissingFiles) {

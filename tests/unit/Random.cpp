@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/Random.h"
@@ -50,6 +51,23 @@ TEST(Random, NextFloatIsNextScaledIntoUnitRange) {
         EXPECT_EQ(f, b.next() / 4294967296.0);
         EXPECT_TRUE(f >= 0.0 && f < 1.0);
     }
+}
+
+TEST(Random, NumbersAheadAreTheNextOnesAndDrawnMovesPastThem) {
+    Random a, b;
+    a.seed(31);
+    b.seed(31);
+    for (int i = 0; i < 300; ++i) a.next(), b.next();
+    // 51 numbers are left in the block: read them, then the next block's first 100.
+    std::span<const uint32_t> ahead = a.ahead();
+    ASSERT_EQ(ahead.size(), 51u);
+    for (uint32_t v : ahead) EXPECT_EQ(v, b.next());
+    a.drawn(ahead.size());
+    ahead = a.ahead();
+    ASSERT_EQ(ahead.size(), static_cast<size_t>(Random::kStateSize));
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(ahead[i], b.next());
+    a.drawn(100);
+    EXPECT_EQ(a.next(), b.next());
 }
 
 TEST(Random, EngineGeneratorIsSeededFromTheClockAtStart) {
