@@ -135,6 +135,15 @@ TEST_F(HairTest, MeshTransformPlacesTheStrands) {
     EXPECT_NEAR(s.points[0].x, 8.0f, 1e-4);
     EXPECT_LT(s.points[1].x, s.points[0].x);
     EXPECT_NEAR(s.points[1].y, s.points[0].y, 1e-4);
+
+    // Moved and updated, the mesh regrows at its new place on the next build.
+    mesh.pos = Vector3(0, 5, 0);
+    mesh.rot = Vector3();
+    mesh.update();
+    hair.build();
+    ASSERT_FALSE(hair.strands.empty());
+    EXPECT_FLOAT_EQ(hair.strands[0].points[0].y, 7.0f);
+    EXPECT_GT(hair.strands[0].points[1].y, 7.0f);
 }
 
 TEST_F(HairTest, DensityMapThinsPlacementsAndABlackMapEndsTheBuild) {
@@ -147,7 +156,10 @@ TEST_F(HairTest, DensityMapThinsPlacementsAndABlackMapEndsTheBuild) {
     hair.build();  // bounded attempts: returns with no strand
     EXPECT_TRUE(hair.strands.empty());
     // A zero-area mesh gives no place to grow either.
-    for (Vertex& v : mesh.vertices) v.pos = Vector3(1, 1, 1);
+    PolyMesh flat;
+    makeQuad(flat);
+    for (Vertex& v : flat.vertices) v.pos = Vector3(1, 1, 1);
+    hair.mesh = &flat;
     hair.densityMap = HairMap();
     hair.build();
     EXPECT_TRUE(hair.strands.empty());

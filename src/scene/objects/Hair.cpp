@@ -26,33 +26,6 @@ T interpolate(const T (&a)[3], float s, float t) {
     return q + (a[2] - q) * t;
 }
 
-void rotateInPlane(float& a, float& b, float c, float s) {
-    const float ra = a * c - b * s;
-    b = a * s + b * c;
-    a = ra;
-}
-
-// A vector after the rotations about x, then y, then z.
-Vector3 rotated(Vector3 v, const Vector3& rot) {
-    if (rot.x != 0.0f) rotateInPlane(v.y, v.z, cosDeg(rot.x), sinDeg(rot.x));
-    if (rot.y != 0.0f) rotateInPlane(v.z, v.x, cosDeg(rot.y), sinDeg(rot.y));
-    if (rot.z != 0.0f) rotateInPlane(v.x, v.y, cosDeg(rot.z), sinDeg(rot.z));
-    return v;
-}
-
-struct WorldVertex {
-    Vector3 pos;
-    Vector3 normal;
-    Vector2 uv;
-};
-
-// Vertex i in world space: the mesh's scale, rotation and position.
-WorldVertex worldVertex(const PolyMesh& mesh, size_t i) {
-    const Vertex& v = mesh.vertices[i];
-    return WorldVertex{rotated(v.pos.multiply(mesh.scale), mesh.rot) + mesh.pos, rotated(v.normal, mesh.rot),
-                       v.texCoords[0]};
-}
-
 Vector4 blend(const Vector4& base, double rand, const Vector4& random) {
     return Vector4(static_cast<float>(base.x + rand * random.x), static_cast<float>(base.y + rand * random.y),
                    static_cast<float>(base.z + rand * random.z), static_cast<float>(base.w + rand * random.w));
@@ -119,16 +92,17 @@ std::vector<HairTriangle> Hair::collectTriangles() const {
     std::vector<HairTriangle> triangles;
     if (!mesh) return triangles;
     const size_t count = std::min(static_cast<size_t>(std::max(mesh->vertexCount, 0)), mesh->vertices.size());
-    std::vector<WorldVertex> world(count);
-    for (size_t i = 0; i < count; ++i) world[i] = worldVertex(*mesh, i);
+    // World space through the mesh's own cache of transformed vertices.
+    const auto world = [this](size_t i) -> const Vertex& { return mesh->transformedVertex(static_cast<int>(i)); };
     const auto marker = [&](size_t i) { return mesh->vertices[i].primitiveMarker; };
     const auto triangle = [&](size_t a, size_t b, size_t c) {
         HairTriangle t;
         const size_t ids[3] = {a, b, c};
         for (int k = 0; k < 3; ++k) {
-            t.corners[k] = world[ids[k]].pos;
-            t.normals[k] = world[ids[k]].normal;
-            t.uvs[k] = world[ids[k]].uv;
+            const Vertex& v = world(ids[k]);
+            t.corners[k] = v.pos;
+            t.normals[k] = v.normal;
+            t.uvs[k] = v.texCoords[0];
         }
         triangles.push_back(t);
     };
