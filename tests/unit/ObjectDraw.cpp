@@ -1,4 +1,5 @@
-// The draws of boxes, spheres, disks, circles, 2D lines, curves and particles, checked
+// The draws of boxes, spheres, disks, points, lines, circles, 2D lines, curves, particles
+// and hair, checked
 // through the geometry they emit in GL feedback mode.
 #include <gtest/gtest.h>
 
@@ -9,13 +10,20 @@
 
 #include "core/EngineSettings.h"
 #include "core/Random.h"
+#include "render/Extensions.h"
+#include "render/GlEntryPoints.h"
+#include "render/Hardware.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
 #include "scene/objects/Box.h"
 #include "scene/objects/Circle.h"
 #include "scene/PolyMesh.h"
 #include "scene/objects/Curve.h"
 #include "scene/objects/Hair.h"
+#include "scene/objects/Line.h"
 #include "scene/objects/Line2d.h"
 #include "scene/objects/Particle.h"
+#include "scene/objects/Point.h"
 #include "scene/objects/Sphere.h"
 
 #include "GlTestWindow.h"
@@ -152,6 +160,41 @@ TEST_F(ObjectDraw, DiskIsAFanOfSlicesOverItsSweep) {
     EXPECT_EQ(gltest::feedback([&] { Disk::draw(disk); }).size(), 32u);
 }
 
+TEST_F(ObjectDraw, PointsAndLinesDrawFromTheirPositionAndLeaveTheFlatStateInForce) {
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    Point point;
+    point.pos = Vector3(0.5f, 0.25f, 0);
+    point.scale = 4;
+    const auto points = gltest::feedback([&] { point.draw(); });
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].token, GL_POINT_TOKEN);
+    EXPECT_EQ(corner(worldVertices(points[0])[0]), corner(0.5, 0.25, 0));
+    GLfloat size = 0;
+    glGetFloatv(GL_POINT_SIZE, &size);
+    EXPECT_EQ(size, 4.0f);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+
+    Line line;
+    line.pos = Vector3(-1, 0, 0);
+    line.scale = Vector3(2, 1, 0);
+    line.thickness = 2;
+    const auto lines = gltest::feedback([&] { line.draw(); });
+    ASSERT_EQ(lines.size(), 1u);
+    const auto ends = worldVertices(lines[0]);
+    EXPECT_EQ(corner(ends[0]), corner(-1, 0, 0));
+    EXPECT_EQ(corner(ends[1]), corner(1, 1, 0));
+    GLfloat width = 0;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    EXPECT_EQ(width, 2.0f);
+    glPointSize(1);
+    glLineWidth(1);
+    glDisable(GL_BLEND);
+}
+
 TEST_F(ObjectDraw, CircleInPercentModeIsAnEllipseAroundTheWindowCentre) {
     engineSettings->width = 1024;
     engineSettings->height = 768;
@@ -223,6 +266,67 @@ TEST_F(ObjectDraw, ParticleLinesShowOnlyLivingParticlesWithoutBufferObjects) {
     emitter.number = -5;
     EXPECT_TRUE(gltest::feedback([&] { emitter.draw(); }).empty());
     EXPECT_EQ(emitter.number, 0.0f);
+}
+
+TEST_F(ObjectDraw, ParticleLinesThroughABufferObjectShowEveryParticle) {
+    static const bool loaded = loadExtensions();
+    if (!loaded || !glGenBuffersARB) GTEST_SKIP() << "no buffer objects";
+    hardware.vbo = true;
+    randomState.seed(7);
+    Particle emitter;
+    emitter.area = Vector3(2, 0, 2);
+    emitter.pos = Vector3(0, 1, 0);
+    emitter.number = 10;
+    emitter.advance(1.0f);
+    emitter.items[3].alive = false;  // drawn all the same from the buffer
+    const auto lines = gltest::feedback([&] { emitter.render(); });
+    EXPECT_EQ(countOf(lines, GL_LINE_TOKEN), 10u);
+    EXPECT_TRUE(emitter.bufferMade);
+    // The buffer is unbound again, so that later client-side arrays read memory.
+    GLint bound = -1;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &bound);
+    EXPECT_EQ(bound, 0);
+    emitter.number = 4;  // fewer particles in the same buffer
+    emitter.advance(1.0f);
+    EXPECT_EQ(countOf(gltest::feedback([&] { emitter.render(); }), GL_LINE_TOKEN), 4u);
+    hardware.vbo = false;
+    glDisable(GL_BLEND);
+}
+
+TEST_F(ObjectDraw, ParticleSpritesAreQuadsHangingFromThePositionTurnedToTheCamera) {
+    Level level;
+    currentLevel = &level;
+    level.camera->rot.y = 90;  // a = 180 - 90: the quads run along +z
+    randomState.seed(7);
+    Particle emitter;
+    emitter.type = "sprite";
+    emitter.number = 1;
+    emitter.area = Vector3();
+    emitter.velocity = emitter.velocityRandom = Vector3();
+    emitter.scale = Vector3(1, 0.5f, 0);
+    emitter.advance(1.0f);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    emitter.texture = static_cast<int>(texture);
+    const auto quadCorners = [&] {
+        std::set<Corner> corners;
+        for (const Primitive& p : gltest::feedback([&] { emitter.render(); })) {
+            EXPECT_EQ(p.token, GL_POLYGON_TOKEN);
+            for (const Point3& v : worldVertices(p)) corners.insert(corner(v));
+        }
+        return corners;
+    };
+    EXPECT_EQ(quadCorners(), (std::set<Corner>{corner(0, 0, 0), corner(0, 0, 1), corner(0, -0.5, 1), corner(0, -0.5, 0)}));
+    emitter.orient = "none";  // along +x whatever the camera
+    EXPECT_EQ(quadCorners(), (std::set<Corner>{corner(0, 0, 0), corner(1, 0, 0), corner(1, -0.5, 0), corner(0, -0.5, 0)}));
+    GLboolean depthWrites = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    EXPECT_TRUE(depthWrites);  // switched back on after the quads
+    glDeleteTextures(1, &texture);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    currentLevel = nullptr;
 }
 
 TEST_F(ObjectDraw, ParticleSpritesWithoutAnImageAreSizedPoints) {
