@@ -1,10 +1,525 @@
 #include "render/SceneDraw.h"
 
-int maxLights = 0;
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
 
-// Seams: no drawing pipeline yet.
-void drawScene() {}
-void drawTransparent(float, int, bool) {}
-void pickObjects3d() {}
-void rebuildStaticList() {}
-void invalidateStaticList() {}
+#include "core/Angles.h"
+#include "core/EngineSettings.h"
+#include "core/Profiler.h"
+#include "core/ScriptMessages.h"
+#include "core/SortIds.h"
+#include "render/GlEntryPoints.h"
+#include "render/Hardware.h"
+#include "render/MaterialState.h"
+#include "render/MeshDraw.h"
+#include "render/Overlays.h"
+#include "render/ShadedDraw.h"
+#include "render/ShaderManager.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+#include "scene/Material.h"
+#include "scene/PolyMesh.h"
+#include "scene/objects/Instance.h"
+
+int maxLights = 0;
+bool frustumFrozen = false;
+Matrix4 frozenFrustumMatrix;
+std::vector<PolyMesh*> transparentMeshes;
+
+namespace {
+
+bool staticListValid = false;
+bool modernListsBuilt = false;
+const Level* lastBuiltLevel = nullptr;
+bool sceneGraphDrawMode = false;
+bool vboBuilt = false;
+GLuint vboPositionBuffer = 0;
+GLuint vboTexCoordBuffer = 0;
+int vboVertexCount = 0;
+std::vector<float> vboPositions;
+std::vector<float> vboTexCoords;
+
+const std::string& optimize() {
+    static const std::string none;
+    return engineSettings ? engineSettings->optimize : none;
+}
+
+bool sceneGraphOn() { return engineSettings && engineSettings->sceneGraph; }
+
+void applyMeshTransform(const PolyMesh& mesh) {
+    glTranslatef(mesh.pos.x, mesh.pos.y, mesh.pos.z);
+    glRotatef(mesh.rot.z, 0.0f, 0.0f, 1.0f);
+    glRotatef(mesh.rot.y, 0.0f, 1.0f, 0.0f);
+    glRotatef(mesh.rot.x, 1.0f, 0.0f, 0.0f);
+    glScalef(mesh.scale.x, mesh.scale.y, mesh.scale.z);
+}
+
+// Texture matrix identity, cube maps and coordinate generation off on units 0 and 2,
+// then the modelview matrix (unit 2 stays active).
+void resetTextureUnitsForShadedDraw() {
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    for (int unit : {0, 2}) {
+        if (!activeTextureUnit(unit)) continue;
+        glDisable(GL_TEXTURE_CUBE_MAP);
+        disableTexGen(true);
+    }
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// Compiles a new display list into id (deleting the one it held) from one polymesh.
+void compileMeshList(unsigned int& id, PolyMesh* mesh) {
+    if (id != 0) glDeleteLists(id, 1);
+    id = glGenLists(1);
+    const std::vector<PolyMesh*> one{mesh};
+    glNewList(id, GL_COMPILE);
+    drawObjectList(&one, false);
+    glEndList();
+}
+
+void compileMesh(PolyMesh* mesh) {
+    if (mesh->batchCount < 2) {
+        compileMeshList(mesh->displayList, mesh);
+    } else {
+        mesh->batchDisplayLists.resize(static_cast<std::size_t>(mesh->batchCount), 0u);
+        for (int j = 0; j < mesh->batchCount; ++j) {
+            mesh->currentBatch = j;
+            compileMeshList(mesh->batchDisplayLists[static_cast<std::size_t>(j)], mesh);
+        }
+    }
+    mesh->compiled = true;
+}
+
+void drawMarkedMesh(int kind, void* object) {
+    if (kind == ObjectKind::PolyMesh && object) drawPolyMesh(*static_cast<PolyMesh*>(object), sceneGraphDrawMode);
+}
+
+void drawMarkedMeshShaded(int kind, void* object) {
+    if (!object) return;
+    if (kind == ObjectKind::Instance) {
+        auto* instance = static_cast<Instance*>(object);
+        const ObjectRef* link = instance->linked.get();
+        if (!link || link->kind != ObjectKind::PolyMesh || !link->object) return;
+        instance->applyOverrides();
+        drawPolyMeshShaded(*static_cast<PolyMesh*>(link->object));
+        instance->restoreOverrides();
+    } else if (kind == ObjectKind::PolyMesh) {
+        drawPolyMeshShaded(*static_cast<PolyMesh*>(object));
+    }
+}
+
+void markNodes(const std::vector<PolyMesh*>& meshes) {
+    for (PolyMesh* mesh : meshes)
+        if (mesh->node) mesh->node->mark = true;
+}
+
+void markInstances(const Level& level) {
+    for (Instance* instance : level.instances)
+        if (instance->node) instance->node->mark = true;
+}
+
+void drawMeshList(const std::vector<PolyMesh*>& list, bool immediate) {
+    for (PolyMesh* mesh : list) drawPolyMesh(*mesh, immediate);
+}
+
+void drawMeshListThroughSceneGraph(Level& level, const std::vector<PolyMesh*>& list, bool immediate) {
+    SceneNode::clearMarks(&level.sceneGraph.root);
+    sceneGraphDrawMode = immediate;
+    markNodes(list);
+    SceneNode::visitChildren(false, &level.sceneGraph.root, drawMarkedMesh);
+}
+
+void boundingSphere(const PolyMesh& mesh, Vector3& centre, float& radius) {
+    const BoundingBox& b = mesh.worldBounds;
+    centre = Vector3((b.minX + b.maxX) * 0.5f, (b.minY + b.maxY) * 0.5f, (b.minZ + b.maxZ) * 0.5f);
+    radius = boxDiagonal(b) * 0.5f;
+}
+
+// P × V of the camera, read back from GL.
+Matrix4 clipMatrix(const Camera& camera) {
+    Matrix4 projection;
+    Matrix4 view;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    camera.multProjection();
+    glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    camera.applyView();
+    glGetFloatv(GL_MODELVIEW_MATRIX, view.m);
+    glPopMatrix();
+    return Matrix4::multiply(projection, view);
+}
+
+// A unit direction lying in the plane. The axis-reciprocal direction is not finite when a
+// normal component is zero; any perpendicular then serves.
+Vector3 inPlaneDirection(const Vector3& n) {
+    if (n.x != 0.0f && n.y != 0.0f && n.z != 0.0f) return Vector3(2.0f / n.x, -1.0f / n.y, -1.0f / n.z).normalized();
+    const Vector3 axis = std::fabs(n.x) < 0.9f ? Vector3(1.0f, 0.0f, 0.0f) : Vector3(0.0f, 1.0f, 0.0f);
+    return n.cross(axis).normalized();
+}
+
+void drawFrustumPlanes(const FrustumPlane planes[6]) {
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glPointSize(10.0f);
+    disableTextureUnits(1, 4, false);
+    activeTextureUnit(0);
+    glDisable(GL_BLEND);
+    shaderManager.unbindAll();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
+    for (GLenum pname : {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR}) glMaterialfv(GL_FRONT_AND_BACK, pname, white);
+    for (int k = 0; k < 6; ++k) {
+        const FrustumPlane& p = planes[k];
+        glColor4f(static_cast<float>(k % 7) / 9.0f, static_cast<float>(k + 1) / 9.0f, static_cast<float>(k + 2) / 9.0f,
+                  1.0f);
+        const Vector3 n(p.a, p.b, p.c);
+        const Vector3 p0 = n * -p.d;
+        const Vector3 u = inPlaneDirection(n) * 10.0f;
+        const Vector3 w = (inPlaneDirection(n).cross(n)) * 10.0f;
+        const Vector3 corners[4][2] = {{u, w}, {-u, -w}, {u, -w}, {-u, w}};
+        glBegin(GL_TRIANGLES);
+        for (const auto& pair : corners) {
+            glVertex3f(p0.x, p0.y, p0.z);
+            glVertex3f(p0.x + pair[0].x, p0.y + pair[0].y, p0.z + pair[0].z);
+            glVertex3f(p0.x + pair[1].x, p0.y + pair[1].y, p0.z + pair[1].z);
+        }
+        glEnd();
+    }
+    glPointSize(1.0f);
+    glEnable(GL_CULL_FACE);
+}
+
+void drawOtherKinds(const Level&) {}
+
+void drawDebugViews() {
+    if (!engineSettings) return;
+    if (engineSettings->normals) drawNormals();
+    if (engineSettings->drawbb) drawBoundingBoxes();
+    if (engineSettings->drawImplicit) drawImplicitObjects();
+}
+
+}  // namespace
+
+void frustumPlanes(const Matrix4& clip, FrustumPlane planes[6]) {
+    const auto row = [&](int i) { return Vector4(clip.m[i], clip.m[4 + i], clip.m[8 + i], clip.m[12 + i]); };
+    const Vector4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    const auto minus = [](const Vector4& a, const Vector4& b) { return a + b * -1.0f; };
+    const Vector4 rows[6] = {minus(r3, r0), r3 + r0, r3 + r1, minus(r3, r1), minus(r3, r2), r3 + r2};
+    for (int k = 0; k < 6; ++k) {
+        const Vector4& r = rows[k];
+        const float length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+        planes[k] = {r.x / length, r.y / length, r.z / length, r.w / length};
+    }
+}
+
+bool sphereOutside(const FrustumPlane planes[6], const Vector3& c, float radius) {
+    for (int k = 0; k < 6; ++k) {
+        const FrustumPlane& p = planes[k];
+        if (p.a * c.x + p.b * c.y + p.c * c.z + p.d <= -radius) return true;
+    }
+    return false;
+}
+
+void drawObjectList(const std::vector<PolyMesh*>* list, bool immediate) {
+    if (!list) {
+        ScriptMessages::instance().add("drawarray NULL call");
+        return;
+    }
+    disableTextureUnits(0, 0, true);
+    disableTextureUnits(1, 1, false);
+    disableTextureUnits(2, 2, true);
+    disableTextureUnits(3, 8, false);
+    Level* level = currentLevel;
+    if (!level) return;
+    if (sceneGraphOn() && immediate) {
+        drawMeshListThroughSceneGraph(*level, *list, immediate);
+    } else {
+        drawMeshList(*list, immediate);
+    }
+}
+
+void buildStaticList() {
+    Level* level = currentLevel;
+    if (!level) return;
+    if (level->staticList != 0) glDeleteLists(level->staticList, 1);
+    level->staticList = glGenLists(1);
+    glNewList(level->staticList, GL_COMPILE);
+    drawObjectList(&level->staticMeshes, true);
+    glEndList();
+}
+
+void drawStaticList() {
+    Level* level = currentLevel;
+    if (level && !level->polyMeshes.empty()) glCallList(level->staticList);
+}
+
+void rebuildStaticList() {
+    Level* level = currentLevel;
+    if (!level) return;
+    buildStaticList();
+    staticListValid = true;
+    lastBuiltLevel = level;
+    for (PolyMesh* mesh : level->opaqueMeshes) mesh->changed = true;
+}
+
+void invalidateStaticList() { staticListValid = false; }
+
+void compileObjectLists() {
+    Level* level = currentLevel;
+    if (!level) return;
+    for (PolyMesh* mesh : level->opaqueMeshes)
+        if (!mesh->compiled || mesh->changed) compileMesh(mesh);
+}
+
+void compileStaticMeshLists() {
+    Level* level = currentLevel;
+    if (!level) return;
+    // The list a polymesh held for another Level's build is replaced, not left behind.
+    for (PolyMesh* mesh : level->staticMeshes) compileMeshList(mesh->displayList, mesh);
+    for (PolyMesh* mesh : level->staticMeshes) mesh->compiled = true;
+}
+
+void compileTransparentLists() {
+    Level* level = currentLevel;
+    if (!level) return;
+    for (PolyMesh* mesh : level->transparentMeshes) {
+        if (mesh->compiled && ((mesh->flags & PolyMesh::flagStatic) || !mesh->changed)) continue;
+        compileMeshList(mesh->displayList, mesh);
+        mesh->compiled = true;
+    }
+}
+
+void drawListPipeline() {
+    Level* level = currentLevel;
+    if (!level) return;
+    resetTextureUnitsForShadedDraw();
+    if (!sceneGraphOn()) {
+        for (PolyMesh* mesh : level->opaqueMeshes) drawPolyMeshShaded(*mesh);
+        return;
+    }
+    SceneNode::clearMarks(&level->sceneGraph.root);
+    markNodes(level->opaqueMeshes);
+    markInstances(*level);
+    SceneNode::visitChildren(false, &level->sceneGraph.root, drawMarkedMeshShaded);
+}
+
+void drawModernPipeline() {
+    Level* level = currentLevel;
+    if (!level || !level->camera) return;
+    if (!modernListsBuilt || level != lastBuiltLevel) {
+        compileStaticMeshLists();
+        modernListsBuilt = true;
+        lastBuiltLevel = level;
+    }
+    compileObjectLists();
+
+    profiler.start("sort");
+    resetTextureUnitsForShadedDraw();
+
+    const Camera& camera = *level->camera;
+    Matrix4 clip = clipMatrix(camera);
+    if (camera.freezeFrustum) {
+        if (!frustumFrozen) {
+            frozenFrustumMatrix = clip;
+            frustumFrozen = true;
+        }
+        clip = frozenFrustumMatrix;
+    } else {
+        frustumFrozen = false;
+    }
+    FrustumPlane planes[6];
+    frustumPlanes(clip, planes);
+    if (engineSettings && engineSettings->frustumDebug) drawFrustumPlanes(planes);
+
+    Vector3 centre;
+    float radius = 0.0f;
+    if (sceneGraphOn()) {
+        SceneNode::clearMarks(&level->sceneGraph.root);
+        markNodes(level->opaqueMeshes);
+        markNodes(level->staticMeshes);
+        markInstances(*level);
+        for (PolyMesh* mesh : level->polyMeshes) {
+            if (!mesh->node || !mesh->node->mark) continue;
+            boundingSphere(*mesh, centre, radius);
+            if (sphereOutside(planes, centre, radius)) mesh->node->mark = false;
+        }
+        profiler.stop("sort", false);
+        SceneNode::visitChildren(false, &level->sceneGraph.root, drawMarkedMeshShaded);
+        return;
+    }
+
+    const Vector3 eye = Vector3::fromVector3d(camera.pos);
+    std::vector<SortPair> pairs;
+    pairs.reserve(level->polyMeshes.size());
+    for (std::size_t i = 0; i < level->polyMeshes.size(); ++i) {
+        const PolyMesh& mesh = *level->polyMeshes[i];
+        if ((mesh.flags & PolyMesh::flagTransparent) || !mesh.visible || !mesh.compiled) continue;
+        boundingSphere(mesh, centre, radius);
+        if (sphereOutside(planes, centre, radius)) continue;
+        const Vector3 offset = centre - eye;
+        pairs.push_back({static_cast<float>(i), offset.dot(offset)});
+    }
+    const std::vector<int> order = sortIdsByKey(pairs, true);
+    profiler.stop("sort", false);
+    for (int i : order) drawPolyMeshShaded(*level->polyMeshes[static_cast<std::size_t>(i)]);
+}
+
+std::vector<std::vector<PolyMesh*>*> collectMaterialGroups(std::map<int, std::vector<PolyMesh*>>& groups) {
+    std::vector<std::vector<PolyMesh*>*> lists;
+    lists.reserve(groups.size());
+    for (auto& [key, list] : groups) {
+        (void)key;
+        lists.push_back(&list);
+    }
+    return lists;
+}
+
+void buildVboPipeline() {
+    Level* level = currentLevel;
+    // Buffer objects need their entry points; without them the pipeline draws nothing.
+    if (vboBuilt || !level || !hardware.vbo || !glGenBuffersARB) return;
+    for (PolyMesh* mesh : level->polyMeshes) level->materialDrawLists[mesh->materialIndex].push_back(mesh);
+    vboBuilt = true;
+    const auto bytes = [](int count, int floats) { return static_cast<GLsizeiptrARB>(count) * floats * 4; };
+    for (std::size_t g = 0; g < collectMaterialGroups(level->materialDrawLists).size(); ++g) {
+        glGenBuffersARB(1, &vboPositionBuffer);
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, vboPositionBuffer);
+        glBufferDataARB(GL_ARRAY_BUFFER_ARB, bytes(vboVertexCount, 3), vboPositions.data(), GL_STATIC_DRAW_ARB);
+        glGenBuffersARB(1, &vboTexCoordBuffer);
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, vboTexCoordBuffer);
+        glBufferDataARB(GL_ARRAY_BUFFER_ARB, bytes(vboVertexCount, 2), vboTexCoords.data(), GL_STATIC_DRAW_ARB);
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    }
+    vboPositions.clear();
+    vboTexCoords.clear();
+}
+
+void drawVboPipeline() {
+    if (!vboBuilt || !glBindBufferARB) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, vboPositionBuffer);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, vboTexCoordBuffer);
+    glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+    glDrawArrays(GL_TRIANGLES, 0, vboVertexCount);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+void drawScene() {
+    Level* level = currentLevel;
+    if (!level) return;
+    glFrontFace(GL_CCW);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_NORMALIZE);
+    level->fog.apply();
+
+    const std::string& pipeline = optimize();
+    if (pipeline == "none") {
+        drawObjectList(&level->staticMeshes, true);
+        drawObjectList(&level->opaqueMeshes, true);
+    } else if (pipeline == "list") {
+        // A Level that took the address of a deleted one holds no list yet.
+        if (!staticListValid || level != lastBuiltLevel || level->staticList == 0) {
+            buildStaticList();
+            staticListValid = true;
+            lastBuiltLevel = level;
+        }
+        drawStaticList();
+        compileObjectLists();
+        drawListPipeline();
+    } else if (pipeline == "modern") {
+        drawModernPipeline();
+    } else if (pipeline == "vbo") {
+        buildVboPipeline();
+        drawVboPipeline();
+    }
+
+    drawOtherKinds(*level);
+    drawDebugViews();
+    if (level->water) {
+        drawTransparent(level->water->pos.y, 0, false);
+    } else if (ReflectionPassScope::depth > 0) {
+        drawTransparent(0.0f, 0, true);
+    }
+}
+
+void drawTransparent(float waterHeight, int pass, bool noWater) {
+    transparentMeshes.clear();
+    Level* level = currentLevel;
+    if (!level || !level->camera) return;
+    const Camera& camera = *level->camera;
+    const Vector3 eye = Vector3::fromVector3d(camera.pos);
+    const Vector3 view =
+        directionFromAngles(static_cast<float>(camera.rot.x), static_cast<float>(camera.rot.y));
+    const bool abovePass = pass != 0;
+
+    std::vector<SortPair> pairs;
+    for (PolyMesh* mesh : level->transparentMeshes) {
+        const Material* material = mesh->material(*level);
+        if (!mesh->visible || !material || !(material->diffuse.w > 0.0f) || (mesh->flags & PolyMesh::flagWater))
+            continue;
+        const float key = mesh->worldBounds.nearestCornerDistance(view, eye);
+        const bool chosen = noWater     ? true
+                            : abovePass ? mesh->pos.y >= waterHeight && key > 0.0f
+                                        : mesh->pos.y < waterHeight;
+        if (!chosen) continue;
+        pairs.push_back({static_cast<float>(transparentMeshes.size()), key});
+        transparentMeshes.push_back(mesh);
+    }
+    if (pairs.empty()) return;
+    const std::vector<int> order = sortIdsByKey(pairs, false);
+
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    shaderManager.unbindAll();
+
+    const std::string& pipeline = optimize();
+    if (pipeline == "none") {
+        for (int i : order) {
+            PolyMesh* mesh = transparentMeshes[static_cast<std::size_t>(i)];
+            resetTextureUnitsForShadedDraw();
+            const Material* material = mesh->material(*level);
+            if (material && (material->flags & 0x2)) setupReflectionMap(*mesh);
+            const std::vector<PolyMesh*> one{mesh};
+            drawObjectList(&one, true);
+        }
+    } else if (pipeline == "list" || pipeline == "modern") {
+        compileTransparentLists();
+        for (int i : order) {
+            PolyMesh* mesh = transparentMeshes[static_cast<std::size_t>(i)];
+            resetTextureUnitsForShadedDraw();
+            const Material* material = mesh->material(*level);
+            if (material && (material->flags & 0x2)) setupReflectionMap(*mesh);
+            glMatrixMode(GL_MODELVIEW);
+            glPushMatrix();
+            applyMeshTransform(*mesh);
+            const bool fitted = mesh->ownFarPlane;
+            if (fitted) {
+                const float d = cameraDistance(camera, *mesh);
+                const float g = boxDiagonal(mesh->worldBounds);
+                pushFittedProjection(*level->camera, std::max(d - g, 1.0f), d + g);
+            }
+            glCallList(mesh->displayList);
+            if (fitted) popFittedProjection();
+            glPopMatrix();
+        }
+    }
+    glDepthMask(GL_TRUE);
+}

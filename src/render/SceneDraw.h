@@ -1,11 +1,21 @@
 #pragma once
 
+#include <map>
+#include <vector>
+
+#include "core/Matrix4.h"
+#include "core/Vector3.h"
+
+class Level;
+struct PolyMesh;
+
 // GL_MAX_LIGHTS of the window's context, stored by the engine start-up.
 extern int maxLights;
 
 // The current Level's 3D scene through the pipeline the setting optimize names.
 void drawScene();
-// The current Level's transparent polymeshes.
+// The current Level's transparent polymeshes, back to front. With a water polymesh, pass 0
+// draws those below waterHeight and pass 1 those at or above it; noWater ignores both.
 void drawTransparent(float waterHeight, int pass, bool noWater);
 // Recompiles the current Level's static display list from its static polymeshes.
 void rebuildStaticList();
@@ -13,3 +23,45 @@ void rebuildStaticList();
 void pickObjects3d();
 // Makes the "list" pipeline rebuild the static display list on its next frame.
 void invalidateStaticList();
+
+// Reflection passes draw the scene again inside such a scope. Without a water polymesh the
+// transparent polymeshes are then drawn by drawScene itself; in the main picture only the
+// frame's own transparent pass draws them, so each is blended once.
+struct ReflectionPassScope {
+    ReflectionPassScope() { ++depth; }
+    ~ReflectionPassScope() { --depth; }
+    ReflectionPassScope(const ReflectionPassScope&) = delete;
+    ReflectionPassScope& operator=(const ReflectionPassScope&) = delete;
+    static inline int depth = 0;
+};
+
+// Draws the polymeshes of a list (null: a script message), each immediately in its own
+// transform, or for a display list only its geometry and material.
+void drawObjectList(const std::vector<PolyMesh*>* list, bool immediate);
+void buildStaticList();
+void drawStaticList();
+// Per-object display lists of the opaque (recompiled when changed) and static polymeshes.
+void compileObjectLists();
+void compileStaticMeshLists();
+void compileTransparentLists();
+void drawListPipeline();
+void drawModernPipeline();
+void buildVboPipeline();
+void drawVboPipeline();
+// The polymesh lists of the material-group map in key order.
+std::vector<std::vector<PolyMesh*>*> collectMaterialGroups(std::map<int, std::vector<PolyMesh*>>& groups);
+
+// A plane a·x + b·y + c·z + d; a point is inside when the sum is positive.
+struct FrustumPlane {
+    float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
+};
+// The six planes (right, left, bottom, top, far, near) of a clip matrix, each with a unit normal.
+void frustumPlanes(const Matrix4& clip, FrustumPlane planes[6]);
+// Whether a sphere lies entirely outside one of the planes (touching from outside counts).
+bool sphereOutside(const FrustumPlane planes[6], const Vector3& centre, float radius);
+
+// The modern pipeline's frustum freeze: whether a frozen clip matrix is held, and the matrix.
+extern bool frustumFrozen;
+extern Matrix4 frozenFrustumMatrix;
+// The chosen transparent polymeshes of the latest transparent pass, in choice order.
+extern std::vector<PolyMesh*> transparentMeshes;

@@ -1,0 +1,55 @@
+#pragma once
+
+struct Material;
+struct PolyMesh;
+class Level;
+
+// Which built-in program set a polymesh's material asks for. Polymesh drawing, the
+// material state and the shaded draw choose their branch by the same conditions.
+struct ShaderConditions {
+    bool displaceOnly = false;
+    bool displaceSpec = false;
+    bool specOnly = false;
+    bool layered = false;
+    bool skinned = false;
+
+    bool anyProgram() const { return displaceOnly || displaceSpec || specOnly || layered; }
+};
+
+ShaderConditions shaderConditions(const PolyMesh& mesh, const Material* material);
+
+// The previous material left programs, textures or alpha testing behind.
+extern bool materialStateDirty;
+// An environment-map set-up may still be in effect.
+extern bool environmentMapActive;
+
+// GL state for one polymesh's material; with immediate false the state is being recorded
+// into a display list, so the reset always runs and per-frame program state is left out.
+void setupMaterial(PolyMesh& mesh, bool immediate);
+// Reflection-vector texture generation for an environment-mapped polymesh; leaves
+// GL_TEXTURE as the matrix mode.
+void setupReflectionMap(const PolyMesh& mesh);
+
+// Texture units of the context (fixed-function), read once a context is current. Loops
+// over units stop here so no enumerant past the last unit reaches GL.
+int textureUnitCount();
+// Makes a unit active; false (nothing done) for a unit the context lacks.
+bool activeTextureUnit(int unit);
+// Switches GL_TEXTURE_2D (and, with cube, GL_TEXTURE_CUBE_MAP) off on the units first..last.
+void disableTextureUnits(int first, int last, bool cube);
+// Texture-coordinate generation S, T, R (and with q, Q) off on the active unit.
+void disableTexGen(bool q);
+// The GL name of the Level's texture or lightmap at the index; false for -1 or an index
+// past the list.
+bool levelTexture(const Level& level, int index, unsigned int& glName);
+bool levelLightmap(const Level& level, int index, unsigned int& glName);
+// Unit u with GL_TEXTURE_2D on and the Level's texture t bound; nothing for an empty slot.
+void bindTextureUnit(const Level& level, int unit, int texture);
+
+// Program halves of the material branches, one per branch; each binds what the built-in
+// program set needs (textures, programs, parameters, the sun light) and sets
+// materialStateDirty.
+void setupLayeredMaterial(PolyMesh& mesh, const Material& material, bool immediate);
+void setupDisplaceSpecMaterial(PolyMesh& mesh, const Material& material, bool immediate);
+void setupDisplaceMaterial(PolyMesh& mesh, const Material& material, bool immediate);
+void setupSpecularMaterial(PolyMesh& mesh, const Material& material, bool immediate);

@@ -1,0 +1,198 @@
+#include "render/MeshDraw.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "core/EngineSettings.h"
+#include "render/GlEntryPoints.h"
+#include "render/MaterialState.h"
+#include "render/SceneDraw.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+#include "scene/Material.h"
+#include "scene/PolyMesh.h"
+#include "scene/objects/Light.h"
+
+bool lightmapMissing = false;
+
+namespace {
+
+constexpr int maxWeights = 18;
+constexpr int flagLayered = 0x1;
+
+// Per-vertex texture coordinates for units the context has.
+struct UnitCoords {
+    int units = textureUnitCount();
+    bool multi = glMultiTexCoord2fARB != nullptr;
+
+    void pair(int unit, const Vector2& v) const {
+        if (unit >= units) return;
+        if (multi) {
+            glMultiTexCoord2fARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit), v.x, v.y);
+        } else if (unit == 0) {
+            glTexCoord2f(v.x, v.y);
+        }
+    }
+    void triple(int unit, float a, float b, float c) const {
+        if (unit >= units || !multi) return;
+        glMultiTexCoord3fARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit), a, b, c);
+    }
+};
+
+void applyTransform(const PolyMesh& mesh) {
+    glTranslatef(mesh.pos.x, mesh.pos.y, mesh.pos.z);
+    glRotatef(mesh.rot.z, 0.0f, 0.0f, 1.0f);
+    glRotatef(mesh.rot.y, 0.0f, 1.0f, 0.0f);
+    glRotatef(mesh.rot.x, 1.0f, 0.0f, 0.0f);
+    glScalef(mesh.scale.x, mesh.scale.y, mesh.scale.z);
+}
+
+}  // namespace
+
+float boxDiagonal(const BoundingBox& b) {
+    return Vector3(b.maxX - b.minX, b.maxY - b.minY, b.maxZ - b.minZ).length();
+}
+
+float cameraDistance(const Camera& camera, const PolyMesh& mesh) {
+    return (Vector3::fromVector3d(camera.pos) - mesh.pos).length();
+}
+
+void pushFittedProjection(Camera& camera, float near, float far) {
+    const float savedNear = camera.near;
+    const float savedFar = camera.far;
+    camera.near = near;
+    camera.far = far;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    camera.multProjection();
+    glMatrixMode(GL_MODELVIEW);
+    camera.near = savedNear;
+    camera.far = savedFar;
+}
+
+void popFittedProjection() {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void setupObjectLights(const PolyMesh& mesh) {
+    Level* level = currentLevel;
+    if (!level) return;
+    unsigned int lightmap = 0;
+    lightmapMissing = !levelLightmap(*level, mesh.lightmapIndex, lightmap);
+    if (activeTextureUnit(1)) {
+        if (lightmapMissing) {
+            glDisable(GL_TEXTURE_2D);
+        } else {
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, lightmap);
+        }
+    }
+    const int count = std::min(maxLights, 8);
+    for (int i = 0; i < count; ++i) {
+        const GLenum light = GL_LIGHT0 + static_cast<GLenum>(i);
+        if (static_cast<std::size_t>(i) >= level->lights.size()) {
+            glDisable(light);
+            continue;
+        }
+        const Light& l = *level->lights[static_cast<std::size_t>(i)];
+        const GLfloat diffuse[4] = {l.color.x, l.color.y, l.color.z, 1.0f};
+        const GLfloat position[4] = {l.pos.x, l.pos.y, l.pos.z, 1.0f};
+        glEnable(light);
+        glLightfv(light, GL_DIFFUSE, diffuse);
+        glLightfv(light, GL_POSITION, position);
+    }
+}
+
+void drawPolyMesh(PolyMesh& mesh, bool immediate) {
+    Level* level = currentLevel;
+    if (!level) return;
+    const Material* material = mesh.material(*level);
+    if (!material || !(material->flags & 0x2)) disableTexGen(true);
+    if ((mesh.flags & PolyMesh::flagWater) || mesh.recordKind != 0 || (immediate && !mesh.visible)) return;
+
+    const bool fogOff = mesh.noFog && level->fog.on;
+    if (fogOff) glDisable(GL_FOG);
+    Camera* camera = level->camera;
+    const bool fitted = mesh.ownFarPlane && immediate && camera;
+    if (fitted) pushFittedProjection(*camera, 1.0f, cameraDistance(*camera, mesh) + boxDiagonal(mesh.worldBounds));
+
+    setupObjectLights(mesh);
+    setupMaterial(mesh, immediate);
+
+    const ShaderConditions c = shaderConditions(mesh, material);
+    const bool pushed = immediate && !(c.displaceOnly || c.displaceSpec || c.specOnly || c.skinned);
+    if (immediate) glMatrixMode(GL_MODELVIEW);
+    if (pushed) {
+        glPushMatrix();
+        applyTransform(mesh);
+    }
+
+    const bool batched = mesh.batchCount >= 2 && mesh.currentBatch >= 0 &&
+                         static_cast<std::size_t>(mesh.currentBatch) < mesh.batchVertices.size();
+    const std::vector<int>* batch = batched ? &mesh.batchVertices[static_cast<std::size_t>(mesh.currentBatch)] : nullptr;
+    const std::vector<int>* batchEnvelopes =
+        batched && static_cast<std::size_t>(mesh.currentBatch) < mesh.batchEnvelopes.size()
+            ? &mesh.batchEnvelopes[static_cast<std::size_t>(mesh.currentBatch)]
+            : nullptr;
+    const std::size_t stored = mesh.vertices.size();
+    const std::size_t count =
+        batch ? batch->size() : std::min(stored, static_cast<std::size_t>(std::max(mesh.vertexCount, 0)));
+    const bool wireframe = engineSettings && engineSettings->wireframe;
+    const bool layered = material && (material->flags & flagLayered);
+    const bool specular = material && material->textures[Material::Specular] != -1;
+    const int envelopeCount = static_cast<int>(mesh.envelopes.size());
+    const UnitCoords units;
+
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t index = i;
+        if (batch) {
+            const int at = (*batch)[i];
+            if (at < 0 || static_cast<std::size_t>(at) >= stored) continue;
+            index = static_cast<std::size_t>(at);
+        }
+        const Vertex& v = mesh.vertices[index];
+        if (v.primitiveMarker == 3) glBegin(wireframe ? GL_LINES : GL_TRIANGLES);
+        if (v.primitiveMarker == 4) glBegin(wireframe ? GL_LINE_STRIP : GL_TRIANGLE_STRIP);
+        glNormal3f(v.normal.x, v.normal.y, v.normal.z);
+        units.pair(0, v.texCoords[1]);
+        units.pair(1, v.texCoords[0]);
+        if (c.skinned) {
+            // A weight the vertex does not carry is sent as 0.
+            float w[maxWeights] = {};
+            const auto weightAt = [&](int envelope) {
+                return envelope >= 0 && static_cast<std::size_t>(envelope) < v.weights.size()
+                           ? v.weights[static_cast<std::size_t>(envelope)]
+                           : 0.0f;
+            };
+            if (batchEnvelopes) {
+                const int n = std::min(static_cast<int>(batchEnvelopes->size()), maxWeights);
+                for (int j = 0; j < n; ++j) w[j] = weightAt((*batchEnvelopes)[static_cast<std::size_t>(j)]);
+            } else {
+                const int n = std::min(envelopeCount, maxWeights);
+                for (int j = 0; j < n; ++j) w[j] = weightAt(j);
+            }
+            for (int unit = 2; unit <= 7; ++unit) {
+                const float* t = w + 3 * (unit - 2);
+                units.triple(unit, t[0], t[1], t[2]);
+            }
+        } else if (layered) {
+            for (int unit = 2; unit <= 7; ++unit) units.pair(unit, v.texCoords[unit]);
+        } else {
+            units.triple(2, v.tangent.x, v.tangent.y, v.tangent.z);
+            units.triple(3, v.binormal.x, v.binormal.y, v.binormal.z);
+            if (specular) units.pair(4, v.texCoords[2]);
+        }
+        glVertex3f(v.pos.x, v.pos.y, v.pos.z);
+        if (v.primitiveMarker == 1 || v.primitiveMarker == 2) glEnd();
+    }
+
+    if (pushed) {
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+    if (fogOff) glEnable(GL_FOG);
+    if (fitted) popFittedProjection();
+}

@@ -1,0 +1,82 @@
+#include "render/ShadedDraw.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "core/Angles.h"
+#include "render/MaterialState.h"
+#include "render/MeshDraw.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+#include "scene/Material.h"
+#include "scene/PolyMesh.h"
+
+namespace {
+
+constexpr float radiansPerDegree = 3.14159265f / 180.0f;
+
+void applyPlainTransform(const PolyMesh& mesh) {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glTranslatef(mesh.pos.x, mesh.pos.y, mesh.pos.z);
+    if (mesh.rotMode == "local") {
+        // The y and z turns go about the axes that the earlier turns have moved.
+        const Vector3 a = rotateAboutX(Vector3(0.0f, 1.0f, 0.0f), mesh.rot.x);
+        const Vector3 b = rotateAboutY(rotateAboutX(Vector3(0.0f, 0.0f, 1.0f), mesh.rot.x), mesh.rot.y);
+        glRotatef(mesh.rot.z, b.x, b.y, b.z);
+        glRotatef(mesh.rot.y, a.x, a.y, a.z);
+    } else {
+        glRotatef(mesh.rot.z, 0.0f, 0.0f, 1.0f);
+        glRotatef(mesh.rot.y, 0.0f, 1.0f, 0.0f);
+    }
+    glRotatef(mesh.rot.x, 1.0f, 0.0f, 0.0f);
+    glScalef(mesh.scale.x, mesh.scale.y, mesh.scale.z);
+}
+
+}  // namespace
+
+Vector3 rotateAboutX(const Vector3& v, float angle) {
+    const float r = std::sqrt(v.y * v.y + v.z * v.z);
+    const float theta = (angleBetween2d(0.0f, -1.0f, v.y, -v.z) + angle) * radiansPerDegree;
+    return Vector3(v.x, -r * std::sin(theta), -r * std::cos(theta));
+}
+
+Vector3 rotateAboutY(const Vector3& v, float angle) {
+    const float r = std::sqrt(v.x * v.x + v.z * v.z);
+    const float theta = (angleBetween2d(0.0f, -1.0f, -v.z, v.x) + angle) * radiansPerDegree;
+    return Vector3(r * std::cos(theta), v.y, -r * std::sin(theta));
+}
+
+void drawPolyMeshShaded(PolyMesh& mesh) {
+    Level* level = currentLevel;
+    if (!level) return;
+    const Material* material = mesh.material(*level);
+    const ShaderConditions conditions = shaderConditions(mesh, material);
+    const bool programs = bindShadedPrograms(mesh, conditions);
+    if (!programs) applyPlainTransform(mesh);
+    if (material && (material->flags & 0x2)) setupReflectionMap(mesh);
+
+    Camera* camera = level->camera;
+    const bool fitted = mesh.ownFarPlane && camera;
+    if (fitted) {
+        const float d = cameraDistance(*camera, mesh);
+        const float g = boxDiagonal(mesh.worldBounds);
+        pushFittedProjection(*camera, std::max(d - g, 1.0f), d + 2.0f * g);
+    }
+    if (mesh.visible) {
+        const bool batched = mesh.batchCount >= 2 && mesh.currentBatch >= 0 &&
+                             static_cast<std::size_t>(mesh.currentBatch) < mesh.batchDisplayLists.size();
+        glCallList(batched ? mesh.batchDisplayLists[static_cast<std::size_t>(mesh.currentBatch)] : mesh.displayList);
+    }
+    if (fitted) popFittedProjection();
+
+    if (programs) {
+        restoreShadedPrograms(mesh, conditions);
+    } else {
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+}

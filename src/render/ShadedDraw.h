@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/Vector3.h"
+
+struct PolyMesh;
+struct ShaderConditions;
+
+// One polymesh from its per-object display list ("list" and "modern" pipelines), with the
+// per-frame state around the call: programs or the transform, the reflection map, the
+// fitted clip planes.
+void drawPolyMeshShaded(PolyMesh& mesh);
+
+// The program branches of the shaded draw: binds the programs the conditions ask for and
+// uploads the matrices; false when no program branch applies, so the plain transform is used.
+bool bindShadedPrograms(PolyMesh& mesh, const ShaderConditions& conditions);
+// Undoes what the chosen program branch set for the list call alone.
+void restoreShadedPrograms(PolyMesh& mesh, const ShaderConditions& conditions);
+
+// Direction functions of the "local" rotation mode; angles in degrees.
+Vector3 rotateAboutX(const Vector3& v, float angle);
+Vector3 rotateAboutY(const Vector3& v, float angle);

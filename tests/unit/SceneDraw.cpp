@@ -1,0 +1,357 @@
+// The scene draw read back from the window: the three display-list pipelines and their
+// rebuilds, the transparent pass, fog, lights and lightmaps, and the frustum freeze.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FreshLevel.h"
+#include "GlTestWindow.h"
+#include "core/EngineSettings.h"
+#include "render/Extensions.h"
+#include "render/GlEntryPoints.h"
+#include "render/MaterialState.h"
+#include "render/SceneDraw.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+#include "scene/Material.h"
+#include "scene/PolyMesh.h"
+#include "scene/objects/Light.h"
+
+namespace {
+
+using Rgb = std::array<unsigned char, 3>;
+
+// A square of side 2·half facing +z (or, flipped, facing -z with reversed winding).
+void addSquare(PolyMesh& mesh, float half, bool flipped = false) {
+    Vertex corners[4];
+    const float xs[4] = {-half, half, half, -half};
+    const float ys[4] = {-half, -half, half, half};
+    for (int i = 0; i < 4; ++i) {
+        corners[i].pos = Vector3(xs[i], ys[i], 0.0f);
+        corners[i].normal = Vector3(0.0f, 0.0f, flipped ? -1.0f : 1.0f);
+        corners[i].texCoords[0] = corners[i].texCoords[1] = Vector2(0.5f, 0.5f);
+    }
+    if (flipped) {
+        mesh.addPolygon({corners[0], corners[2], corners[1]});
+        mesh.addPolygon({corners[0], corners[3], corners[2]});
+    } else {
+        mesh.addPolygon({corners[0], corners[1], corners[2]});
+        mesh.addPolygon({corners[0], corners[2], corners[3]});
+    }
+}
+
+bool near(const Rgb& got, const Rgb& want, int tolerance) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(int(got[i]) - int(want[i])) > tolerance) return false;
+    return true;
+}
+
+std::string show(const Rgb& c) {
+    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+}
+
+// How many pixels of the window have each of red and green as their strongest channel.
+struct ColourCount {
+    int red = 0;
+    int green = 0;
+};
+
+ColourCount countColours() {
+    std::vector<unsigned char> rgb(gltest::windowWidth * gltest::windowHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, gltest::windowWidth, gltest::windowHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    ColourCount count;
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        if (rgb[i] > 128 && rgb[i + 1] < 64) ++count.red;
+        if (rgb[i + 1] > 128 && rgb[i] < 64) ++count.green;
+    }
+    return count;
+}
+
+}  // namespace
+
+class SceneDrawTest : public FreshLevelTest {
+protected:
+    void SetUp() override {
+        FreshLevelTest::SetUp();
+        ASSERT_TRUE(gltest::ready());
+        static const bool extensions = loadExtensions();
+        ASSERT_TRUE(extensions);
+        glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
+        EngineSettings& s = *engineSettings;
+        saved = s;
+        s.widescreenOn = false;
+        s.sceneGraph = true;
+        s.optimize = "modern";
+        level().fog.on = false;
+        level().ambient = Vector3(0.0f, 0.0f, 0.0f);
+        Camera& camera = *level().camera;
+        camera.fly = true;
+        camera.freeze = true;
+        gltest::clearErrors();
+    }
+    void TearDown() override {
+        *engineSettings = saved;
+        FreshLevelTest::TearDown();
+    }
+
+    // A square at z = -distance in front of the camera with its own material of this colour.
+    PolyMesh* square(const std::string& name, float distance, Vector4 colour, float half = 1.0f) {
+        auto* mesh = static_cast<PolyMesh*>(level().add(name, "mesh").object);
+        addSquare(*mesh, half);
+        mesh->pos = Vector3(0.0f, 0.0f, -distance);
+        level().add(name + "Material", "material");
+        const int index = static_cast<int>(level().materials.size()) - 1;
+        level().materials.back()->diffuse = colour;
+        mesh->assignMaterial(level(), index);
+        return mesh;
+    }
+
+    // One frame as the frame render draws it: the camera, the scene, the transparent pass.
+    Rgb frame() {
+        for (int i = 0; i < 2; ++i) level().update();  // a second update sees material moves
+        gltest::clear();
+        Camera& camera = *currentLevel->camera;
+        camera.applyProjection();
+        glLoadIdentity();
+        camera.applyView();
+        drawScene();
+        if (currentLevel->water) {
+            drawTransparent(currentLevel->water->pos.y, 1, false);
+        } else {
+            drawTransparent(0.0f, 1, true);
+        }
+        return gltest::pixel(gltest::windowWidth / 2, gltest::windowHeight / 2);
+    }
+
+    EngineSettings saved;
+};
+
+TEST_F(SceneDrawTest, RedQuadInEachPipelineSurvivesDeleteAndLevelSwitch) {
+    square("quad", 5.0f, Vector4(1, 0, 0, 1));
+    const Rgb red{255, 0, 0};
+    for (const char* pipeline : {"none", "list", "modern"}) {
+        engineSettings->optimize = pipeline;
+        EXPECT_TRUE(near(frame(), red, 1)) << pipeline << " " << show(frame());
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << pipeline;
+    }
+    for (const char* pipeline : {"list", "modern"}) {
+        engineSettings->optimize = pipeline;
+        ASSERT_TRUE(level().deleteObject("quad"));
+        EXPECT_TRUE(near(frame(), {0, 0, 0}, 1)) << pipeline << " after delete";
+        square("quad", 5.0f, Vector4(1, 0, 0, 1));
+        EXPECT_TRUE(near(frame(), red, 1)) << pipeline << " after re-adding";
+
+        Level other;
+        other.fog.on = false;
+        currentLevel = &other;
+        EXPECT_TRUE(near(frame(), {0, 0, 0}, 1)) << pipeline << " in an empty Level";
+        currentLevel = &level();
+        EXPECT_TRUE(near(frame(), red, 1)) << pipeline << " back";
+    }
+}
+
+TEST_F(SceneDrawTest, UnknownPipelineNameDrawsNoPolymesh) {
+    square("quad", 5.0f, Vector4(1, 0, 0, 1));
+    for (const char* pipeline : {"LIST", "", "vbo"}) {
+        engineSettings->optimize = pipeline;
+        EXPECT_TRUE(near(frame(), {0, 0, 0}, 1)) << pipeline;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << pipeline;
+    }
+}
+
+TEST_F(SceneDrawTest, NullListIsReportedAndDrawsNothing) {
+    drawObjectList(nullptr, true);
+    EXPECT_EQ(newestMessage(), "drawarray NULL call");
+}
+
+TEST_F(SceneDrawTest, ListPipelineSeesStaticChangesOnlyAfterARebuild) {
+    engineSettings->optimize = "list";
+    PolyMesh* mesh = square("quad", 5.0f, Vector4(1, 0, 0, 1));
+    // A static polymesh is drawn from the Level's static list alone.
+    level().opaqueMeshes.clear();
+    level().staticMeshes.push_back(mesh);
+    EXPECT_TRUE(near(frame(), {255, 0, 0}, 1));
+    mesh->visible = false;
+    EXPECT_TRUE(near(frame(), {255, 0, 0}, 1)) << "the list holds the state it was built with";
+    invalidateStaticList();
+    EXPECT_TRUE(near(frame(), {0, 0, 0}, 1)) << "rebuilt after the invalidation";
+    mesh->visible = true;
+    rebuildStaticList();
+    EXPECT_TRUE(near(frame(), {255, 0, 0}, 1));
+    level().staticMeshes.clear();
+    level().opaqueMeshes.push_back(mesh);
+    rebuildStaticList();
+}
+
+TEST_F(SceneDrawTest, ModernPipelineRecompilesOnlyChangedPolymeshes) {
+    for (bool graph : {true, false}) {
+        engineSettings->sceneGraph = graph;
+        PolyMesh* mesh = square(graph ? "a" : "b", 5.0f, Vector4(1, 0, 0, 1));
+        frame();
+        const unsigned int list = mesh->displayList;
+        ASSERT_NE(list, 0u);
+        mesh->pos.x = 0.01f;  // a transform change needs no new list
+        frame();
+        EXPECT_EQ(mesh->displayList, list);
+        level().materials.back()->diffuse = Vector4(0, 1, 0, 1);
+        EXPECT_TRUE(near(frame(), {0, 255, 0}, 1)) << "the material change recompiled it";
+        mesh->visible = false;
+        EXPECT_TRUE(near(frame(), {0, 0, 0}, 1)) << "visibility is tested at the list call";
+        ASSERT_TRUE(level().deleteObject(mesh->name));
+    }
+}
+
+TEST_F(SceneDrawTest, TransparentQuadsBlendBackToFront) {
+    for (const char* pipeline : {"none", "list", "modern"}) {
+        engineSettings->optimize = pipeline;
+        // Added nearest first, so only the depth order can put blue under red.
+        square("red", 5.0f, Vector4(1, 0, 0, 0.5f));
+        square("blue", 6.0f, Vector4(0, 0, 1, 0.5f));
+        square("clear", 4.0f, Vector4(0, 1, 0, 0.0f));
+        const Rgb got = frame();
+        EXPECT_EQ(level().transparentMeshes.size(), 3u);
+        EXPECT_TRUE(near(got, {128, 0, 64}, 2)) << pipeline << " " << show(got);
+        EXPECT_EQ(transparentMeshes.size(), 2u) << "alpha 0 is never chosen";
+        for (const char* name : {"red", "blue", "clear"}) ASSERT_TRUE(level().deleteObject(name));
+    }
+}
+
+TEST_F(SceneDrawTest, TransparentPolymeshIsBlendedOncePerPicture) {
+    engineSettings->optimize = "modern";
+    square("red", 5.0f, Vector4(1, 0, 0, 0.5f));
+    EXPECT_TRUE(near(frame(), {128, 0, 0}, 2)) << show(frame());
+    // A reflection pass draws it from inside its own scene draw.
+    gltest::clear();
+    {
+        ReflectionPassScope reflection;
+        drawScene();
+    }
+    EXPECT_TRUE(near(gltest::pixel(32, 32), {128, 0, 0}, 2));
+}
+
+TEST_F(SceneDrawTest, WaterSplitsTheTransparentPassByHeight) {
+    PolyMesh* water = square("water", 50.0f, Vector4(0, 0, 1, 1), 0.1f);
+    water->flags |= PolyMesh::flagWater;
+    level().water = water;
+    PolyMesh* above = square("above", 5.0f, Vector4(1, 0, 0, 0.5f));
+    PolyMesh* below = square("below", 6.0f, Vector4(0, 1, 0, 0.5f));
+    frame();
+    above->pos.y = 0.0f;
+    below->pos.y = -0.001f;
+    level().update();
+    drawTransparent(0.0f, 0, false);
+    EXPECT_EQ(transparentMeshes, std::vector<PolyMesh*>{below});
+    drawTransparent(0.0f, 1, false);
+    EXPECT_EQ(transparentMeshes, std::vector<PolyMesh*>{above});
+    // Entirely behind the camera: skipped above the water, drawn below it.
+    above->pos.z = 5.0f;
+    below->pos.z = 6.0f;
+    level().update();
+    drawTransparent(0.0f, 1, false);
+    EXPECT_TRUE(transparentMeshes.empty());
+    drawTransparent(0.0f, 0, false);
+    EXPECT_EQ(transparentMeshes, std::vector<PolyMesh*>{below});
+    level().water = nullptr;
+}
+
+TEST_F(SceneDrawTest, FogLightAndLightmapShadeTheCentre) {
+    engineSettings->optimize = "none";
+    PolyMesh* mesh = square("quad", 5.0f, Vector4(1, 0, 0, 1));
+    // Linear fog from 0 to 10 halves the red towards the fog colour at 5 units.
+    level().fog = Fog{0.0f, 0.0f, 1.0f, 0.0f, 10.0f, true};
+    EXPECT_TRUE(near(frame(), {128, 0, 128}, 4)) << show(frame());
+    level().fog.on = false;
+
+    // A grey lightmap keeps the lights on: unlit black, lit by one white light at the
+    // camera, half red through the lightmap.
+    GLuint grey = 0;
+    glGenTextures(1, &grey);
+    glBindTexture(GL_TEXTURE_2D, grey);
+    const unsigned char texel[3] = {128, 128, 128};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, texel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    TextureImage entry;
+    entry.setGlId(grey);
+    level().lightmaps.push_back(entry);
+    level().lightmapCount = 1;
+    mesh->lightmapIndex = 0;
+    EXPECT_TRUE(near(frame(), {0, 0, 0}, 4)) << show(frame());
+    auto* light = static_cast<Light*>(level().add("sun", "pointlight").object);
+    ASSERT_NE(light, nullptr);
+    light->pos = Vector3(0, 0, 0);
+    EXPECT_TRUE(near(frame(), {128, 0, 0}, 4)) << show(frame());
+    light->color = Vector3(0, 0, 0);
+    EXPECT_TRUE(near(frame(), {0, 0, 0}, 4)) << "the light's colour is its diffuse";
+
+    // An index past the lightmap list binds nothing and leaves the polymesh unlit.
+    mesh->lightmapIndex = 5;
+    EXPECT_TRUE(near(frame(), {255, 0, 0}, 1)) << show(frame());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glDeleteTextures(1, &grey);
+}
+
+TEST_F(SceneDrawTest, AtMostEightLightsReachGl) {
+    engineSettings->optimize = "none";
+    square("quad", 5.0f, Vector4(1, 0, 0, 1));
+    for (int i = 0; i < 10; ++i) level().add("light" + std::to_string(i), "pointlight");
+    frame();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    for (int i = 0; i < std::min(maxLights, 8); ++i) EXPECT_TRUE(glIsEnabled(GL_LIGHT0 + i)) << i;
+}
+
+TEST_F(SceneDrawTest, FrozenFrustumKeepsCullingByTheFrozenView) {
+    for (bool graph : {true, false}) {
+        engineSettings->sceneGraph = graph;
+        square("inside", 5.0f, Vector4(1, 0, 0, 1));
+        PolyMesh* outside = square("outside", 5.0f, Vector4(0, 1, 0, 1));
+        outside->pos.x = 10.0f;  // 63 degrees right of the view: outside the 90-degree frustum
+        Camera& camera = *level().camera;
+        camera.freezeFrustum = true;
+        ColourCount seen;
+        frame();
+        seen = countColours();
+        EXPECT_GT(seen.red, 0);
+        EXPECT_EQ(seen.green, 0);
+        // Turned 30 degrees right, both squares lie in the picture.
+        camera.rot.y = -30.0;
+        frame();
+        seen = countColours();
+        EXPECT_GT(seen.red, 0) << graph << ": frozen-visible stays";
+        EXPECT_EQ(seen.green, 0) << graph << ": culled by the frozen frustum";
+        camera.freezeFrustum = false;
+        frame();
+        EXPECT_GT(countColours().green, 0) << graph << ": unfrozen";
+        camera.rot.y = 0.0;
+        for (const char* name : {"inside", "outside"}) ASSERT_TRUE(level().deleteObject(name));
+    }
+}
+
+TEST(FrustumPlanes, SphereTouchingFromOutsideIsCulled) {
+    // An orthographic box from -1 to 1 on every axis: the planes are the box's faces.
+    Matrix4 clip;
+    clip.identity();
+    FrustumPlane planes[6];
+    frustumPlanes(clip, planes);
+    const float expected[6][4] = {{-1, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, -1, 0, 1}, {0, 0, -1, 1}, {0, 0, 1, 1}};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_FLOAT_EQ(planes[k].a, expected[k][0]) << k;
+        EXPECT_FLOAT_EQ(planes[k].b, expected[k][1]) << k;
+        EXPECT_FLOAT_EQ(planes[k].c, expected[k][2]) << k;
+        EXPECT_FLOAT_EQ(planes[k].d, expected[k][3]) << k;
+    }
+    struct Case {
+        float x, radius;
+        bool outside;
+    };
+    for (const Case& c : {Case{0.0f, 0.5f, false}, Case{1.4f, 0.5f, false}, Case{1.5f, 0.5f, true},
+                          Case{3.0f, 0.5f, true}, Case{-1.5f, 0.5f, true}}) {
+        EXPECT_EQ(sphereOutside(planes, Vector3(c.x, 0, 0), c.radius), c.outside) << c.x;
+    }
+}
