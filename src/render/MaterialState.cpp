@@ -23,6 +23,12 @@ constexpr int flagSpecular = 0x8;
 
 bool slotSet(const Material& m, Material::Slot slot) { return m.textures[slot] != -1; }
 
+// A lightmap index of -1 or past the Level's list counts as no lightmap.
+bool hasLightmap(const Level& level, const PolyMesh& mesh) {
+    unsigned int name = 0;
+    return levelLightmap(level, mesh.lightmapIndex, name);
+}
+
 bool environmentMapsOff() { return engineSettings && engineSettings->environmentMaps == "none"; }
 
 void both(GLenum pname, float r, float g, float b, float a) {
@@ -83,7 +89,7 @@ void environmentBranch(const PolyMesh& mesh, const Material& m, const Level& lev
     if (slotSet(m, Material::Diffuse)) {
         bindTextureUnit(level, 0, m.textures[Material::Diffuse]);
         bindCubeMap(level, 2, cube);
-    } else if (mesh.lightmapIndex != -1) {
+    } else if (hasLightmap(level, mesh)) {
         bindCubeMap(level, 2, cube);
     } else {
         glDisable(GL_LIGHTING);
@@ -106,7 +112,7 @@ void skinnedBranch(const PolyMesh& mesh, const Material& m, const Level& level) 
             glDisable(GL_TEXTURE_2D);
         }
     }
-    if (mesh.lightmapIndex == -1) disableTextureUnits(1, 1, true);
+    if (!hasLightmap(level, mesh)) disableTextureUnits(1, 1, true);
     disableTextureUnits(2, 3, true);
 }
 
@@ -123,7 +129,12 @@ void plainBranch(const PolyMesh& mesh, const Material& m, const Level& level) {
         // texture of an earlier polymesh must not show through.
         glBindTexture(GL_TEXTURE_2D, 0);
     }
-    if (mesh.lightmapIndex != -1) return;  // the Level's lights shade it, the lightmap on unit 1
+    if (hasLightmap(level, mesh)) {
+        // The Level's lights shade it and the lightmap modulates it on unit 1. Lighting is
+        // switched on here, since an unlit polymesh drawn before may have left it off.
+        glEnable(GL_LIGHTING);
+        return;
+    }
     glDisable(GL_LIGHTING);
     disableTextureUnits(1, 6, true);
 }
@@ -157,8 +168,7 @@ void setupMaterial(PolyMesh& mesh, bool immediate) {
     if (!material) return;
     const Material& m = *material;
 
-    const bool lightmap = mesh.lightmapIndex != -1;
-    if (lightmap) {
+    if (hasLightmap(*level, mesh)) {
         both(GL_AMBIENT, 1.0f, 1.0f, 1.0f, 1.0f);
     } else {
         both(GL_AMBIENT, m.ambient.x, m.ambient.y, m.ambient.z, 1.0f);
@@ -191,7 +201,8 @@ void setupReflectionMap(const PolyMesh& mesh) {
     Level* level = currentLevel;
     const Material* material = level ? mesh.material(*level) : nullptr;
     const bool diffuse = material && slotSet(*material, Material::Diffuse);
-    if (!activeTextureUnit(!diffuse && mesh.lightmapIndex == -1 ? 0 : 2)) return;
+    const bool lightmap = level && hasLightmap(*level, mesh);
+    if (!activeTextureUnit(!diffuse && !lightmap ? 0 : 2)) return;
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
     glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);

@@ -13,6 +13,7 @@
 #include "scene/PolyMesh.h"
 #include "scene/objects/Bone.h"
 #include "scene/objects/ChainRoot.h"
+#include "scene/objects/Curve.h"
 #include "scene/objects/Effector.h"
 #include "scene/objects/Glyphs.h"
 #include "scene/objects/Null.h"
@@ -116,6 +117,7 @@ void drawImplicitNode(int kind, void* object) {
     switch (kind) {
     case ObjectKind::ChainRoot: static_cast<ChainRoot*>(object)->draw(); break;
     case ObjectKind::Bone: static_cast<Bone*>(object)->draw(); break;
+    case ObjectKind::Curve: static_cast<Curve*>(object)->drawNode(); break;
     case ObjectKind::Null: static_cast<Null*>(object)->drawNode(); break;
     case ObjectKind::Effector: static_cast<Effector*>(object)->draw(); break;
     default: break;
@@ -222,6 +224,7 @@ void drawImplicitObjects() {
     debugDrawState();
     glColor4f(0.0f, 0.4f, 0.0f, 1.0f);
     for (const Null* null : level->nulls) null->draw();
+    for (const Curve* curve : level->curves) curve->draw();
     SceneNode::setMarks(&level->sceneGraph.root);
     SceneNode::visitChildren(true, &level->sceneGraph.root, drawImplicitNode);
 }

@@ -21,7 +21,13 @@
 #include "scene/Level.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
+#include "scene/objects/Box.h"
+#include "scene/objects/Hair.h"
 #include "scene/objects/Instance.h"
+#include "scene/objects/Line.h"
+#include "scene/objects/Particle.h"
+#include "scene/objects/Point.h"
+#include "scene/objects/Sphere.h"
 
 int maxLights = 0;
 bool frustumFrozen = false;
@@ -198,7 +204,23 @@ void drawFrustumPlanes(const FrustumPlane planes[6]) {
     glEnable(GL_CULL_FACE);
 }
 
-void drawOtherKinds(const Level&) {}
+template <typename T>
+void drawVisible(const std::vector<T*>& list) {
+    for (T* object : list)
+        if (object->visible) object->draw();
+}
+
+// The 3D kinds other than polymeshes, in their fixed order.
+void drawOtherKinds(const Level& level) {
+    drawVisible(level.hair);
+    drawVisible(level.points);
+    drawVisible(level.lines);
+    for (const Sphere* disk : level.disks)
+        if (disk->visible) Disk::draw(*disk);
+    drawVisible(level.spheres);
+    drawVisible(level.boxes);
+    drawVisible(level.particles);
+}
 
 void drawDebugViews() {
     if (!engineSettings) return;

@@ -1,6 +1,8 @@
--- An empty scene with the cursor hidden: the whole frame is the fog colour.
+-- An empty scene with the cursor and the letterbox bars off: the whole frame is the fog
+-- colour.
 engine.window.size.x = 320
 engine.window.size.y = 240
+engine.widescreen.on = false
 fog.color.r, fog.color.g, fog.color.b = 0.2, 0.4, 0.6
 
 function main()

@@ -27,8 +27,8 @@ TEST(WidescreenBars, GeometryOfLetterAndPillarBoxes) {
         {1920, 1080, r169, false, {0, 0, 1920, -1}, {0, -1080, 1920, -1080}},
         // 720 rows of picture: 153 rows on top (0..152), 152 at the bottom.
         {1280, 1024, r169, false, {0, 0, 1280, -153}, {0, -872, 1280, -1024}},
-        // 2240 columns of picture: the right bar runs from 2239, one pixel inside it.
-        {2560, 1080, r169, true, {0, 0, 160, -1080}, {2239, 0, 2399, -1080}},
+        // 1920 columns of picture: bars of 320, the right one from 2239, one pixel inside it.
+        {2560, 1080, r169, true, {0, 0, 320, -1080}, {2239, 0, 2559, -1080}},
         // A picture height that is not whole: the first bar reaches one unit further.
         {1024, 768, 1.8f, false, {0, 0, 1024, -101.5556f}, {0, -667.4444f, 1024, -767}},
     };

@@ -106,16 +106,22 @@ protected:
         auto* mesh = static_cast<PolyMesh*>(level().add(name, "mesh").object);
         addSquare(*mesh, half);
         mesh->pos = Vector3(0.0f, 0.0f, -distance);
-        level().add(name + "Material", "material");
+        static int materials = 0;
+        level().add(name + "Material" + std::to_string(++materials), "material");
         const int index = static_cast<int>(level().materials.size()) - 1;
-        level().materials.back()->diffuse = colour;
+        Material& material = *level().materials.back();
         mesh->assignMaterial(level(), index);
+        // Opaque first, as a script would make it: an alpha below 1 then moves it to the
+        // transparent list on the next update.
+        material.diffuse = Vector4(1, 1, 1, 1);
+        level().update();
+        material.diffuse = colour;
         return mesh;
     }
 
     // One frame as the frame render draws it: the camera, the scene, the transparent pass.
     Rgb frame() {
-        for (int i = 0; i < 2; ++i) level().update();  // a second update sees material moves
+        level().update();
         gltest::clear();
         Camera& camera = *currentLevel->camera;
         camera.applyProjection();
@@ -194,12 +200,14 @@ TEST_F(SceneDrawTest, ModernPipelineRecompilesOnlyChangedPolymeshes) {
     for (bool graph : {true, false}) {
         engineSettings->sceneGraph = graph;
         PolyMesh* mesh = square(graph ? "a" : "b", 5.0f, Vector4(1, 0, 0, 1));
-        frame();
-        const unsigned int list = mesh->displayList;
-        ASSERT_NE(list, 0u);
-        mesh->pos.x = 0.01f;  // a transform change needs no new list
-        frame();
-        EXPECT_EQ(mesh->displayList, list);
+        EXPECT_TRUE(near(frame(), {255, 0, 0}, 1));
+        // Vertices moved behind the update's back and a transform change: the list keeps
+        // the geometry it was compiled with.
+        const std::vector<Vertex> kept = mesh->vertices;
+        for (Vertex& v : mesh->vertices) v.pos = Vector3(0, 0, 0);
+        mesh->pos.x = 0.01f;
+        EXPECT_TRUE(near(frame(), {255, 0, 0}, 1)) << graph << ": not recompiled";
+        mesh->vertices = kept;
         level().materials.back()->diffuse = Vector4(0, 1, 0, 1);
         EXPECT_TRUE(near(frame(), {0, 255, 0}, 1)) << "the material change recompiled it";
         mesh->visible = false;
@@ -286,7 +294,8 @@ TEST_F(SceneDrawTest, FogLightAndLightmapShadeTheCentre) {
     auto* light = static_cast<Light*>(level().add("sun", "pointlight").object);
     ASSERT_NE(light, nullptr);
     light->pos = Vector3(0, 0, 0);
-    EXPECT_TRUE(near(frame(), {128, 0, 0}, 4)) << show(frame());
+    // Lit per vertex: the corners see the light at 5/sqrt(27) of its full strength.
+    EXPECT_TRUE(near(frame(), {123, 0, 0}, 4)) << show(frame());
     light->color = Vector3(0, 0, 0);
     EXPECT_TRUE(near(frame(), {0, 0, 0}, 4)) << "the light's colour is its diffuse";
 
