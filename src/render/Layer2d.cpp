@@ -8,6 +8,7 @@
 #include "input/Mouse.h"
 #include "media/VideoPanel.h"
 #include "render/GlEntryPoints.h"
+#include "render/MaterialState.h"
 #include "render/ShaderManager.h"
 #include "scene/Level.h"
 #include "scene/objects/Circle.h"
@@ -17,12 +18,6 @@
 #include "ui/Particle2d.h"
 #include "ui/TextPanel.h"
 #include "ui/Thumbnails.h"
-
-int textureUnitCount() {
-    GLint units = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
-    return units > 0 ? units : 1;
-}
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "core/System.h"
 #include "render/GlEntryPoints.h"
 #include "render/Layer2d.h"
+#include "render/MaterialState.h"
 #include "render/Textures.h"
 
 Thumbnails::~Thumbnails() {
