@@ -1,8 +1,10 @@
 // 3D particle emitters: 100 emitters of 1,000 particles each for 1,000 frames. The update
 // (ageing, jitter, motion and rebirth) is compared with a plain loop that adds each
 // particle's velocity to its position over the same 100,000 particles, in the same run and
-// interleaved with it. The three draws (line streaks through a buffer object, sprites,
-// points) are timed per particle in a small window, each frame finished before its clock stops.
+// interleaved with it in blocks of frames. The three draws (line streaks through a buffer
+// object, sprites, points) are timed per particle in a small window, each frame finished
+// before its clock stops. The figures are the best block or frame, which a busy machine
+// disturbs least; the means over all frames go to the log.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -27,10 +29,9 @@ namespace {
 constexpr int emitterCount = 100;
 constexpr int particlesPerEmitter = 1000;
 constexpr int frames = 1000;
-// Update and reference take turns in blocks of this many frames, so that a busy machine
-// slows both alike.
-constexpr int block = 50;
-constexpr double particleFrames = double(emitterCount) * particlesPerEmitter * frames;
+// Update and reference take turns in blocks of this many frames.
+constexpr int block = 10;
+constexpr double particles = double(emitterCount) * particlesPerEmitter;
 constexpr float timeStep = 1.0f;
 
 using Clock = std::chrono::steady_clock;
@@ -39,7 +40,21 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double nanosecondsPerParticle(double seconds) { return seconds * 1e9 / particleFrames; }
+double nanosecondsPerParticle(double seconds, int frameCount) { return seconds * 1e9 / (particles * frameCount); }
+
+// Time over all frames and of the best block of frames.
+struct Timing {
+    double total = 0.0;
+    double best = 1e300;
+    int perBlock = 1;
+
+    void add(double seconds) {
+        total += seconds;
+        best = std::min(best, seconds);
+    }
+    double meanNs() const { return nanosecondsPerParticle(total, frames); }
+    double bestNs() const { return nanosecondsPerParticle(best, perBlock); }
+};
 
 // A grid of 10 x 10 emitters on the ground plane, each raining with some jitter, so that
 // every path of the update runs: motion, jitter on all three axes and rebirth.
@@ -112,18 +127,19 @@ int main() {
     for (int f = 0; f < 200; ++f)
         for (auto& e : emitters) e->advance(timeStep);
 
-    double update = 0.0, plain = 0.0;
+    Timing update, plain;
+    update.perBlock = plain.perBlock = block;
     for (int done = 0; done < frames; done += block) {
         auto start = Clock::now();
         for (int f = 0; f < block; ++f)
             for (auto& e : emitters) e->advance(timeStep);
-        update += secondsSince(start);
+        update.add(secondsSince(start));
 
         start = Clock::now();
         for (int f = 0; f < block; ++f)
             for (auto& e : emitters)
                 for (Particle::Item& p : e->items) p.pos += p.velocity * timeStep;
-        plain += secondsSince(start);
+        plain.add(secondsSince(start));
     }
     // Keeps the reference loop's work observable.
     double sink = 0.0;
@@ -133,46 +149,49 @@ int main() {
     const auto drawTime = [&](const std::function<void(Particle&)>& setUp) {
         for (auto& e : emitters) setUp(*e);
         setCamera();
-        double seconds = 0.0;
+        Timing timing;
         for (int f = 0; f < frames; ++f) {
             for (auto& e : emitters) e->advance(timeStep);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             const auto start = Clock::now();
             for (auto& e : emitters) e->render();
             glFinish();
-            seconds += secondsSince(start);
+            timing.add(secondsSince(start));
         }
-        return seconds;
+        return timing;
     };
     const bool buffers = hardware.vbo;
-    const double lines = drawTime([](Particle& e) { e.type = "lines"; });
+    const Timing lines = drawTime([](Particle& e) { e.type = "lines"; });
     const int sprite = makeSpriteTexture();
-    const double sprites = drawTime([sprite](Particle& e) {
+    const Timing sprites = drawTime([sprite](Particle& e) {
         e.type = "sprite";
         e.texture = sprite;
     });
-    const double points = drawTime([](Particle& e) { e.type = "points"; });
+    const Timing points = drawTime([](Particle& e) { e.type = "points"; });
 
-    const double ratio = update / plain;
+    const double ratio = update.best / plain.best;
     std::printf("particles benchmark: %d emitters of %d particles, %d frames (%g)\n", emitterCount,
                 particlesPerEmitter, frames, sink);
-    std::printf("update           %8.3f ns/particle/frame\n", nanosecondsPerParticle(update));
-    std::printf("plain motion     %8.3f ns/particle/frame\n", nanosecondsPerParticle(plain));
-    std::printf("lines draw       %8.3f ns/particle/frame (%s)\n", nanosecondsPerParticle(lines),
-                buffers ? "buffer object" : "immediate");
-    std::printf("sprites draw     %8.3f ns/particle/frame\n", nanosecondsPerParticle(sprites));
-    std::printf("points draw      %8.3f ns/particle/frame\n", nanosecondsPerParticle(points));
+    std::printf("ns per particle and frame  best    mean\n");
+    const auto row = [](const char* what, const Timing& t) {
+        std::printf("%-22s %9.3f %9.3f\n", what, t.bestNs(), t.meanNs());
+    };
+    row("update", update);
+    row("plain motion", plain);
+    row(buffers ? "lines (buffer object)" : "lines (immediate)", lines);
+    row("sprites", sprites);
+    row("points", points);
 
-    bench::printResult("update per particle per frame", bench::number(nanosecondsPerParticle(update), 3, "ns"),
-                       "plain velocity add " + bench::number(nanosecondsPerParticle(plain), 3, "ns"), ratio,
+    bench::printResult("update per particle per frame", bench::number(update.bestNs(), 3, "ns"),
+                       "plain velocity add " + bench::number(plain.bestNs(), 3, "ns"), ratio,
                        bench::atMost(ratio, 5.0));
     const bench::Target none{"none", true};
     bench::printResult(std::string("lines draw per particle per frame") + (buffers ? "" : " (no buffer objects)"),
-                       bench::number(nanosecondsPerParticle(lines), 3, "ns"), "none", 0, none);
-    bench::printResult("sprites draw per particle per frame", bench::number(nanosecondsPerParticle(sprites), 3, "ns"),
-                       "none", 0, none);
-    bench::printResult("points draw per particle per frame", bench::number(nanosecondsPerParticle(points), 3, "ns"),
-                       "none", 0, none);
+                       bench::number(lines.bestNs(), 3, "ns"), "none", 0, none);
+    bench::printResult("sprites draw per particle per frame", bench::number(sprites.bestNs(), 3, "ns"), "none", 0,
+                       none);
+    bench::printResult("points draw per particle per frame", bench::number(points.bestNs(), 3, "ns"), "none", 0,
+                       none);
 
     GLuint texture = static_cast<GLuint>(sprite);
     glDeleteTextures(1, &texture);
