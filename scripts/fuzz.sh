@@ -20,7 +20,10 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$build/artifacts"
 status=0
-for name in bmp tga jpg font wav library avi level; do
+for name in bmp tga jpg font wav library avi level qzs; do
+  # The image readers hold a picture to 64 MiB there: a larger allocation is a finding.
+  malloc_limit=2048
+  case $name in bmp | tga | jpg | qzs) malloc_limit=256 ;; esac
   # A font file's header alone is 5388 bytes; a small AVI file with its padding over 6000.
   max_len=4096
   [ "$name" = font ] || [ "$name" = avi ] && max_len=12288
@@ -30,7 +33,7 @@ for name in bmp tga jpg font wav library avi level; do
   # New inputs go to the scratch corpus (first folder); the committed seeds stay as they are.
   if (cd "$scratch" && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
       "$build/fuzz_$name" "$corpus" "$root/tests/fuzz/corpus/$name" \
-      -max_total_time="$seconds" -seed=1 -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
+      -max_total_time="$seconds" -seed=1 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb="$malloc_limit" -max_len="$max_len" \
       -artifact_prefix="$build/artifacts/$name-" >"$log" 2>&1); then
     echo "fuzz $name: ok ($(grep -o 'Done [0-9]* runs' "$log" | tail -1 || true))"
   else

@@ -35,7 +35,9 @@ public:
     float fps;
     float timeFactor;
     float frameTime;
-    float frameCount;
+    // Frames since start. A double counts every frame exactly (a float stops at 2^24, about
+    // 77 hours at 60 frames per second), and the script sees the same numbers.
+    double frameCount;
 };
 
 // Frame-rate measurement state: frames counted since the last mark and the mark's time

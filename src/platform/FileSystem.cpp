@@ -74,6 +74,11 @@ bool fileExists(const std::string& path) {
     return statPath(resolveForReading(path), info) && !S_ISDIR(info.st_mode);
 }
 
+bool regularFileExists(const std::string& path) {
+    struct stat info{};
+    return statPath(resolveForReading(path), info) && S_ISREG(info.st_mode);
+}
+
 bool folderExists(const std::string& path) {
     struct stat info{};
     return statPath(resolveForReading(path), info) && S_ISDIR(info.st_mode);

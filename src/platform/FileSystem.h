@@ -14,6 +14,7 @@ std::string osPath(const std::string& path);
 std::string resolveForReading(const std::string& path);
 
 bool fileExists(const std::string& path);    // exists and is not a folder
+bool regularFileExists(const std::string& path);  // exists and is a plain file (no device, pipe, folder)
 bool folderExists(const std::string& path);  // exists and is a folder
 bool pathExists(const std::string& path);
 bool makeFolder(const std::string& path);

@@ -1,5 +1,7 @@
 #include "render/FileLoader.h"
 
+uint64_t maxImageBytes = uint64_t(1) << 30;
+
 long remainingBytes(std::FILE* file) {
     const long start = std::ftell(file);
     if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;

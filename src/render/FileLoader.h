@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "core/Path.h"
@@ -20,3 +21,7 @@ protected:
 // Bytes from the current position to the end of the file, the position kept; -1 when the
 // file cannot seek. Readers check every size in a header against it before allocating.
 long remainingBytes(std::FILE* file);
+
+// The most bytes a reader takes for one picture (its pixels, and the decoder's own buffers):
+// a few header bytes can claim a picture of gigabytes. 1 GiB; the fuzz targets lower it.
+extern uint64_t maxImageBytes;

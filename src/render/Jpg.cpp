@@ -1,5 +1,6 @@
 #include "render/Jpg.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -22,11 +23,6 @@ struct ErrorManager {
 
 enum class Outcome { Decoded, Fatal, TooLarge };
 
-// A few header bytes can claim an image of 65535 x 65535; the decoded pixels and the
-// decoder's own buffers (a progressive image keeps all its coefficients) are each held
-// to this, so such a file fails instead of exhausting memory.
-constexpr uint64_t maxDecodeBytes = 1ull << 30;
-
 // What a decode leaves behind; plain data, so it can live across the recovery jump.
 struct Decoded {
     uint32_t width = 0;
@@ -37,10 +33,24 @@ struct Decoded {
     long warnings = 0;
 };
 
+// A Huffman-coded scan spends at least one bit on every block whose DC coefficient it
+// codes, and some scan codes the DC of every block of at least one component. Input
+// smaller than that ends before the picture does, which libjpeg fills in with a warning:
+// such a file is known to be corrupt before its pixels are allocated.
+bool tooShortForItsBlocks(const jpeg_decompress_struct& decoder, long available) {
+    if (available < 0 || decoder.arith_code || decoder.num_components <= 0) return false;
+    uint64_t fewestBlocks = UINT64_MAX;
+    for (int i = 0; i < decoder.num_components; ++i) {
+        const jpeg_component_info& component = decoder.comp_info[i];
+        fewestBlocks = std::min(fewestBlocks, static_cast<uint64_t>(component.width_in_blocks) * component.height_in_blocks);
+    }
+    return static_cast<uint64_t>(available) * 8 < fewestBlocks;
+}
+
 // The only function that holds a recovery point. It owns no object with a destructor:
 // the jump from the error exit unwinds nothing, and every resource it holds is released
-// by hand on the recovery path.
-Outcome decode(std::FILE* file, bool headerOnly, Decoded* out) {
+// by hand on the recovery path. `available` is the size of the input (-1 when unknown).
+Outcome decode(std::FILE* file, long available, bool headerOnly, Decoded* out) {
     // Zeroed, so that destroying it on the recovery path is safe however early the error came.
     jpeg_decompress_struct decoder{};
     ErrorManager errors{};
@@ -55,7 +65,7 @@ Outcome decode(std::FILE* file, bool headerOnly, Decoded* out) {
     }
     jpeg_create_decompress(&decoder);
     jpeg_stdio_src(&decoder, file);
-    decoder.mem->max_memory_to_use = static_cast<long>(maxDecodeBytes);
+    decoder.mem->max_memory_to_use = static_cast<long>(maxImageBytes);
     jpeg_read_header(&decoder, TRUE);
     // The output size comes without the whole-image buffers that starting a progressive
     // decode allocates, so it is checked before any of them exist.
@@ -66,7 +76,7 @@ Outcome decode(std::FILE* file, bool headerOnly, Decoded* out) {
     out->width = decoder.output_width;
     out->height = decoder.output_height;
     out->components = static_cast<uint32_t>(decoder.output_components);
-    if (size > UINT32_MAX || (!headerOnly && size > maxDecodeBytes)) {
+    if (size > UINT32_MAX || (!headerOnly && size > maxImageBytes)) {
         jpeg_destroy_decompress(&decoder);
         return Outcome::TooLarge;
     }
@@ -75,7 +85,16 @@ Outcome decode(std::FILE* file, bool headerOnly, Decoded* out) {
         jpeg_destroy_decompress(&decoder);
         return Outcome::Decoded;
     }
-    jpeg_start_decompress(&decoder);
+    // Any warning fails the read: one in the header, or one while a progressive file's
+    // scans are read in, ends it before the pixels exist; so does a file too short for
+    // its blocks, which would end in a warning.
+    const bool corrupt = errors.standard.num_warnings > 0 || tooShortForItsBlocks(decoder, available);
+    if (!corrupt) jpeg_start_decompress(&decoder);
+    if (corrupt || errors.standard.num_warnings > 0) {
+        out->warnings = errors.standard.num_warnings > 0 ? errors.standard.num_warnings : 1;
+        jpeg_destroy_decompress(&decoder);
+        return Outcome::Decoded;
+    }
 
     JSAMPARRAY row = (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder), JPOOL_IMAGE,
                                                    static_cast<JDIMENSION>(rowBytes), 1);
@@ -161,7 +180,7 @@ ImageData Jpg::loadInfo(const Path& path) {
 
 ImageData Jpg::Load(std::FILE* file, const Path&) {
     Decoded d;
-    const Outcome outcome = decode(file, false, &d);
+    const Outcome outcome = decode(file, remainingBytes(file), false, &d);
     std::fclose(file);
     if (outcome == Outcome::Fatal) return fatalFailure();
     if (outcome == Outcome::TooLarge) return tooLargeFailure(d);
@@ -177,7 +196,7 @@ ImageData Jpg::Load(std::FILE* file, const Path&) {
 
 ImageData Jpg::readInfo(std::FILE* file, const Path&) {
     Decoded d;
-    const Outcome outcome = decode(file, true, &d);
+    const Outcome outcome = decode(file, -1, true, &d);
     std::fclose(file);
     if (outcome == Outcome::Fatal) return fatalFailure();
     if (outcome == Outcome::TooLarge) return tooLargeFailure(d);

@@ -73,18 +73,22 @@ void fillImage(const Header& h, ImageData& image) {
     image.loaded = true;
 }
 
-// Decodes run-length packets into `out`. The buffer grows with the packets actually read,
-// so a header that promises more pixels than the file holds costs no memory.
-bool readRunLength(std::FILE* file, const Header& h, std::vector<unsigned char>& out, std::string& error) {
+// Decodes run-length packets into `out`, which holds the whole picture. With a null `out`
+// the packets are only read and checked: a file too short for its picture fails there
+// with the error its decode would give, without the picture's memory.
+bool readRunLength(std::FILE* file, const Header& h, unsigned char* out, std::string& error) {
     const uint64_t pixelCount = static_cast<uint64_t>(h.width) * h.height;
     const uint32_t bpp = h.bytesPerPixel;
     uint64_t filled = 0;
     unsigned char pixel[4];
-    auto store = [&]() {
-        out.push_back(pixel[2]);
-        out.push_back(pixel[1]);
-        out.push_back(pixel[0]);
-        if (bpp == 4) out.push_back(pixel[3]);
+    auto store = [&](uint64_t count) {
+        if (!out) return;
+        for (uint64_t i = 0; i < count; ++i, out += bpp) {
+            out[0] = pixel[2];
+            out[1] = pixel[1];
+            out[2] = pixel[0];
+            if (bpp == 4) out[3] = pixel[3];
+        }
     };
     while (filled < pixelCount) {
         const int header = std::fgetc(file);
@@ -103,18 +107,24 @@ bool readRunLength(std::FILE* file, const Header& h, std::vector<unsigned char>&
                     error = "Could not read image data";
                     return false;
                 }
-                store();
+                store(1);
             }
         } else {
             if (std::fread(pixel, 1, bpp, file) != bpp) {
                 error = "Could not read from file";
                 return false;
             }
-            for (uint64_t i = 0; i < count; ++i) store();
+            store(count);
         }
         filled += count;
     }
     return true;
+}
+
+// Fewest bytes that can hold the packets of a picture: one run packet per 128 pixels.
+uint64_t fewestRunLengthBytes(const Header& h) {
+    const uint64_t pixelCount = static_cast<uint64_t>(h.width) * h.height;
+    return (pixelCount + 127) / 128 * (1 + h.bytesPerPixel);
 }
 
 // Both the reader and the writer name the file by its absolute form: the relative form
@@ -160,19 +170,23 @@ ImageData Tga::Load(std::FILE* file, const Path&) {
     };
     if (!readHeader(file, true, h, image)) return fail(std::string());
 
+    if (h.size > maxImageBytes) return fail("unable to allocate memory");
+    // A file too short for its pixels fails as its read would, before allocating.
+    const long available = remainingBytes(file);
     if (!h.runLength) {
-        // A file too short for its pixels fails as the short read would, before allocating.
-        const long available = remainingBytes(file);
         if (available >= 0 && static_cast<uint64_t>(available) < h.size) return fail("error reading file");
-        if (!(pixels = allocatePixels(h.size))) return fail("unable to allocate memory");
+    } else if (available >= 0 && static_cast<uint64_t>(available) < fewestRunLengthBytes(h)) {
+        std::string error;
+        readRunLength(file, h, nullptr, error);
+        return fail(error);
+    }
+    if (!(pixels = allocatePixels(h.size))) return fail("unable to allocate memory");
+    if (!h.runLength) {
         if (std::fread(pixels, 1, h.size, file) != h.size) return fail("error reading file");
         for (uint64_t i = 0; i < h.size; i += h.bytesPerPixel) std::swap(pixels[i], pixels[i + 2]);
     } else {
-        std::vector<unsigned char> decoded;
         std::string error;
-        if (!readRunLength(file, h, decoded, error)) return fail(error);
-        if (!(pixels = allocatePixels(h.size))) return fail("unable to allocate memory");
-        std::memcpy(pixels, decoded.data(), h.size);
+        if (!readRunLength(file, h, pixels, error)) return fail(error);
     }
 
     std::fclose(file);

@@ -97,7 +97,7 @@ namespace {
 // One entry of a table: a C function, or an engine variable whose type picks the adder.
 struct Entry {
     const char* name;
-    std::variant<lua_CFunction, bool*, int*, float*, std::string*> target;
+    std::variant<lua_CFunction, bool*, int*, float*, double*, std::string*> target;
 };
 
 struct EntryAdder {
@@ -108,6 +108,7 @@ struct EntryAdder {
     void operator()(bool* address) const { table->addBool(script, name, address); }
     void operator()(int* address) const { table->addInt(script, name, address); }
     void operator()(float* address) const { table->addFloat(script, name, address); }
+    void operator()(double* address) const { table->addDouble(script, name, address); }
     void operator()(std::string* address) const { table->addString(script, name, address); }
 };
 

@@ -88,30 +88,40 @@ end)lua",
     swrite("cannot serialize a " .. kind)
   end
 end)lua",
-        R"lua(function returnSerialize(o, level, open)
-  level = level or "     "
-  local kind = type(o)
-  if kind == "nil" then return "nil" end
-  if kind == "number" then return tostring(o) end
-  if kind == "string" then return string.format("%q", o) end
-  if kind == "boolean" then if o then return "true" else return "false" end end
-  if kind == "function" then return "function" end
-  if kind == "table" then
-    open = open or {}
-    if open[o] then error("cannot serialize a table that holds itself", 2) end
-    open[o] = true
-    local s = "{\n"
-    for k, v in pairs(o) do
-      local key
-      if type(k) == "number" then key = "[" .. k .. "]"
-      elseif type(k) == "string" then key = '["' .. k .. '"]'
-      else key = tostring(k) end
-      s = s .. level .. key .. " = " .. returnSerialize(v, level .. "     ", open) .. ",\n"
+        // The pieces of the text go into one list joined once at the end, so the time
+        // grows with the size of the text, not with its square.
+        R"lua(do
+  local concat, sub, format, tostring, type, pairs = table.concat, string.sub, string.format, tostring, type, pairs
+  local function write(parts, o, level, open)
+    local kind = type(o)
+    if kind == "nil" then parts[#parts + 1] = "nil"
+    elseif kind == "number" then parts[#parts + 1] = tostring(o)
+    elseif kind == "string" then parts[#parts + 1] = format("%q", o)
+    elseif kind == "boolean" then parts[#parts + 1] = o and "true" or "false"
+    elseif kind == "function" then parts[#parts + 1] = "function"
+    elseif kind == "table" then
+      if open[o] then error("cannot serialize a table that holds itself", 3) end
+      open[o] = true
+      parts[#parts + 1] = "{\n"
+      local inner = level .. "     "
+      for k, v in pairs(o) do
+        local key
+        if type(k) == "number" then key = "[" .. k .. "]"
+        elseif type(k) == "string" then key = '["' .. k .. '"]'
+        else key = tostring(k) end
+        parts[#parts + 1] = level .. key .. " = "
+        write(parts, v, inner, open)
+        parts[#parts + 1] = ",\n"
+      end
+      open[o] = nil
+      parts[#parts + 1] = sub(level, 1, -6) .. "}"
     end
-    open[o] = nil
-    return s .. string.sub(level, 1, -6) .. "}"
   end
-  return ""
+  function returnSerialize(o, level, open)
+    local parts = {}
+    write(parts, o, level or "     ", open or {})
+    return concat(parts)
+  end
 end)lua",
         // An empty delimiter would never advance the search: the text comes back whole.
         R"lua(function explode(d, p)

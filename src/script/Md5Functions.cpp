@@ -10,7 +10,16 @@
 #include "platform/FileSystem.h"
 #include "script/Script.h"
 
-int scriptMd5(lua_State* L) {
+namespace {
+
+constexpr size_t digestLength = 32;
+
+// Both digest helpers keep every object with a destructor (argument list, stream, buffers)
+// inside their own frame, and return before the result is pushed: pushing a string may
+// run a finalizer that raises, and the error must not jump over those objects.
+
+// The digest of the one text argument; false after the argument error.
+bool textDigest(lua_State* L, char (&digest)[digestLength + 1]) {
     // The argument list keeps texts only up to their first zero byte; the digest covers
     // the whole Lua string, so its bytes are taken before the stack is read.
     std::string bytes;
@@ -20,7 +29,7 @@ int scriptMd5(lua_State* L) {
         bytes.assign(data, length);
     }
     std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (!hasOneStringArgument(args)) return 0;
+    if (!hasOneStringArgument(args)) return false;
 
     MD5 md5;
     // update takes a 32-bit length: feed longer strings in pieces.
@@ -30,24 +39,26 @@ int scriptMd5(lua_State* L) {
         md5.update(bytes.data() + offset, static_cast<uint32_t>(n));
     }
     md5.finalize();
-    pushString(L, md5.hex_digest());
-    return 1;
+    md5.hex_digest().copy(digest, digestLength);
+    return true;
 }
 
-int scriptMd5File(lua_State* L) {
+// The digest of the file the one text argument names; false after a reported error.
+// Only a plain file is read: a device or a pipe may never end, and a folder opens as a
+// stream on this system.
+bool fileDigest(lua_State* L, char (&digest)[digestLength + 1]) {
     std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (!hasOneStringArgument(args)) return 0;
+    if (!hasOneStringArgument(args)) return false;
 
     const std::string& text = args[0].stringValue;
     Path path;
     path.setRelative(text);
     std::string resolved = platform::resolveForReading(path.absolute());
-    // A folder opens as a stream on this system; it is not a file to digest.
     std::ifstream file;
-    if (platform::fileExists(resolved)) file.open(resolved, std::ios::binary);
+    if (platform::regularFileExists(resolved)) file.open(resolved, std::ios::binary);
     if (!file.is_open()) {
         ScriptMessages::instance().add("Error, file '" + text + "' not found");
-        return 0;
+        return false;
     }
 
     MD5 md5;
@@ -59,10 +70,26 @@ int scriptMd5File(lua_State* L) {
     }
     if (file.bad()) {
         ScriptMessages::instance().add("Error, file '" + text + "' not found");
-        return 0;
+        return false;
     }
     md5.finalize();
-    pushString(L, md5.hex_digest());
+    md5.hex_digest().copy(digest, digestLength);
+    return true;
+}
+
+}  // namespace
+
+int scriptMd5(lua_State* L) {
+    char digest[digestLength + 1] = {};
+    if (!textDigest(L, digest)) return 0;
+    lua_pushlstring(L, digest, digestLength);
+    return 1;
+}
+
+int scriptMd5File(lua_State* L) {
+    char digest[digestLength + 1] = {};
+    if (!fileDigest(L, digest)) return 0;
+    lua_pushlstring(L, digest, digestLength);
     return 1;
 }
 

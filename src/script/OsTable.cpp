@@ -44,14 +44,27 @@ int osMkdir(lua_State* L) {
     return 0;
 }
 
+namespace {
+
+// Builds the table of names under Script::pushProtected.
+int pushFileNames(lua_State* L) {
+    const auto* files = static_cast<const std::vector<Path>*>(lua_touserdata(L, 1));
+    lua_createtable(L, static_cast<int>(files->size()), 0);
+    for (size_t i = 0; i < files->size(); ++i) {
+        const std::string& name = (*files)[i].text;
+        lua_pushlstring(L, name.data(), name.size());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
+}  // namespace
+
 int osFolderContents(lua_State* L) {
     std::vector<ScriptVariable> args = Script::instance().getArgs(L);
     if (!hasOneStringArgument(args)) return 0;
     std::vector<Path> files = System::get().listFolder(Path(args[0].stringValue));
-    newTable(L);
-    for (size_t i = 0; i < files.size(); ++i)
-        setIndexString(L, static_cast<int>(i + 1), files[i].text);
-    return 1;
+    return Script::instance().pushProtected(L, pushFileNames, &files) ? 1 : 0;
 }
 
 int osExit(lua_State*) {

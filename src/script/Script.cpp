@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string_view>
 
 #include "core/EngineSettings.h"
 #include "core/Logger.h"
@@ -13,6 +16,7 @@
 #include "core/System.h"
 #include "platform/FileSystem.h"
 #include "script/LuaHelpers.h"
+#include "script/ScriptContainer.h"
 
 extern "C" {
 int luaopen_socket_core(lua_State* L);
@@ -37,10 +41,19 @@ const char* const unknownError = "script error, unknown err (NULL)";
 
 Logger& scriptLog() { return Logs::channel(LogChannel::Script); }
 
-// The error value on top of the stack as text; it stays on the stack.
+// The error value on top of the stack as text; it stays on the stack. A number is written
+// as Lua writes it, without converting the value in place: a conversion allocates, and
+// the collection step that may follow can run a finalizer that raises.
 std::string errorText(lua_State* L) {
-    const char* text = lua_tostring(L, -1);
-    return text ? std::string(text) : std::string(unknownError);
+    switch (lua_type(L, -1)) {
+    case LUA_TSTRING: return std::string(lua_tostring(L, -1));
+    case LUA_TNUMBER: {
+        char text[32];
+        std::snprintf(text, sizeof text, LUA_NUMBER_FMT, lua_tonumber(L, -1));
+        return std::string(text);
+    }
+    default: return std::string(unknownError);
+    }
 }
 
 // Double to int32 without undefined behaviour: truncation toward zero, NaN gives 0,
@@ -289,6 +302,41 @@ bool finishRun(lua_State* L, int status, int argumentCount) {
     return true;
 }
 
+// A chunk to load and run: a text (named `name`) or, with `fileName` set, a file.
+struct RunRequest {
+    const char* data = nullptr;
+    size_t size = 0;
+    const char* name = nullptr;
+    const char* fileName = nullptr;
+    bool loaded = false;
+};
+
+// Runs under lua_cpcall, so that neither the load nor the run can raise past the C++
+// frames of the caller (a load allocates, and the collection step that may follow can run
+// a finalizer that raises).
+int loadAndRun(lua_State* L) {
+    auto* request = static_cast<RunRequest*>(lua_touserdata(L, 1));
+    const int status = request->fileName ? luaL_loadfile(L, request->fileName)
+                                         : luaL_loadbuffer(L, request->data, request->size, request->name);
+    if (status != 0) lua_error(L);
+    request->loaded = true;
+    lua_call(L, 0, 0);
+    return 0;
+}
+
+// Loads and runs the request; on failure the error value is left on the stack.
+bool runProtected(lua_State* L, RunRequest& request) {
+    markSection("syncto");
+    return lua_cpcall(L, loadAndRun, &request) == 0;
+}
+
+// Reports the failure of a text run to the script messages, as finishRun does.
+bool reportRunFailure(lua_State* L) {
+    ScriptMessages::instance().add(errorText(L));
+    lua_pop(L, 1);
+    return false;
+}
+
 // Runs a glue text like Script::runString, with the handler makers as its arguments.
 bool runGlue(lua_State* L, const std::string& text) {
     markSection("syncto");
@@ -426,53 +474,51 @@ bool removeFromList(Script& script, ScriptVariable::List& list, ScriptVariable* 
     return false;
 }
 
-// Runs under lua_pcall with the function name and the argument: looks the function up
-// among the globals and calls it.
+struct CallRequest {
+    const std::string* functionName;
+    const std::string* argument;
+};
+
+// Runs under lua_cpcall: looks the function up among the globals and calls it with the
+// argument.
 int callGlobalWithText(lua_State* L) {
-    lua_pushvalue(L, 1);
+    auto* request = static_cast<CallRequest*>(lua_touserdata(L, 1));
+    lua_pushlstring(L, request->functionName->data(), request->functionName->size());
     lua_gettable(L, LUA_GLOBALSINDEX);
-    lua_pushvalue(L, 2);
+    lua_pushlstring(L, request->argument->data(), request->argument->size());
     lua_call(L, 1, 0);
     return 0;
 }
 
-// Calls _G[arg 1][arg 2][arg 3]() when that entry is not nil; indexing a missing table is a
-// script error, as in the text "if t.k.f~=nil then t.k.f() end".
+struct FieldCallRequest {
+    const std::string* table;
+    const std::string* key;
+    const std::string* function;
+};
+
+// Runs under lua_cpcall: calls _G[table][key][function]() when that entry is not nil;
+// indexing a missing table is a script error, as in the text "if t.k.f~=nil then t.k.f() end".
 int callNestedField(lua_State* L) {
-    lua_pushvalue(L, 1);
+    auto* request = static_cast<FieldCallRequest*>(lua_touserdata(L, 1));
+    lua_pushlstring(L, request->table->data(), request->table->size());
     lua_gettable(L, LUA_GLOBALSINDEX);
-    lua_pushvalue(L, 2);
+    lua_pushlstring(L, request->key->data(), request->key->size());
     lua_gettable(L, -2);
-    lua_pushvalue(L, 3);
+    lua_pushlstring(L, request->function->data(), request->function->size());
     lua_gettable(L, -2);
     if (lua_isnil(L, -1)) return 0;
     lua_call(L, 0, 0);
     return 0;
 }
 
-void readValue(Script& script, ScriptVariable& node, lua_State* L) {
-    switch (lua_type(L, -1)) {
-    case LUA_TNUMBER:
-        node.type = ScriptVariable::Number;
-        node.value.number = lua_tonumber(L, -1);
-        break;
-    case LUA_TSTRING:
-        node.type = ScriptVariable::String;
-        node.stringValue = lua_tostring(L, -1);
-        break;
-    case LUA_TBOOLEAN:
-        node.type = ScriptVariable::Boolean;
-        node.value.boolean = lua_toboolean(L, -1) != 0;
-        break;
-    case LUA_TTABLE:
-        node.type = ScriptVariable::Table;
-        script.readTable(node.children, L);
-        break;
-    default: node.type = ScriptVariable::None; break;
-    }
-}
-
 }  // namespace
+
+// What the protected readers of arguments and tables fill.
+struct Script::ReadRequest {
+    Script* script;
+    std::vector<ScriptVariable>* arguments;
+    ScriptVariable::List* list;
+};
 
 Script& Script::instance() {
     static Script script;
@@ -480,14 +526,19 @@ Script& Script::instance() {
 }
 
 Script::Script() {
+    // Built first, so that it outlives the Lua state: finalizers print while it closes.
+    ScriptMessages::instance();
     scriptRegistry = &registry;
     scriptRegistryGenerations = &registryGenerations;
     init();
 }
 
 Script::~Script() {
-    if (luaState) lua_close(luaState);
+    // The finalizers that run while the state closes still reach the bound variables and
+    // the message list; a call back into the runtime finds no state and does nothing.
+    lua_State* L = luaState;
     luaState = nullptr;
+    if (L) lua_close(L);
     registry.clear();
     globals.clear();
     if (scriptRegistry == &registry) scriptRegistry = nullptr;
@@ -508,6 +559,13 @@ bool Script::init() {
     lua_setglobal(luaState, "cSetFunc");
     lua_pushcfunction(luaState, cGetFunc);
     lua_setglobal(luaState, "cGetFunc");
+    // Made once, so that fetching them allocates nothing (see getArgs).
+    lua_pushcfunction(luaState, readArgumentsProtected);
+    argumentReader = luaL_ref(luaState, LUA_REGISTRYINDEX);
+    lua_pushcfunction(luaState, readTableProtected);
+    tableReader = luaL_ref(luaState, LUA_REGISTRYINDEX);
+    lua_pushboolean(luaState, 0);
+    resultSlot = luaL_ref(luaState, LUA_REGISTRYINDEX);
     for (const std::string& text : luaHelperTexts()) runString(text);
     // next and pairs are native: every step of every listing passes through next. The
     // helpers above keep the standard next as rawnext first.
@@ -541,31 +599,38 @@ bool Script::preloadSocket(lua_State* L) {
 bool Script::doString(std::string text) { return runString(std::move(text)); }
 
 bool Script::runString(std::string text) {
-    markSection("syncto");
     lua_State* L = luaState;
-    if (!L) return false;  // closed at exit; late callers from other exit code get nothing
-    return finishRun(L, luaL_loadbuffer(L, text.c_str(), std::strlen(text.c_str()), "line"), 0);
+    if (!L) {  // closed at exit; late callers from other exit code get nothing
+        markSection("syncto");
+        return false;
+    }
+    RunRequest request;
+    request.data = text.c_str();
+    request.size = std::strlen(text.c_str());
+    request.name = "line";
+    if (!runProtected(L, request)) return reportRunFailure(L);
+    markSection("syncfrom");
+    return true;
 }
 
 bool Script::callFunction(const std::string& functionName, const std::string& argument) {
     markSection("syncto");
     lua_State* L = luaState;
     if (!L) return false;
-    lua_pushcfunction(L, callGlobalWithText);
-    lua_pushlstring(L, functionName.data(), functionName.size());
-    lua_pushlstring(L, argument.data(), argument.size());
-    return finishRun(L, 0, 2);
+    CallRequest request{&functionName, &argument};
+    if (lua_cpcall(L, callGlobalWithText, &request) != 0) return reportRunFailure(L);
+    markSection("syncfrom");
+    return true;
 }
 
 bool Script::callFieldFunction(const std::string& table, const std::string& key, const std::string& function) {
     markSection("syncto");
     lua_State* L = luaState;
     if (!L) return false;
-    lua_pushcfunction(L, callNestedField);
-    lua_pushlstring(L, table.data(), table.size());
-    lua_pushlstring(L, key.data(), key.size());
-    lua_pushlstring(L, function.data(), function.size());
-    return finishRun(L, 0, 3);
+    FieldCallRequest request{&table, &key, &function};
+    if (lua_cpcall(L, callNestedField, &request) != 0) return reportRunFailure(L);
+    markSection("syncfrom");
+    return true;
 }
 
 bool Script::loadFile(Path path) {
@@ -584,18 +649,21 @@ bool Script::loadFile(Path path) {
     char magic[4] = {0, 0, 0, 0};
     in.read(magic, 4);
     lua_State* L = luaState;
-    if (in.gcount() == 4 && std::memcmp(magic, "QZS1", 4) == 0) {
-        // The container's chunk starts after the magic and 256 bytes nobody reads.
-        std::string contents(std::istreambuf_iterator<char>(in), {});
-        if (contents.size() < 256) {
+    if (isScriptContainer(std::string_view(magic, static_cast<size_t>(in.gcount())))) {
+        std::string contents(magic, 4);
+        contents.append(std::istreambuf_iterator<char>(in), {});
+        const std::optional<std::string_view> chunk = scriptContainerChunk(contents);
+        if (!chunk) {
             ScriptMessages::instance().add("READ ERROR");
             reportError("script error:READ ERROR");
             return false;
         }
-        int status = luaL_loadbuffer(L, contents.data() + 256, contents.size() - 256, relative.c_str());
-        if (status != 0) ScriptMessages::instance().add("READ ERROR");
-        if (status == 0) status = lua_pcall(L, 0, 0, 0);
-        if (status != 0) {
+        RunRequest request;
+        request.data = chunk->data();
+        request.size = chunk->size();
+        request.name = relative.c_str();
+        if (!runProtected(L, request)) {
+            if (!request.loaded) ScriptMessages::instance().add("READ ERROR");
             reportError("script error:" + errorText(L));
             lua_pop(L, 1);
             return false;
@@ -603,9 +671,9 @@ bool Script::loadFile(Path path) {
         return true;
     }
     in.close();
-    int status = luaL_loadfile(L, osName.c_str());
-    if (status == 0) status = lua_pcall(L, 0, 0, 0);
-    if (status != 0) {
+    RunRequest request;
+    request.fileName = osName.c_str();
+    if (!runProtected(L, request)) {
         const std::string text = errorText(L);
         lua_pop(L, 1);
         reportError("script error:" + text);
@@ -626,14 +694,10 @@ bool Script::reloadScript() {
         return false;
     }
     ScriptMessages::instance().add("reloading script '" + text + "'");
-    lua_State* L = luaState;
-    int status = luaL_loadfile(L, platform::resolveForReading(text).c_str());
-    if (status == 0) status = lua_pcall(L, 0, 0, 0);
-    if (status != 0) {
-        ScriptMessages::instance().add(errorText(L));
-        lua_pop(L, 1);
-        return false;
-    }
+    const std::string osName = platform::resolveForReading(text);
+    RunRequest request;
+    request.fileName = osName.c_str();
+    if (!runProtected(luaState, request)) return reportRunFailure(luaState);
     return true;
 }
 
@@ -816,18 +880,79 @@ ScriptVariable* Script::renameTable(ScriptVariable* node, std::string newName) {
     return node;
 }
 
-std::vector<ScriptVariable> Script::getArgs(lua_State* L) {
+// Both readers run under lua_pcall. A read allocates (strings of numbers, the __next
+// calls), and the collection step that may follow can run a finalizer that raises; the
+// lists they fill belong to the caller, so such an error unwinds no C++ object. Nothing
+// in their own frames has a destructor.
+int Script::readArgumentsProtected(lua_State* L) {
+    auto* request = static_cast<ReadRequest*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
     const int count = lua_gettop(L);
-    std::vector<ScriptVariable> arguments(static_cast<size_t>(count));
+    request->arguments->resize(static_cast<size_t>(count));
     for (int i = count - 1; i >= 0; --i) {
-        readValue(*this, arguments[static_cast<size_t>(i)], L);
+        request->script->readValue((*request->arguments)[static_cast<size_t>(i)], L);
         lua_pop(L, 1);
     }
+    return 0;
+}
+
+int Script::readTableProtected(lua_State* L) {
+    auto* request = static_cast<ReadRequest*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    request->script->readEntries(*request->list, L);
+    return 0;
+}
+
+bool Script::readProtected(lua_State* L, int reader, int valueCount, ReadRequest& request) {
+    const size_t depth = tablesBeingRead.size();
+    // The reader is fetched, not made: nothing can run a collection before the call.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, reader);
+    lua_insert(L, -1 - valueCount);
+    lua_pushlightuserdata(L, &request);
+    const bool read = lua_pcall(L, valueCount + 1, 0, 0) == 0;
+    tablesBeingRead.resize(depth);
+    if (!read) reportRunFailure(L);
+    return read;
+}
+
+std::vector<ScriptVariable> Script::getArgs(lua_State* L) {
+    std::vector<ScriptVariable> arguments;
+    ReadRequest request{this, &arguments, nullptr};
+    // An interrupted read gives no arguments rather than a list with gaps.
+    if (!readProtected(L, argumentReader, lua_gettop(L), request)) arguments.clear();
     lua_settop(L, 0);
     return arguments;
 }
 
 void Script::readTable(ScriptVariable::List& list, lua_State* L) {
+    ReadRequest request{this, nullptr, &list};
+    lua_pushvalue(L, -1);
+    readProtected(L, tableReader, 1, request);
+}
+
+void Script::readValue(ScriptVariable& node, lua_State* L) {
+    switch (lua_type(L, -1)) {
+    case LUA_TNUMBER:
+        node.type = ScriptVariable::Number;
+        node.value.number = lua_tonumber(L, -1);
+        break;
+    case LUA_TSTRING:
+        node.type = ScriptVariable::String;
+        node.stringValue = lua_tostring(L, -1);
+        break;
+    case LUA_TBOOLEAN:
+        node.type = ScriptVariable::Boolean;
+        node.value.boolean = lua_toboolean(L, -1) != 0;
+        break;
+    case LUA_TTABLE:
+        node.type = ScriptVariable::Table;
+        readEntries(node.children, L);
+        break;
+    default: node.type = ScriptVariable::None; break;
+    }
+}
+
+void Script::readEntries(ScriptVariable::List& list, lua_State* L) {
     // A table that is already being read (one that holds itself, or _G through
     // package.loaded) stays empty here instead of recursing without end.
     const void* table = lua_topointer(L, -1);
@@ -847,11 +972,41 @@ void Script::readTable(ScriptVariable::List& list, lua_State* L) {
             if (lua_type(L, -1) == LUA_TFUNCTION)
                 child->type = ScriptVariable::Function;
             else
-                readValue(*this, *child, L);
+                readValue(*child, L);
         }
         lua_pop(L, 1);
     }
     tablesBeingRead.pop_back();
+}
+
+namespace {
+
+struct BuildRequest {
+    lua_CFunction build;
+    void* data;
+    int slot;
+};
+
+// Runs under lua_cpcall, which keeps no results: the built value goes to a registry slot.
+int buildIntoSlot(lua_State* L) {
+    auto* request = static_cast<BuildRequest*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    lua_pushlightuserdata(L, request->data);
+    request->build(L);
+    lua_rawseti(L, LUA_REGISTRYINDEX, request->slot);
+    return 0;
+}
+
+}  // namespace
+
+bool Script::pushProtected(lua_State* L, lua_CFunction build, void* data) {
+    BuildRequest request{build, data, resultSlot};
+    if (lua_cpcall(L, buildIntoSlot, &request) != 0) return reportRunFailure(L);
+    // Neither reading nor clearing a registry slot allocates.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, resultSlot);
+    lua_pushnil(L);
+    lua_rawseti(L, LUA_REGISTRYINDEX, resultSlot);
+    return true;
 }
 
 void Script::registerFunction(std::string name, lua_CFunction function) {

@@ -73,11 +73,18 @@ public:
     ScriptVariable* renameTable(ScriptVariable* node, std::string newName);
 
     // Native function arguments: reads the whole stack, first argument first, and
-    // empties it.
+    // empties it. Never raises: a Lua error during the read (a finalizer's) goes to the
+    // script messages and the list comes back empty.
     std::vector<ScriptVariable> getArgs(lua_State* L);
-    // Appends one child per entry of the table on top; the table stays there.
+    // Appends one child per entry of the table on top; the table stays there. A Lua error
+    // during the read goes to the script messages and ends it.
     void readTable(ScriptVariable::List& list, lua_State* L);
     void registerFunction(std::string name, lua_CFunction function);
+    // Runs `build` in protected mode, with `data` as its one (light userdata) argument, and
+    // pushes the value it leaves on top. For results built from C++ objects: a push may
+    // run a finalizer that raises, and the error must not unwind the caller's objects.
+    // False, with the error in the script messages and nothing pushed, when it raised.
+    bool pushProtected(lua_State* L, lua_CFunction build, void* data);
 
 private:
     Script();
@@ -87,6 +94,18 @@ private:
     std::vector<ScriptVariable*> deferredGlue;  // tables whose glue waits for the batch's end
     bool deferredGlobalGlue = false;
 
+    struct ReadRequest;
+    static int readArgumentsProtected(lua_State* L);
+    static int readTableProtected(lua_State* L);
+    // Calls `reader` (a registry reference) on the `valueCount` values on top in protected
+    // mode; whatever happens, the set of tables being read is as it was before.
+    bool readProtected(lua_State* L, int reader, int valueCount, ReadRequest& request);
+    void readValue(ScriptVariable& node, lua_State* L);
+    void readEntries(ScriptVariable::List& list, lua_State* L);
+
+    int argumentReader = LUA_NOREF;
+    int tableReader = LUA_NOREF;
+    int resultSlot = LUA_NOREF;  // registry slot that carries a protected build's result
     std::vector<const void*> tablesBeingRead;  // guards readTable against cycles
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "render/FileLoader.h"
 #include "render/ImageData.h"
 
 // The fuzz input as an open file, as the readers receive a file positioned at an image.
@@ -29,4 +30,12 @@ inline void checkImage(const ImageData& image, bool headerOnly) {
     if (!image.pixels || size == 0) std::abort();
     volatile unsigned sum = 0;
     for (uint64_t i = 0; i < size; ++i) sum = sum + image.pixels[i];
+}
+
+// Pictures are held to 64 MiB here, under the fuzzer's own allocation limit, so that any
+// allocation past a reader's limit shows up as a finding while large claimed sizes still
+// run through every size check.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    maxImageBytes = 64 << 20;
+    return 0;
 }

@@ -7,9 +7,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!file) return 0;
     const ImageData info = jpgLoader.readInfo(file, Path("fuzz.jpg"));
     checkImage(info, true);
-    // Large pictures decode correctly but slowly; a few small inputs declaring huge sizes
-    // would take the whole time budget.
-    if (info.loaded && static_cast<uint64_t>(info.width) * info.height > (1u << 20)) return 0;
     if ((file = openInput(data, size))) {
         ImageData image = jpgLoader.Load(file, Path("fuzz.jpg"));
         checkImage(image, false);

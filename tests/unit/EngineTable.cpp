@@ -180,6 +180,19 @@ TEST_F(EngineTableTest, ProfilerValuesAreLive) {
     EXPECT_EQ(eval("frameTime"), "0.25");
 }
 
+// The frame count keeps counting where a float would stop (2^24), and the script reads
+// and writes it exactly.
+TEST_F(EngineTableTest, FrameCountKeepsCountingPastTwoToTheTwentyFourth) {
+    profiler.frameCount = 16777216;
+    profiler.beginFrame();
+    profiler.beginFrame();
+    EXPECT_EQ(eval("engine.frame"), "16777218");
+    ASSERT_TRUE(run("engine.frame = 123456789.5"));
+    EXPECT_EQ(profiler.frameCount, 123456789.5);
+    EXPECT_EQ(eval("engine.frame"), "123456789.5");
+    profiler.frameCount = 0;
+}
+
 TEST_F(EngineTableTest, SaveFramebufferTakesExactlyOneArgument) {
     struct Case { const char* call; const char* path; bool message; };
     const Case cases[] = {

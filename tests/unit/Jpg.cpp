@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HeapPeak.h"
 #include "ImageTestFiles.h"
 #include "core/Logger.h"
 #include "core/Path.h"
@@ -135,7 +136,8 @@ TEST(Jpg, DamagedFiles) {
 Bytes withClaimedSize(const std::string& path, uint16_t width, uint16_t height) {
     Bytes bytes = readFile(path);
     for (size_t i = 0; i + 9 < bytes.size(); ++i) {
-        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+        const unsigned char marker = bytes[i + 1];
+        if (bytes[i] == 0xFF && (marker == 0xC0 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA)) {
             bytes[i + 5] = static_cast<unsigned char>(height >> 8);
             bytes[i + 6] = static_cast<unsigned char>(height);
             bytes[i + 7] = static_cast<unsigned char>(width >> 8);
@@ -152,6 +154,7 @@ Bytes withClaimedSize(const std::string& path, uint16_t width, uint16_t height) 
 TEST(Jpg, HugeClaimedSizesFailWithoutTheMemory) {
     const std::string baseline = makeColourJpeg();
     ASSERT_EQ(std::system("cjpeg -progressive -sample 1x1 -outfile progressive.jpg colour.ppm"), 0);
+    ASSERT_EQ(std::system("cjpeg -arithmetic -progressive -sample 1x1 -outfile arithprog.jpg colour.ppm"), 0);
     struct Case {
         const char* name;
         Bytes bytes;
@@ -161,8 +164,9 @@ TEST(Jpg, HugeClaimedSizesFailWithoutTheMemory) {
         // 30000 x 30000 x 3 bytes of pixels: over the limit, under 4 GiB.
         {"wide.jpg", withClaimedSize(baseline, 30000, 30000), "jpeg image too large: 30000x30000"},
         {"wideprog.jpg", withClaimedSize("progressive.jpg", 30000, 30000), "jpeg image too large: 30000x30000"},
-        // 18000 x 18000 x 3 bytes of pixels fit, its 2 GB of coefficients do not.
-        {"coefficients.jpg", withClaimedSize("progressive.jpg", 18000, 18000), "jpeg error"},
+        // 18000 x 18000 x 3 bytes of pixels fit, its 2 GB of coefficients do not. Arithmetic
+        // coding, so that the size of the input says nothing about the picture's.
+        {"coefficients.jpg", withClaimedSize("arithprog.jpg", 18000, 18000), "jpeg error"},
     };
     for (const Case& c : cases) {
         writeFile(c.name, c.bytes);
@@ -171,6 +175,36 @@ TEST(Jpg, HugeClaimedSizesFailWithoutTheMemory) {
         EXPECT_EQ(image.pixels, nullptr) << c.name;
         EXPECT_EQ(image.error, c.error) << c.name;
     }
+}
+
+// Pictures whose pixels would fit under the limit, from files that cannot hold them (too
+// few bytes for their blocks) or that the decoder already warned about: they fail as
+// corrupt before the pixel buffer is taken.
+TEST(Jpg, CorruptFilesFailBeforeTheirPixelsAreAllocated) {
+    if (!heappeak::available()) GTEST_SKIP() << "needs the sanitizer allocator's hooks";
+    const std::string baseline = makeColourJpeg();
+    ASSERT_EQ(std::system("cjpeg -arithmetic -sample 1x1 -outfile arith.jpg colour.ppm"), 0);
+    ASSERT_EQ(std::system("cjpeg -progressive -sample 1x1 -outfile progressive.jpg colour.ppm"), 0);
+    // One stray byte between the start marker and the next: a warning in the header.
+    Bytes strayByte = withClaimedSize("arith.jpg", 18000, 18000);
+    strayByte.insert(strayByte.begin() + 2, 0x71);
+    const std::vector<std::pair<const char*, Bytes>> cases = {
+        {"short.jpg", withClaimedSize(baseline, 18000, 18000)},
+        {"shortprog.jpg", withClaimedSize("progressive.jpg", 18000, 18000)},
+        {"warned.jpg", strayByte},
+    };
+    for (const auto& [name, bytes] : cases) {
+        writeFile(name, bytes);
+        ImageData image;
+        const int64_t peak = heappeak::during([&] { image = jpgLoader.loadFile(Path(name)); });
+        EXPECT_FALSE(image.loaded) << name;
+        EXPECT_EQ(image.pixels, nullptr) << name;
+        EXPECT_EQ(image.error, "corrupt data in jpg") << name;
+        EXPECT_LT(peak, 16 << 20) << name;
+    }
+    // The same rule leaves a whole file alone.
+    Owned whole(jpgLoader.loadFile(Path("arith.jpg")));
+    EXPECT_TRUE(whole.image.loaded) << whole.image.error;
 }
 
 TEST(Jpg, MissingFileAndSave) {

@@ -8,6 +8,8 @@
 #include "script/LuaHelpers.h"
 #include "script/Script.h"
 
+#include "HeapPeak.h"
+
 namespace {
 
 Script& script() { return Script::instance(); }
@@ -140,6 +142,25 @@ TEST(LuaHelpers, FileSerialize) {
     EXPECT_EQ(eval("fileSerializeBuffer"), text);
     ASSERT_TRUE(script().doString("dofile('saved.lua')"));
     EXPECT_EQ(eval("savedTable.v"), "2");
+}
+
+// The text is built in one pass: what a large table allocates grows with its text, where
+// joining the text piece by piece copied it once per entry.
+TEST(LuaHelpers, SerializingALargeTableAllocatesInProportionToItsText) {
+    if (!heappeak::available()) GTEST_SKIP() << "needs the sanitizer allocator's hooks";
+    EXPECT_EQ(eval("returnSerialize({a = {b = {c = 1}}})"),
+              "{\n     [\"a\"] = {\n          [\"b\"] = {\n               [\"c\"] = 1,\n          },\n     },\n}");
+    ASSERT_TRUE(script().doString("large = {} for i = 1, 8000 do large[i] = {i, 'entry ' .. i} end"));
+    for (const char* call : {"largeText = returnSerialize(large)", "fileSerialize(large, 'large.lua', 'copy')"}) {
+        const heappeak::Usage usage = heappeak::measure([&] { ASSERT_TRUE(script().doString(call)); });
+        const int64_t length = std::stoll(eval("#(largeText or fileSerializeBuffer)"));
+        EXPECT_GT(length, 8000 * 40) << call;
+        EXPECT_LT(usage.total, 40 * length) << call;
+    }
+    ASSERT_TRUE(script().doString("dofile('large.lua')"));
+    EXPECT_EQ(eval("#copy .. ' ' .. copy[8000][2]"), "8000 entry 8000");
+    EXPECT_EQ(eval("fileSerializeBuffer == 'copy=' .. largeText"), "true");
+    ASSERT_TRUE(script().doString("large, largeText, copy, fileSerializeBuffer = nil"));
 }
 
 TEST(LuaHelpers, PairsFollowsNextOfTheMetatable) {

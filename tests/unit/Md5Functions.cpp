@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +14,7 @@
 #include "script/Md5Functions.h"
 #include "script/Script.h"
 
+#include "ScriptEval.h"
 #include "ScriptMessageMark.h"
 
 namespace {
@@ -82,6 +86,10 @@ TEST_F(Md5FunctionsTest, FileDigestMatchesMd5sum) {
 
 TEST_F(Md5FunctionsTest, BadCallsReportAndReturnNothing) {
     std::filesystem::create_directories("folder");
+    std::filesystem::remove("zero");
+    std::filesystem::create_symlink("/dev/zero", "zero");
+    std::filesystem::remove("pipe");
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
     struct Case { const char* call; const char* message; };
     const Case cases[] = {
         {"md5(5)", "Error, incorrect arguments, bad type"},
@@ -92,6 +100,9 @@ TEST_F(Md5FunctionsTest, BadCallsReportAndReturnNothing) {
         {"md5File()", "Error, incorrect arguments"},
         {"md5File('missing.bin')", "Error, file 'missing.bin' not found"},
         {"md5File('folder')", "Error, file 'folder' not found"},
+        // Only plain files: these two would never end (or never open).
+        {"md5File('zero')", "Error, file 'zero' not found"},
+        {"md5File('pipe')", "Error, file 'pipe' not found"},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(Script::instance().doString(
@@ -100,6 +111,30 @@ TEST_F(Md5FunctionsTest, BadCallsReportAndReturnNothing) {
         EXPECT_EQ(result("tostring(__count)"), "0") << c.call;
         messageMark.mark("next");
     }
+}
+
+size_t openDescriptors() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator()));
+}
+
+// A finalizer that raises in the middle of md5File (at its result, where an allocation
+// first runs the collector): whatever the call returns, no stream or buffer of the read
+// is left behind.
+TEST_F(Md5FunctionsTest, FinalizerRaisingDuringTheCallLeavesNoOpenFile) {
+    { std::ofstream("data.bin", std::ios::binary) << std::string(100000, 'd'); }
+    ASSERT_TRUE(Script::instance().doString(raisingGarbage));
+    const size_t before = openDescriptors();
+    ASSERT_TRUE(Script::instance().doString(R"(
+      for i = 1, 5 do
+        arm()
+        pcall(function() garbage() return md5File('data.bin') end)
+        armed = false
+      end)"));
+    relaxCollector();
+    EXPECT_EQ(result("tostring(raised)"), "5");
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(result("md5File('data.bin')"), md5sum("data.bin"));
 }
 
 }  // namespace

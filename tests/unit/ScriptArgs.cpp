@@ -6,6 +6,8 @@
 #include "core/ScriptMessages.h"
 #include "script/Script.h"
 
+#include "ScriptEval.h"
+
 namespace {
 
 Script& script() { return Script::instance(); }
@@ -255,4 +257,23 @@ TEST(ScriptArgs, AddingNodesEmptiesTheStack) {
     lua_getfield(L, -1, "n");
     EXPECT_EQ(lua_tonumber(L, -1), 2);
     lua_settop(L, 0);
+}
+
+// A finalizer that raises in the middle of a read (at the allocation of the step to the
+// next entry) interrupts that read only: the error is reported, and the same table reads
+// in full afterwards, since the set of tables being read is restored.
+TEST(ScriptArgs, FinalizerRaisingDuringATableReadLeavesNothingBehind) {
+    registerCapture();
+    ASSERT_TRUE(script().doString(raisingGarbage));
+    ASSERT_TRUE(script().doString("readTwice = setmetatable({a = 1, b = 2}, {})"));
+    ASSERT_TRUE(script().doString("arm() pcall(function() garbage() capture(readTwice) end) armed = false"));
+    EXPECT_EQ(lastMessage(), "finalizer raised");
+    EXPECT_TRUE(captured.empty());
+    ASSERT_TRUE(script().doString("capture(readTwice)"));
+    relaxCollector();
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_EQ(captured[0].children.size(), 2u);
+    EXPECT_NE(childNamed(captured[0], "a"), nullptr);
+    EXPECT_NE(childNamed(captured[0], "b"), nullptr);
+    EXPECT_EQ(stackAfterRead, 0);
 }

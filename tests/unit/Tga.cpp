@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "HeapPeak.h"
 #include "ImageTestFiles.h"
 #include "core/Logger.h"
 #include "core/Path.h"
@@ -87,6 +89,52 @@ TEST(Tga, RunLengthPackets) {
     EXPECT_EQ(pixelsOf(a.image), (Bytes{3, 2, 1, 4, 3, 2, 1, 4}));
 }
 
+// Runs of 128 pixels: the smallest file for a picture of `width` x `height` at 32 bits.
+Bytes longestRuns(unsigned width, unsigned height) {
+    Bytes file = header(10, width, height, 32);
+    const Bytes run = {255, 1, 2, 3, 4};
+    for (uint64_t pixels = uint64_t(width) * height; pixels > 0; pixels -= 128)
+        file.insert(file.end(), run.begin(), run.end());
+    return file;
+}
+
+// A run-length picture takes its final size once: no growing buffer and no copy of it.
+TEST(Tga, RunLengthDecodesIntoOneBufferOfTheFinalSize) {
+    if (!heappeak::available()) GTEST_SKIP() << "needs the sanitizer allocator's hooks";
+    writeFile("runs.tga", longestRuns(4096, 4096));
+    ImageData image;
+    const int64_t peak = heappeak::during([&] { image = tgaLoader.loadFile(Path("runs.tga")); });
+    Owned r(image);
+    ASSERT_TRUE(r.image.loaded) << r.image.error;
+    const int64_t size = 4096 * 4096 * 4;
+    EXPECT_EQ(r.image.dataSize, uint32_t(size));
+    EXPECT_EQ(r.image.pixels[size - 4], 3);
+    EXPECT_EQ(r.image.pixels[size - 1], 4);
+    EXPECT_LT(peak, size + (4 << 20));
+}
+
+// Sizes a header claims: over the limit fails at once; a file that cannot hold its
+// packets fails with its read error before the picture's memory is taken.
+TEST(Tga, ClaimedSizesBeyondTheLimitOrTheFileTakeNoMemory) {
+    if (!heappeak::available()) GTEST_SKIP() << "needs the sanitizer allocator's hooks";
+    const std::vector<std::tuple<const char*, Bytes, std::string>> cases = {
+        // 65535 x 16383 x 4 bytes: 4 GiB, under the 32-bit limit, over the 1 GiB one.
+        {"huge.tga", header(10, 65535, 16383, 32) + Bytes{255, 1, 2, 3, 4}, "unable to allocate memory"},
+        {"hugeraw.tga", header(2, 65535, 16383, 32), "unable to allocate memory"},
+        {"short.tga", header(10, 8192, 8192, 32) + Bytes{255, 1, 2, 3, 4}, "TGA error:Could not read RLE header"},
+        {"cut.tga", header(10, 8192, 8192, 32) + Bytes{127, 1, 2, 3}, "Could not read image data"},
+    };
+    for (const auto& [name, bytes, error] : cases) {
+        writeFile(name, bytes);
+        ImageData image;
+        const int64_t peak = heappeak::during([&] { image = tgaLoader.loadFile(Path(name)); });
+        EXPECT_FALSE(image.loaded) << name;
+        EXPECT_EQ(image.pixels, nullptr) << name;
+        EXPECT_EQ(image.error, error) << name;
+        EXPECT_LT(peak, 1 << 20) << name;
+    }
+}
+
 TEST(Tga, RowsKeepFileOrderWhateverTheOrigin) {
     const Bytes rows = {1, 1, 1, 2, 2, 2};  // 1x2: first stored row, then the second
     writeFile("bottom.tga", header(2, 1, 2, 24, 0) + rows);
@@ -150,14 +198,14 @@ TEST(Tga, MalformedFilesFailCleanly) {
         {"zerowidth", header(2, 0, 1, 24) + Bytes{1, 2, 3}, "", ""},
         {"zeroheight", header(10, 1, 0, 24) + Bytes{1, 2, 3}, "", ""},
         {"truncated", header(2, 2, 2, 24) + Bytes(11, 1), "error reading file", ""},
-        {"huge", header(2, 30000, 30000, 24) + Bytes(30, 1), "error reading file", ""},
+        {"huge", header(2, 30000, 30000, 24) + Bytes(30, 1), "unable to allocate memory", ""},
         {"toolarge", header(2, 65535, 65535, 32) + Bytes(30, 1), "unable to allocate memory", ""},
         {"nopacket", header(10, 2, 1, 24) + Bytes{128, 1, 2, 3}, "TGA error:Could not read RLE header", ""},
         {"rawshort", header(10, 2, 1, 24) + Bytes{1, 1, 2, 3, 4}, "Could not read image data", ""},
         {"runshort", header(10, 2, 1, 24) + Bytes{129, 1, 2}, "Could not read from file", ""},
         {"overrun", header(10, 2, 2, 24) + Bytes{130, 1, 2, 3, 129, 4, 5, 6}, "Too many pixels read", ""},
         {"rawoverrun", header(10, 2, 1, 24) + Bytes{2, 1, 2, 3, 4, 5, 6, 7, 8, 9}, "Too many pixels read", ""},
-        {"rlehuge", header(10, 30000, 30000, 32) + Bytes{255, 1, 2, 3, 4}, "TGA error:Could not read RLE header", ""},
+        {"rlehuge", header(10, 30000, 30000, 32) + Bytes{255, 1, 2, 3, 4}, "unable to allocate memory", ""},
     };
     for (const Malformed& c : cases) {
         const std::string file = std::string(c.name) + ".tga";
