@@ -12,7 +12,7 @@
 #include "input/Mouse.h"
 #include "levelfile/LevelLoad.h"
 #include "media/Audio.h"
-#include "platform/Clock.h"
+#include "platform/Events.h"
 #include "render/Effects.h"
 #include "render/Hardware.h"
 #include "render/ImageData.h"
@@ -141,12 +141,13 @@ int frameLimitSleep(float fps, float frameTime) {
 
 void limitFrameRate() {
     const EngineSettings& settings = *engineSettings;
+    // A quit request ends either sleep at once: a tiny rate can ask for days.
     if (settings.paused) {
         const int pauseSleep = frameLimitSleep(settings.pauseFps, profiler.frameTime);
-        if (pauseSleep > 0) platform::sleepMs(static_cast<unsigned>(pauseSleep));
+        if (pauseSleep > 0 && !platform::sleepUnlessQuit(static_cast<uint64_t>(pauseSleep))) return;
     }
     const int limitSleep = frameLimitSleep(settings.limitFps, profiler.frameTime);
-    if (limitSleep > 0) platform::sleepMs(static_cast<unsigned>(limitSleep));
+    if (limitSleep > 0) platform::sleepUnlessQuit(static_cast<uint64_t>(limitSleep));
 }
 
 bool captureFrame(const Path& path, int width, int height) {

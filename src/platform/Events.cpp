@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <vector>
 
+#include "platform/Clock.h"
 #include "platform/KeyCodes.h"
 #include "platform/Signals.h"
 #include "platform/Window.h"
@@ -103,6 +105,23 @@ bool translate(const SDL_Event& e, WindowEvent& out) {
     }
 }
 
+// A quit request that the pump has not taken yet; system events are only looked at.
+bool quitWaiting() {
+    if (quitRequested()) return true;
+    for (const WindowEvent& event : posted)
+        if (event.message == MessageQuit || event.message == MessageClose) return true;
+    if (!videoReady()) return false;
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+    const int count = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    if (count <= 0) return false;
+    std::vector<SDL_Event> events(static_cast<size_t>(count));
+    const int seen = SDL_PeepEvents(events.data(), count, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < seen; ++i)
+        if (events[static_cast<size_t>(i)].window.event == SDL_WINDOWEVENT_CLOSE) return true;
+    return false;
+}
+
 bool takePosted(WindowEvent& event) {
     if (posted.empty()) return false;
     event = posted.front();
@@ -158,6 +177,19 @@ void waitEvent(WindowEvent& event) {
         } else {
             SDL_Delay(50);
         }
+    }
+}
+
+bool sleepUnlessQuit(uint64_t milliseconds) {
+    // Slices short enough that a request ends the sleep at once, whichever thread the
+    // signal interrupted.
+    constexpr uint64_t slice = 5;
+    const uint64_t end = tickCount() + std::min<uint64_t>(milliseconds, UINT64_MAX / 2);
+    for (;;) {
+        if (quitWaiting()) return false;
+        const uint64_t now = tickCount();
+        if (now >= end) return true;
+        sleepMs(static_cast<unsigned>(std::min(end - now, slice)));
     }
 }
 

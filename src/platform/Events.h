@@ -66,6 +66,11 @@ void waitEvent(WindowEvent& event);
 // Queues a message for the pump (taken before any system event).
 void postMessage(NativeWindow* window, uint32_t message, uint64_t wParam = 0, int64_t lParam = 0);
 void postQuitMessage();
+// Sleeps `milliseconds`, or less when a quit request arrives first (a quit signal, a
+// close of a window by the user, a quit or close message already posted): false then.
+// The request stays queued for the pump.
+bool sleepUnlessQuit(uint64_t milliseconds);
+
 // Drops every queued message (used when the window goes away).
 void discardPostedMessages(NativeWindow* window);
 

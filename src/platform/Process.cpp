@@ -23,10 +23,12 @@ namespace platform {
 namespace {
 
 // Never destroyed: a reaper thread may still be waiting while the process exits.
+// `running` holds the children that have not ended yet; an ended child leaves it as it is
+// reaped, so the set never grows beyond the children alive at once.
 struct ReapState {
     std::mutex mutex;
     std::condition_variable done;
-    std::set<int> ended;
+    std::set<int> running;
 };
 ReapState& reapState() {
     static ReapState* state = new ReapState;
@@ -36,9 +38,13 @@ ReapState& reapState() {
 // One waiting thread per child: it only waits for that pid, so other code's children and
 // its own waitpid calls are left alone.
 void reapInBackground(pid_t pid) {
+    ReapState& state = reapState();  // built here, on the launching thread
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.running.insert(pid);
+    }
     // The thread starts with every signal blocked, so the engine's handlers keep running
     // on the main thread.
-    reapState();  // built here, on the launching thread
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
@@ -48,7 +54,7 @@ void reapInBackground(pid_t pid) {
         }
         ReapState& state = reapState();
         std::lock_guard<std::mutex> lock(state.mutex);
-        state.ended.insert(pid);
+        state.running.erase(pid);
         state.done.notify_all();
     }).detach();
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -176,10 +182,14 @@ LaunchResult openWithSystem(const std::string& file, const std::vector<std::stri
 bool waitForChild(int pid, unsigned timeoutMs) {
     ReapState& state = reapState();
     std::unique_lock<std::mutex> lock(state.mutex);
-    bool ended = state.done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                     [&state, pid] { return state.ended.count(pid) != 0; });
-    if (ended) state.ended.erase(pid);
-    return ended;
+    return state.done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&state, pid] { return state.running.count(pid) == 0; });
+}
+
+std::size_t runningChildren() {
+    ReapState& state = reapState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.running.size();
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,10 @@ LaunchResult openWithSystem(const std::string& file, const std::vector<std::stri
                             const std::string& directory);
 
 // Waits up to `timeoutMs` for a child started by openWithSystem to end; true when it has
-// ended. Each child can be waited for once.
+// ended (and been reaped), or when no child of that id is running.
 bool waitForChild(int pid, unsigned timeoutMs);
+
+// Children started by openWithSystem that have not ended yet.
+std::size_t runningChildren();
 
 }  // namespace platform

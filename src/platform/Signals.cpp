@@ -52,4 +52,6 @@ bool takeQuitRequest() {
     return true;
 }
 
+bool quitRequested() { return quitPending != 0; }
+
 }  // namespace platform

@@ -10,5 +10,7 @@ void installSignalHandlers();
 
 bool takeToggleRequest();
 bool takeQuitRequest();
+// Whether a quit request waits, leaving it for the pump to take.
+bool quitRequested();
 
 }  // namespace platform

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <limits>
 #include <string>
 
@@ -10,6 +15,7 @@
 #include "core/Logger.h"
 #include "core/ScriptMessages.h"
 #include "levelfile/LevelLoad.h"
+#include "platform/Signals.h"
 #include "script/Script.h"
 
 TEST(FrameLimiter, SleepIsThePeriodLessTheFrameTimeCutTowardZero) {
@@ -28,11 +34,44 @@ TEST(FrameLimiter, SleepIsThePeriodLessTheFrameTimeCutTowardZero) {
         {1000.0f, 2.0f, 0},  // negative duration
         {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0},
         {1e-30f, 0.0f, 2147483647},
+        {1e-6f, 0.0f, 1000000000},
+        // Odd frame times a script can write: no overflow, no undefined conversion.
+        {10.0f, -std::numeric_limits<float>::infinity(), 2147483647},
+        {10.0f, std::numeric_limits<float>::infinity(), 0},
+        {10.0f, -3e38f, 2147483647},
+        {std::numeric_limits<float>::infinity(), 0.0f, 0},
+        {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.fps << " fps, frame time " << c.frameTime);
         EXPECT_EQ(frameLimitSleep(c.fps, c.frameTime), c.sleep);
     }
+}
+
+// A quit signal ends a limiter sleep at once, however long it was to last (a rate of
+// 1e-6 frames per second asks for eleven days, a paused program for as long again).
+TEST(FrameLimiter, QuitSignalEndsTheSleep) {
+    platform::installSignalHandlers();
+    if (!engineSettings) engineSettings = new EngineSettings();
+    *engineSettings = EngineSettings();
+    for (bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        engineSettings->paused = paused;
+        engineSettings->pauseFps = 1e-6f;
+        engineSettings->limitFps = 1e-6f;
+        std::thread signaller([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            kill(getpid(), SIGTERM);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        limitFrameRate();
+        const auto slept = std::chrono::steady_clock::now() - start;
+        signaller.join();
+        EXPECT_LT(slept, std::chrono::seconds(5));
+        // The request is left for the pump, which ends the loop with it.
+        EXPECT_TRUE(platform::takeQuitRequest());
+    }
+    *engineSettings = EngineSettings();
 }
 
 namespace {

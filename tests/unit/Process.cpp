@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +93,19 @@ TEST(ShellOpen, ArgumentsAndDirectoryReachTheProgram) {
     fs::create_directories("bin");
     writeScript("bin/ok.sh", "#!/bin/sh\nexit 0\n");
     EXPECT_EQ(System::get().shellOpen("bin/ok.sh", "a b", ""), "");
+}
+
+// Children that nobody waits for are reaped as they end, and the record of them goes with
+// them: it holds the running children only, not one entry per launch.
+TEST(ShellOpen, EndedChildrenAreReapedAndForgotten) {
+    writeScript("quick.sh", "#!/bin/sh\nexit 0\n");
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(System::get().shellOpen("quick.sh", "", ""), "");
+    for (int waited = 0; platform::runningChildren() > 0 && waited < 1000; ++waited) usleep(10000);
+    EXPECT_EQ(platform::runningChildren(), 0u);
+    // No child of this process is left, not even an ended one waiting to be collected.
+    int status = 0;
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST(ShellOpen, ChildDoesNotInheritIgnoredSignals) {
