@@ -18,6 +18,11 @@ export CASE_SOURCE=$here
 export QZ_NO_DIALOGS=1
 # Sanitizer reports must fail the run, not scroll by.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# The sanitizer's own record of dynamic TLS blocks guesses at an old glibc layout for a block
+# that sits 16 bytes into a page, and the leak check at exit then scans a made-up range and
+# crashes (by chance, with the GL driver's blocks). Without that record the blocks are still
+# reached through each thread's TLS vector, so no root is lost.
+export ASAN_OPTIONS="$ASAN_OPTIONS:intercept_tls_get_addr=0"
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Sound through OpenAL's null backend, whatever sound hardware the machine has.
