@@ -1,9 +1,12 @@
 #include "media/VideoPanel.h"
 
+#include <algorithm>
+
 #include "core/EngineSettings.h"
 #include "core/ScriptMessages.h"
 #include "media/VideoSource.h"
 #include "render/GlEntryPoints.h"
+#include "render/Layer2d.h"
 #include "render/ShaderManager.h"
 #include "render/Textures.h"
 
@@ -193,8 +196,10 @@ Vector4 VideoPanel::rectangle() const {
 
 void VideoPanel::draw() {
     if (!visible) return;
-    // Units 1 to 7 (eight units), then unit 0, which stays selected.
-    for (int unit = 7; unit >= 0; --unit) {
+    // Units 1 to 7 (eight units, as far as the context has them), then unit 0, which stays
+    // selected.
+    const int units = textureUnitCount();
+    for (int unit = std::min(7, units - 1); unit >= 0; --unit) {
         glActiveTextureARB(GL_TEXTURE0_ARB + unit);
         glDisable(GL_TEXTURE_2D);
     }
@@ -211,7 +216,7 @@ void VideoPanel::draw() {
 
     for (size_t i = 0; i < slots.size(); ++i) {
         // A slot from the fifth on binds on the unit selected last.
-        if (i < 4) glActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(i));
+        if (i < 4 && static_cast<int>(i) < units) glActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(i));
         const std::string& text = slots[i];
         if (startsWith(text, picturePrefix)) {
             const auto picture = pictures.find(text);

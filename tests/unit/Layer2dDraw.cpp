@@ -1,20 +1,29 @@
 // The 2D pass drawn into a real window: panels and their shared textures, panel picking
-// with the script handlers, 2D particles and thumbnail grids.
+// with the script handlers, 2D particles, thumbnail grids, and the order of every kind.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "core/System.h"
 #include "input/Mouse.h"
+#include "media/VideoPanel.h"
 #include "platform/FileSystem.h"
 #include "render/Bmp.h"
 #include "render/Layer2d.h"
 #include "scene/Level.h"
+#include "scene/objects/Circle.h"
+#include "scene/objects/Line2d.h"
 #include "script/Script.h"
+#include "ui/FontManager.h"
 #include "ui/Panel.h"
 #include "ui/Particle2d.h"
+#include "ui/TextPanel.h"
 #include "ui/Thumbnails.h"
 
+#include "FontFiles.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
 #include "TextDrawWindow.h"
@@ -317,6 +326,115 @@ TEST_F(Layer2dTest, ThumbnailGridLoadsAndShowsOnlyWhatIsInTheWindow) {
     EXPECT_FLOAT_EQ(t.entries[5]->size.x, 48);
     EXPECT_FLOAT_EQ(t.entries[5]->size.y, 64);
     EXPECT_FLOAT_EQ(t.cells.front().turn, -90);
+}
+
+TEST_F(Layer2dTest, ThumbnailsTurnThePicture) {
+    writeQuadrantPicture("turned.bmp");
+    level->add("turns", "thumbnails");
+    Thumbnails& t = *level->thumbnailsMap.get("turns");
+    ASSERT_TRUE(t.addFile("turned.bmp"));
+    // The cell starts at x 18, y 0; the red quadrant shows the picture's top-left corner.
+    struct Case {
+        float rotation;
+        std::pair<int, int> red, blue;
+    };
+    const Case cases[] = {
+        {0, {26, -6}, {70, -6}},     // upright, 64 x 48
+        {270, {24, -56}, {24, -8}},  // a quarter turn counter-clockwise, 48 x 64
+        {-90, {24, -56}, {60, -56}},
+        {90, {60, -8}, {24, -8}},  // a quarter turn clockwise
+        {180, {70, -40}, {26, -6}},
+        {45, {26, -6}, {70, -6}},
+    };
+    for (const Case& c : cases) {
+        t.rotateFile("turned.bmp", c.rotation);
+        frame();
+        EXPECT_EQ(at(c.red.first, c.red.second), red) << c.rotation;
+        EXPECT_EQ(at(c.blue.first, c.blue.second), blue) << c.rotation;
+    }
+}
+
+// Every 2D kind over one pixel, all at depth 0 except the panel beneath: the later kind in
+// the pass's order covers the earlier, so taking the top one away shows the next.
+TEST_F(Layer2dTest, EveryKindDrawsInThePassOrder) {
+    static const bool fontLoaded = [] {
+        std::filesystem::create_directories("fonts");
+        fonttest::FontFileBuilder::blockFont(8, 12, 9).write("fonts/block.qzf");
+        return fontManager.loadFont(Path("fonts/block.qzf")) >= 0;
+    }();
+    ASSERT_TRUE(fontLoaded);
+    texturetest::writePicture("thumb.bmp", 8, 8, {0, 0, 255});
+    texturetest::writePicture("video.bmp", 8, 8, {255, 128, 0});
+
+    Panel& p = panel("beneath");
+    p.pos = Vector3(40, -40, -1);
+    p.scale = Vector2(20, 20);
+    p.color = Vector4(1, 0, 0, 1);
+
+    level->add("label", "textpanel");
+    TextPanel& text = *level->textPanelMap.get("label");
+    text.pos = Vector3(46, -46, 0);
+    text.color = Vector4(0, 1, 0, 1);
+    text.setText("A");  // one 8 x 12 block
+    ASSERT_FLOAT_EQ(text.scale.x, 8);
+
+    level->add("grid", "thumbnails");
+    Thumbnails& grid = *level->thumbnailsMap.get("grid");
+    grid.pos = Vector3(20, -30, 0);
+    grid.scale.x = 84;  // one column, margin 10: the cell spans x 30 to 94, y -30 to -78
+    ASSERT_TRUE(grid.addFile("thumb.bmp"));
+
+    level->add("video", "videopanel");
+    VideoPanel& video = *level->videoPanelMap.get("video");
+    video.percent = false;
+    video.pos = Vector3(44, -44, 0);
+    video.scale = Vector2(12, 12);
+    ASSERT_TRUE(video.loadSlot(1, "picture:video.bmp"));
+
+    level->add("sparks", "particle2d");
+    Particle2d& sparks = *level->particle2dMap.get("sparks");
+    sparks.type = "quads";
+    sparks.pos = Vector2(40, -70);
+    sparks.area = sparks.velocity = sparks.velocityRandom = Vector2(0, 0);
+    sparks.scale = Vector2(20, 30);  // upward from pos, to y -40
+    sparks.color = Vector4(1, 1, 0, 1);
+    sparks.number = 3;
+
+    level->add("rule", "line2d");
+    Line2d& line = *level->line2dMap.get("rule");
+    line.pos = Vector3(0, -50.5f, 0);
+    line.scale = Vector3(100, 0, 0);
+    line.thickness = 4;
+    line.color = Vector4(0, 1, 1, 1);
+
+    level->add("ring", "circle");
+    Circle& ring = *level->circleMap.get("ring");
+    ring.pos = Vector3(30, -50.5f, 0);
+    ring.scale = Vector2(20, 20);  // its rightmost point crosses the pixel
+    ring.color = Vector4(1, 0, 1, 1);
+
+    struct Step {
+        const char* top;
+        Rgb colour;
+        std::function<void()> takeAway;
+    };
+    const Step steps[] = {
+        {"circle", {255, 0, 255}, [&] { ring.visible = false; }},
+        {"2D line", {0, 255, 255}, [&] { line.visible = false; }},
+        {"2D particles", {255, 255, 0}, [&] { sparks.number = 0; }},
+        {"video panel", {255, 128, 0}, [&] { video.visible = false; }},
+        {"thumbnails", {0, 0, 255}, [&] { grid.visible = false; }},
+        {"text panel", {0, 255, 0}, [&] { text.visible = false; }},
+        {"panel", {255, 0, 0}, [&] { p.visible = false; }},
+        {"nothing", black, [] {}},
+    };
+    messages.mark();
+    for (const Step& step : steps) {
+        frame();
+        EXPECT_EQ(at(49, -50), step.colour) << step.top;
+        step.takeAway();
+    }
+    EXPECT_TRUE(messages.since().empty());
 }
 
 }  // namespace
