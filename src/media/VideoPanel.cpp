@@ -6,7 +6,7 @@
 #include "core/ScriptMessages.h"
 #include "media/VideoSource.h"
 #include "render/GlEntryPoints.h"
-#include "render/Layer2d.h"
+#include "render/MaterialState.h"
 #include "render/ShaderManager.h"
 #include "render/Textures.h"
 
