@@ -245,8 +245,17 @@ TEST_F(ObjectDraw, CurveDrawsItsPolylineOnlyForTypeOne) {
     const auto last = worldVertices(closed[2]);
     EXPECT_EQ(corner(last[0]), corner(1, 1, 0));  // scaled by the curve's scale
     EXPECT_EQ(corner(last[1]), corner(0, 0, 0));
+    // The node glyph: the open polyline in the caller's frame, closed or not, then the three
+    // axis lines through the origin.
+    glPushMatrix();
+    glScalef(0.1f, 0.1f, 0.1f);
+    const auto node = gltest::feedback([&] { curve.drawNode(); });
+    glPopMatrix();
+    ASSERT_EQ(node.size(), 5u);
+    EXPECT_EQ(corner(worldVertices(node[1])[1]), corner(1, 1, 0));
     curve.type = 2;
     EXPECT_TRUE(gltest::feedback([&] { curve.draw(); }).empty());
+    EXPECT_TRUE(gltest::feedback([&] { curve.drawNode(); }).empty());
 }
 
 TEST_F(ObjectDraw, ParticleLinesShowOnlyLivingParticlesWithoutBufferObjects) {
