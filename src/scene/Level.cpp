@@ -111,6 +111,13 @@ void deleteList(unsigned int list) {
     if (list != 0) glDeleteLists(list, 1);
 }
 
+// Every display list the renderer compiled for a polymesh (static ones and skin batches too).
+void deleteMeshLists(const PolyMesh& mesh) {
+    deleteList(mesh.displayList);
+    deleteList(mesh.secondDisplayList);
+    for (unsigned int list : mesh.batchDisplayLists) deleteList(list);
+}
+
 void deleteTextures(std::vector<TextureImage>& entries, unsigned int count) {
     for (unsigned int i = 0; i < count && i < entries.size(); ++i) {
         if (!entries[i].uploaded) continue;
@@ -126,11 +133,7 @@ Level::Level() : camera(new Camera), ownCamera(camera) {}
 Level::~Level() {
     releaseScriptTables();
     deleteList(staticList);
-    for (auto* list : {&opaqueMeshes, &transparentMeshes})
-        for (PolyMesh* mesh : *list) {
-            deleteList(mesh->displayList);
-            deleteList(mesh->secondDisplayList);
-        }
+    for (PolyMesh* mesh : polyMeshes) deleteMeshLists(*mesh);
     deleteTextures(textures, textureCount);
     deleteTextures(lightmaps, lightmapCount);
     releaseObjects();
@@ -535,8 +538,7 @@ bool Level::deleteObject(const std::string& name) {
         forgetLinksTo(ObjectKind::PolyMesh, mesh);
         removeObjectTable(mesh->table);
         polyMeshMap.erase(name);
-        deleteList(mesh->displayList);
-        deleteList(mesh->secondDisplayList);
+        deleteMeshLists(*mesh);
         delete mesh;
         decrementInstanceCounter("Level::objects");
         return true;

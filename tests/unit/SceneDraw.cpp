@@ -364,3 +364,33 @@ TEST(FrustumPlanes, SphereTouchingFromOutsideIsCulled) {
         EXPECT_EQ(sphereOutside(planes, Vector3(c.x, 0, 0), c.radius), c.outside) << c.x;
     }
 }
+
+TEST_F(SceneDrawTest, InstancesAreDrawnThroughTheSceneGraphOnly) {
+    square("quad", 5.0f, Vector4(1, 0, 0, 1), 0.5f);
+    level().add("twin", "instance");
+    ASSERT_TRUE(run("obj.twin:link('quad') obj.twin.posOverride = true obj.twin.pos.x = 2 obj.twin.pos.z = -5"));
+    for (const char* pipeline : {"list", "modern"}) {
+        engineSettings->optimize = pipeline;
+        int red[2] = {};
+        for (bool graph : {false, true}) {
+            engineSettings->sceneGraph = graph;
+            frame();
+            red[graph] = countColours().red;
+        }
+        EXPECT_GT(red[0], 0) << pipeline;
+        EXPECT_EQ(red[1], 2 * red[0]) << pipeline << ": the instance draws a second square";
+    }
+}
+
+TEST_F(SceneDrawTest, FrustumDebugShowsThePlanesWithoutErrors) {
+    engineSettings->optimize = "modern";
+    engineSettings->frustumDebug = true;
+    frame();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    GLint culling = 0;
+    glGetIntegerv(GL_CULL_FACE, &culling);
+    EXPECT_EQ(culling, GL_TRUE) << "culling is back on after the glyphs";
+    // An empty scene: whatever is not black at the centre is a plane's glyph.
+    const Rgb centre = gltest::pixel(32, 32);
+    EXPECT_NE(show(centre), show({0, 0, 0}));
+}

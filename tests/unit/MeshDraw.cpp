@@ -1,0 +1,196 @@
+// Polymesh drawing read back through GL feedback and the current GL state: primitives and
+// wireframe, skin weights on the texture units, the lightmap unit, and the shaded draw's
+// two rotation modes.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "FreshLevel.h"
+#include "GlTestWindow.h"
+#include "core/EngineSettings.h"
+#include "render/Extensions.h"
+#include "render/GlEntryPoints.h"
+#include "render/MaterialState.h"
+#include "render/MeshDraw.h"
+#include "render/ShadedDraw.h"
+#include "scene/Camera.h"
+#include "scene/PolyMesh.h"
+
+class MeshDrawTest : public FreshLevelTest {
+protected:
+    void SetUp() override {
+        FreshLevelTest::SetUp();
+        ASSERT_TRUE(gltest::ready());
+        static const bool extensions = loadExtensions();
+        ASSERT_TRUE(extensions);
+        saved = *engineSettings;
+        mesh = static_cast<PolyMesh*>(level().add("mesh", "mesh").object);
+        gltest::pixelProjection();
+        gltest::clearErrors();
+    }
+    void TearDown() override {
+        *engineSettings = saved;
+        FreshLevelTest::TearDown();
+    }
+
+    // A vertex at window pixel (x, y) with a primitive marker.
+    static Vertex at(float x, float y, int marker) {
+        Vertex v;
+        v.pos = Vector3(x, y, 0);
+        v.normal = Vector3(0, 0, 1);
+        v.primitiveMarker = marker;
+        return v;
+    }
+
+    void setVertices(const std::vector<Vertex>& vertices) {
+        mesh->vertices = vertices;
+        mesh->vertexCount = static_cast<int>(vertices.size());
+    }
+
+    // The current texture coordinates of a unit (those of the last vertex sent).
+    static std::vector<float> unitCoords(int unit) {
+        GLfloat c[4] = {};
+        glActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, c);
+        return {c[0], c[1], c[2]};
+    }
+
+    PolyMesh* mesh = nullptr;
+    EngineSettings saved;
+};
+
+TEST_F(MeshDrawTest, MarkersOpenAndCloseTrianglesStripsOrTheirWireframe) {
+    // A triangle list of two triangles, then a strip of four vertices.
+    setVertices({at(10, 10, 3), at(20, 10, 0), at(20, 20, 0), at(10, 10, 0), at(20, 20, 0), at(10, 20, 1),
+                 at(30, 10, 4), at(40, 10, 0), at(30, 20, 0), at(40, 20, 2)});
+    struct Case {
+        bool wireframe;
+        int polygons, lines;
+    };
+    for (const Case& c : {Case{false, 4, 0}, Case{true, 0, 3 + 3}}) {
+        engineSettings->wireframe = c.wireframe;
+        int polygons = 0, lines = 0;
+        for (const auto& p : gltest::feedback([&] { drawPolyMesh(*mesh, true); })) {
+            if (p.token == GL_POLYGON_TOKEN) ++polygons;
+            if (p.token == GL_LINE_TOKEN || p.token == GL_LINE_RESET_TOKEN) ++lines;
+        }
+        // Wireframe: pairs 0-1, 2-3, 4-5 of the list, three segments of the strip.
+        EXPECT_EQ(polygons, c.polygons) << c.wireframe;
+        EXPECT_EQ(lines, c.lines) << c.wireframe;
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(MeshDrawTest, InvisiblePolymeshIsRecordedButNotDrawnNow) {
+    setVertices({at(10, 10, 3), at(20, 10, 0), at(20, 20, 1)});
+    mesh->visible = false;
+    EXPECT_TRUE(gltest::feedback([&] { drawPolyMesh(*mesh, true); }).empty());
+    EXPECT_EQ(gltest::feedback([&] { drawPolyMesh(*mesh, false); }).size(), 1u);
+    mesh->visible = true;
+    mesh->recordKind = 1;  // a light's record
+    EXPECT_TRUE(gltest::feedback([&] { drawPolyMesh(*mesh, true); }).empty());
+}
+
+TEST_F(MeshDrawTest, SkinWeightsTravelThreePerUnit) {
+    const int units = textureUnitCount();
+    ASSERT_GE(units, 8);
+    std::vector<Vertex> weighted = {at(10, 10, 3), at(20, 10, 0), at(20, 20, 1)};
+    for (Vertex& v : weighted)
+        for (int j = 0; j < 19; ++j) v.weights.push_back(static_cast<float>(j + 1));
+    setVertices(weighted);
+    mesh->envelopes.resize(19);
+    gltest::feedback([&] { drawPolyMesh(*mesh, true); });
+    // Eighteen weights on units 2 to 7; the nineteenth has no place.
+    for (int unit = 2; unit <= 7; ++unit) {
+        const float first = static_cast<float>(3 * (unit - 2) + 1);
+        EXPECT_EQ(unitCoords(unit), (std::vector<float>{first, first + 1, first + 2})) << unit;
+    }
+
+    setVertices({weighted[0], weighted[1], at(20, 20, 1)});  // the last without a weight array
+    gltest::feedback([&] { drawPolyMesh(*mesh, true); });
+    for (int unit = 2; unit <= 7; ++unit) EXPECT_EQ(unitCoords(unit), (std::vector<float>{0, 0, 0})) << unit;
+
+    // A batch sends the weights of its own envelope list, in that order.
+    setVertices(weighted);
+    mesh->batchCount = 2;
+    mesh->currentBatch = 1;
+    mesh->batchVertices = {{}, {0, 1, 2}};
+    mesh->batchEnvelopes = {{}, {5, 3, 40}};
+    gltest::feedback([&] { drawPolyMesh(*mesh, true); });
+    EXPECT_EQ(unitCoords(2), (std::vector<float>{6, 4, 0})) << "an index past the weights sends 0";
+    EXPECT_EQ(unitCoords(3), (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(MeshDrawTest, LightmapUnitIsLeftActiveAndOnOnlyWithALightmap) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    TextureImage entry;
+    entry.setGlId(texture);
+    level().lightmaps.push_back(entry);
+    level().lightmapCount = 1;
+    struct Case {
+        int index;
+        bool on;
+    };
+    for (const Case& c : {Case{-1, false}, Case{0, true}, Case{1, false}}) {
+        mesh->lightmapIndex = c.index;
+        setupObjectLights(*mesh);
+        GLint active = 0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
+        EXPECT_EQ(active, GL_TEXTURE1_ARB) << c.index;
+        EXPECT_EQ(glIsEnabled(GL_TEXTURE_2D) == GL_TRUE, c.on) << c.index;
+        EXPECT_EQ(lightmapMissing, !c.on) << c.index;
+    }
+    glDeleteTextures(1, &texture);
+}
+
+TEST_F(MeshDrawTest, LocalRotationModeTurnsAboutTheMovedAxes) {
+    // Unit axes: the vertex (0, 0, 1) and (0, 1, 0) in a 4-unit-wide view, 16 pixels per unit.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-2, 2, -2, 2, -2, 2);
+    glMatrixMode(GL_MODELVIEW);
+    Vertex a, b, o;
+    a.pos = Vector3(0, 0, 1);
+    b.pos = Vector3(0, 1, 0);
+    a.primitiveMarker = 3;
+    o.primitiveMarker = 1;
+    setVertices({a, b, o});
+    mesh->displayList = glGenLists(1);
+    glNewList(mesh->displayList, GL_COMPILE);
+    drawPolyMesh(*mesh, false);
+    glEndList();
+    mesh->rot = Vector3(0, 90, 45);
+    const float s = 16 * std::sqrt(0.5f);
+    struct Case {
+        const char* mode;
+        float ax, ay, bx, by;
+    };
+    // Both turn y by 90 first; "local" then turns 45 degrees about x, "global" about z.
+    for (const Case& c : {Case{"local", 48, 32, 32, 32 + s}, Case{"global", 32 + s, 32 + s, 32 - s, 32 + s}}) {
+        mesh->rotMode = c.mode;
+        const auto polygons = gltest::feedback([&] { drawPolyMeshShaded(*mesh); });
+        ASSERT_EQ(polygons.size(), 1u) << c.mode;
+        const auto& v = polygons[0].vertices;
+        EXPECT_NEAR(v[0].x, c.ax, 0.01f) << c.mode;
+        EXPECT_NEAR(v[0].y, c.ay, 0.01f) << c.mode;
+        EXPECT_NEAR(v[1].x, c.bx, 0.01f) << c.mode;
+        EXPECT_NEAR(v[1].y, c.by, 0.01f) << c.mode;
+    }
+    // Only rot.x: both modes agree.
+    mesh->rot = Vector3(30, 0, 0);
+    std::vector<gltest::Vertex> seen[2];
+    for (int i = 0; i < 2; ++i) {
+        mesh->rotMode = i == 0 ? "local" : "global";
+        seen[i] = gltest::feedback([&] { drawPolyMeshShaded(*mesh); })[0].vertices;
+    }
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(seen[0][k].x, seen[1][k].x, 1e-3f);
+        EXPECT_NEAR(seen[0][k].y, seen[1][k].y, 1e-3f);
+    }
+    glDeleteLists(mesh->displayList, 1);
+    mesh->displayList = 0;
+}
