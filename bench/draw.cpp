@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ namespace {
 
 constexpr int side = 256;
 constexpr int frames = 30;
-constexpr int rounds = 5;
+constexpr int rounds = 9;
 
 bool openGlWindow() {
     if (!platform::initVideo()) return false;
@@ -75,18 +76,20 @@ void beginFrame(Camera& camera) {
     camera.applyView();
 }
 
-// Fastest of a few rounds of frames, in seconds per frame.
-template <typename F>
-double secondsPerFrame(F&& drawFrame) {
-    drawFrame();  // builds the lists
+// The fastest round of each draw, in seconds per frame. The draws take turns within each
+// round, so that a slow spell of a loaded machine falls on all of them alike.
+std::vector<double> secondsPerFrame(const std::vector<std::function<void()>>& draws) {
+    for (const auto& draw : draws) draw();  // builds the lists
     glFinish();
-    double fastest = 1e30;
+    std::vector<double> fastest(draws.size(), 1e30);
     for (int r = 0; r < rounds; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int f = 0; f < frames; ++f) drawFrame();
-        glFinish();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        fastest = std::min(fastest, seconds / frames);
+        for (std::size_t d = 0; d < draws.size(); ++d) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int f = 0; f < frames; ++f) draws[d]();
+            glFinish();
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            fastest[d] = std::min(fastest[d], seconds / frames);
+        }
     }
     return fastest;
 }
@@ -115,17 +118,14 @@ int main() {
         Camera& camera = *level->camera;
 
         const auto pipeline = [&](const char* name) {
-            engineSettings->optimize = name;
-            return secondsPerFrame([&] {
+            return [&, name] {
+                engineSettings->optimize = name;
                 beginFrame(camera);
                 drawScene();
-            });
+            };
         };
-        const double none = pipeline("none");
-        const double list = pipeline("list");
-        const double modern = pipeline("modern");
         // The lists that "modern" compiled, called in each box's transform and nothing else.
-        const double bare = secondsPerFrame([&] {
+        const auto bareLoop = [&] {
             beginFrame(camera);
             for (const PolyMesh* mesh : level->opaqueMeshes) {
                 glPushMatrix();
@@ -134,7 +134,10 @@ int main() {
                 glCallList(mesh->displayList);
                 glPopMatrix();
             }
-        });
+        };
+        const std::vector<double> seconds =
+            secondsPerFrame({pipeline("none"), pipeline("list"), pipeline("modern"), bareLoop});
+        const double none = seconds[0], list = seconds[1], modern = seconds[2], bare = seconds[3];
 
         const auto perObject = [&](double seconds) { return seconds * 1e6 / count; };
         std::printf("%d boxes: none %.3f, list %.3f, modern %.3f, bare lists %.3f us per object per frame\n", count,

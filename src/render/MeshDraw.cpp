@@ -39,15 +39,20 @@ struct UnitCoords {
     }
 };
 
-void applyTransform(const PolyMesh& mesh) {
-    glTranslatef(mesh.pos.x, mesh.pos.y, mesh.pos.z);
-    glRotatef(mesh.rot.z, 0.0f, 0.0f, 1.0f);
-    glRotatef(mesh.rot.y, 0.0f, 1.0f, 0.0f);
-    glRotatef(mesh.rot.x, 1.0f, 0.0f, 0.0f);
-    glScalef(mesh.scale.x, mesh.scale.y, mesh.scale.z);
+}  // namespace
+
+Matrix4 meshMatrix(const PolyMesh& mesh) {
+    Matrix4 m;
+    m.identity();
+    m.translate(mesh.pos.x, mesh.pos.y, mesh.pos.z);
+    if (mesh.rot.z != 0.0f) m.rotateZ(mesh.rot.z);
+    if (mesh.rot.y != 0.0f) m.rotateY(mesh.rot.y);
+    if (mesh.rot.x != 0.0f) m.rotateX(mesh.rot.x);
+    m.scale(mesh.scale.x, mesh.scale.y, mesh.scale.z);
+    return m;
 }
 
-}  // namespace
+void applyMeshTransform(const PolyMesh& mesh) { glMultMatrixf(meshMatrix(mesh).m); }
 
 float boxDiagonal(const BoundingBox& b) {
     return Vector3(b.maxX - b.minX, b.maxY - b.minY, b.maxZ - b.minZ).length();
@@ -127,7 +132,7 @@ void drawPolyMesh(PolyMesh& mesh, bool immediate) {
     if (immediate) glMatrixMode(GL_MODELVIEW);
     if (pushed) {
         glPushMatrix();
-        applyTransform(mesh);
+        applyMeshTransform(mesh);
     }
 
     const bool batched = mesh.batchCount >= 2 && mesh.currentBatch >= 0 &&

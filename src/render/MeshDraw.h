@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/BoundingBox.h"
+#include "core/Matrix4.h"
 
 struct PolyMesh;
 class Camera;
@@ -14,6 +15,10 @@ extern bool lightmapMissing;
 void drawPolyMesh(PolyMesh& mesh, bool immediate);
 // Binds the polymesh's lightmap on unit 1 (left active) and switches the Level's lights.
 void setupObjectLights(const PolyMesh& mesh);
+// The polymesh's own transform, T(position) · Rz · Ry · Rx · S(scale), angles in degrees.
+Matrix4 meshMatrix(const PolyMesh& mesh);
+// Multiplies the current GL matrix by meshMatrix, as one matrix.
+void applyMeshTransform(const PolyMesh& mesh);
 // Length of the box's diagonal.
 float boxDiagonal(const BoundingBox& box);
 // Pushes a projection whose clip planes are fitted around the polymesh (near, far), then

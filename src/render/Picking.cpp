@@ -11,6 +11,7 @@
 #include "core/EngineSettings.h"
 #include "core/Matrix4.h"
 #include "input/Mouse.h"
+#include "render/MeshDraw.h"
 #include "render/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -39,17 +40,6 @@ Ray unprojectRay(double x, double y, const GLdouble modelview[16], const GLdoubl
     const Vector3 origin(static_cast<float>(a[0]), static_cast<float>(a[1]), static_cast<float>(a[2]));
     const Vector3 end(static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]));
     return {origin, (end - origin).normalized()};
-}
-
-Matrix4 modelMatrix(const PolyMesh& mesh) {
-    Matrix4 m;
-    m.identity();
-    m.translate(mesh.pos.x, mesh.pos.y, mesh.pos.z);
-    m.rotateZ(mesh.rot.z);
-    m.rotateY(mesh.rot.y);
-    m.rotateX(mesh.rot.x);
-    m.scale(mesh.scale.x, mesh.scale.y, mesh.scale.z);
-    return m;
 }
 
 Vector3 transformPoint(const Matrix4& m, const Vector3& p) {
@@ -124,7 +114,7 @@ void pickObjects3d() {
     int bestId = -1;
     for (const Candidate& candidate : candidates) {
         const PolyMesh& mesh = *candidate.mesh;
-        const Matrix4 model = modelMatrix(mesh);
+        const Matrix4 model = meshMatrix(mesh);
         // The ray in the polymesh's own space, so its vertices need no transformation.
         GLdouble local[16];
         glPushMatrix();

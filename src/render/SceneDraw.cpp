@@ -54,14 +54,6 @@ const std::string& optimize() {
 
 bool sceneGraphOn() { return engineSettings && engineSettings->sceneGraph; }
 
-void applyMeshTransform(const PolyMesh& mesh) {
-    glTranslatef(mesh.pos.x, mesh.pos.y, mesh.pos.z);
-    glRotatef(mesh.rot.z, 0.0f, 0.0f, 1.0f);
-    glRotatef(mesh.rot.y, 0.0f, 1.0f, 0.0f);
-    glRotatef(mesh.rot.x, 1.0f, 0.0f, 0.0f);
-    glScalef(mesh.scale.x, mesh.scale.y, mesh.scale.z);
-}
-
 // Texture matrix identity, cube maps and coordinate generation off on units 0 and 2,
 // then the modelview matrix (unit 2 stays active).
 void resetTextureUnitsForShadedDraw() {

@@ -21,19 +21,18 @@ constexpr float radiansPerDegree = 3.14159265f / 180.0f;
 void applyPlainTransform(const PolyMesh& mesh) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    glTranslatef(mesh.pos.x, mesh.pos.y, mesh.pos.z);
     if (mesh.rotMode == "local") {
+        glTranslatef(mesh.pos.x, mesh.pos.y, mesh.pos.z);
         // The y and z turns go about the axes that the earlier turns have moved.
         const Vector3 a = rotateAboutX(Vector3(0.0f, 1.0f, 0.0f), mesh.rot.x);
         const Vector3 b = rotateAboutY(rotateAboutX(Vector3(0.0f, 0.0f, 1.0f), mesh.rot.x), mesh.rot.y);
         glRotatef(mesh.rot.z, b.x, b.y, b.z);
         glRotatef(mesh.rot.y, a.x, a.y, a.z);
+        glRotatef(mesh.rot.x, 1.0f, 0.0f, 0.0f);
+        glScalef(mesh.scale.x, mesh.scale.y, mesh.scale.z);
     } else {
-        glRotatef(mesh.rot.z, 0.0f, 0.0f, 1.0f);
-        glRotatef(mesh.rot.y, 0.0f, 1.0f, 0.0f);
+        applyMeshTransform(mesh);
     }
-    glRotatef(mesh.rot.x, 1.0f, 0.0f, 0.0f);
-    glScalef(mesh.scale.x, mesh.scale.y, mesh.scale.z);
 }
 
 }  // namespace
