@@ -104,6 +104,15 @@ read_uint() {
   od -An -tu"$3" -j"$2" -N"$3" "$1" | tr -d ' '
 }
 
+# "r g b" of the pixel at x, y (from the bottom) of a 24-bit BMP without row padding.
+bmp_pixel() {
+  local offset width at
+  offset=$(read_uint "$1" 10 4)
+  width=$(read_uint "$1" 18 4)
+  at=$((offset + ($3 * width + $2) * 3))
+  echo "$(read_uint "$1" $((at + 2)) 1) $(read_uint "$1" $((at + 1)) 1) $(read_uint "$1" "$at" 1)"
+}
+
 # Number of pixel bytes that are not zero in a 24-bit BMP.
 bmp_nonzero_bytes() {
   local offset
