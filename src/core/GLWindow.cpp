@@ -1,5 +1,9 @@
 #include "core/GLWindow.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
+
 #include "core/EngineSettings.h"
 #include "core/Logger.h"
 #include "core/System.h"
@@ -50,7 +54,35 @@ bool sameMode(const ScreenMode& a, const ScreenMode& b) {
     return a.width == b.width && a.height == b.height && a.bitsPerPixel == b.bitsPerPixel;
 }
 
+// Lowers a limit of 0 (none known yet) or above to `bound`.
+void lowerLimit(int32_t& limit, int bound) {
+    if (bound > 0 && (limit <= 0 || bound < limit)) limit = bound;
+}
+
 }  // namespace
+
+ScreenMode largestWindowSize() {
+    // A window is never shown larger than the screen's largest mode; the GL viewport limit
+    // (never below the screen on a conforming driver) guards the swap should it be smaller.
+    ScreenMode limit{desktopMode.width, desktopMode.height, 0};
+    for (const platform::DisplayModeInfo& mode : platform::displayModes()) {
+        limit.width = std::max(limit.width, mode.width);
+        limit.height = std::max(limit.height, mode.height);
+    }
+    if (platform::currentGLContext()) {
+        GLint viewport[2] = {0, 0};
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+        lowerLimit(limit.width, viewport[0]);
+        lowerLimit(limit.height, viewport[1]);
+    }
+    return limit;
+}
+
+bool windowSizeFits(int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    const ScreenMode limit = largestWindowSize();
+    return (limit.width <= 0 || width <= limit.width) && (limit.height <= 0 || height <= limit.height);
+}
 
 bool readDesktopMode() {
     platform::DisplayModeInfo mode;
@@ -77,6 +109,15 @@ bool changeDisplayMode(int width, int height, int bitsPerPixel) {
 
 bool createGLWindow(GLWindow& window) {
     if (window.created) return switchWindowMode(window);
+
+    if (window.width > 0 && window.height > 0 && !windowSizeFits(window.width, window.height)) {
+        // Larger than the screen can show: the driver would fail in the swap. The window
+        // opens at the size that fits, which the window procedure reports back.
+        showModeSwitchFailed();
+        const ScreenMode limit = largestWindowSize();
+        if (limit.width > 0) window.width = std::min(window.width, limit.width);
+        if (limit.height > 0) window.height = std::min(window.height, limit.height);
+    }
 
     platform::PixelFormat format;
     format.colourBits = window.bitsPerPixel;
@@ -194,12 +235,17 @@ void requestQuit(GLWindow&) {
 }
 
 bool applyWindowSettings(int width, int height, int bitsPerPixel, bool fullScreen) {
+    if (glWindow.created && !windowSizeFits(width, height)) {
+        // Beyond the screen or the GL limit the driver fails in the swap (or the size would
+        // wrap): nothing is switched, the window keeps its mode and size.
+        showModeSwitchFailed();
+        return false;
+    }
     glWindow.width = width;
     glWindow.height = height;
     glWindow.bitsPerPixel = bitsPerPixel;
     glWindow.fullScreen = fullScreen;
-    createGLWindow(glWindow);
-    return true;
+    return createGLWindow(glWindow);
 }
 
 int64_t windowProc(platform::NativeWindow* hWnd, uint32_t message, uint64_t wParam, int64_t lParam) {
@@ -216,7 +262,7 @@ int64_t windowProc(platform::NativeWindow* hWnd, uint32_t message, uint64_t wPar
     case MessageSize:
         if (wParam == SizeRestored || wParam == SizeMaximized) {
             if (window) window->visible = true;
-            setResolution(lowWord(lParam), highWord(lParam));
+            setResolution(sizeWidth(lParam), sizeHeight(lParam));
             return 0;
         }
         if (wParam == SizeMinimized) {

@@ -44,12 +44,20 @@ bool readDesktopMode();
 
 bool registerWindowClass(WindowClassRecord& classRecord);
 void unregisterWindowClass(WindowClassRecord& classRecord);
+// The largest client size a window can take: what the screen can show (its largest mode)
+// and, with a GL context current, the GL viewport limit. {0, 0} in either field: no limit known.
+ScreenMode largestWindowSize();
+bool windowSizeFits(int width, int height);
+// Opens the window; a size beyond largestWindowSize shows the mode-failure box and opens at
+// the size that fits.
 bool createGLWindow(GLWindow& window);
 bool switchWindowMode(GLWindow& window);
 bool destroyGLWindow(GLWindow& window);
 bool changeDisplayMode(int width, int height, int bitsPerPixel);
 void setResolution(int width, int height);
 void requestQuit(GLWindow& window);
+// False, with the mode-failure box and the open window left as it was, for a size that is
+// not positive or beyond largestWindowSize.
 bool applyWindowSettings(int width, int height, int bitsPerPixel, bool fullScreen);
 int64_t windowProc(platform::NativeWindow* hWnd, uint32_t message, uint64_t wParam, int64_t lParam);
 

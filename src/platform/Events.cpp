@@ -79,7 +79,7 @@ bool translate(const SDL_Event& e, WindowEvent& out) {
             return true;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             out = windowMessage(window, MessageSize, SizeRestored,
-                                packWords(e.window.data1, e.window.data2));
+                                packSize(e.window.data1, e.window.data2));
             return true;
         case SDL_WINDOWEVENT_MINIMIZED:
             out = windowMessage(window, MessageSize, SizeMinimized, 0);
@@ -89,7 +89,7 @@ bool translate(const SDL_Event& e, WindowEvent& out) {
             windowClientSize(window, w, h);
             out = windowMessage(window, MessageSize,
                                 e.window.event == SDL_WINDOWEVENT_MAXIMIZED ? SizeMaximized : SizeRestored,
-                                packWords(w, h));
+                                packSize(w, h));
             return true;
         case SDL_WINDOWEVENT_CLOSE:
             out = windowMessage(window, MessageClose, 0, 0);

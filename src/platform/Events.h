@@ -11,7 +11,7 @@ struct NativeWindow;
 enum WindowMessage : uint32_t {
     MessageCreate = 0x0001,      // lParam: the creation parameter
     MessageMove = 0x0003,        // lParam: client origin, x low word, y high word (signed)
-    MessageSize = 0x0005,        // wParam: SizeKind; lParam: client width low, height high
+    MessageSize = 0x0005,        // wParam: SizeKind; lParam: packSize(client width, height)
     MessageClose = 0x0010,
     MessageQuit = 0x0012,
     MessageKeyDown = 0x0100,     // wParam: virtual-key code; lParam bit 30: was already down
@@ -50,6 +50,13 @@ constexpr int lowWord(int64_t value) { return int(uint32_t(value) & 0xFFFFu); }
 constexpr int highWord(int64_t value) { return int((uint32_t(value) >> 16) & 0xFFFFu); }
 constexpr int signedLowWord(int64_t value) { return int(int16_t(uint16_t(value & 0xFFFF))); }
 constexpr int signedHighWord(int64_t value) { return int(int16_t(uint16_t((value >> 16) & 0xFFFF))); }
+
+// A client size travels in two 32-bit halves: 16-bit words would wrap any size above 65535.
+constexpr int64_t packSize(int width, int height) {
+    return int64_t(uint64_t(uint32_t(width)) | (uint64_t(uint32_t(height)) << 32));
+}
+constexpr int sizeWidth(int64_t value) { return int(uint32_t(uint64_t(value))); }
+constexpr int sizeHeight(int64_t value) { return int(uint32_t(uint64_t(value) >> 32)); }
 
 // A key event in engine terms. `code` is a virtual-key code. Alt combinations, Alt itself
 // and F10 become system keys on the way down; key-ups always arrive as plain key-ups so

@@ -61,7 +61,7 @@ void sendGeometry(NativeWindow* window) {
         window->sentHeight = h;
         uint32_t flags = SDL_GetWindowFlags(window->sdl);
         uint64_t kind = (flags & SDL_WINDOW_MAXIMIZED) ? SizeMaximized : SizeRestored;
-        sendMessage(window, MessageSize, kind, packWords(w, h));
+        sendMessage(window, MessageSize, kind, packSize(w, h));
     }
     if (x != window->sentX || y != window->sentY) {
         window->sentX = x;

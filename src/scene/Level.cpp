@@ -37,7 +37,9 @@
 #include "ui/Thumbnails.h"
 
 Level* currentLevel = nullptr;
-std::vector<Level*> levels;
+// Never destroyed: the Levels still listed at exit are never freed, and the list keeps them
+// reachable while the last exit code (finalizers, the leak check) runs.
+std::vector<Level*>& levels = *new std::vector<Level*>;
 
 namespace {
 

@@ -200,7 +200,7 @@ private:
 };
 
 extern Level* currentLevel;
-extern std::vector<Level*> levels;
+extern std::vector<Level*>& levels;
 
 // The background of the current Level's frame (fog colour).
 void clearLevelBackground();

@@ -84,7 +84,13 @@ int engineWindowApply(lua_State* L) {
         h = mode.height;
         bits = mode.bitsPerPixel;
     }
-    applyWindowSettings(w, h, bits, !s.requestedWindowed);
+    if (!applyWindowSettings(w, h, bits, !s.requestedWindowed)) {
+        // A size the display cannot hold was refused: the window is as it was, and the
+        // script reads back the size in force rather than the one that never took effect.
+        s.requestedWidth = s.width;
+        s.requestedHeight = s.height;
+        return 0;
+    }
     s.width = w;
     s.height = h;
     s.bitDepth = bits;

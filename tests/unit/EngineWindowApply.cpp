@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
@@ -49,6 +50,15 @@ protected:
 
     static bool run(const std::string& text) { return Script::instance().doString(text); }
 
+    static double number(const std::string& expression) {
+        EXPECT_TRUE(run("__v = " + expression));
+        lua_State* L = Script::instance().luaState;
+        lua_getglobal(L, "__v");
+        double value = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return value;
+    }
+
     WindowClassRecord classRecord;
 };
 
@@ -75,11 +85,58 @@ TEST_F(EngineWindowApplyTest, WindowedResizeSwitchesTheOpenWindow) {
     ASSERT_TRUE(platform::windowClientSize(glWindow.hWnd, w, h));
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
-    ASSERT_TRUE(run("__x = engine.window.size.x"));
-    lua_State* L = Script::instance().luaState;
-    lua_getglobal(L, "__x");
-    EXPECT_EQ(lua_tonumber(L, -1), 800);
-    lua_pop(L, 1);
+    EXPECT_EQ(number("engine.window.size.x"), 800);
+}
+
+TEST_F(EngineWindowApplyTest, SizeTheDisplayCannotHoldIsRefused) {
+    const ScreenMode limit = largestWindowSize();
+    ASSERT_GT(limit.width, 0);
+    ASSERT_GT(limit.height, 0);
+    struct Size { int width, height; };
+    // Sizes that overflowed the driver in the swap, ended in an X error or wrapped in 16
+    // bits; one pixel beyond the screen each way; sizes that are no size at all.
+    const std::vector<Size> refused = {{65535, 65535}, {40000, 40000}, {100000, 480},
+                                       {limit.width + 1, 480}, {640, limit.height + 1},
+                                       {0, 480}, {640, -5}};
+    for (const Size& size : refused) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(run("engine.window.size.x = " + std::to_string(size.width) +
+                        " engine.window.size.y = " + std::to_string(size.height) +
+                        " engine.window.apply()"));
+        pumpEvents();
+        const std::string box = testing::internal::GetCapturedStderr();
+        EXPECT_NE(box.find("Mode Switch Failed."), std::string::npos) << box;
+        EXPECT_EQ(engineSettings->width, 640);
+        EXPECT_EQ(engineSettings->height, 480);
+        EXPECT_EQ(number("engine.window.size.x"), 640);
+        EXPECT_EQ(number("engine.window.size.y"), 480);
+        int w = 0, h = 0;
+        ASSERT_TRUE(platform::windowClientSize(glWindow.hWnd, w, h));
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(h, 480);
+    }
+    // The whole screen still fits.
+    ASSERT_TRUE(run("engine.window.size.x = " + std::to_string(limit.width) +
+                    " engine.window.size.y = " + std::to_string(limit.height) +
+                    " engine.window.apply()"));
+    pumpEvents();
+    EXPECT_EQ(engineSettings->width, limit.width);
+    EXPECT_EQ(number("engine.window.size.y"), limit.height);
+}
+
+TEST_F(EngineWindowApplyTest, FirstWindowBeyondTheScreenOpensAtTheScreenSize) {
+    destroyGLWindow(glWindow);
+    pumpEvents();
+    const ScreenMode limit = largestWindowSize();
+    glWindow.width = 100000;
+    glWindow.height = 300;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(createGLWindow(glWindow));
+    pumpEvents();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Mode Switch Failed."), std::string::npos);
+    EXPECT_EQ(engineSettings->width, limit.width);
+    EXPECT_EQ(engineSettings->height, 300);
 }
 
 TEST_F(EngineWindowApplyTest, BitDepthAloneIsAChange) {

@@ -383,16 +383,20 @@ TEST_F(WindowProcTest, MinimiseAndRestore) {
     send(platform::MessageSize, platform::SizeMinimized, 0);
     EXPECT_FALSE(glWindow.visible);
     EXPECT_EQ(engineSettings->width, 640);
-    send(platform::MessageSize, platform::SizeRestored, platform::packWords(700, 500));
+    send(platform::MessageSize, platform::SizeRestored, platform::packSize(700, 500));
     EXPECT_TRUE(glWindow.visible);
     EXPECT_EQ(engineSettings->width, 700);
     EXPECT_EQ(engineSettings->height, 500);
     EXPECT_EQ(engineSettings->requestedWidth, 700);
     EXPECT_EQ(engineSettings->requestedHeight, 500);
     send(platform::MessageSize, platform::SizeMinimized, 0);
-    send(platform::MessageSize, platform::SizeMaximized, platform::packWords(1024, 740));
+    send(platform::MessageSize, platform::SizeMaximized, platform::packSize(1024, 740));
     EXPECT_TRUE(glWindow.visible);
     EXPECT_EQ(engineSettings->height, 740);
+    // Sizes travel whole: nothing wraps at 16 bits.
+    send(platform::MessageSize, platform::SizeRestored, platform::packSize(100000, 70000));
+    EXPECT_EQ(engineSettings->width, 100000);
+    EXPECT_EQ(engineSettings->height, 70000);
 }
 
 TEST_F(WindowProcTest, MoveStoresSignedClientOrigin) {
