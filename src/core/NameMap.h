@@ -19,6 +19,12 @@ public:
     // pointer (0), so callers that only ask whether a name is taken use contains().
     Value& get(std::string name) { return entries_.try_emplace(std::move(name), Value{}).first->second; }
 
+    // The value for the name, or a null pointer (0) when absent; never inserts.
+    Value find(const std::string& name) const {
+        const auto it = entries_.find(name);
+        return it == entries_.end() ? Value{} : it->second;
+    }
+
     // Never inserts.
     bool contains(std::string name) const { return entries_.find(name) != entries_.end(); }
 

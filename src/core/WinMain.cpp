@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+
 #include "core/EngineSettings.h"
 #include "core/Frame.h"
 #include "core/GLWindow.h"
@@ -12,6 +14,7 @@
 #include "core/TextUtils.h"
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
+#include "levelfile/LevelLoad.h"
 #include "media/Audio.h"
 #include "platform/Events.h"
 #include "platform/FileSystem.h"
@@ -139,12 +142,11 @@ bool initScriptLibraries() {
         if (step.successLine != nullptr) log.write(step.successLine);
     }
 
-    // Only a script start file sets the script path: a level alone has nothing to run it.
+    // A level start file without a script runs as a viewer: the tables are there for the
+    // level's own script functions, and no user script is loaded.
     if (engineSettings->scriptPath.empty()) {
-        const std::string& level = engineSettings->levelPath;
-        reportError(level.empty() ? std::string("no user script to run")
-                                  : "no user script: the start file " + level +
-                                        " is a level, which runs only from a " + scriptKinds + " script");
+        if (!engineSettings->levelPath.empty()) return true;
+        reportError("no user script to run");
         reportError("script error: init error");
         return false;
     }
@@ -210,6 +212,8 @@ bool initializeEngine(GLWindow&) {
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     log.write("text init success");
+    // A level start file loaded before the context existed: its textures upload now.
+    for (Level* level : levels) uploadWaitingTextures(*level);
 
     if (Audio::init()) {
         log.write("audio init success");
@@ -225,7 +229,11 @@ bool initializeEngine(GLWindow&) {
               "reflective Objects error: init error") ||
         !step(initGlow(), "glow init success", "glow error: init error") ||
         !step(initBlur(), "blur init success", "blur error: init error") ||
-        !step(loadBuiltinShaders(), "draw init success", "draw init error") ||
+        !step(loadBuiltinShaders(), "draw init success", "draw init error")) {
+        return false;
+    }
+    // A level viewer has no user script, so no main() to call.
+    if (!engineSettings->scriptPath.empty() &&
         !step(Script::instance().doString("main()"), "user script run success",
               "script error: error calling main function")) {
         return false;
@@ -417,7 +425,14 @@ int WinMain(const std::vector<std::string>& arguments) {
     Level* level = new Level;
     currentLevel = level;
     levels.push_back(level);
-    if (!settings.levelPath.empty()) level->load(Path(settings.levelPath));
+    if (!settings.levelPath.empty() && !level->load(Path(settings.levelPath))) {
+        const std::string message = "Error: could not load level '" + settings.levelPath + "'";
+        // A box (when dialogs show) is not the terminal the viewer was started from.
+        if (!platform::dialogsDisabled()) std::fprintf(stderr, "%s\n", message.c_str());
+        reportError(message);
+        unregisterWindowClass(windowClass);
+        return 1;
+    }
 
     if (!initScripts()) {
         log.write("initialize unsuccessful!");

@@ -1,14 +1,796 @@
 #include "levelfile/LevelLoad.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/EngineSettings.h"
+#include "core/GLWindow.h"
+#include "core/InstanceCounter.h"
 #include "core/Logger.h"
+#include "core/Path.h"
+#include "core/Profiler.h"
+#include "core/ScriptMessages.h"
+#include "core/System.h"
+#include "core/TextUtils.h"
+#include "levelfile/BinaryStream.h"
+#include "levelfile/LevelReader.h"
+#include "platform/FileSystem.h"
+#include "platform/Window.h"
+#include "render/ImageData.h"
+#include "render/ImageTools.h"
+#include "render/Layer2d.h"
+#include "render/Textures.h"
+#include "scene/Camera.h"
 #include "scene/Level.h"
+#include "scene/Material.h"
+#include "scene/ObjectKind.h"
+#include "scene/PolyMesh.h"
+#include "scene/SceneGraph.h"
+#include "scene/TextureImage.h"
+#include "scene/objects/Bone.h"
+#include "scene/objects/ChainRoot.h"
+#include "scene/objects/Curve.h"
+#include "scene/objects/Effector.h"
+#include "scene/objects/Light.h"
+#include "scene/objects/Null.h"
+#include "script/Script.h"
 
 bool levelLoading = false;
+int32_t loadProgressTotal = 0;
+int32_t loadProgressCount = 0;
+int32_t loadProgressPhase = 0;
 
-// Seam: no level reader yet; every load fails.
+void updateLoadProgress() {
+    ++loadProgressCount;
+    if (loadProgressPhase < 4) {
+        ++loadProgressPhase;
+        return;
+    }
+    loadProgressPhase = 0;
+    if (!engineSettings || !engineSettings->loadProgressive) return;
+    const bool gl = glContextReady();
+    if (gl) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    const float fraction = float(loadProgressCount) / float(loadProgressTotal);
+    Script::instance().doString("if loadProgress~=nil and type(loadProgress)=='function' then loadProgress(" +
+                                toString(fraction) + ") end");
+    if (gl) {
+        drawLayer2d();
+        if (glWindow.hWnd) platform::swapBuffers(glWindow.hWnd);
+    }
+}
+
+namespace {
+
+Logger& mainLog() { return Logs::instance(); }
+Logger& rendererLog() { return Logs::channel(LogChannel::Renderer); }
+
+// A text path that is already absolute stays absolute, whatever kind it was given.
+Path openable(Path path) {
+    if (path.kind == 0 && !path.text.empty() && path.text[0] == '/') path.setAbsolute(path.text);
+    return path;
+}
+
+// An index from the file moved past the entries the Level held before the load; -1 stays.
+int shifted(int index, std::size_t old) {
+    if (index == -1) return -1;
+    const int64_t moved = int64_t(index) + int64_t(old);
+    return moved > INT_MAX ? INT_MAX : moved < INT_MIN ? INT_MIN : int(moved);
+}
+
+// `name`, or name + n for the smallest n that `taken` refuses.
+template <typename Taken>
+std::string freeName(const std::string& name, Taken taken) {
+    if (!taken(name)) return name;
+    for (unsigned n = 0;; ++n) {
+        std::string candidate = name + std::to_string(n);
+        if (!taken(candidate)) return candidate;
+    }
+}
+
+std::string backslashed(std::string text) {
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+std::string slashed(std::string text) {
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+// The stored relative path of a texture, found from the working directory by the level
+// file's own place in it.
+std::string similarByLevelPlace(const std::string& relativePath, const std::string& levelPath) {
+    std::vector<std::string> a = split(backslashed(levelPath), "\\");
+    std::vector<std::string> b = split(backslashed(System::get().workingDirectory), "\\");
+    if (a.front() != b.front()) {
+        std::vector<std::string> joined = b;
+        joined.insert(joined.end(), a.begin(), a.end());
+        a = std::move(joined);
+    }
+    while (!a.empty() && !b.empty() && a.front() == b.front()) {
+        removeFirstPart(a);
+        removeFirstPart(b);
+    }
+    std::string result = relativePath;
+    for (std::size_t i = 1; i < b.size(); ++i) result = "..\\" + result;
+    for (std::size_t i = 1; i < a.size(); ++i)
+        if (result.rfind("..\\", 0) == 0 || result.rfind("../", 0) == 0) result.erase(0, 3);
+    return slashed(result);
+}
+
+// The stored relative path taken from the level file's folder.
+std::string similarBesideLevel(const std::string& relativePath, const std::string& levelPath) {
+    const std::string level = slashed(levelPath);
+    const std::size_t slash = level.rfind('/');
+    return (slash == std::string::npos ? std::string() : level.substr(0, slash + 1)) + slashed(relativePath);
+}
+
+bool exists(const Path& path) { return System::get().fileExists(path); }
+
+// Where a missing image file may be: beside the level file first (the stored relative
+// path is written from there), then by the level file's place below the working folder.
+Path similarFile(const std::string& relativePath, const std::string& levelPath, bool bySeparators) {
+    Path beside;
+    beside.setRelative(similarBesideLevel(relativePath, levelPath));
+    if (exists(openable(beside))) return openable(beside);
+    Path similar;
+    if (bySeparators) {
+        similar.setRelative(similarByLevelPlace(relativePath, levelPath));
+    } else {
+        // A bare file name: in the folder that holds the level file, by that folder's name.
+        const std::vector<std::string> parts = split(slashed(levelPath), "/");
+        similar.setRelative(parts.size() > 1 ? parts[parts.size() - 2] + "/" + relativePath : relativePath);
+    }
+    return similar;
+}
+
+// The reader copied the sources before the record's name and its sources were renamed.
+template <typename T>
+void copySourcesFromHead(T& record, const PolyMesh& head) {
+    record.posSourceName = head.posSourceName;
+    record.rotSourceName = head.rotSourceName;
+    record.scaleSourceName = head.scaleSourceName;
+}
+
+// A record of the file handed to the Level, with where its node and depth go.
+struct Entered {
+    void* object = nullptr;
+    SceneNode** node = nullptr;
+    int* depth = nullptr;
+};
+
+template <typename T>
+Entered enter(std::unique_ptr<T>& owned, const std::string& name, std::vector<T*>& list, NameMap<T>& map,
+              const char* counter = nullptr) {
+    T* record = owned.release();
+    record->name = name;
+    list.push_back(record);
+    map.get(name) = record;
+    if (counter) incrementInstanceCounter(counter);
+    Entered entered{record, &record->node, nullptr};
+    if constexpr (requires { record->nodeDepth; }) entered.depth = &record->nodeDepth;
+    return entered;
+}
+
+bool holdsPixels(const TextureImage& entry) {
+    return entry.pixels != nullptr && (entry.pixelsLoaded == nullptr || *entry.pixelsLoaded);
+}
+
+// The moving kinds a static polymesh must not hang below: its draw is fixed once.
+bool movesByItself(const SceneNode* node) {
+    switch (node->kind) {
+    case ObjectKind::Null:
+    case ObjectKind::ChainRoot:
+    case ObjectKind::Bone:
+    case ObjectKind::Effector: return true;
+    case ObjectKind::PolyMesh:
+        return node->object && !(static_cast<const PolyMesh*>(node->object)->flags & PolyMesh::flagStatic);
+    default: return false;
+    }
+}
+
+bool hasMovingAncestor(const SceneNode* node) {
+    for (const SceneNode* n = node ? node->parent : nullptr; n && n->parent; n = n->parent)
+        if (movesByItself(n)) return true;
+    return false;
+}
+
+int nodeKindOf(int recordKind) {
+    switch (recordKind) {
+    case RecordKind::PolyMesh: return ObjectKind::PolyMesh;
+    case RecordKind::PointLight:
+    case RecordKind::SpotLight: return ObjectKind::Light;
+    case RecordKind::Null: return ObjectKind::Null;
+    case RecordKind::Camera: return ObjectKind::Camera;
+    case RecordKind::ChainRoot: return ObjectKind::ChainRoot;
+    case RecordKind::Bone: return ObjectKind::Bone;
+    case RecordKind::Effector: return ObjectKind::Effector;
+    case RecordKind::Curve: return ObjectKind::Curve;
+    default: return ObjectKind::None;
+    }
+}
+
+// The slots of a cube map, with the face each gives.
+constexpr std::pair<int, int> cubeSlots[] = {
+    {Material::Layer1, 0x01}, {Material::Mask1, 0x02}, {Material::Layer2, 0x04},
+    {Material::Mask2, 0x08},  {Material::Layer3, 0x10}, {Material::Mask3, 0x20},
+};
+
+bool isCubeMap(const Material& material) {
+    if (material.flags & 1) return false;
+    for (const auto& [slot, face] : cubeSlots)
+        if (material.textures[slot] == -1) return false;
+    return true;
+}
+
+// The index of an earlier texture that holds the same image file as entry k, or -1.
+int sharedWith(const Level& level, std::size_t k, std::size_t last) {
+    int found = -1;
+    for (std::size_t j = 0; j <= last && j < level.textures.size(); ++j)
+        if (j != k && level.textures[j].fileReference && level.textures[j].filePath == level.textures[k].filePath)
+            found = int(j);
+    return found;
+}
+
+class LevelLoader {
+public:
+    LevelLoader(Level& level, BinaryReader& in, const Path& path)
+        : level(level), in(in), path(path), levelPath(path.relative()), stem(fileStem(path.text)) {}
+
+    bool run();
+
+private:
+    bool corrupt() {
+        mainLog().writeString(corruptLevelMessage(levelPath));
+        return false;
+    }
+    bool fail(const std::string& line) {
+        mainLog().writeString(line);
+        return false;
+    }
+
+    bool similarExists(const Path& file) {
+        if (exists(file)) return true;
+        rendererLog().writeString("similar file doesn't exist:" + file.absolute());
+        return false;
+    }
+    // Reads the image of a file reference into the entry, which then shares its pixels.
+    bool takeImage(TextureImage& entry, const Path& file, const char* what, ImageData& image) {
+        const std::string named = entry.filePath;
+        image = loadImage(file);
+        if (!image.loaded || !image.hasLivePixels()) {
+            mainLog().writeString(std::string("could not load ") + what + " file '" + named + "'");
+            return fail("Error: " + image.error);
+        }
+        entry.width = image.width;
+        entry.height = image.height;
+        entry.pixels = image.pixels;
+        entry.bytesPerPixel = uint16_t(image.bytesPerPixel);
+        entry.name = image.name;
+        entry.filePath = image.path;
+        entry.relativePath = image.directory;
+        entry.pixelsLoaded = image.dataLoaded.get();  // kept alive by the list of loaded images
+        return true;
+    }
+
+    bool readHeader();
+    bool readTextures();
+    bool readTexture(std::size_t k);
+    bool readMaterials();
+    bool readLightmaps();
+    bool readLightmap(std::size_t i, std::size_t k);
+    bool readObjects();
+    bool readObject(uint32_t offset);
+    bool placeNode(SceneNode*& node, int kind, void* object, int depth, const std::string& name);
+    bool placeMesh(PolyMesh& mesh);
+    bool uploadTextures();
+    void finish();
+
+    Level& level;
+    BinaryReader& in;
+    Path path;
+    std::string levelPath;
+    std::string stem;
+    LevelHeader header;
+    std::size_t oldTextures = 0;
+    std::size_t oldMaterials = 0;
+    std::size_t oldLightmaps = 0;
+    std::map<std::string, std::string> renames;
+    SceneNode* cursor = nullptr;
+    int cursorDepth = 0;
+};
+
+bool LevelLoader::run() {
+    level.path = path;
+    std::string error;
+    if (glContextReady()) drawRedOverlay();
+    if (!readLevelTag(in, path.text, header.version, error)) return error.empty() ? corrupt() : fail(error);
+    mainLog().writeString("VERSION:" + std::to_string(header.version));
+    if (!readHeader()) return false;
+    if (!readTextures() || !readMaterials() || !readLightmaps() || !readObjects()) return false;
+
+    profiler.startTimer("ENDFUNCTS");
+    level.linkChains();
+    level.resolveReferences();
+    level.linkEnvelopes();
+    // By index: a create call may add polymeshes.
+    for (std::size_t i = 0; i < level.polyMeshes.size(); ++i) {
+        const std::string function = level.polyMeshes[i]->scriptFunction;
+        if (!function.empty()) Script::instance().callFunction(function, "create");
+    }
+    if (!level.cameras.empty()) {
+        level.camera = level.cameras.front();
+        level.rebindCamera();
+    }
+    if (!uploadTextures()) return false;
+    finish();
+    if (header.version == 1 && engineSettings) engineSettings->sceneGraph = false;
+    return true;
+}
+
+bool LevelLoader::readHeader() {
+    // Every count is held to what its block's offset table can hold before anything is
+    // appended for it.
+    if (!readLevelCounts(in, header)) return corrupt();
+    oldTextures = level.textures.size();
+    oldMaterials = level.materials.size();
+    oldLightmaps = level.lightmaps.size();
+
+    mainLog().writeString("textureCount:" + std::to_string(header.textureCount));
+    level.textureCount += header.textureCount;
+    level.textures.resize(oldTextures + header.textureCount);
+    mainLog().writeString("materialcount:" + std::to_string(header.materialCount));
+    level.materialCount += int(header.materialCount);
+    for (uint32_t i = 0; i < header.materialCount; ++i) level.newMaterial();
+    mainLog().writeString("lightmapCount:" + std::to_string(header.lightmapCount));
+    level.lightmapCount += header.lightmapCount;
+    level.lightmaps.resize(oldLightmaps + header.lightmapCount);
+    mainLog().writeString("objectcount:" + std::to_string(header.objectCount));
+    level.objectCount += int(header.objectCount);
+
+    const int64_t objects = header.objectCount, textures = header.textureCount;
+    const int64_t lightmaps = header.lightmapCount, materials = header.materialCount;
+    loadProgressTotal = int32_t(objects + 3 * textures + lightmaps + materials + 1 + materials / 5 + objects / 5);
+    updateLoadProgress();
+    return true;
+}
+
+bool LevelLoader::readTextures() {
+    profiler.startTimer("TEXTURES");
+    std::vector<uint32_t> offsets;
+    if (!readOffsetTable(in, header.textureBlock, header.textureCount, offsets)) return corrupt();
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        if (!in.seek(offsets[i])) return corrupt();
+        if (!readTexture(oldTextures + i)) return false;
+        updateLoadProgress();
+    }
+    mainLog().writeString("TEXTURES:" + toString(profiler.timer("TEXTURES")));
+    return true;
+}
+
+bool LevelLoader::readTexture(std::size_t k) {
+    TextureImage& entry = level.textures[k];
+    std::string error;
+    if (!readTextureRecord(in, entry, "bad texture size ", error)) return error.empty() ? corrupt() : fail(error);
+    if (!entry.fileReference) {
+        entry.pixelsLoaded = nullptr;  // the entry holds the buffer it points to
+        entry.filePath = levelPath;
+        entry.relativePath = levelPath;
+        entry.name = stem + std::to_string(k);
+        entry.registerScript();
+        return true;
+    }
+
+    int shared = -1;
+    for (std::size_t j = 0; j < oldTextures; ++j)
+        if (j != k && level.textures[j].filePath == entry.filePath) shared = int(j);
+    if (shared >= 0) {
+        const TextureImage& other = level.textures[std::size_t(shared)];
+        entry.width = other.width;
+        entry.height = other.height;
+        entry.bytesPerPixel = other.bytesPerPixel;
+        entry.relativePath = other.relativePath;
+        entry.pixelsLoaded = other.pixelsLoaded;
+        entry.name = other.name + std::to_string(k);
+        entry.registerScript();
+        return true;
+    }
+
+    const std::string named = entry.filePath;
+    Path file;
+    file.setAbsolute(named);
+    if (!exists(file)) {
+        rendererLog().writeString("texture file doesn't exist:" + named);
+        if (entry.relativePath.empty()) {
+            rendererLog().write("Error, no relative path stored, so can't search for file");
+            return false;
+        }
+        file = similarFile(entry.relativePath, levelPath, true);
+        rendererLog().writeString("try to load similar file:" + file.absolute());
+        if (!similarExists(file)) return false;
+    }
+    ImageData image;
+    if (!takeImage(entry, file, "texture", image)) return false;
+    if (!isTextureSize(entry.width) || !isTextureSize(entry.height)) {
+        mainLog().writeString("Error, non power of 2 texture '" + named + "' x:" + std::to_string(entry.width) +
+                              " y:" + std::to_string(entry.height));
+        mainLog().write("Make sure image is rgb and not grayscale");
+        reportError("Non power of 2 texture error, see log");
+        return false;
+    }
+    if (entry.cubeFaces & 0x40) {
+        ImageData normals = makeNormalMap(image);
+        entry.pixels = normals.pixels;
+        entry.pixelsLoaded = nullptr;
+        entry.bytesPerPixel = 3;
+        if (!normals.pixels) return fail("could not load texture file '" + named + "'");
+    }
+    return true;
+}
+
+bool LevelLoader::readMaterials() {
+    profiler.startTimer("MATERIALS");
+    std::vector<uint32_t> offsets;
+    if (!readOffsetTable(in, header.materialBlock, header.materialCount, offsets)) return corrupt();
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        Material& material = *level.materials[oldMaterials + i];
+        if (!in.seek(offsets[i]) || !readMaterialRecord(in, material)) return corrupt();
+        material.name = freeName(material.name, [&](const std::string& n) { return level.materialMap.contains(n); });
+        for (int& slot : material.textures) slot = shifted(slot, oldTextures);
+        const std::vector<std::string> lines = badTextureSlotLines(material, int(i), int(level.textureCount));
+        if (!lines.empty()) {
+            for (const std::string& line : lines) mainLog().writeString(line);
+            return false;
+        }
+        if (isCubeMap(material)) {
+            GLuint name = 0;
+            // Without a context the waiting uploads give the six faces their one texture.
+            if (glContextReady()) glGenTextures(1, &name);
+            for (const auto& [slot, face] : cubeSlots) {
+                TextureImage& texture = level.textures[std::size_t(material.textures[slot])];
+                if (name) texture.setGlId(name);
+                texture.cubeFaces |= face;
+            }
+        }
+        level.materialMap.get(material.name) = &material;
+        level.materialIndexMap.get(material.name) = int(oldMaterials + i);
+        updateLoadProgress();
+    }
+    mainLog().writeString("MATERIALS:" + toString(profiler.timer("MATERIALS")));
+    return true;
+}
+
+bool LevelLoader::readLightmaps() {
+    profiler.startTimer("LIGHTMAPS");
+    std::vector<uint32_t> offsets;
+    if (!readOffsetTable(in, header.lightmapBlock, header.lightmapCount, offsets)) return corrupt();
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        if (!in.seek(offsets[i])) return corrupt();
+        if (!readLightmap(i, oldLightmaps + i)) return false;
+        updateLoadProgress();
+    }
+    mainLog().writeString("LIGHTMAPS:" + toString(profiler.timer("LIGHTMAPS")));
+    return true;
+}
+
+bool LevelLoader::readLightmap(std::size_t i, std::size_t k) {
+    TextureImage& entry = level.lightmaps[k];
+    std::string error;
+    if (!readTextureRecord(in, entry, "bad lightmap size ", error)) return error.empty() ? corrupt() : fail(error);
+    if (!entry.fileReference) {
+        entry.pixelsLoaded = nullptr;
+        entry.filePath = levelPath;
+        entry.name = stem + "QZ" + std::to_string(k);
+    } else {
+        const std::string named = entry.filePath;
+        Path file;
+        file.setAbsolute(named);
+        if (!exists(file)) {
+            rendererLog().writeString("lightmap file doesn't exist:" + named);
+            const bool bySeparators = entry.relativePath.find_first_of("\\/") != std::string::npos;
+            file = similarFile(entry.relativePath, levelPath, bySeparators);
+            rendererLog().writeString("try to load similar file:" + (bySeparators ? file.absolute() : file.text));
+            if (!similarExists(file)) return false;
+        }
+        ImageData image;
+        if (!takeImage(entry, file, "lightmap", image)) return false;
+        if (!isTextureSize(entry.width) || !isTextureSize(entry.height)) {
+            mainLog().writeString("Error, non power of 2 lightmap '" + named + "' x:" +
+                                  std::to_string(entry.width) + " y:" + std::to_string(entry.height));
+            return fail("Make sure image is rgb and not grayscale");
+        }
+        if (entry.width > int(maxStoredTextureSide) || entry.height > int(maxStoredTextureSide) ||
+            (entry.bytesPerPixel != 3 && entry.bytesPerPixel != 4))
+            return fail("bad lightmap size");
+    }
+    // Before the window exists the lightmap waits for its context with its pixels.
+    if (!glContextReady()) return true;
+    if (!entry.upload()) return fail("error loading lightmap texture " + std::to_string(i));
+    entry.releasePixels();
+    return true;
+}
+
+bool LevelLoader::readObjects() {
+    profiler.startTimer("OBJECTS");
+    std::vector<uint32_t> offsets;
+    if (!readOffsetTable(in, header.objectBlock, header.objectCount, offsets)) return corrupt();
+    renames.clear();
+    cursor = &level.sceneGraph.root;
+    cursorDepth = 0;
+    for (uint32_t offset : offsets) {
+        if (!readObject(offset)) return false;
+        updateLoadProgress();
+    }
+    mainLog().writeString("OBJECTS:" + toString(profiler.timer("OBJECTS")));
+    return true;
+}
+
+// Places a node of the record by its stored depth, with the cursor at the node placed last.
+bool LevelLoader::placeNode(SceneNode*& node, int kind, void* object, int depth, const std::string& name) {
+    SceneNode* parent = nullptr;
+    if (depth == cursorDepth + 1) {
+        parent = cursor;
+    } else if (depth <= cursorDepth) {
+        SceneNode* p = cursor;
+        for (int up = cursorDepth - depth; up > 0 && p; --up) p = p->parent;
+        parent = p ? p->parent : nullptr;
+    } else {
+        parent = cursor->parent;
+    }
+    if (depth <= 0 || !parent) {
+        ScriptMessages::instance().add("SCENE GRAPH ERROR");
+        return false;
+    }
+    node = new SceneNode;
+    node->kind = kind;
+    node->object = object;
+    node->parent = parent;
+    parent->children.push_back(node);
+    level.sceneGraph.nodeMap.get(name) = node;
+    cursor = node;
+    if (depth <= cursorDepth + 1) cursorDepth = depth;
+    return true;
+}
+
+bool LevelLoader::readObject(uint32_t offset) {
+    ObjectRecord record;
+    if (!in.seek(offset) || !readObjectRecord(in, header.version, record)) return corrupt();
+    PolyMesh& head = *record.head;
+    head.materialIndex = shifted(head.materialIndex, oldMaterials);
+    head.lightmapIndex = shifted(head.lightmapIndex, oldLightmaps);
+    // A lightmap the Level does not have is no lightmap.
+    if (head.lightmapIndex < -1 || head.lightmapIndex >= int(level.lightmaps.size())) head.lightmapIndex = -1;
+
+    const std::string stored = head.name;
+    head.name = freeName(stored, [&](const std::string& n) { return level.nameExists(n); });
+    if (head.name != stored) renames[stored] = head.name;
+    if (header.version == 2) {
+        for (std::string* source : {&head.posSourceName, &head.rotSourceName, &head.scaleSourceName}) {
+            const auto renamed = renames.find(*source);
+            if (renamed != renames.end()) *source = renamed->second;
+        }
+    }
+    const std::string& name = head.name;
+    const int flags = head.flags;
+
+    // Each kind's record joins its list and map; the node is placed after.
+    Entered entered;
+    switch (head.recordKind) {
+    case RecordKind::PolyMesh:
+        entered = enter(record.head, name, level.polyMeshes, level.polyMeshMap, "Level::objects");
+        break;
+    case RecordKind::PointLight:
+    case RecordKind::SpotLight:
+        entered = enter(record.light, name, level.lights, level.lightMap, "Level::lights");
+        break;
+    case RecordKind::Null:
+        copySourcesFromHead(*record.null, head);
+        entered = enter(record.null, name, level.nulls, level.nullMap, "Level::nulls");
+        break;
+    case RecordKind::Camera: entered = enter(record.camera, name, level.cameras, level.cameraMap); break;
+    case RecordKind::ChainRoot:
+        copySourcesFromHead(*record.chainRoot, head);
+        entered = enter(record.chainRoot, name, level.chainRoots, level.chainRootMap);
+        break;
+    case RecordKind::Bone: entered = enter(record.bone, name, level.bones, level.boneMap); break;
+    case RecordKind::Effector: entered = enter(record.effector, name, level.effectors, level.effectorMap); break;
+    case RecordKind::Curve: entered = enter(record.curve, name, level.curves, level.curveMap); break;
+    default: break;  // level-wide values and unknown kinds: no record, no node
+    }
+    void* object = entered.object;
+    PolyMesh* mesh = head.recordKind == RecordKind::PolyMesh ? &head : nullptr;
+
+    // Kinds without a record get no node and leave the cursor where it is.
+    if (header.version == 2 && object) {
+        if (!placeNode(*entered.node, nodeKindOf(head.recordKind), object, head.nodeDepth, name)) return false;
+        if (entered.depth) *entered.depth = head.nodeDepth;
+    }
+
+    if (mesh && !placeMesh(*mesh)) return false;
+    if (name.empty()) return true;
+    const bool listed = !(flags & PolyMesh::flagStatic);
+    switch (head.recordKind) {
+    case RecordKind::PolyMesh:
+        mesh->visible = flags & PolyMesh::flagVisible;
+        if (!(mesh->flags & PolyMesh::flagStatic)) mesh->registerScript(level);
+        if (flags & PolyMesh::flagWater) level.water = mesh;
+        break;
+    case RecordKind::PointLight:
+    case RecordKind::SpotLight:
+        if (listed) static_cast<Light*>(object)->registerScript(level);
+        break;
+    case RecordKind::Null: {
+        Null* null = static_cast<Null*>(object);
+        null->visible = flags & PolyMesh::flagVisible;
+        if (listed) null->registerScript(level);
+        break;
+    }
+    case RecordKind::ChainRoot: {
+        ChainRoot* root = static_cast<ChainRoot*>(object);
+        root->visible = flags & PolyMesh::flagVisible;
+        if (listed) root->registerScript(level);
+        break;
+    }
+    case RecordKind::Bone: {
+        Bone* bone = static_cast<Bone*>(object);
+        bone->visible = flags & PolyMesh::flagVisible;
+        if (listed) bone->registerScript(level);
+        break;
+    }
+    case RecordKind::Effector: static_cast<Effector*>(object)->visible = flags & PolyMesh::flagVisible; break;
+    case RecordKind::Curve:
+        if (listed) static_cast<Curve*>(object)->registerScript(level);
+        break;
+    default: break;
+    }
+    return true;
+}
+
+bool LevelLoader::placeMesh(PolyMesh& mesh) {
+    int& flags = mesh.flags;
+    if ((flags & PolyMesh::flagInsideBB) && (flags & PolyMesh::flagStatic)) flags &= ~PolyMesh::flagStatic;
+    mesh.insidebb = flags & PolyMesh::flagInsideBB;
+    mesh.collide = flags & PolyMesh::flagCollide;
+    if (mesh.collide) {
+        mesh.inCollideList = true;
+        level.collideMeshes.push_back(&mesh);
+    }
+    mesh.noFog = flags & PolyMesh::flagNoFog;
+    mesh.ownFarPlane = flags & PolyMesh::flagOwnFarPlane;
+    if (mesh.materialIndex < 0 || mesh.materialIndex >= int(level.materials.size()))
+        return fail(missingMaterialMessage(mesh));
+
+    Material& material = *level.materials[std::size_t(mesh.materialIndex)];
+    const int diffuse = material.textures[Material::Diffuse];
+    const bool alpha = diffuse >= 0 && diffuse < int(level.textures.size()) &&
+                       level.textures[std::size_t(diffuse)].bytesPerPixel == 4;
+    const bool transparent = flags & PolyMesh::flagTransparent;
+    const bool isStatic = flags & PolyMesh::flagStatic;
+    const bool water = flags & PolyMesh::flagWater;
+    const bool version2 = header.version == 2;
+    bool layered = true;
+    for (const auto& [slot, face] : cubeSlots) layered = layered && material.textures[slot] != -1;
+    const bool reflects = material.reflectivity.x > 0 || material.reflectivity.y > 0 ||
+                          material.reflectivity.z > 0 || material.reflectivity.w > 0;
+
+    std::vector<PolyMesh*>* list = &level.opaqueMeshes;
+    if (layered && !transparent && (material.flags & 2) && !alpha) {
+        list = &level.opaqueMeshes;
+    } else if (!transparent && !isStatic && mesh.ownFarPlane && !alpha) {
+        list = &level.opaqueMeshes;
+    } else if (!transparent && isStatic && version2 && !alpha) {
+        list = &level.opaqueMeshes;
+    } else if (reflects && !(flags & 0x030) && !(material.flags & 2) && !alpha) {
+        list = &level.reflectiveMeshes;
+    } else if ((alpha || transparent) && !water) {
+        list = &level.transparentMeshes;
+    } else if (isStatic && !water && !hasMovingAncestor(mesh.node)) {
+        // A static mesh below something that moves would be drawn where it no longer is.
+        list = &level.staticMeshes;
+    }
+    list->push_back(&mesh);
+    if (list == &level.opaqueMeshes || (list == &level.transparentMeshes && !isStatic)) {
+        ++material.userCount;
+        material.users.push_back(&mesh);
+    }
+    return true;
+}
+
+bool LevelLoader::uploadTextures() {
+    const std::size_t end = oldTextures + header.textureCount;
+    for (std::size_t k = oldTextures; k < end; ++k) {
+        if (glContextReady()) {
+            TextureImage& entry = level.textures[k];
+            const int j = sharedWith(level, k, oldTextures);
+            if (j >= 0) {
+                entry.setGlId(level.textures[std::size_t(j)].getGlId());
+            } else {
+                if (!entry.upload()) return fail("error loading texture " + std::to_string(k - oldTextures));
+                entry.releasePixels();
+            }
+        }
+        updateLoadProgress();
+    }
+    return true;
+}
+
+void LevelLoader::finish() {
+    for (std::size_t i = 0; i < level.polyMeshes.size(); ++i) {
+        level.polyMeshes[i]->update();
+        if (i % 4 == 3) updateLoadProgress();
+    }
+    for (std::size_t i = 0; i < level.materials.size(); ++i) {
+        level.materials[i]->update();
+        if (i % 4 == 3) updateLoadProgress();
+    }
+    if (engineSettings) engineSettings->resetTextureLevel();
+    applyTextureLevel();
+    mainLog().writeString("ENDFUNCTS:" + toString(profiler.timer("ENDFUNCTS")));
+    mainLog().writeString("TOTALLOAD:" + toString(profiler.timer("TOTALLOAD")));
+}
+
+}  // namespace
+
+bool loadLevelFrom(Level& level, BinaryReader& in, const Path& path) {
+    return LevelLoader(level, in, path).run();
+}
+
 bool Level::load(Path path) {
     levelLoading = true;
-    Logs::instance().writeString("level load not available: " + path.text);
-    levelLoading = false;
-    return false;
+    loadProgressTotal = 0;
+    loadProgressCount = 0;
+    profiler.startTimer("TOTALLOAD");
+    struct Done {
+        ~Done() { levelLoading = false; }
+    } done;
+    if (extensionOf(path.text) == "obj") return importObj(path);
+
+    const Path file = openable(path);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(
+        std::fopen(platform::resolveForReading(file.absolute()).c_str(), "rb"), std::fclose);
+    if (!stream) {
+        mainLog().writeString("Could not open file: '" + file.absolute() + "'");
+        return false;
+    }
+    BinaryReader in(stream.get());
+    return loadLevelFrom(*this, in, path);
+}
+
+void uploadWaitingTextures(Level& level) {
+    if (!glContextReady()) return;
+    for (const Material* material : level.materials) {
+        if (!isCubeMap(*material)) continue;
+        bool waiting = true;
+        for (const auto& [slot, face] : cubeSlots) {
+            const int k = material->textures[slot];
+            waiting = waiting && k >= 0 && k < int(level.textures.size()) && !level.textures[std::size_t(k)].isUploaded();
+        }
+        if (!waiting) continue;
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        for (const auto& [slot, face] : cubeSlots) level.textures[std::size_t(material->textures[slot])].setGlId(name);
+    }
+    for (std::size_t k = 0; k < level.textures.size(); ++k) {
+        TextureImage& entry = level.textures[k];
+        const int j = entry.fileReference ? sharedWith(level, k, k) : -1;
+        if (j >= 0 && level.textures[std::size_t(j)].isUploaded()) {
+            entry.setGlId(level.textures[std::size_t(j)].getGlId());
+            if (holdsPixels(entry) && entry.pixelsLoaded != level.textures[std::size_t(j)].pixelsLoaded)
+                entry.releasePixels();
+        } else if (holdsPixels(entry) && entry.upload()) {
+            entry.releasePixels();
+        }
+    }
+    for (TextureImage& entry : level.lightmaps)
+        if (holdsPixels(entry) && entry.upload()) entry.releasePixels();
 }

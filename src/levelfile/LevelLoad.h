@@ -1,4 +1,29 @@
 #pragma once
 
-// True while Level::load runs.
+#include <cstdint>
+
+class BinaryReader;
+class Level;
+class Path;
+
+// True while Level::load runs: the frame update then skips perframe() and the updates.
 extern bool levelLoading;
+// Progress steps expected for the current load, and made so far.
+extern int32_t loadProgressTotal;
+extern int32_t loadProgressCount;
+// Steps since progress was last shown (0 to 4); kept across loads.
+extern int32_t loadProgressPhase;
+
+// One progress step; every fifth shows the progress: the script's loadProgress(fraction)
+// and the 2D layer, while engine.loadProgressive is on.
+void updateLoadProgress();
+
+// Level::load after the file is open: the level file in `in`, named by `path` (its
+// extension, its folder for image searches, the names of stored textures), appended to
+// `level`. The load from memory that the fuzz target drives goes through here too.
+bool loadLevelFrom(Level& level, BinaryReader& in, const Path& path);
+
+// Uploads what a load made before a GL context existed (a level start file): the cube
+// maps, the textures (sharing GL textures between references to one image file, as a
+// load does) and the lightmaps still waiting. Nothing without a context.
+void uploadWaitingTextures(Level& level);

@@ -138,6 +138,9 @@ Level::~Level() {
     for (PolyMesh* mesh : polyMeshes) deleteMeshLists(*mesh);
     deleteTextures(textures, textureCount);
     deleteTextures(lightmaps, lightmapCount);
+    // Pixels still waiting for an upload (a failed load, no GL context yet).
+    for (auto* list : {&textures, &lightmaps})
+        for (TextureImage& entry : *list) entry.releasePixels();
     releaseObjects();
 }
 

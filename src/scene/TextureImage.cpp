@@ -2,12 +2,14 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "core/Path.h"
 #include "platform/FileSystem.h"
 #include "render/FileLoader.h"
+#include "render/ImageData.h"
 #include "render/ImageEntries.h"
 
 void TextureImage::loadData() {
@@ -29,6 +31,22 @@ void TextureImage::loadData() {
     }
     pixels = buffer;
     if (pixelsLoaded) *pixelsLoaded = true;
+}
+
+void TextureImage::releasePixels() {
+    if (pixels && !pixelsLoaded) {
+        freePixels(pixels);
+    } else if (pixels && *pixelsLoaded) {
+        auto image = std::find_if(loadedImages.begin(), loadedImages.end(),
+                                  [&](const ImageData& listed) { return listed.dataLoaded.get() == pixelsLoaded; });
+        if (image != loadedImages.end()) {
+            image->releasePixels();
+        } else {
+            freePixels(pixels);
+            *pixelsLoaded = false;
+        }
+    }
+    pixels = nullptr;
 }
 
 void TextureImage::bind() {

@@ -31,6 +31,9 @@ struct TextureImage {
     bool isUploaded() const { return uploaded; }
     void setUploaded() { uploaded = true; }
 
+    // Frees the pixels once the GL texture holds them: a buffer of its own (no shared
+    // flag) is freed here; one of a loaded image through that image, whose flag clears.
+    void releasePixels();
     // Reloads released pixels from the level file that holds them.
     void loadData();
     // Binds, reloads when needed and uploads again (a texture-level change).

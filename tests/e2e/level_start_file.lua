@@ -1,2 +1,2 @@
--- Never run: the engine is started on a level file, which sets no user script.
+-- Never run: the engine is started on a level file that does not exist.
 function main() end

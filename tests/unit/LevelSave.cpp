@@ -248,7 +248,7 @@ TEST_F(LevelSaveTextures, StoredPixelsAreReadBackWhenReleased) {
     EXPECT_EQ(file.textures[1].pixels, old.textures[0].pixels);
     EXPECT_FALSE(level->textures[0].fileReference);
     EXPECT_TRUE(embeddedLoaded);
-    freePixels(level->textures[1].pixels);  // the test plays the loader that owns them
+    level->textures[1].releasePixels();  // while its flag, on this stack, is alive
 }
 
 TEST_F(LevelSaveTextures, AnImageOfAnotherSizeIsWrittenInItsOwnSize) {

@@ -1,0 +1,23 @@
+-- Loads the level file that make_level.lua saved and turns its middle box.
+-- Close the window to end.
+
+engine.title = "level"
+engine.window.size.x = 800
+engine.window.size.y = 600
+engine.limitFps = 60
+fog.color.r, fog.color.g, fog.color.b = 0.1, 0.1, 0.15
+
+-- Called while the level loads, every fifth step, with the part done so far.
+function loadProgress(fraction)
+  print(string.format("loading: %d%%", fraction * 100))
+end
+
+function main()
+  level.load("scene.qzl")
+end
+
+function perframe()
+  if obj.middle then
+    obj.middle.rot.y = obj.middle.rot.y + 1 * time
+  end
+end

@@ -1,0 +1,111 @@
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Angles.h"
+#include "core/Matrix4.h"
+#include "scene/Level.h"
+#include "scene/ObjectKind.h"
+#include "scene/PolyMesh.h"
+#include "scene/objects/Bone.h"
+#include "scene/objects/ChainRoot.h"
+#include "scene/objects/Effector.h"
+#include "scene/objects/Null.h"
+
+// Links by name look names up without inserting: an entry for a missing name would hold
+// no object and yet take that name from every later object.
+
+namespace {
+
+// The object a name and a record kind give: polymeshes, nulls, chain roots, bones and
+// effectors; other kinds give an empty reference.
+ObjectRef referenceTo(const Level& level, const std::string& name, int recordKind) {
+    switch (recordKind) {
+    case RecordKind::PolyMesh: return {ObjectKind::PolyMesh, level.polyMeshMap.find(name)};
+    case RecordKind::Null: return {ObjectKind::Null, level.nullMap.find(name)};
+    case RecordKind::ChainRoot: return {ObjectKind::ChainRoot, level.chainRootMap.find(name)};
+    case RecordKind::Bone: return {ObjectKind::Bone, level.boneMap.find(name)};
+    case RecordKind::Effector: return {ObjectKind::Effector, level.effectorMap.find(name)};
+    default: return {};
+    }
+}
+
+template <typename T>
+void resolveSources(const Level& level, const std::vector<T*>& records) {
+    for (T* record : records) {
+        const auto resolve = [&](const std::string& name, int kind, std::unique_ptr<ObjectRef>& source) {
+            if (!name.empty()) source = std::make_unique<ObjectRef>(referenceTo(level, name, kind));
+        };
+        resolve(record->posSourceName, record->posSourceKind, record->posSource);
+        resolve(record->rotSourceName, record->rotSourceKind, record->rotSource);
+        resolve(record->scaleSourceName, record->scaleSourceKind, record->scaleSource);
+    }
+}
+
+}  // namespace
+
+void Level::linkChains() {
+    for (ChainRoot* root : chainRoots) {
+        // Emptied first, so a second load does not chain the older roots' bones twice.
+        root->bones.clear();
+        for (const std::string& boneName : root->boneNames)
+            if (Bone* bone = boneMap.find(boneName)) root->bones.push_back(bone);
+    }
+    for (Effector* effector : effectors) effector->chainRoot = chainRootMap.find(effector->chainRootName);
+    for (Bone* bone : bones) bone->chainRoot = chainRootMap.find(bone->chainRootName);
+
+    for (ChainRoot* root : chainRoots) {
+        for (std::size_t l = 0; l < root->bones.size(); ++l) {
+            Matrix4 m;
+            m.identity();
+            for (std::size_t above = l; above-- > 0;) {
+                const Vector3& undo = root->bones[above]->chainRot;
+                m.rotateX(-undo.x);
+                m.rotateY(-undo.y);
+                m.rotateZ(-undo.z);
+            }
+            m.rotateX(-root->bindRot.x);
+            m.rotateY(-root->bindRot.y);
+            m.rotateZ(-root->bindRot.z);
+            Bone& bone = *root->bones[l];
+            m.rotateZ(bone.bindRot.z);
+            m.rotateY(bone.bindRot.y);
+            m.rotateX(bone.bindRot.x);
+            bone.chainRot = eulerFromMatrix(m);
+        }
+    }
+}
+
+void Level::resolveReferences() {
+    resolveMeshReferences();
+    resolveChainRootReferences();
+    resolveNullReferences();
+}
+
+void Level::resolveMeshReferences() { resolveSources(*this, polyMeshes); }
+void Level::resolveChainRootReferences() { resolveSources(*this, chainRoots); }
+void Level::resolveNullReferences() { resolveSources(*this, nulls); }
+
+void Level::linkEnvelopes() {
+    for (PolyMesh* mesh : opaqueMeshes) {
+        const std::size_t count = mesh->envelopes.size();
+        if (count == 0) continue;
+        std::map<int, std::vector<float>> weightsByKey;
+        for (std::size_t i = 0; i < count; ++i) {
+            Envelope& envelope = mesh->envelopes[i];
+            const std::size_t pairs = std::min(envelope.weightKeys.size(), envelope.weights.size());
+            for (std::size_t p = 0; p < pairs; ++p) {
+                std::vector<float>& weights = weightsByKey[envelope.weightKeys[p]];
+                if (weights.size() < count) weights.resize(count, 0.0f);
+                weights[i] = envelope.weights[p] / 100.0f;
+            }
+            envelope.target = referenceTo(*this, envelope.targetName, envelope.targetKind);
+        }
+        for (Vertex& vertex : mesh->vertices) {
+            const auto found = weightsByKey.find(vertex.weightKey);
+            vertex.weights = found != weightsByKey.end() ? found->second : std::vector<float>(count, 0.0f);
+        }
+    }
+}

@@ -1,0 +1,553 @@
+// Level::load over files made by the test builder: what each record kind becomes, the
+// renames of a second load, the scene graph by depth, the failures with their messages,
+// and the round trip through Level::save.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FreshLevel.h"
+#include "ImageTestFiles.h"
+#include "LevelFileBuilder.h"
+#include "LogLines.h"
+#include "core/EngineSettings.h"
+#include "core/ScriptMessages.h"
+#include "levelfile/BinaryStream.h"
+#include "levelfile/LevelLoad.h"
+#include "render/ImageData.h"
+#include "scene/Camera.h"
+#include "scene/Material.h"
+#include "scene/PolyMesh.h"
+#include "scene/SceneGraph.h"
+#include "scene/objects/Bone.h"
+#include "scene/objects/ChainRoot.h"
+#include "scene/objects/Curve.h"
+#include "scene/objects/Effector.h"
+#include "scene/objects/Light.h"
+#include "scene/objects/Null.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LevelLoad : public FreshLevelTest {
+protected:
+    void SetUp() override {
+        FreshLevelTest::SetUp();
+        if (!engineSettings) engineSettings = new EngineSettings();
+        engineSettings->loadProgressive = true;
+        engineSettings->sceneGraph = true;
+        level().bindScript(false);
+    }
+
+    bool load(const qzl::LevelFile& file, const std::string& name = "town.qzl") {
+        file.save(name);
+        return level().load(Path(name));
+    }
+
+    static bool logged(LogChannel channel, std::size_t mark, const std::string& line) {
+        const std::vector<std::string> lines = logLinesSince(channel, mark);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    static void writeImage(const std::string& file, int width, int height, uint32_t bytesPerPixel = 3) {
+        fs::path folder = fs::path(file).parent_path();
+        if (!folder.empty()) fs::create_directories(folder);
+        std::vector<unsigned char> pixels(std::size_t(width) * height * bytesPerPixel, 90);
+        ASSERT_TRUE(saveImageByType(Path(file), imagetest::imageOf(pixels.data(), width, height, bytesPerPixel)));
+    }
+};
+
+// 3 textures (2 stored, 1 by reference), 2 materials, 1 lightmap and 7 objects.
+qzl::LevelFile sevenObjects() {
+    qzl::LevelFile file(2);
+    file.textures = {qzl::Texture::stored(16, 16, 3, 1), qzl::Texture::stored(32, 16, 4, 2),
+                     qzl::Texture::reference("tex/brick.bmp", "")};
+    file.materials = {qzl::Material::named("stone", 0), qzl::Material::named("glass", 1)};
+    file.lightmaps = {qzl::Texture::stored(16, 16, 3, 3)};
+    qzl::Object box = qzl::Object::mesh("box", 0, qzl::triangle(3));
+    box.lightmap = 0;
+    qzl::Object lamp = qzl::Object::ofKind(2, "lamp", 2);
+    lamp.light.spread = 30;
+    lamp.light.colour = {1, 0.5f, 0.25f};
+    qzl::Object pivot = qzl::Object::ofKind(3, "pivot");
+    pivot.flags = 0x1;
+    pivot.transform.pos = {1, 2, 3};
+    qzl::Object ring = qzl::Object::mesh("ring", 1, qzl::triangle(6), 2);
+    ring.posSource = {"pivot", 3};
+    qzl::Object cam = qzl::Object::ofKind(4, "cam");
+    cam.transform.pos = {0, 5, 10};
+    qzl::Object path = qzl::Object::ofKind(9, "path");
+    path.curve.points = {{0, 0, 0}, {1, 0, 0}};
+    file.objects = {box, lamp, pivot, ring, cam, path, qzl::Object::mesh("floor", 0, qzl::triangle(3))};
+    return file;
+}
+
+TEST_F(LevelLoad, EveryKindOfAVersionTwoFileWithLogLinesAndProgress) {
+    writeImage("tex/brick.bmp", 16, 16);
+    run("progress = {} function loadProgress(f) progress[#progress + 1] = f end");
+    loadProgressPhase = 0;  // the first load of the process
+    const std::size_t mark = logMark(LogChannel::Main);
+    ASSERT_TRUE(load(sevenObjects()));
+    EXPECT_FALSE(levelLoading);
+
+    for (const char* line : {"VERSION:2", "textureCount:3", "materialcount:2", "lightmapCount:1", "objectcount:7"})
+        EXPECT_TRUE(logged(LogChannel::Main, mark, line)) << line;
+    EXPECT_EQ(loadProgressTotal, 21);
+    EXPECT_EQ(eval("table.concat(progress, ' ')"), "0.238095 0.47619 0.714286");
+
+    Level& l = level();
+    ASSERT_EQ(l.textures.size(), 3u);
+    EXPECT_EQ(l.textures[0].name, "town0");
+    EXPECT_EQ(l.textures[1].bytesPerPixel, 4);
+    EXPECT_EQ(l.textures[0].filePath, "town.qzl");
+    EXPECT_EQ(l.textures[2].width, 16);
+    EXPECT_EQ(l.lightmaps[0].name, "townQZ0");
+    ASSERT_EQ(l.materials.size(), 2u);
+    EXPECT_EQ(l.materialMap.find("glass"), l.materials[1]);
+    EXPECT_EQ(l.materialIndexMap.find("glass"), 1);
+
+    PolyMesh* box = l.polyMeshMap.find("box");
+    PolyMesh* ring = l.polyMeshMap.find("ring");
+    ASSERT_TRUE(box && ring);
+    EXPECT_EQ(box->vertexCount, 3);
+    EXPECT_EQ(box->vertices[2].weightKey, 102);
+    EXPECT_EQ(box->lightmapIndex, 0);
+    EXPECT_EQ(box->vertices[1].texCoords[5].x, 1.0f / 8);
+    Light* lamp = l.lightMap.find("lamp");
+    ASSERT_TRUE(lamp);
+    EXPECT_TRUE(lamp->spot);
+    EXPECT_EQ(lamp->spread, 30);
+    EXPECT_EQ(lamp->color.y, 0.5f);
+    Null* pivot = l.nullMap.find("pivot");
+    ASSERT_TRUE(pivot);
+    EXPECT_TRUE(pivot->visible);
+    EXPECT_EQ(pivot->pos.z, 3);
+    ASSERT_EQ(l.curves.size(), 1u);
+    EXPECT_EQ(l.curves[0]->points.size(), 2u);
+
+    // Nodes by depth: box with the lamp below it, pivot with the ring below it.
+    const std::vector<SceneNode*>& top = l.sceneGraph.root.children;
+    ASSERT_EQ(top.size(), 5u);
+    EXPECT_EQ(top[0]->object, box);
+    ASSERT_EQ(top[0]->children.size(), 1u);
+    EXPECT_EQ(top[0]->children[0]->object, lamp);
+    EXPECT_EQ(top[0]->children[0]->kind, ObjectKind::Light);
+    EXPECT_EQ(top[1]->children[0]->object, ring);
+    EXPECT_EQ(ring->node, top[1]->children[0]);
+    EXPECT_EQ(ring->nodeDepth, 2);
+    EXPECT_EQ(l.sceneGraph.nodeMap.find("ring"), ring->node);
+
+    // The file's camera joins the cameras and becomes the active one.
+    ASSERT_EQ(l.cameras.size(), 1u);
+    EXPECT_EQ(l.camera, l.cameras[0]);
+    EXPECT_EQ(l.camera->pos.z, 10);
+    EXPECT_EQ(eval("camera.pos.y"), "5");
+
+    // Sources link after the objects; the tables are there.
+    ASSERT_TRUE(ring->posSource);
+    EXPECT_EQ(*ring->posSource, (ObjectRef{ObjectKind::Null, pivot}));
+    EXPECT_EQ(eval("obj.ring.name"), "ring");
+    EXPECT_EQ(eval("obj.lamp.spread"), "30");
+    EXPECT_TRUE(engineSettings->sceneGraph);
+}
+
+TEST_F(LevelLoad, AVersionOneFileIsFlatAndSwitchesTheSceneGraphOff) {
+    qzl::LevelFile file(1);
+    file.materials = {qzl::Material::named("stone")};
+    file.objects = {qzl::Object::mesh("a", 0, qzl::triangle(3)), qzl::Object::ofKind(3, "n")};
+    ASSERT_TRUE(load(file));
+    EXPECT_TRUE(level().sceneGraph.root.children.empty());
+    EXPECT_EQ(level().polyMeshMap.find("a")->vertexCount, 3);
+    EXPECT_EQ(level().polyMeshMap.find("a")->node, nullptr);
+    EXPECT_FALSE(engineSettings->sceneGraph);
+}
+
+TEST_F(LevelLoad, DepthsPlaceNodesAndOddKindsGetNone) {
+    qzl::LevelFile file(2);
+    file.materials = {qzl::Material::named("stone")};
+    const auto mesh = [](const char* name, int depth) { return qzl::Object::mesh(name, 0, qzl::triangle(3), depth); };
+    // Kinds 6 and 12 build nothing and leave the cursor where it was.
+    file.objects = {mesh("a", 1), mesh("b", 2), qzl::Object::ofKind(6, "values", 7), mesh("c", 2),
+                    qzl::Object::ofKind(12, "odd", 9), mesh("d", 1), mesh("e", 4)};
+    ASSERT_TRUE(load(file));
+    const auto& top = level().sceneGraph.root.children;
+    ASSERT_EQ(top.size(), 3u);
+    ASSERT_EQ(top[0]->children.size(), 2u);
+    EXPECT_EQ(top[0]->children[1]->object, level().polyMeshMap.find("c"));
+    EXPECT_EQ(top[1]->object, level().polyMeshMap.find("d"));
+    // More than one below the cursor: beside the cursor, which stays at its depth.
+    EXPECT_EQ(top[2]->object, level().polyMeshMap.find("e"));
+    EXPECT_EQ(level().polyMeshMap.find("e")->nodeDepth, 4);
+}
+
+TEST_F(LevelLoad, PlacementListsAndMaterialUsers) {
+    qzl::LevelFile file(2);
+    file.textures = {qzl::Texture::stored(16, 16, 4)};
+    qzl::Material shiny = qzl::Material::named("shiny");
+    shiny.reflectivity = {0, 0.5f, 0, 0};
+    file.materials = {qzl::Material::named("plain"), qzl::Material::named("alpha", 0), shiny};
+    const auto mesh = [](const char* name, int material, int flags, int depth = 1) {
+        qzl::Object o = qzl::Object::mesh(name, material, qzl::triangle(3), depth);
+        o.flags = flags;
+        return o;
+    };
+    file.objects = {mesh("opaque", 0, 0x1),
+                    mesh("seeThrough", 0, 0x20),
+                    mesh("alphaTex", 1, 0x1),
+                    mesh("mirror", 2, 0x1),
+                    mesh("fixedV2", 0, 0x8),         // static in a version-2 file stays opaque
+                    mesh("inside", 0, 0x8 | 0x100),  // insidebb clears static
+                    mesh("pool", 0, 0x10 | 0x2)};
+    ASSERT_TRUE(load(file));
+    Level& l = level();
+    const auto in = [](const std::vector<PolyMesh*>& list, PolyMesh* mesh) {
+        return std::count(list.begin(), list.end(), mesh);
+    };
+    PolyMesh* m = l.polyMeshMap.find("opaque");
+    EXPECT_EQ(in(l.opaqueMeshes, m), 1);
+    EXPECT_EQ(in(l.transparentMeshes, l.polyMeshMap.find("seeThrough")), 1);
+    EXPECT_EQ(in(l.transparentMeshes, l.polyMeshMap.find("alphaTex")), 1);
+    EXPECT_EQ(in(l.reflectiveMeshes, l.polyMeshMap.find("mirror")), 1);
+    EXPECT_EQ(in(l.opaqueMeshes, l.polyMeshMap.find("fixedV2")), 1);
+    EXPECT_EQ(l.polyMeshMap.find("inside")->flags & 0x8, 0);
+    EXPECT_EQ(l.water, l.polyMeshMap.find("pool"));
+    EXPECT_EQ(in(l.collideMeshes, l.polyMeshMap.find("pool")), 1);
+    EXPECT_TRUE(l.polyMeshMap.find("pool")->collide);
+    EXPECT_TRUE(l.staticMeshes.empty());
+    EXPECT_EQ(eval("obj.fixedV2"), "nil");
+    EXPECT_EQ(eval("obj.opaque.name"), "opaque");
+
+    const Material& plain = *l.materials[0];
+    EXPECT_EQ(plain.userCount, 5);  // every mesh of it: opaque lists and the transparent one
+    EXPECT_EQ(std::count(plain.users.begin(), plain.users.end(), m), 1);
+    EXPECT_EQ(l.materials[2]->userCount, 0);  // the reflective list makes no users
+
+    // A static mesh of a version-1 file goes to the static list and uses no material.
+    qzl::LevelFile old(1);
+    old.materials = {qzl::Material::named("v1")};
+    old.objects = {mesh("fixedV1", 0, 0x8)};
+    ASSERT_TRUE(load(old, "old.qzl"));
+    EXPECT_EQ(in(l.staticMeshes, l.polyMeshMap.find("fixedV1")), 1);
+    EXPECT_EQ(l.materials[3]->userCount, 0);
+}
+
+TEST_F(LevelLoad, ASecondLoadRenamesAndLinksSourcesToEarlierRecordsOnly) {
+    qzl::LevelFile file(2);
+    file.materials = {qzl::Material::named("stone")};
+    qzl::Object follower = qzl::Object::mesh("follower", 0, qzl::triangle(3));
+    follower.posSource = {"leader", 0};   // an earlier record of the file
+    follower.rotSource = {"trailer", 0};  // a later one
+    file.objects = {qzl::Object::mesh("leader", 0, qzl::triangle(3)), follower,
+                    qzl::Object::mesh("trailer", 0, qzl::triangle(3))};
+    ASSERT_TRUE(load(file));
+    ASSERT_TRUE(load(file));
+    Level& l = level();
+    EXPECT_EQ(l.materials.size(), 2u);
+    EXPECT_EQ(l.materials[1]->name, "stone0");
+    EXPECT_EQ(l.materialIndexMap.find("stone0"), 1);
+    EXPECT_EQ(l.polyMeshMap.find("follower0")->materialIndex, 1);
+    PolyMesh* second = l.polyMeshMap.find("follower0");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->posSourceName, "leader0");
+    EXPECT_EQ(second->posSource->object, l.polyMeshMap.find("leader0"));
+    EXPECT_EQ(second->rotSourceName, "trailer");
+    EXPECT_EQ(second->rotSource->object, l.polyMeshMap.find("trailer"));
+    EXPECT_EQ(eval("obj.trailer0.name"), "trailer0");
+}
+
+qzl::Object bone(const char* name, float z, const char* root = "root") {
+    qzl::Object b = qzl::Object::ofKind(7, name);
+    b.chain.second.rot = {0, 0, z};
+    b.chain.chainRootName = root;
+    return b;
+}
+
+TEST_F(LevelLoad, ChainsLinkAndTheirRotationsHoldOverASecondLoad) {
+    qzl::LevelFile file(2);
+    qzl::Object root = qzl::Object::ofKind(5, "root");
+    root.chain.second.rot = {0, 0, 10};
+    root.chain.boneNames = {"b1", "b2", "nobody", "b3"};
+    qzl::Object tip = qzl::Object::ofKind(8, "tip");
+    tip.chain.chainRootName = "root";
+    file.objects = {root, bone("b1", 30), bone("b2", 20), bone("b3", 5), tip};
+    ASSERT_TRUE(load(file));
+    Level& l = level();
+    ChainRoot* chain = l.chainRootMap.find("root");
+    ASSERT_TRUE(chain);
+    const auto check = [&](ChainRoot* r, const char* when) {
+        ASSERT_EQ(r->bones.size(), 3u) << when;  // a name with no bone adds nothing
+        const float expected[] = {20, -10, -15};
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(r->bones[i]->chainRot.z, expected[i], 1e-3) << when << i;
+        EXPECT_EQ(r->bones[0]->chainRoot, r);
+    };
+    check(chain, "first load");
+    EXPECT_FALSE(l.boneMap.contains("nobody"));
+    EXPECT_EQ(l.effectorMap.find("tip")->chainRoot, chain);
+    EXPECT_EQ(eval("obj.tip"), "nil");  // effectors have no table
+
+    // The second load's chain root is root0, but its bones keep naming b1...; the first
+    // chain is linked again and keeps its three bones.
+    ASSERT_TRUE(load(file));
+    check(chain, "second load");
+}
+
+TEST_F(LevelLoad, EnvelopesGiveEveryVertexItsWeights) {
+    qzl::LevelFile file(2);
+    file.materials = {qzl::Material::named("skin")};
+    qzl::Object mesh = qzl::Object::mesh("arm", 0, qzl::triangle(3));
+    mesh.vertices[0].weightKey = 7;
+    mesh.envelopes = {{"upper", 7, {{7, 50}}}, {"lower", 3, {{7, 25}, {9, 100}}}};
+    file.objects = {qzl::Object::ofKind(7, "upper"), qzl::Object::ofKind(3, "lower"), mesh};
+    ASSERT_TRUE(load(file));
+    PolyMesh* arm = level().polyMeshMap.find("arm");
+    ASSERT_TRUE(arm);
+    EXPECT_EQ(arm->vertices[0].weights, (std::vector<float>{0.5f, 0.25f}));
+    EXPECT_EQ(arm->vertices[1].weights, (std::vector<float>{0, 0}));
+    EXPECT_EQ(arm->envelopes[0].target, (ObjectRef{ObjectKind::Bone, level().boneMap.find("upper")}));
+    EXPECT_EQ(arm->envelopes[1].target, (ObjectRef{ObjectKind::Null, level().nullMap.find("lower")}));
+}
+
+TEST_F(LevelLoad, ScriptFunctionsAreCalledByNameOnly) {
+    run("made = {} function onMade(what) made[#made + 1] = what end");
+    qzl::LevelFile file(2);
+    file.materials = {qzl::Material::named("stone")};
+    qzl::Object good = qzl::Object::mesh("good", 0, qzl::triangle(3));
+    good.scriptFunction = "onMade";
+    qzl::Object evil = qzl::Object::mesh("evil", 0, qzl::triangle(3));
+    evil.scriptFunction = "os.exit(3)";  // were it run as text, the test process would end
+    file.objects = {good, evil};
+    ASSERT_TRUE(load(file));
+    EXPECT_EQ(eval("table.concat(made, ',')"), "create");
+}
+
+struct Failure {
+    const char* what;
+    std::function<qzl::LevelFile()> file;
+    const char* fileName;
+    LogChannel channel;
+    std::string line;
+};
+
+TEST_F(LevelLoad, FailuresLogTheirMessageAndEndTheLoad) {
+    writeImage("tex/odd.bmp", 100, 64);
+    const auto withMesh = [](qzl::LevelFile f, qzl::Object o) {
+        f.materials = {qzl::Material::named("stone")};
+        f.objects = {o};
+        return f;
+    };
+    const Failure cases[] = {
+        {"bad tag", [] { qzl::LevelFile f; f.tag = "QZL3"; return f; }, "a.qzl", LogChannel::Main,
+         "unknown level format :QZL3"},
+        {"extension in capitals", [] { return qzl::LevelFile(2); }, "a.QZL", LogChannel::Main,
+         "unknown level format :QZL2"},
+        {"texture too wide",
+         [] {
+             qzl::LevelFile f;
+             f.textures = {qzl::Texture::stored(2049, 1, 3)};
+             return f;
+         },
+         "a.qzl", LogChannel::Main, "bad texture size 2049 1 3"},
+        {"slot equal to the texture count",
+         [] {
+             qzl::LevelFile f;
+             f.textures = {qzl::Texture::stored(16, 16, 3)};
+             f.materials = {qzl::Material::named("m", 1)};
+             return f;
+         },
+         "a.qzl", LogChannel::Main, "TEXCNT:1"},
+        {"polymesh without material", [&] { return withMesh(qzl::LevelFile(2), qzl::Object::mesh("box", -1, qzl::triangle(3))); },
+         "a.qzl", LogChannel::Main, "error, object box doesn't have a material 0"},
+        {"material past the list", [&] { return withMesh(qzl::LevelFile(2), qzl::Object::mesh("box", 1, qzl::triangle(3))); },
+         "a.qzl", LogChannel::Main, "error, object box doesn't have a material 0"},
+        {"first object at depth 2", [&] { return withMesh(qzl::LevelFile(2), qzl::Object::mesh("box", 0, qzl::triangle(3), 2)); },
+         "a.qzl", LogChannel::Script, "SCENE GRAPH ERROR"},
+        {"first object at depth 0", [&] { return withMesh(qzl::LevelFile(2), qzl::Object::mesh("box", 0, qzl::triangle(3), 0)); },
+         "a.qzl", LogChannel::Script, "SCENE GRAPH ERROR"},
+        {"missing reference without relative path",
+         [] {
+             qzl::LevelFile f;
+             f.textures = {qzl::Texture::reference("gone.bmp", "")};
+             return f;
+         },
+         "a.qzl", LogChannel::Renderer, "Error, no relative path stored, so can't search for file"},
+        {"missing reference and similar file",
+         [] {
+             qzl::LevelFile f;
+             f.textures = {qzl::Texture::reference("gone.bmp", "..\\gone.bmp")};
+             return f;
+         },
+         "a.qzl", LogChannel::Renderer, "texture file doesn't exist:gone.bmp"},
+        {"image not a power of two",
+         [] {
+             qzl::LevelFile f;
+             f.textures = {qzl::Texture::reference("tex/odd.bmp", "")};
+             return f;
+         },
+         "a.qzl", LogChannel::Main, "Error, non power of 2 texture 'tex/odd.bmp' x:100 y:64"},
+        {"lightmap too large",
+         [] {
+             qzl::LevelFile f;
+             f.lightmaps = {qzl::Texture::stored(16, 4096, 3)};
+             return f;
+         },
+         "a.qzl", LogChannel::Main, "bad lightmap size 16 4096 3"},
+    };
+    for (const Failure& c : cases) {
+        owned = std::make_unique<Level>();
+        currentLevel = owned.get();
+        level().bindScript(false);
+        ScriptMessages::instance().add(c.what);  // so that a repeated message is logged again
+        const std::size_t mark = logMark(c.channel);
+        c.file().save(c.fileName);
+        EXPECT_FALSE(level().load(Path(c.fileName))) << c.what;
+        EXPECT_TRUE(logged(c.channel, mark, c.line)) << c.what << ": " << c.line;
+        EXPECT_FALSE(levelLoading) << c.what;  // perframe runs again at the next frame
+    }
+}
+
+TEST_F(LevelLoad, AFailureKeepsWhatWasAppendedBeforeIt) {
+    qzl::LevelFile file(2);
+    file.textures = {qzl::Texture::stored(16, 16, 3)};
+    file.materials = {qzl::Material::named("stone")};
+    file.objects = {qzl::Object::mesh("first", 0, qzl::triangle(3)),
+                    qzl::Object::mesh("second", 0, qzl::triangle(3), 0)};
+    EXPECT_FALSE(load(file));
+    Level& l = level();
+    EXPECT_EQ(l.textureCount, 1u);
+    EXPECT_EQ(l.materials.size(), 1u);
+    EXPECT_EQ(l.objectCount, 2);
+    EXPECT_TRUE(l.polyMeshMap.contains("first"));
+    EXPECT_EQ(l.path.text, "town.qzl");
+    // The refused record is in the lists but in no node.
+    EXPECT_EQ(l.polyMeshMap.find("second")->node, nullptr);
+}
+
+// Every cut of the file fails with the one message, and nothing crashes.
+TEST_F(LevelLoad, AFileCutShortIsCorrupt) {
+    writeImage("tex/brick.bmp", 16, 16);
+    const qzl::Bytes whole = sevenObjects().bytes();
+    const std::size_t cuts[] = {3, 100, 262, 291, 300, whole.size() / 4, whole.size() / 3, whole.size() / 2,
+                                whole.size() - 40, whole.size() - 1};
+    for (std::size_t cut : cuts) {
+        owned = std::make_unique<Level>();
+        currentLevel = owned.get();
+        level().bindScript(false);
+        qzl::LevelFile::saveBytes("cut.qzl", qzl::Bytes(whole.begin(), whole.begin() + long(cut)));
+        const std::size_t mark = logMark(LogChannel::Main);
+        EXPECT_FALSE(level().load(Path("cut.qzl"))) << cut;
+        EXPECT_TRUE(logged(LogChannel::Main, mark, "level file truncated or corrupt: 'cut.qzl'")) << cut;
+    }
+    // Counts the file cannot hold are refused before anything is appended.
+    qzl::LevelFile huge(2);
+    huge.objectCount = 0x40000000u;
+    owned = std::make_unique<Level>();
+    currentLevel = owned.get();
+    EXPECT_FALSE(load(huge, "huge.qzl"));
+    EXPECT_EQ(level().objectCount, 0);
+}
+
+TEST_F(LevelLoad, AMissingFileFailsWithItsName) {
+    const std::size_t mark = logMark(LogChannel::Main);
+    EXPECT_FALSE(level().load(Path("nowhere.qzl")));
+    const std::vector<std::string> lines = logLinesSince(LogChannel::Main, mark);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("Could not open file: '", 0), 0u);
+    EXPECT_NE(lines.back().find("nowhere.qzl'"), std::string::npos);
+    EXPECT_FALSE(levelLoading);
+}
+
+TEST_F(LevelLoad, ReferencedImagesAreFoundBesideTheLevelAndSharedBetweenEntries) {
+    fs::create_directories("data/levels");
+    writeImage("data/textures/wall.bmp", 32, 16);
+    qzl::LevelFile file(2);
+    // Stored as a path from another working folder; found by the relative path written
+    // from the level file's folder.
+    file.textures = {qzl::Texture::reference("elsewhere/data/textures/wall.bmp", "..\\textures\\wall.bmp"),
+                     qzl::Texture::reference("data/textures/wall.bmp", "", 0x40)};
+    const std::size_t mark = logMark(LogChannel::Renderer);
+    ASSERT_TRUE(load(file, "data/levels/town.qzl"));
+    EXPECT_TRUE(logged(LogChannel::Renderer, mark, "texture file doesn't exist:elsewhere/data/textures/wall.bmp"));
+    const std::vector<std::string> lines = logLinesSince(LogChannel::Renderer, mark);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("try to load similar file:", 0) == 0 && line.find("data/levels/../textures/wall.bmp") != std::string::npos;
+    }));
+    EXPECT_EQ(level().textures[0].width, 32);
+    EXPECT_EQ(level().textures[0].name, "wall");
+    // Bit 0x40 makes a normal map of three bytes per pixel, whatever the image's depth.
+    EXPECT_EQ(level().textures[1].bytesPerPixel, 3);
+
+    // A second load: the reference named by the same path shares the first entry.
+    ASSERT_TRUE(load(file, "data/levels/town.qzl"));
+    EXPECT_EQ(level().textures[3].name, "wall3");
+    EXPECT_EQ(level().textures[3].width, 32);
+}
+
+TEST_F(LevelLoad, ARoundTripThroughSaveKeepsTheValues) {
+    ASSERT_TRUE(run(R"(
+        level.add("floor", "polymesh")
+        obj.floor.pos.x = 5
+        obj.floor.rot.y = 90
+        level.add("stone", "material")
+        mat.stone.diffuse.g = 0.5
+        level.add("lamp", "spotlight")
+        obj.lamp.spread = 30
+        obj.lamp.intensity = 2
+        obj.lamp.color.b = 0.25
+        level.add("pivot", "null")
+        obj.pivot.pos.z = -3
+        obj.pivot.scale.x = 4
+    )"));
+    PolyMesh* floor = level().polyMeshMap.find("floor");
+    Vertex corners[3];
+    for (int i = 0; i < 3; ++i) corners[i].pos = Vector3(float(i), float(i * i), 1);
+    floor->addPolygon(corners);
+    floor->vertexCount = int(floor->vertices.size());
+    floor->materialIndex = 1;
+    const std::vector<Vertex> saved = floor->vertices;
+    ASSERT_TRUE(level().save(Path("round.qzl"), true));
+
+    owned = std::make_unique<Level>();
+    currentLevel = owned.get();
+    level().bindScript(false);
+    ASSERT_TRUE(level().load(Path("round.qzl")));
+    Level& l = level();
+    PolyMesh* back = l.polyMeshMap.find("floor");
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->vertices.size(), saved.size());
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(back->vertices[i].pos, saved[i].pos) << i;
+        EXPECT_EQ(back->vertices[i].normal, saved[i].normal) << i;
+        EXPECT_EQ(back->vertices[i].primitiveMarker, saved[i].primitiveMarker) << i;
+    }
+    EXPECT_EQ(back->pos.x, 5);
+    EXPECT_EQ(back->rot.y, 90);
+    ASSERT_EQ(l.materials.size(), 2u);
+    EXPECT_EQ(l.materials[back->materialIndex]->name, "stone");
+    EXPECT_EQ(l.materials[back->materialIndex]->diffuse.y, 0.5f);
+    Light* lamp = l.lightMap.find("lamp");
+    ASSERT_TRUE(lamp);
+    EXPECT_EQ(lamp->spread, 30);
+    EXPECT_EQ(lamp->intensity, 2);
+    EXPECT_EQ(lamp->color.z, 0.25f);
+    EXPECT_TRUE(lamp->spot);
+    Null* pivot = l.nullMap.find("pivot");
+    ASSERT_TRUE(pivot);
+    EXPECT_EQ(pivot->nodeDepth, 1);
+    EXPECT_EQ(pivot->pos.z, -3);
+    EXPECT_EQ(pivot->scale.x, 4);
+}
+
+TEST_F(LevelLoad, MemoryLoadsMatchFileLoads) {
+    const qzl::Bytes bytes = sevenObjects().bytes();
+    writeImage("tex/brick.bmp", 16, 16);
+    BinaryReader in(bytes.data(), bytes.size());
+    ASSERT_TRUE(loadLevelFrom(level(), in, Path("memory.qzl")));
+    EXPECT_EQ(level().polyMeshes.size(), 3u);
+    EXPECT_EQ(level().textures[0].name, "memory0");
+}
+
+}  // namespace
