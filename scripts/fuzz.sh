@@ -20,7 +20,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$build/artifacts"
 status=0
-for name in bmp tga jpg font wav library avi level qzs; do
+for name in bmp tga jpg font wav library avi level qzs levelload obj; do
   # The image readers hold a picture to 64 MiB there: a larger allocation is a finding.
   malloc_limit=2048
   case $name in bmp | tga | jpg | qzs) malloc_limit=256 ;; esac

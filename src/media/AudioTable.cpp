@@ -16,7 +16,7 @@ using Args = std::vector<ScriptVariable>;
 
 void message(const char* text) { ScriptMessages::instance().add(text); }
 
-const char* const badArguments = "audio error: bad arguments";
+constexpr const char* badArguments = "audio error: bad arguments";
 const char* const asClass = "audio error: bad arguments, must be accessed as a class";
 const char* const loopCount = "loop error: bad number of arguments";
 const char* const loopNumber = "loop error: bad arguments, should be a number";

@@ -1,0 +1,20 @@
+// A whole level load from a memory file into a fresh current Level: header, textures,
+// materials, lightmaps and objects, the linking by name and the end steps, with no GL
+// context (uploads wait for one, as before the window exists).
+#include <cstdint>
+
+#include "core/EngineSettings.h"
+#include "core/Path.h"
+#include "levelfile/BinaryStream.h"
+#include "levelfile/LevelLoad.h"
+#include "scene/Level.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!engineSettings) engineSettings = new EngineSettings();
+    Level level;
+    currentLevel = &level;
+    BinaryReader in(data, size);
+    loadLevelFrom(level, in, Path("fuzz.qzl"));
+    currentLevel = nullptr;
+    return 0;
+}
