@@ -1,23 +1,18 @@
 // Speed of Level::save against one plain write of as many bytes: a Level of 200 meshes
-// with 1,000,000 vertices in all and eight stored 1024 x 1024 textures.
+// with 1,000,000 vertices in all and eight stored 1024 x 1024 textures (BenchLevel.h).
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
+#include "BenchLevel.h"
 #include "BenchSupport.h"
 #include "ScratchFolder.h"
 #include "core/Path.h"
 #include "scene/Level.h"
-#include "scene/PolyMesh.h"
-#include "scene/TextureImage.h"
 
 namespace {
 
-constexpr int meshCount = 200;
-constexpr int verticesPerMesh = 5000;
-constexpr int textureCount = 8;
-constexpr int textureSide = 1024;
 constexpr int runs = 3;
 
 double seconds(std::chrono::steady_clock::time_point start) {
@@ -28,35 +23,9 @@ double seconds(std::chrono::steady_clock::time_point start) {
 
 int main() {
     ScratchFolder scratch("levelsave");
-    auto* level = new Level;
-    levels.push_back(level);
-    currentLevel = level;
-    level->add("stone", "material");
-    for (int m = 0; m < meshCount; ++m) {
-        auto* mesh = static_cast<PolyMesh*>(level->add("mesh" + std::to_string(m), "polymesh").object);
-        mesh->vertices.resize(verticesPerMesh);
-        for (int i = 0; i < verticesPerMesh; ++i) {
-            Vertex& v = mesh->vertices[i];
-            v.pos = Vector3(float(i), float(m), 1);
-            v.normal = Vector3(0, 1, 0);
-            v.texCoords[0] = Vector2(float(i) / verticesPerMesh, 0.5f);
-            v.primitiveMarker = i == 0 ? 3 : 0;
-            v.weightKey = i;
-        }
-        mesh->vertexCount = verticesPerMesh;
-    }
-    std::vector<std::vector<unsigned char>> pixels(textureCount);
+    std::vector<std::vector<unsigned char>> pixels;
     bool loaded = true;
-    for (int t = 0; t < textureCount; ++t) {
-        pixels[t].assign(size_t(textureSide) * textureSide * 4, static_cast<unsigned char>(t));
-        TextureImage entry;
-        entry.width = entry.height = textureSide;
-        entry.bytesPerPixel = 4;
-        entry.pixels = pixels[t].data();
-        entry.pixelsLoaded = &loaded;
-        level->textures.push_back(entry);
-        ++level->textureCount;
-    }
+    Level* level = bench::makeBenchLevel(pixels, loaded);
 
     // Both sides write a new file each run: replacing a file costs the file system more
     // than writing the bytes, and would measure that instead.
@@ -88,15 +57,13 @@ int main() {
     const double mb = double(bytes) / (1024.0 * 1024.0);
     const double saveRate = mb / saveBest, writeRate = mb / writeBest;
     const double ratio = saveRate / writeRate;
-    std::printf("levelsave benchmark: %d meshes, %d vertices, %d textures of %dx%d, %.1f MiB\n", meshCount,
-                meshCount * verticesPerMesh, textureCount, textureSide, textureSide, mb);
+    std::printf("levelsave benchmark: %d meshes, %d vertices, %d textures of %dx%d, %.1f MiB\n",
+                bench::levelMeshCount, bench::levelMeshCount * bench::levelVerticesPerMesh, bench::levelTextureCount,
+                bench::levelTextureSide, bench::levelTextureSide, mb);
     std::printf("Level::save   %8.1f MiB/s (best of %d)\n", saveRate, runs);
     std::printf("one fwrite    %8.1f MiB/s (best of %d)\n", writeRate, runs);
     bench::printResult("level save speed", bench::number(saveRate, 1, "MiB/s"),
                        "one fwrite " + bench::number(writeRate, 1, "MiB/s"), ratio, bench::atLeast(ratio, 0.5));
-    for (TextureImage& entry : level->textures) entry.pixels = nullptr;
-    levels.clear();
-    currentLevel = nullptr;
-    delete level;
+    bench::releaseBenchLevel(level, &loaded);
     return 0;
 }

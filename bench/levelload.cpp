@@ -1,0 +1,115 @@
+// Speed of Level::load against reading the same file's bytes: the Level of the save
+// benchmark (200 meshes, 1,000,000 vertices, eight stored 1024 x 1024 textures), saved and
+// loaded into a fresh Level. The load runs before a GL context exists, as a level start
+// file does; the texture uploads that then wait are timed apart, in a context of their own.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "BenchLevel.h"
+#include "BenchSupport.h"
+#include "ScratchFolder.h"
+#include "core/EngineSettings.h"
+#include "core/Path.h"
+#include "levelfile/LevelLoad.h"
+#include "platform/Window.h"
+#include "scene/Level.h"
+
+namespace {
+
+constexpr int runs = 3;
+
+double seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+Level* freshLevel() {
+    auto* level = new Level;
+    levels.push_back(level);
+    currentLevel = level;
+    return level;
+}
+
+bool openContext() {
+    if (!platform::initVideo()) return false;
+    platform::PixelFormat format;
+    format.colourBits = 24;
+    platform::NativeWindow* window =
+        platform::createWindow("levelload", 0, 0, 64, 64, platform::WindowStyle::Overlapped, false, false, format, nullptr);
+    if (!window) return false;
+    platform::GLContextHandle context = platform::createGLContext(window);
+    return context && platform::makeContextCurrent(window, context);
+}
+
+}  // namespace
+
+int main() {
+    ScratchFolder scratch("levelload");
+    engineSettings = new EngineSettings();
+    {
+        std::vector<std::vector<unsigned char>> pixels;
+        bool loaded = true;
+        Level* source = bench::makeBenchLevel(pixels, loaded);
+        if (!source->save(Path("bench.qzl"), false)) {
+            std::fprintf(stderr, "save failed\n");
+            return 1;
+        }
+        bench::releaseBenchLevel(source, &loaded);
+    }
+    const auto bytes = static_cast<size_t>(std::filesystem::file_size("bench.qzl"));
+
+    double loadBest = 1e9;
+    Level* last = nullptr;
+    for (int r = 0; r < runs; ++r) {
+        if (last) bench::releaseBenchLevel(last);
+        last = freshLevel();
+        const auto start = std::chrono::steady_clock::now();
+        if (!last->load(Path("bench.qzl"))) {
+            std::fprintf(stderr, "load failed\n");
+            return 1;
+        }
+        loadBest = std::min(loadBest, seconds(start));
+    }
+    if (last->polyMeshes.size() != size_t(bench::levelMeshCount)) {
+        std::fprintf(stderr, "the load lost meshes\n");
+        return 1;
+    }
+
+    std::vector<unsigned char> buffer(bytes);
+    double readBest = 1e9;
+    for (int r = 0; r < runs; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        std::FILE* file = std::fopen("bench.qzl", "rb");
+        if (!file || std::fread(buffer.data(), 1, bytes, file) != bytes || std::fclose(file) != 0) {
+            std::fprintf(stderr, "plain read failed\n");
+            return 1;
+        }
+        readBest = std::min(readBest, seconds(start));
+    }
+
+    double uploadSeconds = -1;
+    if (openContext()) {
+        const auto start = std::chrono::steady_clock::now();
+        uploadWaitingTextures(*last);
+        uploadSeconds = seconds(start);
+    }
+
+    const double mb = double(bytes) / (1024.0 * 1024.0);
+    const double loadRate = mb / loadBest, readRate = mb / readBest;
+    const double ratio = loadRate / readRate;
+    std::printf("levelload benchmark: %d meshes, %d vertices, %d textures of %dx%d, %.1f MiB\n",
+                bench::levelMeshCount, bench::levelMeshCount * bench::levelVerticesPerMesh, bench::levelTextureCount,
+                bench::levelTextureSide, bench::levelTextureSide, mb);
+    std::printf("Level::load   %8.1f MiB/s (best of %d, %.3f s, texture uploads excluded)\n", loadRate, runs, loadBest);
+    std::printf("one fread     %8.1f MiB/s (best of %d)\n", readRate, runs);
+    if (uploadSeconds >= 0)
+        std::printf("texture uploads afterwards: %.3f s for %d textures\n", uploadSeconds, bench::levelTextureCount);
+    else
+        std::printf("texture uploads: no GL context to time them in\n");
+    bench::printResult("level load speed", bench::number(loadRate, 1, "MiB/s"),
+                       "one fread " + bench::number(readRate, 1, "MiB/s"), ratio, bench::atLeast(ratio, 0.5));
+    bench::releaseBenchLevel(last);
+    return 0;
+}
