@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -8,6 +10,7 @@
 #include "core/ScriptMessages.h"
 #include "levelfile/ObjReader.h"
 #include "platform/FileSystem.h"
+#include "platform/Memory.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
 
@@ -18,9 +21,35 @@ bool readWholeFile(const Path& path, std::string& contents) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
         std::fopen(platform::resolveForReading(path.relative()).c_str(), "rb"), std::fclose);
     if (!file) return false;
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(file.get());
+        if (size > 0) contents.reserve(std::size_t(size));
+        std::rewind(file.get());
+    }
     char buffer[1 << 16];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) contents.append(buffer, n);
     return !std::ferror(file.get());
+}
+
+// The face lines before the next object or group line: room for the mesh's vertices is
+// made once rather than grown (and copied) as its faces come.
+std::size_t facesAhead(std::string_view rest) {
+    std::size_t faces = 0;
+    while (!rest.empty()) {
+        if (rest.size() > 1 && rest[1] == ' ') {
+            if (rest[0] == 'f') ++faces;
+            if (rest[0] == 'o' || rest[0] == 'g') break;
+        }
+        const std::size_t end = rest.find('\n');
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return faces;
+}
+
+void reserveFaces(PolyMesh& mesh, std::size_t faces) {
+    mesh.reserveVertices(int(std::min<std::size_t>(3 * faces, INT_MAX / 3)));
+    platform::adviseLargeBlock(mesh.vertices.data(), mesh.vertices.capacity() * sizeof(Vertex));
 }
 
 // The polymesh as one triangle list of the vertices added since its object line.
@@ -82,6 +111,7 @@ bool Level::importObj(Path path) {
                 return false;
             }
             mesh = static_cast<PolyMesh*>(added.object);
+            reserveFaces(*mesh, facesAhead(rest));
             mesh->materialIndex = 0;
             mesh->visible = true;
             ensureDefaultMaterial();
@@ -89,7 +119,10 @@ bool Level::importObj(Path path) {
         }
         default: break;
         }
-        if (!mesh) mesh = static_cast<PolyMesh*>(addUnnamedPolymesh().object);
+        if (!mesh) {
+            mesh = static_cast<PolyMesh*>(addUnnamedPolymesh().object);
+            reserveFaces(*mesh, facesAhead(std::string_view(line.data(), std::size_t(contents.data() + contents.size() - line.data()))));
+        }
         if (kind == ObjLine::Face) {
             if (const char* dropped = readObjFace(line, lists, mesh->vertices)) messages.add(dropped);
         } else {

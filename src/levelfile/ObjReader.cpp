@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include "scene/PolyMesh.h"
 
@@ -14,18 +17,60 @@ bool startsWith(std::string_view line, std::string_view start) { return line.sub
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// One number as a scanf "%f" reads it: leading white space skipped, an optional sign.
+// The plain decimal numbers of OBJ files ("-1.25", "3e-2") with at most 19 digits and a
+// small exponent, exactly as a correctly rounded parse gives them: the digits make an
+// exact integer, and one multiplication or division by an exact power of ten rounds once.
+bool readPlainFloat(const char*& p, const char* end, float& value) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* q = p;
+    const bool negative = q < end && *q == '-';
+    if (negative) ++q;
+    uint64_t digits = 0;
+    int count = 0, scale = 0;
+    for (; q < end && *q >= '0' && *q <= '9'; ++q, ++count) digits = digits * 10 + uint64_t(*q - '0');
+    if (q < end && *q == '.') {
+        for (++q; q < end && *q >= '0' && *q <= '9'; ++q, ++count, --scale) digits = digits * 10 + uint64_t(*q - '0');
+    }
+    if (count == 0 || count > 15) return false;
+    if (q < end && (*q == 'e' || *q == 'E')) {
+        const char* e = q + 1;
+        bool minus = false;
+        if (e < end && (*e == '+' || *e == '-')) minus = *e++ == '-';
+        int exponent = 0, expDigits = 0;
+        for (; e < end && *e >= '0' && *e <= '9' && expDigits < 4; ++e, ++expDigits) exponent = exponent * 10 + (*e - '0');
+        if (expDigits == 0 || expDigits == 4) return false;
+        scale += minus ? -exponent : exponent;
+        q = e;
+    }
+    if (q < end && ((*q >= '0' && *q <= '9') || *q == '.' || *q == 'x' || *q == 'X')) return false;
+    if (scale < -22 || scale > 22) return false;
+    double result = double(digits);
+    result = scale < 0 ? result / powers[-scale] : result * powers[scale];
+    value = float(negative ? -result : result);
+    p = q;
+    return true;
+}
+
+// One number as a scanf "%f" reads it: leading white space skipped, an optional sign; what
+// the fast path does not take goes to the C library (inf, nan, hexadecimal, long digits).
 bool readFloat(const char*& p, const char* end, float& value) {
     while (p < end && isSpace(*p)) ++p;
-    const char* start = p;
-    if (p < end && *p == '+') ++p;
-    if (p < end && *p == '-' && start != p) return false;
-    const auto [next, error] = std::from_chars(p, end, value, std::chars_format::general);
-    if (error != std::errc() && error != std::errc::result_out_of_range) {
-        p = start;
-        return false;
+    const char* digits = p < end && *p == '+' ? p + 1 : p;
+    const bool twoSigns = digits != p && digits < end && (*digits == '+' || *digits == '-');
+    if (!twoSigns && readPlainFloat(digits, end, value)) {
+        p = digits;
+        return true;
     }
-    p = next;
+    char text[128];
+    const std::size_t n = std::min<std::size_t>(std::size_t(end - p), sizeof text - 1);
+    std::memcpy(text, p, n);
+    text[n] = 0;
+    char* stop = nullptr;
+    const float read = std::strtof(text, &stop);
+    if (stop == text) return false;
+    value = read;
+    p += stop - text;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // lines, and the lines and faces that stop the import or are dropped.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -134,6 +135,16 @@ TEST_F(ObjImport, NumbersTheLineDoesNotHoldCountAsZero) {
     EXPECT_EQ(lists.positions[1], Vector3(3, 0, 0));
     EXPECT_EQ(lists.texCoords[0], Vector2(0.25f, 0.75f));
     EXPECT_EQ(objLineKind("vn\t0 1 0"), ObjLine::Unknown);  // only "vn " is a normal line
+
+    // Every number reads as the C library reads it, on the fast path and off it.
+    for (const char* text : {"0.1", "-0.0", "1e-5", "2.5E+3", "123456.789", "3.14159265358979", "1234567890123456789",
+                             "0.000000000000000000000000001", "1e22", "1e-22", "1e23", "7.", ".5", "-.25",
+                             "340282346638528859811704183484516925440", "1e39", "0x1p3", "-inf", "16777217",
+                             "0.30000000000000004", "9007199254740993"}) {
+        ObjLists read;
+        readObjData(ObjLine::Position, std::string("v ") + text, read);
+        EXPECT_EQ(read.positions[0].x, std::strtof(text, nullptr)) << text;
+    }
 }
 
 TEST_F(ObjImport, UnknownLinesAndTakenNamesStopTheImport) {
