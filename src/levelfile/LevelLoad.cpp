@@ -522,6 +522,8 @@ bool LevelLoader::readLightmap(std::size_t i, std::size_t k) {
 
 bool LevelLoader::readObjects() {
     profiler.startTimer("OBJECTS");
+    // Each table is glued once its object is complete, not once per bound field.
+    Script::GlueBatch batch;
     std::vector<uint32_t> offsets;
     if (!readOffsetTable(in, header.objectBlock, header.objectCount, offsets)) return corrupt();
     renames.clear();

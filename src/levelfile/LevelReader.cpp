@@ -1,5 +1,6 @@
 #include "levelfile/LevelReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -220,17 +221,38 @@ std::vector<std::string> badTextureSlotLines(const Material& material, int fileI
     return lines;
 }
 
-void readVertexRecord(BinaryReader& in, int version, Vertex& vertex) {
-    vertex.pos = readVector3(in);
-    vertex.normal = readVector3(in);
-    vertex.binormal = readVector3(in);  // vector B is stored first
-    vertex.tangent = readVector3(in);
-    Vector2 uv;
-    uv.x = in.f32();
-    uv.y = in.f32();
+namespace {
+
+// One vertex from its stored bytes, which the caller has checked are all there.
+void decodeVertex(const unsigned char* bytes, int version, Vertex& vertex) {
+    float f[14];
+    std::memcpy(f, bytes, sizeof f);
+    vertex.pos = Vector3(f[0], f[1], f[2]);
+    vertex.normal = Vector3(f[3], f[4], f[5]);
+    vertex.binormal = Vector3(f[6], f[7], f[8]);  // vector B is stored first
+    vertex.tangent = Vector3(f[9], f[10], f[11]);
+    const Vector2 uv(f[12], f[13]);
     for (Vector2& pair : vertex.texCoords) pair = uv;
-    vertex.primitiveMarker = in.i32();
-    if (version == 2) vertex.weightKey = in.i32();
+    std::memcpy(&vertex.primitiveMarker, bytes + 56, 4);
+    if (version == 2) std::memcpy(&vertex.weightKey, bytes + 60, 4);
+}
+
+}  // namespace
+
+void readVertexRecord(BinaryReader& in, int version, Vertex& vertex) { readVertexRecords(in, version, &vertex, 1); }
+
+bool readVertexRecords(BinaryReader& in, int version, Vertex* vertices, std::size_t count) {
+    // Decoded from blocks of raw records: a mesh has up to millions of them.
+    const std::size_t stride = version == 2 ? 64 : 60;
+    constexpr std::size_t perBlock = 1024;
+    std::vector<unsigned char> block(std::min(count, perBlock) * stride);
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(count - done, perBlock);
+        if (!in.bytes(block.data(), n * stride)) return false;
+        for (std::size_t i = 0; i < n; ++i) decodeVertex(block.data() + i * stride, version, vertices[done + i]);
+        done += n;
+    }
+    return true;
 }
 
 bool readCurveRecord(BinaryReader& in, AnimationCurve& curve) {
@@ -306,7 +328,7 @@ bool readObjectRecord(BinaryReader& in, int version, ObjectRecord& record) {
         setTransform(head, transform);
         if (!in.canHold(count, version == 2 ? 64 : 60)) return false;
         head.vertices.resize(static_cast<size_t>(count));
-        for (Vertex& vertex : head.vertices) readVertexRecord(in, version, vertex);
+        if (!readVertexRecords(in, version, head.vertices.data(), head.vertices.size())) return false;
         head.vertexCount = count;
         break;
     }
