@@ -155,6 +155,17 @@ TEST_F(LevelLoad, EveryKindOfAVersionTwoFileWithLogLinesAndProgress) {
     EXPECT_TRUE(engineSettings->sceneGraph);
 }
 
+TEST_F(LevelLoad, WithProgressOffOnlyTheCountersMove) {
+    engineSettings->loadProgressive = false;
+    run("progress = {} function loadProgress(f) progress[#progress + 1] = f end");
+    loadProgressPhase = 0;
+    writeImage("tex/brick.bmp", 16, 16);
+    ASSERT_TRUE(load(sevenObjects()));
+    EXPECT_EQ(eval("#progress"), "0");
+    EXPECT_EQ(loadProgressCount, 17);  // one per step: 1 + 3 + 2 + 1 + 7 records, 3 uploads
+    EXPECT_EQ(loadProgressPhase, 2);   // kept for the next load
+}
+
 TEST_F(LevelLoad, AVersionOneFileIsFlatAndSwitchesTheSceneGraphOff) {
     qzl::LevelFile file(1);
     file.materials = {qzl::Material::named("stone")};

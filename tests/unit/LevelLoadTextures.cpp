@@ -1,0 +1,99 @@
+// Level::load with a GL context: uploads, pixels released after them, GL textures shared
+// by references to one image file, cube maps, and the uploads that wait for a context.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FreshLevel.h"
+#include "GlTestWindow.h"
+#include "ImageTestFiles.h"
+#include "LevelFileBuilder.h"
+#include "levelfile/LevelLoad.h"
+#include "render/ImageData.h"
+#include "scene/TextureImage.h"
+
+namespace {
+
+class LevelLoadTextures : public FreshLevelTest {
+protected:
+    void SetUp() override {
+        FreshLevelTest::SetUp();
+        std::vector<unsigned char> pixels(16 * 16 * 3, 200);
+        std::filesystem::create_directories("tex");
+        ASSERT_TRUE(saveImageByType(Path("tex/brick.bmp"), imagetest::imageOf(pixels.data(), 16, 16, 3)));
+    }
+};
+
+qzl::LevelFile texturedFile() {
+    qzl::LevelFile file(2);
+    file.textures = {qzl::Texture::reference("tex/brick.bmp", ""), qzl::Texture::stored(32, 32, 4)};
+    file.materials = {qzl::Material::named("stone", 0)};
+    file.lightmaps = {qzl::Texture::stored(16, 16, 3)};
+    qzl::Object floor = qzl::Object::mesh("floor", 0, qzl::triangle(3));
+    floor.lightmap = 0;
+    file.objects = {floor};
+    return file;
+}
+
+TEST_F(LevelLoadTextures, UploadsReleasePixelsAndASecondLoadSharesItsReferences) {
+    ASSERT_TRUE(gltest::ready());
+    texturedFile().save("town.qzl");
+    ASSERT_TRUE(level().load(Path("town.qzl")));
+    ASSERT_TRUE(level().load(Path("town.qzl")));
+    const std::vector<TextureImage>& t = level().textures;
+    ASSERT_EQ(t.size(), 4u);
+    for (const TextureImage& entry : t) {
+        EXPECT_TRUE(entry.isUploaded());
+        EXPECT_TRUE(glIsTexture(entry.getGlId()));
+        EXPECT_EQ(entry.pixels, nullptr);  // the GL texture holds them now
+    }
+    EXPECT_EQ(t[2].getGlId(), t[0].getGlId());  // the same image file
+    EXPECT_NE(t[3].getGlId(), t[1].getGlId());  // stored pixels are the file's own
+    EXPECT_TRUE(level().lightmaps[0].isUploaded());
+    EXPECT_EQ(level().lightmaps[0].pixels, nullptr);
+}
+
+TEST_F(LevelLoadTextures, SixLayerSlotsMakeOneCubeMap) {
+    ASSERT_TRUE(gltest::ready());
+    qzl::LevelFile file(2);
+    for (int i = 0; i < 6; ++i) file.textures.push_back(qzl::Texture::stored(16, 16, 3, uint8_t(i)));
+    qzl::Material sky = qzl::Material::named("sky");
+    for (int slot = 4; slot < 10; ++slot) sky.textures[size_t(slot)] = slot - 4;
+    file.materials = {sky};
+    file.save("sky.qzl");
+    ASSERT_TRUE(level().load(Path("sky.qzl")));
+    const std::vector<TextureImage>& t = level().textures;
+    const int faces[] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(t[size_t(i)].getGlId(), t[0].getGlId()) << i;
+        EXPECT_EQ(t[size_t(i)].cubeFaces, faces[i]) << i;
+    }
+    EXPECT_TRUE(glIsTexture(t[0].getGlId()));
+}
+
+// A level start file loads before the window: its textures wait with their pixels and go
+// up once a context exists.
+TEST_F(LevelLoadTextures, WithoutAContextTheUploadsWait) {
+    texturedFile().save("town.qzl");
+    ASSERT_TRUE(level().load(Path("town.qzl")));
+    ASSERT_TRUE(level().load(Path("town.qzl")));
+    for (const TextureImage& entry : level().textures) EXPECT_FALSE(entry.isUploaded());
+    EXPECT_NE(level().textures[1].pixels, nullptr);
+
+    ASSERT_TRUE(gltest::ready());
+    uploadWaitingTextures(level());
+    const std::vector<TextureImage>& t = level().textures;
+    for (const TextureImage& entry : t) {
+        EXPECT_TRUE(entry.isUploaded());
+        EXPECT_EQ(entry.pixels, nullptr);
+    }
+    EXPECT_EQ(t[2].getGlId(), t[0].getGlId());
+    EXPECT_TRUE(glIsTexture(t[1].getGlId()));
+    EXPECT_TRUE(level().lightmaps[1].isUploaded());
+}
+
+}  // namespace
