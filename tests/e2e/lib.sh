@@ -120,22 +120,12 @@ bmp_nonzero_bytes() {
   tail -c +$((offset + 1)) "$1" | tr -d '\000' | wc -c
 }
 
-# "r g b" of the pixel at x, y (from the bottom) of a 24-bit BMP without row padding.
-bmp_pixel() {
-  local offset width at
-  offset=$(read_uint "$1" 10 4)
-  width=$(read_uint "$1" 18 4)
-  at=$((offset + ($3 * width + $2) * 3))
-  echo "$(read_uint "$1" $((at + 2)) 1) $(read_uint "$1" $((at + 1)) 1) $(read_uint "$1" "$at" 1)"
-}
-
 # The pixel at x, y (from the bottom) of a BMP lies within the tolerance of r g b in every
 # channel: `expect_pixel FILE X Y R G B TOLERANCE [WHAT]`.
 expect_pixel() {
-  local got
+  local got pr pg pb d
   got=$(bmp_pixel "$1" "$2" "$3")
   read -r pr pg pb <<<"$got"
-  local d
   for d in $((pr - $4)) $((pg - $5)) $((pb - $6)); do
     if [ "${d#-}" -gt "$7" ]; then
       fail "${8:-$1 pixel $2 $3}: $got, expected $4 $5 $6 within $7"
