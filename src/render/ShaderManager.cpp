@@ -326,6 +326,3 @@ bool ShaderManager::reloadStage(const Path& path, bool fragment) {
     shader.compile();
     return true;
 }
-
-// Seam: the built-in shader set comes with the scene draw.
-bool loadBuiltinShaders() { return true; }

@@ -73,5 +73,6 @@ extern ShaderManager shaderManager;
 
 // The shader script table with its function reload. Always true.
 bool registerShaderTable();
-// The built-in shader programs; true.
+// Loads the built-in programs of the material system (BuiltinShaders.h) when fragment
+// programs are supported; true.
 bool loadBuiltinShaders();

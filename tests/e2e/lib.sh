@@ -163,3 +163,9 @@ bmp_pixels_off() {
           if (n % 3 == 0 && (d(v[0], b) > t || d(v[1], g) > t || d(v[2], r) > t)) off++ } }
       END { print off + 0 }'
 }
+
+# The engine's program files in "shaders/" of the case's folder, where the engine loads
+# them from.
+use_shaders() {
+  cp -r "$CASE_SOURCE/../../shaders" .
+}

@@ -24,8 +24,13 @@
 
 namespace gltest {
 
-inline constexpr int windowWidth = 64;
-inline constexpr int windowHeight = 64;
+// A test that needs a larger window (a 512 x 512 mirror image is copied from the window)
+// defines QZ_GL_TEST_WINDOW_SIZE before including this header.
+#ifndef QZ_GL_TEST_WINDOW_SIZE
+#define QZ_GL_TEST_WINDOW_SIZE 64
+#endif
+inline constexpr int windowWidth = QZ_GL_TEST_WINDOW_SIZE;
+inline constexpr int windowHeight = QZ_GL_TEST_WINDOW_SIZE;
 
 // Opens the window and makes its context current on the first call; true while a context is
 // there. Also sets the settings' current window size to the window's, as the engine does.

@@ -1,0 +1,164 @@
+#include "render/Effects.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "GlTestWindow.h"
+#include "LogLines.h"
+#include "ShippedShaders.h"
+#include "core/EngineSettings.h"
+#include "render/GlEntryPoints.h"
+#include "render/ShaderManager.h"
+
+namespace {
+
+using Picture = std::vector<unsigned char>;
+
+constexpr int W = gltest::windowWidth;
+constexpr int H = gltest::windowHeight;
+
+Picture capture() {
+    Picture p(static_cast<std::size_t>(W * H * 3));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, p.data());
+    return p;
+}
+
+std::array<int, 3> at(const Picture& p, int x, int y) {
+    const std::size_t i = static_cast<std::size_t>((y * W + x) * 3);
+    return {p[i], p[i + 1], p[i + 2]};
+}
+
+int largestDifference(const Picture& a, const Picture& b) {
+    int most = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) most = std::max(most, std::abs(a[i] - b[i]));
+    return most;
+}
+
+void rect(float x0, float y0, float x1, float y1, float r, float g, float b) {
+    glColor3f(r, g, b);
+    glRecti(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1));
+}
+
+// A dark red left half and a mid blue right half, with a white 8 x 8 square in the middle
+// of the right half: only the square is bright enough to glow.
+void drawPattern() {
+    gltest::pixelProjection();
+    // The effects leave their units as they used them.
+    for (int unit = 7; unit >= 0; --unit) {
+        glActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+        glDisable(GL_TEXTURE_2D);
+    }
+    glDisable(GL_BLEND);
+    gltest::clear();
+    rect(0, 0, W / 2, H, 0.6f, 0.1f, 0.1f);
+    rect(W / 2, 0, W, H, 0.1f, 0.2f, 0.7f);
+    rect(44, 28, 52, 36, 1, 1, 1);
+}
+
+class Effects : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(programsReady([] { initGlow(); initBlur(); }));
+        settings = *engineSettings;
+        engineSettings->widescreenOn = false;
+        mark = logMark(LogChannel::Renderer);
+    }
+    void TearDown() override {
+        *engineSettings = settings;
+        engineSettings->width = W;
+        engineSettings->height = H;
+    }
+
+    // The pattern after one effect.
+    Picture after(void (*effect)()) {
+        drawPattern();
+        effect();
+        return capture();
+    }
+
+    EngineSettings settings;
+    std::size_t mark = 0;
+};
+
+}  // namespace
+
+TEST(EffectBuffers, SizesFollowTheWindow) {
+    struct Case {
+        float w, h;
+        int glow;
+    };
+    for (const Case& c : {Case{64, 64, 256}, Case{256, 256, 256}, Case{257, 100, 512}, Case{1024, 768, 1024},
+                          Case{256, 192, 256}, Case{1280, 1024, 2048}, Case{4096, 10, 4096}, Case{4097, 10, 0}})
+        EXPECT_EQ(glowBufferSizeFor(c.w, c.h), c.glow) << c.w << " x " << c.h;
+
+    struct Blur {
+        int current, w, h, next;
+    };
+    for (const Blur& c : {Blur{1024, 1024, 768, 1024}, Blur{1024, 1280, 1024, 2048}, Blur{2048, 800, 600, 1024},
+                          Blur{1024, 3000, 600, 4096}, Blur{4096, 1100, 600, 4096}, Blur{4096, 1000, 600, 1024}})
+        EXPECT_EQ(nextBlurBufferSize(c.current, c.w, c.h), c.next) << c.current << ": " << c.w << " x " << c.h;
+}
+
+TEST_F(Effects, GlowKeepsAPlainPictureAndMakesTheBrightSquareBleed) {
+    const Picture plain = after([] {});
+    const Picture glowing = after(renderGlow);
+    EXPECT_EQ(glowBufferSize, 256);
+    EXPECT_EQ(glowBlurBufferSize, 256);
+    // Not a quarter-size copy: away from the square the frame is as it was.
+    for (const auto& [x, y] : {std::pair{4, 4}, {4, 60}, {20, 32}, {60, 4}, {60, 60}})
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(at(glowing, x, y)[c], at(plain, x, y)[c], 2) << x << ", " << y;
+    // Next to the square the glow lightens the blue.
+    const auto beside = at(glowing, 42, 32);
+    const auto before = at(plain, 42, 32);
+    EXPECT_GT(beside[0] + beside[1] + beside[2], before[0] + before[1] + before[2] + 30);
+    for (const std::string& line : logLinesSince(LogChannel::Renderer, mark))
+        EXPECT_EQ(line.find("Shader"), std::string::npos) << line;
+}
+
+TEST_F(Effects, ZeroExposureAndZeroAlphaLeaveThePictureAlone) {
+    const Picture plain = after([] {});
+    engineSettings->glowExposure = 0.0f;
+    EXPECT_EQ(largestDifference(after(renderGlow), plain), 0);
+    engineSettings->blurOn = true;
+    engineSettings->blurAlpha = 0.0f;
+    EXPECT_EQ(largestDifference(after(renderBlur), plain), 0);
+    // Blur off leaves it alone as well; on, with a strength, it softens the edges.
+    engineSettings->blurOn = false;
+    engineSettings->blurAlpha = 1.0f;
+    EXPECT_EQ(largestDifference(after(renderBlur), plain), 0);
+    engineSettings->blurOn = true;
+    const Picture blurred = after(renderBlur);
+    EXPECT_GT(largestDifference(blurred, plain), 40);
+    // Inside a wide flat area the colour stays.
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(at(blurred, 12, 32)[c], at(plain, 12, 32)[c], 6);
+}
+
+TEST_F(Effects, FirstGlowFrameOfA1024By768WindowLogsItsBuffers) {
+    glowBufferSize = glowBlurBufferSize = 0;
+    engineSettings->width = 1024;
+    engineSettings->height = 768;
+    drawPattern();
+    renderGlow();
+    renderGlow();
+    const std::vector<std::string> lines = logLinesSince(LogChannel::Renderer, mark);
+    const std::vector<std::string> expected = {"glow buffer resized to 1024", "glow blur buffer resized to 256"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(Effects, EffectsWithoutTheirProgramsLeaveTheFrameAlone) {
+    const Picture plain = after([] {});
+    const int fast = fastBlurShader, full = fullBlurShader;
+    fastBlurShader = fullBlurShader = -1;
+    engineSettings->blurOn = true;
+    EXPECT_EQ(largestDifference(after(renderGlow), plain), 0);
+    EXPECT_EQ(largestDifference(after(renderBlur), plain), 0);
+    fastBlurShader = fast;
+    fullBlurShader = full;
+    EXPECT_TRUE(logLinesSince(LogChannel::Renderer, mark).empty());
+}
