@@ -3,6 +3,7 @@
 -- switches every program stage off first.
 engine.window.size.x = 320
 engine.window.size.y = 240
+engine.widescreen.on = false
 local flag = io.open("minimum")
 engine.minimumHardwareDebug = flag ~= nil
 if flag then flag:close() end
