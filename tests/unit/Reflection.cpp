@@ -1,8 +1,15 @@
+// The mirror image is copied from a 512 x 512 corner of the window.
+#define QZ_GL_TEST_WINDOW_SIZE 512
 #include "render/Reflection.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "FreshLevel.h"
+#include "render/SceneDraw.h"
 #include "GlTestWindow.h"
 #include "ShippedShaders.h"
 #include "scene/Camera.h"
@@ -86,4 +93,106 @@ TEST_F(Reflection, ProgramDrawSetsTheReflectivityAlphaAndMissingMapsAreHarmless)
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_TEXTURE);
+}
+
+namespace {
+
+// A cube of side 2·half at centre, each face wound counter-clockwise seen from outside.
+void addCube(PolyMesh& mesh, Vector3 centre, float half) {
+    const Vector3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int a = 0; a < 3; ++a)
+        for (float sign : {1.0f, -1.0f}) {
+            const Vector3 n = axes[a] * sign;
+            Vector3 u = axes[(a + 1) % 3], v = axes[(a + 2) % 3];
+            if (sign < 0) std::swap(u, v);
+            Vertex c[4];
+            const float su[4] = {-1, 1, 1, -1}, sv[4] = {-1, -1, 1, 1};
+            for (int i = 0; i < 4; ++i) {
+                c[i].pos = centre + (n + u * su[i] + v * sv[i]) * half;
+                c[i].normal = n;
+            }
+            mesh.addPolygon({c[0], c[1], c[2]});
+            mesh.addPolygon({c[0], c[2], c[3]});
+        }
+}
+
+struct Counts {
+    int red = 0, green = 0;
+};
+
+Counts countColours() {
+    const int n = gltest::windowWidth * gltest::windowHeight;
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(n) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, gltest::windowWidth, gltest::windowHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    Counts c;
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        if (rgb[i] > 128 && rgb[i + 1] < 64 && rgb[i + 2] < 64) ++c.red;
+        if (rgb[i + 1] > 128 && rgb[i] < 64 && rgb[i + 2] < 64) ++c.green;
+    }
+    return c;
+}
+
+}  // namespace
+
+// A mirror floor at y = 0 with a red box above it and a green box below it, side by side:
+// the mirror shows the red box and nothing of the green one.
+TEST_F(Reflection, MirrorFloorShowsWhatLiesAboveItOnly) {
+    EngineSettings& s = *engineSettings;
+    const EngineSettings saved = s;
+    s.widescreenOn = false;
+    s.optimize = "modern";
+    s.sceneGraph = true;
+    glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
+    level().fog.on = false;
+    level().fog.r = level().fog.g = level().fog.b = 0.0f;
+    camera.pos = Vector3d(0, 3, 6);
+    camera.rot = Vector3d(-20, 0, 0);
+    camera.fly = true;
+    camera.freeze = true;
+
+    const auto withMaterial = [&](const std::string& name, Vector4 colour) {
+        auto* mesh = static_cast<PolyMesh*>(level().add(name, "mesh").object);
+        level().add(name + "Material", "material");
+        mesh->assignMaterial(level(), static_cast<int>(level().materials.size()) - 1);
+        level().materials.back()->diffuse = colour;
+        return mesh;
+    };
+    addCube(*withMaterial("red", Vector4(1, 0, 0, 1)), Vector3(-2, 1.5f, -4), 0.75f);
+    addCube(*withMaterial("green", Vector4(0, 1, 0, 1)), Vector3(2, -1.5f, -4), 0.75f);
+    PolyMesh* floor = withMaterial("floor", Vector4(1, 1, 1, 1));
+    Vertex c[4];
+    const float xs[4] = {-10, 10, 10, -10}, zs[4] = {5, 5, -20, -20};
+    for (int i = 0; i < 4; ++i) {
+        c[i].pos = Vector3(xs[i], 0, zs[i]);
+        c[i].normal = Vector3(0, 1, 0);
+    }
+    floor->addPolygon({c[0], c[1], c[2]});
+    floor->addPolygon({c[0], c[2], c[3]});
+    level().materials.back()->reflectivity = Vector4(1, 1, 1, 1);
+    // The floor is drawn by the mirror passes alone.
+    std::erase(level().opaqueMeshes, floor);
+    level().reflectiveMeshes.push_back(floor);
+
+    const auto frame = [&](const char* reflect) {
+        s.reflect = reflect;
+        level().update();
+        gltest::clear();
+        camera.applyProjection();
+        glLoadIdentity();
+        camera.applyView();
+        if (s.reflect == "best") renderReflectionTextures();
+        drawScene();
+        if (s.reflect == "best") renderReflectiveObjects();
+        if (s.reflect == "bad") renderReflectiveObjectsFixed();
+        return countColours();
+    };
+    const Counts plain = frame("bad");
+    const Counts mirrored = frame("best");
+    s = saved;
+    EXPECT_GT(plain.red, 0);
+    EXPECT_EQ(plain.green, 0);  // the floor hides the green box below it
+    EXPECT_GT(mirrored.red, plain.red + 200) << "the mirror shows the red box";
+    EXPECT_EQ(mirrored.green, 0) << "the mirror shows nothing from below";
 }

@@ -1,0 +1,176 @@
+// The cost of each post effect and mirror at 1024 x 768: one scene of 400 lit cubes over a
+// floor, drawn through the "modern" pipeline, timed plain and with glow, blur, a mirror
+// floor and a water surface, each as a ratio to the plain frame in the same run.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "BenchSupport.h"
+#include "ScratchFolder.h"
+#include "core/EngineSettings.h"
+#include "core/GLWindow.h"
+#include "render/Effects.h"
+#include "render/Extensions.h"
+#include "render/Hardware.h"
+#include "render/Reflection.h"
+#include "render/SceneDraw.h"
+#include "render/Water.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+#include "scene/Material.h"
+#include "scene/MaterialTable.h"
+#include "scene/PolyMesh.h"
+
+namespace {
+
+constexpr int frames = 20;
+
+void addCube(PolyMesh& mesh, Vector3 centre, float half) {
+    const Vector3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int a = 0; a < 3; ++a)
+        for (float sign : {1.0f, -1.0f}) {
+            const Vector3 n = axes[a] * sign;
+            Vector3 u = axes[(a + 1) % 3], v = axes[(a + 2) % 3];
+            if (sign < 0) std::swap(u, v);
+            Vertex c[4];
+            const float su[4] = {-1, 1, 1, -1}, sv[4] = {-1, -1, 1, 1};
+            for (int i = 0; i < 4; ++i) {
+                c[i].pos = centre + (n + u * su[i] + v * sv[i]) * half;
+                c[i].normal = n;
+                c[i].texCoords[1] = Vector2(su[i] * 0.5f + 0.5f, sv[i] * 0.5f + 0.5f);
+            }
+            mesh.addPolygon({c[0], c[1], c[2]});
+            mesh.addPolygon({c[0], c[2], c[3]});
+        }
+}
+
+PolyMesh* addPlane(Level& level, const std::string& name, float y, float half) {
+    auto* mesh = static_cast<PolyMesh*>(level.add(name, "mesh").object);
+    Vertex c[4];
+    const float xs[4] = {-half, half, half, -half}, zs[4] = {half, half, -half, -half};
+    for (int i = 0; i < 4; ++i) {
+        c[i].pos = Vector3(xs[i], 0, zs[i]);
+        c[i].normal = Vector3(0, 1, 0);
+        c[i].tangent = Vector3(1, 0, 0);
+        c[i].binormal = Vector3(0, 0, 1);
+        c[i].texCoords[1] = c[i].texCoords[3] = c[i].texCoords[4] = Vector2(xs[i] / half, zs[i] / half);
+    }
+    mesh->addPolygon({c[0], c[1], c[2]});
+    mesh->addPolygon({c[0], c[2], c[3]});
+    mesh->pos.y = y;
+    std::erase(level.opaqueMeshes, mesh);
+    return mesh;
+}
+
+// The best of `frames` frames in milliseconds; GL work is finished in each.
+double milliseconds(const std::function<void()>& frame) {
+    frame();
+    double best = 1e300;
+    for (int i = 0; i < frames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        glFinish();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best * 1e3;
+}
+
+}  // namespace
+
+int main() {
+    ScratchFolder scratch("effects");
+    std::filesystem::copy(QZ_SOURCE_DIR "/shaders", "shaders", std::filesystem::copy_options::recursive);
+    engineSettings = new EngineSettings();
+    static WindowClassRecord classRecord;
+    if (!platform::initVideo() || !registerWindowClass(classRecord) || !readDesktopMode()) {
+        std::fprintf(stderr, "effects benchmark: no display\n");
+        return 1;
+    }
+    glWindow.classRecord = &classRecord;
+    glWindow.title = "effects benchmark";
+    glWindow.bitsPerPixel = 32;
+    glWindow.width = 1024;
+    glWindow.height = 768;
+    if (!createGLWindow(glWindow) || !loadExtensions() || !glExtensionFlags.fragmentProgram) {
+        std::fprintf(stderr, "effects benchmark: no GL window with fragment programs\n");
+        return 1;
+    }
+    EngineSettings& s = *engineSettings;
+    s.width = 1024;
+    s.height = 768;
+    s.widescreenOn = false;
+    s.optimize = "modern";
+    hardware.fragmentProgram = hardware.vertexProgram = true;
+    glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
+    glDepthFunc(GL_LEQUAL);
+    initWater();
+    initReflection();
+    initGlow();
+    initBlur();
+
+    registerMaterialTable();
+    Level level;
+    currentLevel = &level;
+    level.fog.on = false;
+    Camera& camera = *level.camera;
+    camera.pos = Vector3d(0, 6, 18);
+    camera.rot = Vector3d(-20, 0, 0);
+    camera.fly = camera.freeze = true;
+    auto* cubes = static_cast<PolyMesh*>(level.add("cubes", "mesh").object);
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j) addCube(*cubes, Vector3(-9.5f + i, 1.0f + 0.5f * ((i + j) % 3), -j), 0.3f);
+    PolyMesh* floor = addPlane(level, "floor", 0.0f, 12.0f);
+    PolyMesh* water = addPlane(level, "water", -0.5f, 40.0f);
+    for (Material* m : level.materials) m->reflectivity = Vector4(0.5f, 0.5f, 0.5f, 1);
+
+    bool mirror = false, lake = false;
+    const auto frame = [&] {
+        level.reflectiveMeshes.clear();
+        if (mirror) level.reflectiveMeshes.push_back(floor);
+        level.water = lake ? water : nullptr;
+        level.update();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        camera.applyProjection();
+        camera.applyView();
+        if (lake) renderWaterReflection();
+        if (mirror) renderReflectionTextures();
+        drawScene();
+        if (mirror) renderReflectiveObjects();
+        if (lake) renderWater();
+        if (s.blurOn) renderBlur();
+        if (s.glowOn) renderGlow();
+    };
+    s.glowOn = s.blurOn = false;
+    const double plain = milliseconds(frame);
+    s.glowOn = true;
+    const double glow = milliseconds(frame);
+    s.glowOn = false;
+    s.blurOn = true;
+    const double blur = milliseconds(frame);
+    s.blurOn = false;
+    mirror = true;
+    const double mirrored = milliseconds(frame);
+    mirror = false;
+    lake = true;
+    const double watered = milliseconds(frame);
+    lake = false;
+    currentLevel = nullptr;
+
+    const std::string reference = "plain frame " + bench::number(plain, 2, "ms");
+    const auto row = [&](const char* name, double ms, double limit) {
+        const double ratio = ms / plain;
+        bench::printResult(name, bench::number(ms, 2, "ms"), reference, ratio, bench::atMost(ratio, limit));
+    };
+    // The full-window passes are bound by the rasterizer's fill rate (Mesa's software one
+    // here), the mirror by one more scene draw at 512 x 512.
+    row("frame with glow", glow, 8.0);
+    row("frame with blur", blur, 8.0);
+    row("frame with a mirror floor", mirrored, 3.0);
+    row("frame with water", watered, 8.0);
+    return 0;
+}
