@@ -82,7 +82,7 @@ Matrix4 bonePose(Bone& bone, SceneNode* root) {
     m.scale(chain->scale.x, chain->scale.y, chain->scale.z);
     m.translate(joint.x, joint.y, joint.z);
     m = m * accumulated;
-    for (std::size_t k = j + 1; k-- > 0;) unrotateXyz(m, chain->bones[k]->restRot);
+    for (std::size_t k = j + 1; k-- > 0;) unrotateXyz(m, chain->bones[k]->chainRot);
     m.translate(-restJoint.x, -restJoint.y, -restJoint.z);
     undoTransform(m, chain->bindPos, chain->bindRot, chain->bindScale);
     return m;

@@ -139,9 +139,9 @@ TEST(EnvelopeMatrix, ChainAtRestMovesNothing) {
         // The chain rotation as the level's chain linking makes it.
         Matrix4 m = identity();
         for (int l = k - 1; l >= 0; --l) {
-            m.rotateX(-bones[l].restRot.x);
-            m.rotateY(-bones[l].restRot.y);
-            m.rotateZ(-bones[l].restRot.z);
+            m.rotateX(-bones[l].chainRot.x);
+            m.rotateY(-bones[l].chainRot.y);
+            m.rotateZ(-bones[l].chainRot.z);
         }
         m.rotateX(-chain.bindRot.x);
         m.rotateY(-chain.bindRot.y);
@@ -149,8 +149,8 @@ TEST(EnvelopeMatrix, ChainAtRestMovesNothing) {
         m.rotateZ(bindRots[k].z);
         m.rotateY(bindRots[k].y);
         m.rotateX(bindRots[k].x);
-        bones[k].restRot = eulerFromMatrix(m);
-        bones[k].rot = bones[k].restRot;
+        bones[k].chainRot = eulerFromMatrix(m);
+        bones[k].rot = bones[k].chainRot;
     }
     const Matrix4 k = modelMatrix(skinned.skinPos, skinned.skinRot, skinned.skinScale);
     for (Bone& bone : bones) expectNear(envelopeMatrix(skinned, envelopeOn(ObjectKind::Bone, &bone), &root), k);
