@@ -320,7 +320,10 @@ void Level::removeMaterialAt(int index) {
 }
 
 bool Level::ensureDefaultMaterial() {
-    if (materialCount == 0) add("default", "material");
+    // Only the material made here gets the default look: the first material of a Level that
+    // has materials is a script's or a file's own, and each new polymesh must leave it alone.
+    if (materialCount != 0) return true;
+    add("default", "material");
     if (!materials.empty()) {
         materials[0]->diffuse = Vector4(1.0f, 1.0f, 1.0f, 1.0f);
         materials[0]->uv[0].scale.x = 6.0f;

@@ -126,6 +126,21 @@ TEST_F(LevelAdd, TheFirstPolymeshOfALevelMakesTheDefaultMaterial) {
     EXPECT_EQ(fresh.opaqueMeshes.size(), 1u);
     ASSERT_EQ(fresh.sceneGraph.root.children.size(), 1u);
     EXPECT_EQ(fresh.sceneGraph.root.children[0], static_cast<PolyMesh*>(added.object)->node);
+
+    // Later polymeshes, and those of a Level whose first material is its own, change no
+    // material: the default look belongs to the material made for it.
+    fresh.materials[0]->diffuse = Vector4(0.5f, 0.25f, 0.0f, 1.0f);
+    fresh.materials[0]->uv[0].scale.x = 2.0f;
+    fresh.add("second", "mesh");
+    Level own;
+    own.add("stone", "material");
+    own.materials[0]->diffuse = Vector4(0.5f, 0.25f, 0.0f, 1.0f);
+    own.add("wall", "mesh");
+    ASSERT_EQ(own.materialCount, 1);
+    for (const Level* each : {&fresh, &own}) {
+        EXPECT_EQ(each->materials[0]->diffuse, Vector4(0.5f, 0.25f, 0.0f, 1.0f));
+        EXPECT_EQ(each->materials[0]->uv[0].scale.x, each == &fresh ? 2.0f : 1.0f);
+    }
 }
 
 TEST_F(LevelAdd, ALaterTableOfOneNameTakesTheEarliersPlace) {

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "FreshLevel.h"
 #include "GlTestWindow.h"
 #include "core/EngineSettings.h"
+#include "render/Bmp.h"
 #include "render/Extensions.h"
 #include "render/GlEntryPoints.h"
 #include "render/MaterialState.h"
@@ -393,4 +395,95 @@ TEST_F(SceneDrawTest, FrustumDebugShowsThePlanesWithoutErrors) {
     // An empty scene: whatever is not black at the centre is a plane's glyph.
     const Rgb centre = gltest::pixel(32, 32);
     EXPECT_NE(show(centre), show({0, 0, 0}));
+}
+
+namespace {
+
+// A 16×16 BMP of 4×4 cells, white where the cell row plus column is even and blue elsewhere.
+void writeChequer(const std::string& file) {
+    constexpr int side = 16;
+    std::vector<unsigned char> rgb(side * side * 3);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            unsigned char* p = &rgb[static_cast<std::size_t>((y * side + x) * 3)];
+            const bool white = (x / 4 + y / 4) % 2 == 0;
+            p[0] = p[1] = white ? 255 : 0;
+            p[2] = 255;
+        }
+    ImageData image;
+    image.pixels = rgb.data();
+    image.width = image.height = side;
+    image.bytesPerPixel = 3;
+    image.bitsPerPixel = 24;
+    image.dataSize = static_cast<uint32_t>(rgb.size());
+    ASSERT_TRUE(bmpLoader.save(Path(file), image));
+}
+
+}  // namespace
+
+// A quad made by a script, its material's diffuse texture a chequer: each cell of the picture
+// is where its texture coordinates put it, in every pipeline and for coordinates that repeat
+// the texture along one side only.
+TEST_F(SceneDrawTest, ScriptQuadShowsItsDiffuseChequerCellByCell) {
+    writeChequer("chequer.bmp");
+    level().add("ground", "material");
+    ASSERT_TRUE(run("mat.ground:addTexture('diffuse', 'chequer.bmp')"));
+    ASSERT_TRUE(messages().empty()) << messages().front();
+    struct Case {
+        float u;  // the coordinates at the quad's far corner; the near one has (0, 0)
+        float v;
+        int columns;  // chequer cells across and up the quad
+        int rows;
+    };
+    const Case cases[] = {{1.0f, 1.0f, 4, 4}, {0.25f, 2.0f, 1, 8}, {2.0f, 0.5f, 8, 2}};
+    int made = 0;
+    for (const Case& c : cases) {
+        const std::string name = "quad" + std::to_string(++made);
+        level().add(name, "mesh");
+        const auto corner = [&](float x, float y, float u, float v) {
+            return "{pos={x=" + std::to_string(x) + ",y=" + std::to_string(y) + ",z=-2.2}, normal={x=0,y=0,z=1}, uv={x=" +
+                   std::to_string(u) + ",y=" + std::to_string(v) + "}}";
+        };
+        const std::string a = corner(-1.6f, -1.6f, 0, 0), b = corner(1.6f, -1.6f, c.u, 0),
+                          d = corner(1.6f, 1.6f, c.u, c.v), e = corner(-1.6f, 1.6f, 0, c.v);
+        const std::string mesh = "obj." + name;
+        ASSERT_TRUE(run(mesh + ":addPolygon({" + a + "," + b + "," + d + "})\n" + mesh + ":addPolygon({" + a + "," +
+                        d + "," + e + "})\n" + mesh + ":material('ground')"));
+        for (const char* pipeline : {"none", "list", "modern"}) {
+            engineSettings->optimize = pipeline;
+            frame();
+            std::vector<unsigned char> rgb(gltest::windowWidth * gltest::windowHeight * 3);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, gltest::windowWidth, gltest::windowHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+            const auto at = [&](int x, int y) { return &rgb[static_cast<std::size_t>((y * gltest::windowWidth + x) * 3)]; };
+            // The quad's extent on the screen: every pixel that is not the black background.
+            int left = gltest::windowWidth, right = -1, bottom = gltest::windowHeight, top = -1;
+            for (int y = 0; y < gltest::windowHeight; ++y)
+                for (int x = 0; x < gltest::windowWidth; ++x)
+                    if (at(x, y)[2] > 128) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        bottom = std::min(bottom, y), top = std::max(top, y);
+                    }
+            ASSERT_GT(right - left, 32) << pipeline;
+            ASSERT_GT(top - bottom, 32) << pipeline;
+            // Two points along each side of every cell, a quarter cell in from its edges: white
+            // or blue as the cell's parity says. Which parity is white depends only on where
+            // the texture starts.
+            std::string got, want;
+            bool firstWhite = false;
+            for (int row = 0; row < 2 * c.rows; ++row) {
+                for (int column = 0; column < 2 * c.columns; ++column) {
+                    const int x = left + int((column + 0.5f) * float(right - left + 1) / float(2 * c.columns));
+                    const int y = bottom + int((row + 0.5f) * float(top - bottom + 1) / float(2 * c.rows));
+                    const bool white = at(x, y)[0] > 128;
+                    if (row == 0 && column == 0) firstWhite = white;
+                    got += white ? 'W' : 'b';
+                    want += ((row / 2 + column / 2) % 2 == 0) == firstWhite ? 'W' : 'b';
+                }
+                got += '/', want += '/';
+            }
+            EXPECT_EQ(got, want) << pipeline << " with coordinates up to (" << c.u << ", " << c.v << ")";
+        }
+        ASSERT_TRUE(level().deleteObject(name));
+    }
 }
