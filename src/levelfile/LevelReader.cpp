@@ -237,22 +237,34 @@ void decodeVertex(const unsigned char* bytes, int version, Vertex& vertex) {
     if (version == 2) std::memcpy(&vertex.weightKey, bytes + 60, 4);
 }
 
-}  // namespace
-
-void readVertexRecord(BinaryReader& in, int version, Vertex& vertex) { readVertexRecords(in, version, &vertex, 1); }
-
-bool readVertexRecords(BinaryReader& in, int version, Vertex* vertices, std::size_t count) {
-    // Decoded from blocks of raw records: a mesh has up to millions of them.
+// Decodes `count` records from blocks of raw bytes, handing each to `decoded`: a mesh has up
+// to millions of them.
+template <class Decoded>
+bool decodeVertexBlocks(BinaryReader& in, int version, std::size_t count, Decoded decoded) {
     const std::size_t stride = version == 2 ? 64 : 60;
     constexpr std::size_t perBlock = 1024;
     std::vector<unsigned char> block(std::min(count, perBlock) * stride);
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(count - done, perBlock);
         if (!in.bytes(block.data(), n * stride)) return false;
-        for (std::size_t i = 0; i < n; ++i) decodeVertex(block.data() + i * stride, version, vertices[done + i]);
+        for (std::size_t i = 0; i < n; ++i) decoded(block.data() + i * stride);
         done += n;
     }
     return true;
+}
+
+}  // namespace
+
+void readVertexRecord(BinaryReader& in, int version, Vertex& vertex) {
+    decodeVertexBlocks(in, version, 1, [&](const unsigned char* bytes) { decodeVertex(bytes, version, vertex); });
+}
+
+bool readVertexRecords(BinaryReader& in, int version, std::vector<Vertex>& vertices, std::size_t count) {
+    // Each vertex is built once, in place, while its cache line is hot: sizing the vector
+    // first would write every vertex twice.
+    vertices.reserve(vertices.size() + count);
+    return decodeVertexBlocks(in, version, count,
+                              [&](const unsigned char* bytes) { decodeVertex(bytes, version, vertices.emplace_back()); });
 }
 
 bool readCurveRecord(BinaryReader& in, AnimationCurve& curve) {
@@ -327,8 +339,7 @@ bool readObjectRecord(BinaryReader& in, int version, ObjectRecord& record) {
     case RecordKind::PolyMesh: {
         setTransform(head, transform);
         if (!in.canHold(count, version == 2 ? 64 : 60)) return false;
-        head.vertices.resize(static_cast<size_t>(count));
-        if (!readVertexRecords(in, version, head.vertices.data(), head.vertices.size())) return false;
+        if (!readVertexRecords(in, version, head.vertices, static_cast<size_t>(count))) return false;
         head.vertexCount = count;
         break;
     }

@@ -80,8 +80,8 @@ std::vector<std::string> badTextureSlotLines(const Material& material, int fileI
 // One vertex record: 60 bytes in version 1, 64 in version 2. The stored coordinates go to
 // all eight coordinate pairs.
 void readVertexRecord(BinaryReader& in, int version, Vertex& vertex);
-// `count` vertex records in a row; false when the data runs out.
-bool readVertexRecords(BinaryReader& in, int version, Vertex* vertices, std::size_t count);
+// `count` vertex records in a row, appended to `vertices`; false when the data runs out.
+bool readVertexRecords(BinaryReader& in, int version, std::vector<Vertex>& vertices, std::size_t count);
 bool readCurveRecord(BinaryReader& in, AnimationCurve& curve);
 bool readEnvelopeRecord(BinaryReader& in, Envelope& envelope);
 

@@ -252,25 +252,32 @@ void PolyMesh::addLightmap(Level& level, const std::string& file) {
 }
 
 void PolyMesh::computeBounds() {
-    resetBox(worldBounds);
-    for (Float4& range : texRanges) {
+    // Gathered in locals, which the compiler keeps in registers: stores into the members
+    // could alias the vertices and would be redone for every vertex.
+    BoundingBox box;
+    resetBox(box);
+    float ranges[7][4];
+    for (auto& range : ranges) {
         range[0] = range[2] = boundsLimit;
         range[1] = range[3] = -boundsLimit;
     }
     const std::size_t n = std::min(vertices.size(), static_cast<std::size_t>(std::max(vertexCount, 0)));
+    const Vertex* v = vertices.data();
     for (std::size_t k = 0; k < n; ++k) {
-        const Vertex& v = vertices[k];
-        extendBox(worldBounds, v.pos.x, v.pos.y, v.pos.z);
+        extendBox(box, v[k].pos.x, v[k].pos.y, v[k].pos.z);
         for (int j = 0; j < 7; ++j) {
-            const Vector2& uv = v.texCoords[j + 1];
-            Float4& range = texRanges[j];
-            if (uv.x < range[0]) range[0] = uv.x;
-            if (uv.x > range[1]) range[1] = uv.x;
-            if (uv.y < range[2]) range[2] = uv.y;
-            if (uv.y > range[3]) range[3] = uv.y;
+            const Vector2& uv = v[k].texCoords[j + 1];
+            float* range = ranges[j];
+            range[0] = uv.x < range[0] ? uv.x : range[0];
+            range[1] = uv.x > range[1] ? uv.x : range[1];
+            range[2] = uv.y < range[2] ? uv.y : range[2];
+            range[3] = uv.y > range[3] ? uv.y : range[3];
         }
     }
-    localBounds = worldBounds;
+    for (int j = 0; j < 7; ++j)
+        for (int c = 0; c < 4; ++c) texRanges[j][c] = ranges[j][c];
+    worldBounds = box;
+    localBounds = box;
 }
 
 void PolyMesh::update() {
