@@ -251,22 +251,26 @@ void PolyMesh::addLightmap(Level& level, const std::string& file) {
     lightmapIndex = static_cast<int>(level.lightmaps.size()) - 1;
 }
 
-void PolyMesh::computeBounds() {
-    // Gathered in locals, which the compiler keeps in registers: stores into the members
-    // could alias the vertices and would be redone for every vertex.
+namespace {
+
+// The box of the positions and the ranges of coordinate pairs 1 to 7, gathered in locals
+// the compiler keeps in registers: stores into a mesh's members could alias its vertices
+// and would be redone for every vertex.
+struct BoundsGatherer {
     BoundingBox box;
-    resetBox(box);
     float ranges[7][4];
-    for (auto& range : ranges) {
-        range[0] = range[2] = boundsLimit;
-        range[1] = range[3] = -boundsLimit;
+
+    BoundsGatherer() {
+        resetBox(box);
+        for (auto& range : ranges) {
+            range[0] = range[2] = boundsLimit;
+            range[1] = range[3] = -boundsLimit;
+        }
     }
-    const std::size_t n = std::min(vertices.size(), static_cast<std::size_t>(std::max(vertexCount, 0)));
-    const Vertex* v = vertices.data();
-    for (std::size_t k = 0; k < n; ++k) {
-        extendBox(box, v[k].pos.x, v[k].pos.y, v[k].pos.z);
+    void add(const Vertex& v) {
+        extendBox(box, v.pos.x, v.pos.y, v.pos.z);
         for (int j = 0; j < 7; ++j) {
-            const Vector2& uv = v[k].texCoords[j + 1];
+            const Vector2& uv = v.texCoords[j + 1];
             float* range = ranges[j];
             range[0] = uv.x < range[0] ? uv.x : range[0];
             range[1] = uv.x > range[1] ? uv.x : range[1];
@@ -274,10 +278,22 @@ void PolyMesh::computeBounds() {
             range[3] = uv.y > range[3] ? uv.y : range[3];
         }
     }
-    for (int j = 0; j < 7; ++j)
-        for (int c = 0; c < 4; ++c) texRanges[j][c] = ranges[j][c];
-    worldBounds = box;
-    localBounds = box;
+    void store(PolyMesh& mesh) const {
+        for (int j = 0; j < 7; ++j)
+            for (int c = 0; c < 4; ++c) mesh.texRanges[j][c] = ranges[j][c];
+        mesh.worldBounds = box;
+        mesh.localBounds = box;
+    }
+};
+
+}  // namespace
+
+void PolyMesh::computeBounds() {
+    BoundsGatherer bounds;
+    const std::size_t n = std::min(vertices.size(), static_cast<std::size_t>(std::max(vertexCount, 0)));
+    const Vertex* v = vertices.data();
+    for (std::size_t k = 0; k < n; ++k) bounds.add(v[k]);
+    bounds.store(*this);
 }
 
 void PolyMesh::update() {
@@ -298,19 +314,25 @@ void PolyMesh::update() {
     Material* material = materialAt(level, materialIndex);
     if (material && material->changed) changed = true;
 
-    const std::size_t n = std::min(vertices.size(), static_cast<std::size_t>(std::max(vertexCount, 0)));
+    // Every coordinate change and, on the first update, the bounds are made in one pass over
+    // the vertices: a loaded level has millions of them. The sources move distinct pairs,
+    // each by its offset and then its scale.
+    struct PairChange {
+        int pair;
+        bool offset, scale;
+        Vector2 d, ratio;
+    };
+    PairChange pairChanges[texSourceCount];
+    int changeCount = 0;
     bool texCoordsChanged = false;
     if (material) {
         for (int s = 0; s < texSourceCount; ++s) {
             TexTransform& t = s < Material::uvCount ? material->uv[s] : material->uvLightmap;
             TexSourceState& applied = texSources[s];
-            const int pair = s < Material::uvCount ? s + 1 : 0;
+            PairChange change{s < Material::uvCount ? s + 1 : 0, false, false, {}, {}};
             if (differs(t.pos, applied.appliedOffset)) {
-                const Vector2 d = t.pos - applied.appliedOffset;
-                for (std::size_t k = 0; k < n; ++k) {
-                    Vector2& uv = vertices[k].texCoords[pair];
-                    uv = uv + d;
-                }
+                change.offset = true;
+                change.d = t.pos - applied.appliedOffset;
                 applied.appliedOffset = t.pos;
                 texCoordsChanged = true;
             }
@@ -320,15 +342,27 @@ void PolyMesh::update() {
                 for (float* value : {&applied.appliedScale.x, &applied.appliedScale.y, &t.scale.x, &t.scale.y})
                     if (*value == 0.0f) *value = zeroScale;
                 const Vector2 ratio(t.scale.x / applied.appliedScale.x, t.scale.y / applied.appliedScale.y);
-                if ((ratio.x != 1.0f || ratio.y != 1.0f) && ratio.x != 0.0f && ratio.y != 0.0f) {
-                    for (std::size_t k = 0; k < n; ++k) {
-                        Vector2& uv = vertices[k].texCoords[pair];
-                        uv = Vector2(std::fabs(uv.x) * ratio.x, std::fabs(uv.y) * ratio.y);
-                    }
-                }
+                change.scale = (ratio.x != 1.0f || ratio.y != 1.0f) && ratio.x != 0.0f && ratio.y != 0.0f;
+                change.ratio = ratio;
                 applied.appliedScale = t.scale;
                 texCoordsChanged = true;
             }
+            if (change.offset || change.scale) pairChanges[changeCount++] = change;
+        }
+    }
+    const bool gatherBounds = !boundsComputed;
+    BoundsGatherer bounds;
+    if (changeCount > 0 || gatherBounds) {
+        const std::size_t n = std::min(vertices.size(), static_cast<std::size_t>(std::max(vertexCount, 0)));
+        for (std::size_t k = 0; k < n; ++k) {
+            Vertex& v = vertices[k];
+            for (int c = 0; c < changeCount; ++c) {
+                const PairChange& change = pairChanges[c];
+                Vector2& uv = v.texCoords[change.pair];
+                if (change.offset) uv = uv + change.d;
+                if (change.scale) uv = Vector2(std::fabs(uv.x) * change.ratio.x, std::fabs(uv.y) * change.ratio.y);
+            }
+            if (gatherBounds) bounds.add(v);
         }
     }
 
@@ -339,8 +373,8 @@ void PolyMesh::update() {
     }
 
     bool boundsJustComputed = false;
-    if (!boundsComputed) {
-        computeBounds();
+    if (gatherBounds) {
+        bounds.store(*this);
         boundsComputed = true;
         boundsJustComputed = true;
     }

@@ -809,26 +809,16 @@ bool Script::pushParents(ScriptVariable* node) {
 // little more than a C call); __next lists the own entries first, then the bound names.
 // Constants are glue names and own entries at once: they are listed once, with the own
 // entries, and never cut the own listing short.
-bool Script::makeGlue(ScriptVariable* table, std::string path) {
-    if (!luaState) return false;
-    const ScriptVariable::List& children = table ? table->children : globals;
-    std::string text;
-    text.reserve(1024 + children.size() * 32);
-    text += "do\nlocal t = ";
-    text += table ? path : std::string("getfenv(0)");
-    text += R"lua(
+namespace {
+
+// The part of every glue that does not depend on the table: run with the table, its glue
+// names and the two closure makers.
+constexpr std::string_view glueBody = R"lua(
 local old = getmetatable(t)
 local oldIndex, oldNewIndex
 if old ~= nil then oldIndex = old.__index oldNewIndex = old.__newindex end
-local makeIndex, makeNewIndex = ...
 local rawnext, rawget = rawnext or next, rawget
-local glue = {}
-)lua";
-    for (const auto& child : children) {
-        if (!isGlued(child->type)) continue;
-        text += "glue[" + luaQuoted(child->name) + "] = " + std::to_string(static_cast<int64_t>(glueKey(child.get()))) + "\n";
-    }
-    text += R"lua(local mt = {}
+local mt = {}
 mt.__index = makeIndex(glue, oldIndex)
 mt.__newindex = makeNewIndex(glue, oldNewIndex)
 mt.__next = function(t, i)
@@ -844,8 +834,90 @@ mt.__next = function(t, i)
   return x, t[x]
 end
 setmetatable(t, mt)
-end
 )lua";
+
+// Where the compiled glue function is kept in the registry.
+char glueFunctionKey;
+
+struct GlueRequest {
+    const ScriptVariable* table;
+    const std::vector<std::pair<const std::string*, double>>* names;
+    bool reached = false;
+};
+
+// Runs under lua_cpcall: glues a table reached through its parents with the glue function
+// compiled once per state. A table the chain does not reach is left for the text form,
+// whose error names the path.
+int glueReachedTable(lua_State* L) {
+    auto* request = static_cast<GlueRequest*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    if (!pushTableChain(L, request->table) || !lua_istable(L, -1)) return 0;
+    const int t = lua_gettop(L);
+    lua_pushlightuserdata(L, &glueFunctionKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        const std::string text = "local t, glue, makeIndex, makeNewIndex = ...\n" + std::string(glueBody);
+        if (luaL_loadbuffer(L, text.data(), text.size(), "line") != 0) lua_error(L);
+        lua_pushlightuserdata(L, &glueFunctionKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    // The globals it uses are those of the moment, as a glue compiled now would see them.
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_setfenv(L, -2);
+    lua_pushvalue(L, t);
+    lua_createtable(L, 0, static_cast<int>(request->names->size()));
+    for (const auto& [name, key] : *request->names) {
+        lua_pushlstring(L, name->data(), name->size());
+        lua_pushnumber(L, key);
+        lua_rawset(L, -3);
+    }
+    lua_pushcfunction(L, makeGlueIndex);
+    lua_pushcfunction(L, makeGlueNewIndex);
+    request->reached = true;
+    lua_call(L, 4, 0);
+    return 0;
+}
+
+}  // namespace
+
+bool Script::makeGlue(ScriptVariable* table, std::string path) {
+    if (!luaState) return false;
+    const ScriptVariable::List& children = table ? table->children : globals;
+    if (table) {
+        // A table's glue differs from another's only in its names: the shared part is
+        // compiled once rather than for each of the thousands of tables a level brings.
+        std::vector<std::pair<const std::string*, double>> names;
+        names.reserve(children.size());
+        for (const auto& child : children)
+            if (isGlued(child->type))
+                names.emplace_back(&child->name, static_cast<double>(static_cast<int64_t>(glueKey(child.get()))));
+        GlueRequest request{table, &names};
+        markSection("syncto");
+        const int status = lua_cpcall(luaState, glueReachedTable, &request);
+        if (request.reached) {
+            if (status != 0) {
+                ScriptMessages::instance().add(errorText(luaState));
+                lua_pop(luaState, 1);
+                return false;
+            }
+            markSection("syncfrom");
+            return true;
+        }
+        if (status != 0) lua_pop(luaState, 1);
+    }
+    std::string text;
+    text.reserve(1024 + children.size() * 32);
+    text += "do\nlocal t = ";
+    text += table ? path : std::string("getfenv(0)");
+    text += "\nlocal makeIndex, makeNewIndex = ...\nlocal glue = {}\n";
+    for (const auto& child : children) {
+        if (!isGlued(child->type)) continue;
+        text += "glue[" + luaQuoted(child->name) + "] = " + std::to_string(static_cast<int64_t>(glueKey(child.get()))) + "\n";
+    }
+    text += glueBody;
+    text += "end\n";
     return runGlue(luaState, text);
 }
 
