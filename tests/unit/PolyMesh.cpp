@@ -214,6 +214,16 @@ TEST_F(MeshTest, MaterialTextureTransformsReachTheCoordinates) {
     EXPECT_EQ(mesh.vertices[2].texCoords[7], Vector2(2, 0));
 }
 
+TEST_F(MeshTest, FirstBoundsSeeTheCoordinatesAfterTheirTransforms) {
+    PolyMesh& mesh = addMesh();
+    addTriangle(mesh, at(0, 0, 0, 0, 0), at(1, 0, 0, 1, 0), at(0, 1, 0, 0, 0.5f));
+    material->uv[0].pos = Vector2(1, 0);
+    material->uv[0].scale = Vector2(2, 2);
+    mesh.update();
+    EXPECT_EQ(mesh.texRanges[0], (Float4{{2, 4, 0, 1}}));
+    EXPECT_EQ(mesh.localBounds, (BoundingBox{0, 1, 0, 1, 0, 0}));
+}
+
 TEST_F(MeshTest, InsideTheBoxOnlyStrictlyAndOnlyWithItsFlag) {
     PolyMesh& mesh = addMesh();
     addTriangle(mesh, at(0, 0, 0), at(2, 0, 2), at(0, 2, 0));
