@@ -8,6 +8,7 @@
 #include "core/Vector2.h"
 #include "core/Vector3.h"
 #include "core/Vector4.h"
+#include "platform/Memory.h"
 #include "render/ImageData.h"
 #include "scene/AnimationCurve.h"
 #include "scene/Camera.h"
@@ -174,6 +175,7 @@ bool readTextureRecord(BinaryReader& in, TextureImage& entry, const std::string&
             error = "out of memory for texture pixels";
             return false;
         }
+        platform::adviseLargeBlock(entry.pixels, size);
         if (!in.bytes(entry.pixels, size)) {
             freePixels(entry.pixels);
             entry.pixels = nullptr;
