@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/Path.h"
 #include "core/Vector2.h"
@@ -266,7 +267,13 @@ bool readVertexRecords(BinaryReader& in, int version, std::vector<Vertex>& verti
     // first would write every vertex twice.
     vertices.reserve(vertices.size() + count);
     return decodeVertexBlocks(in, version, count,
-                              [&](const unsigned char* bytes) { decodeVertex(bytes, version, vertices.emplace_back()); });
+                              [&](const unsigned char* bytes) {
+                                  // Moved in from a local: emplace_back() would zero all of
+                                  // its bytes before they are written.
+                                  Vertex vertex;
+                                  decodeVertex(bytes, version, vertex);
+                                  vertices.push_back(std::move(vertex));
+                              });
 }
 
 bool readCurveRecord(BinaryReader& in, AnimationCurve& curve) {
