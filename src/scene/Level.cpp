@@ -283,11 +283,10 @@ void Level::releaseScriptTables() {
         clearGlobalHolding(objTable->name, objTableRef);
         script.removeGlobal(objTable);
     } else if (objTable) {
-        for (auto& [key, table] : objTableOwners) {
-            (void)key;
-            ScriptVariable* owned = table;
-            removeObjectTable(owned);
-        }
+        // removeObjectTable erases the entry it is given: take the tables out first.
+        std::vector<ScriptVariable*> owned;
+        for (const auto& [key, table] : objTableOwners) owned.push_back(table);
+        for (ScriptVariable* table : owned) removeObjectTable(table);
     }
     matTable = nullptr;
     objTable = nullptr;
