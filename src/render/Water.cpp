@@ -18,6 +18,7 @@
 #include "scene/Level.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
+#include "scene/TableBuilder.h"
 #include "script/Script.h"
 
 Vector2 waterDirection{1.0f, 3.0f};
@@ -40,6 +41,8 @@ const char* const waterFragmentPath = "shaders/water_spec_fresnel.fp";
 const char* const waterVertexPath = "shaders/water_spec_fresnel_hardware.vp";
 // The depth instruction that the no-bias variant of the fragment program leaves out.
 const char* const depthInstruction = "SUB result.depth, fragment.position.z, z;";
+
+int scriptBuild(lua_State*) { return 0; }
 
 // The polymesh's u or v range over its x or z range; a flat extent scrolls nothing.
 float ratio(float coordinateRange, float extent) {
@@ -154,7 +157,14 @@ float waterDepthOffset(double cameraHeight, float waterHeight) {
 }
 
 bool registerWaterTable() {
-    Script::instance().addTable("water");
+    ScriptVariable* table = Script::instance().addTable("water");
+    if (!table) return true;
+    TableBuilder(table)
+        .xy("direction", &waterDirection)
+        .function("build", scriptBuild)
+        .number("zBias", &waterZBias)
+        .number("fresnel", &waterFresnel)
+        .number("distort", &waterDistort);
     waterDirection = Vector2(1.0f, 3.0f);
     return true;
 }

@@ -38,14 +38,19 @@ int textDefaultFont(lua_State* L) {
 
 using Measure = Vector2 (FontManager::*)(int, const std::string&);
 
+// The result is pushed after the arguments are gone: a push can run a finalizer that
+// raises, which must find no C++ object in this frame.
 int measure(lua_State* L, Measure how) {
-    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    const std::string name = textArgument(args, 0);
-    if (!fontManager.fontNames.contains(name)) {
-        ScriptMessages::instance().add("getSize error: font '" + name + "' not found.");
-        return 0;
+    Vector2 size;
+    {
+        const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+        const std::string name = textArgument(args, 0);
+        if (!fontManager.fontNames.contains(name)) {
+            ScriptMessages::instance().add("getSize error: font '" + name + "' not found.");
+            return 0;
+        }
+        size = (fontManager.*how)(fontManager.fontNames.get(name), textArgument(args, 1));
     }
-    const Vector2 size = (fontManager.*how)(fontManager.fontNames.get(name), textArgument(args, 1));
     newTable(L);
     setNumberField(L, "x", size.x);
     setNumberField(L, "y", size.y);

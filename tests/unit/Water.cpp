@@ -146,3 +146,14 @@ TEST_F(Water, NoBiasProgramLeavesOutOnlyTheDepthInstruction) {
     EXPECT_EQ(unbiased->fragmentSource.find(depth), std::string::npos);
     EXPECT_EQ(unbiased->fragmentSource.size() + depth.size(), biased->fragmentSource.size());
 }
+TEST_F(Water, TableBindsItsSettings) {
+    static const bool registered = registerWaterTable();
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(eval("water.direction.x .. ',' .. water.direction.y"), "1,3");
+    ASSERT_TRUE(run("water.zBias = 0; water.fresnel = 4; water.distort = 0.5; water.direction.y = -1"));
+    EXPECT_EQ(waterZBias, 0.0f);
+    EXPECT_EQ(waterFresnel, 4.0f);
+    EXPECT_EQ(waterDistort, 0.5f);
+    EXPECT_EQ(waterDirection.y, -1.0f);
+    EXPECT_EQ(eval("select('#', water.build())"), "0");
+}
