@@ -539,6 +539,11 @@ bool LevelLoader::readObjects() {
 
 // Places a node of the record by its stored depth, with the cursor at the node placed last.
 bool LevelLoader::placeNode(SceneNode*& node, int kind, void* object, int depth, const std::string& name) {
+    // Checked first: the walk up below subtracts the depth from the cursor's.
+    if (depth <= 0) {
+        ScriptMessages::instance().add("SCENE GRAPH ERROR");
+        return false;
+    }
     SceneNode* parent = nullptr;
     if (depth == cursorDepth + 1) {
         parent = cursor;
@@ -549,7 +554,7 @@ bool LevelLoader::placeNode(SceneNode*& node, int kind, void* object, int depth,
     } else {
         parent = cursor->parent;
     }
-    if (depth <= 0 || !parent) {
+    if (!parent) {
         ScriptMessages::instance().add("SCENE GRAPH ERROR");
         return false;
     }
