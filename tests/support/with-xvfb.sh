@@ -14,6 +14,9 @@ if [ -z "$display" ]; then
   exit 1
 fi
 export DISPLAY=":$display"
+# GL programs: the sanitizer's record of the driver's dynamic TLS blocks can make the leak
+# check at exit crash (see tests/e2e/run_case.sh); the blocks are still reached without it.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0"
 "$@"
 status=$?
 kill "$xvfb" 2>/dev/null
