@@ -10,7 +10,9 @@
 #include <functional>
 #include <string>
 
+#include "../tests/support/CubeMesh.h"
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "ScratchFolder.h"
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
@@ -29,25 +31,6 @@
 namespace {
 
 constexpr int frames = 20;
-
-void addCube(PolyMesh& mesh, Vector3 centre, float half) {
-    const Vector3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (int a = 0; a < 3; ++a)
-        for (float sign : {1.0f, -1.0f}) {
-            const Vector3 n = axes[a] * sign;
-            Vector3 u = axes[(a + 1) % 3], v = axes[(a + 2) % 3];
-            if (sign < 0) std::swap(u, v);
-            Vertex c[4];
-            const float su[4] = {-1, 1, 1, -1}, sv[4] = {-1, -1, 1, 1};
-            for (int i = 0; i < 4; ++i) {
-                c[i].pos = centre + (n + u * su[i] + v * sv[i]) * half;
-                c[i].normal = n;
-                c[i].texCoords[1] = Vector2(su[i] * 0.5f + 0.5f, sv[i] * 0.5f + 0.5f);
-            }
-            mesh.addPolygon({c[0], c[1], c[2]});
-            mesh.addPolygon({c[0], c[2], c[3]});
-        }
-}
 
 PolyMesh* addPlane(Level& level, const std::string& name, float y, float half) {
     auto* mesh = static_cast<PolyMesh*>(level.add(name, "mesh").object);
@@ -85,19 +68,9 @@ double milliseconds(const std::function<void()>& frame) {
 int main() {
     ScratchFolder scratch("effects");
     std::filesystem::copy(QZ_SOURCE_DIR "/shaders", "shaders", std::filesystem::copy_options::recursive);
-    engineSettings = new EngineSettings();
-    static WindowClassRecord classRecord;
-    if (!platform::initVideo() || !registerWindowClass(classRecord) || !readDesktopMode()) {
-        std::fprintf(stderr, "effects benchmark: no display\n");
-        return 1;
-    }
-    glWindow.classRecord = &classRecord;
-    glWindow.title = "effects benchmark";
-    glWindow.bitsPerPixel = 32;
-    glWindow.width = 1024;
-    glWindow.height = 768;
-    if (!createGLWindow(glWindow) || !loadExtensions() || !glExtensionFlags.fragmentProgram) {
-        std::fprintf(stderr, "effects benchmark: no GL window with fragment programs\n");
+    if (!bench::openGlWindow("effects", 1024, 768)) return 1;
+    if (!glExtensionFlags.fragmentProgram) {
+        std::fprintf(stderr, "effects benchmark: no fragment programs\n");
         return 1;
     }
     EngineSettings& s = *engineSettings;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "ScratchFolder.h"
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
@@ -60,21 +61,7 @@ void writePicture(const std::string& name, unsigned char shade) {
 
 int main() {
     ScratchFolder scratch("panels");
-    engineSettings = new EngineSettings();
-    static WindowClassRecord classRecord;
-    if (!platform::initVideo() || !registerWindowClass(classRecord) || !readDesktopMode()) {
-        std::fprintf(stderr, "panels benchmark: no display\n");
-        return 1;
-    }
-    glWindow.classRecord = &classRecord;
-    glWindow.title = "panels benchmark";
-    glWindow.bitsPerPixel = 32;
-    glWindow.width = 1024;
-    glWindow.height = 768;
-    if (!createGLWindow(glWindow) || !loadExtensions()) {
-        std::fprintf(stderr, "panels benchmark: no GL window\n");
-        return 1;
-    }
+    if (!bench::openGlWindow("panels", 1024, 768)) return 1;
     glDepthFunc(GL_LEQUAL);
 
     for (int i = 0; i < pictureCount; ++i) writePicture("picture" + std::to_string(i) + ".bmp", static_cast<unsigned char>(10 * i));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "ScratchFolder.h"
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
@@ -104,21 +105,7 @@ void setCamera() {
 
 int main() {
     ScratchFolder scratch("particles");
-    engineSettings = new EngineSettings();
-    static WindowClassRecord classRecord;
-    if (!platform::initVideo() || !registerWindowClass(classRecord) || !readDesktopMode()) {
-        std::fprintf(stderr, "particles benchmark: no display\n");
-        return 1;
-    }
-    glWindow.classRecord = &classRecord;
-    glWindow.title = "particles benchmark";
-    glWindow.bitsPerPixel = 32;
-    glWindow.width = 256;
-    glWindow.height = 256;
-    if (!createGLWindow(glWindow) || !loadExtensions()) {
-        std::fprintf(stderr, "particles benchmark: no GL window\n");
-        return 1;
-    }
+    if (!bench::openGlWindow("particles", 256, 256)) return 1;
 
     randomState.seed(2024);
     std::vector<std::unique_ptr<Particle>> emitters = makeEmitters();

@@ -12,6 +12,7 @@
 
 #include "../tests/support/FontFiles.h"
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "ScratchFolder.h"
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
@@ -42,21 +43,7 @@ double nanosecondsPerCharacter(const std::function<void()>& frame) {
 
 int main() {
     ScratchFolder scratch("text");
-    engineSettings = new EngineSettings();
-    static WindowClassRecord classRecord;
-    if (!platform::initVideo() || !registerWindowClass(classRecord) || !readDesktopMode()) {
-        std::fprintf(stderr, "text benchmark: no display\n");
-        return 1;
-    }
-    glWindow.classRecord = &classRecord;
-    glWindow.title = "text benchmark";
-    glWindow.bitsPerPixel = 32;
-    glWindow.width = 1024;
-    glWindow.height = 768;
-    if (!createGLWindow(glWindow) || !loadExtensions()) {
-        std::fprintf(stderr, "text benchmark: no GL window\n");
-        return 1;
-    }
+    if (!bench::openGlWindow("text", 1024, 768)) return 1;
 
     fonttest::FontFileBuilder::blockFont(6, 10, 7).write("block.qzf");
     const int font = fontManager.loadFont(Path("block.qzf"));

@@ -41,6 +41,21 @@ bool hasSecondTransform(int recordKind) {
     return recordKind == RecordKind::PolyMesh || recordKind == RecordKind::Null;
 }
 
+// Lights and nulls are stored as polymesh-shaped records.
+template <class Object>
+int64_t meshRecordSize(const Object& object) {
+    PolyMesh record;
+    object.toMeshRecord(record);
+    return record.fileSize();
+}
+
+template <class Object>
+bool writeMeshRecord(const Object& object, BinaryWriter& out) {
+    PolyMesh record;
+    object.toMeshRecord(record);
+    return record.write(out);
+}
+
 }  // namespace
 
 bool Vertex::write(BinaryWriter& out) const {
@@ -208,17 +223,9 @@ void Light::toMeshRecord(PolyMesh& record) const {
     record.vertexCount = 1;
 }
 
-int64_t Light::fileSize() const {
-    PolyMesh record;
-    toMeshRecord(record);
-    return record.fileSize();
-}
+int64_t Light::fileSize() const { return meshRecordSize(*this); }
 
-bool Light::write(BinaryWriter& out) const {
-    PolyMesh record;
-    toMeshRecord(record);
-    return record.write(out);
-}
+bool Light::write(BinaryWriter& out) const { return writeMeshRecord(*this, out); }
 
 void Null::toMeshRecord(PolyMesh& record) const {
     record.recordKind = RecordKind::Null;
@@ -234,14 +241,6 @@ void Null::toMeshRecord(PolyMesh& record) const {
     record.skinFlag = false;
 }
 
-int64_t Null::fileSize() const {
-    PolyMesh record;
-    toMeshRecord(record);
-    return record.fileSize();
-}
+int64_t Null::fileSize() const { return meshRecordSize(*this); }
 
-bool Null::write(BinaryWriter& out) const {
-    PolyMesh record;
-    toMeshRecord(record);
-    return record.write(out);
-}
+bool Null::write(BinaryWriter& out) const { return writeMeshRecord(*this, out); }

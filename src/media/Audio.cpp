@@ -46,6 +46,22 @@ bool isBlankName(const char* name) { return name[0] == '\0' || std::string(name)
 // Tests force the run without a device with this variable, whatever the machine offers.
 bool deviceSwitchedOff() { return std::getenv("QZ_NO_AUDIO_DEVICE") != nullptr; }
 
+// Opens the named device (null: the default one) and a context on it; on failure logs why
+// and leaves the device null.
+bool openDeviceWithContext(ALCdevice*& device, ALCcontext*& context, Logger& log, const char* name) {
+    if ((name == nullptr && deviceSwitchedOff()) || (device = alcOpenDevice(name)) == nullptr) {
+        log.write("device not found!");
+        return false;
+    }
+    if ((context = alcCreateContext(device, nullptr)) == nullptr) {
+        log.write("bad context!");
+        alcCloseDevice(device);
+        device = nullptr;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Audio::~Audio() {
@@ -64,18 +80,7 @@ bool Audio::openDevice() {
     Logger& log = audioLog();
     // The device is opened once: an engine start after a full-screen switch keeps it, and
     // with it every loaded sound.
-    if (audio.device == nullptr) {
-        if (deviceSwitchedOff() || (audio.device = alcOpenDevice(nullptr)) == nullptr) {
-            log.write("device not found!");
-            return false;
-        }
-        if ((audio.context = alcCreateContext(audio.device, nullptr)) == nullptr) {
-            log.write("bad context!");
-            alcCloseDevice(audio.device);
-            audio.device = nullptr;
-            return false;
-        }
-    }
+    if (audio.device == nullptr && !openDeviceWithContext(audio.device, audio.context, log, nullptr)) return false;
     alcMakeContextCurrent(audio.context);
 
     const char* name = deviceName(audio.device);
@@ -100,16 +105,7 @@ bool Audio::openDevice() {
     audio.context = nullptr;
     audio.device = nullptr;
     log.write("searching for software dll");
-    if ((audio.device = alcOpenDevice("Generic Software")) == nullptr) {
-        log.write("device not found!");
-        return false;
-    }
-    if ((audio.context = alcCreateContext(audio.device, nullptr)) == nullptr) {
-        log.write("bad context!");
-        alcCloseDevice(audio.device);
-        audio.device = nullptr;
-        return false;
-    }
+    if (!openDeviceWithContext(audio.device, audio.context, log, "Generic Software")) return false;
     alcMakeContextCurrent(audio.context);
     const std::string softwareVersion = versionText(audio.device);
     log.writeString("HARDWAREVERSION_SOFTWARE:'" + softwareVersion + "'");

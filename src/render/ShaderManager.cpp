@@ -140,43 +140,29 @@ int ShaderManager::addFragmentShader(const std::string& expectedDigest, const Pa
         log().write("No support for fragment programs");
         return -1;
     }
-    append();
-    const int index = count() - 1;
-    const std::string extension = extensionOf(path.text);
-    Shader& shader = shaders.back();
-    if (extension == "glf") {
-        shader.target = GL_FRAGMENT_SHADER_ARB;
-        shader.kind = ShaderKind::Glsl;
-    } else if (extension == "fp") {
-        shader.target = GL_FRAGMENT_PROGRAM_ARB;
-        shader.kind = ShaderKind::Arb;
-    } else {
-        log().writeString("Bad file type " + extension);
-        return -1;
-    }
-    shader.path = path;
-    shader.createObjects();
-    if (!readSource(shader, true, expectedDigest)) return -1;
-    shader.compile();
-    return index;
+    return addFromFile(path, true, expectedDigest);
 }
 
 int ShaderManager::addVertexShader(const std::string& expectedDigest, const Path& path) {
     if (!hardware.vertexProgram) return -1;
     log().writeString("adding vertex shader " + path.relative());
+    return addFromFile(path, false, expectedDigest);
+}
+
+int ShaderManager::addFromFile(const Path& path, bool fragment, const std::string& expectedDigest) {
     append();
     const int index = count() - 1;
     const std::string extension = extensionOf(path.text);
     Shader& shader = shaders.back();
-    if (extension == "glv") {
-        shader.target = GL_VERTEX_SHADER_ARB;
+    if (extension == (fragment ? "glf" : "glv")) {
+        shader.target = fragment ? GL_FRAGMENT_SHADER_ARB : GL_VERTEX_SHADER_ARB;
         shader.kind = ShaderKind::Glsl;
-        if (!hardware.glsl) {
+        if (!fragment && !hardware.glsl) {
             log().write("No support for glsl vertex programs");
             return -1;
         }
-    } else if (extension == "vp") {
-        shader.target = GL_VERTEX_PROGRAM_ARB;
+    } else if (extension == (fragment ? "fp" : "vp")) {
+        shader.target = fragment ? GL_FRAGMENT_PROGRAM_ARB : GL_VERTEX_PROGRAM_ARB;
         shader.kind = ShaderKind::Arb;
     } else {
         log().writeString("Bad file type " + extension);
@@ -184,7 +170,7 @@ int ShaderManager::addVertexShader(const std::string& expectedDigest, const Path
     }
     shader.path = path;
     shader.createObjects();
-    if (!readSource(shader, false, expectedDigest)) return -1;
+    if (!readSource(shader, fragment, expectedDigest)) return -1;
     shader.compile();
     return index;
 }

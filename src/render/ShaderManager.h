@@ -63,6 +63,9 @@ public:
     int currentVertex = -1;
 
 private:
+    // Appends a record for a program file, GLSL or assembly by its extension, then reads,
+    // checks and compiles it; its index, or -1.
+    int addFromFile(const Path& path, bool fragment, const std::string& expectedDigest);
     int findByPath(const std::string& text) const;
     bool reloadStage(const Path& path, bool fragment);
 

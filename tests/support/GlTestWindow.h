@@ -14,8 +14,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -148,6 +150,30 @@ inline std::array<unsigned char, 3> pixel(int x, int y) {
     glReadBuffer(GL_BACK);
     glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     return rgb;
+}
+
+// The whole back buffer as RGB bytes, rows from the bottom.
+using Picture = std::vector<unsigned char>;
+
+inline Picture capture() {
+    Picture p(static_cast<std::size_t>(windowWidth * windowHeight * 3));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, windowWidth, windowHeight, GL_RGB, GL_UNSIGNED_BYTE, p.data());
+    return p;
+}
+
+// The R, G, B values of one pixel of a captured picture.
+inline std::array<int, 3> at(const Picture& p, int x, int y) {
+    const std::size_t i = static_cast<std::size_t>((y * windowWidth + x) * 3);
+    return {p[i], p[i + 1], p[i + 2]};
+}
+
+// The largest difference of one colour byte between two pictures of the same size.
+inline int largestDifference(const Picture& a, const Picture& b) {
+    int most = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) most = std::max(most, std::abs(a[i] - b[i]));
+    return most;
 }
 
 // Clears the back buffer to a colour (and the depth buffer to 1).

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "CubeMesh.h"
 #include "FreshLevel.h"
 #include "render/SceneDraw.h"
 #include "GlTestWindow.h"
@@ -97,35 +98,12 @@ TEST_F(Reflection, ProgramDrawSetsTheReflectivityAlphaAndMissingMapsAreHarmless)
 
 namespace {
 
-// A cube of side 2·half at centre, each face wound counter-clockwise seen from outside.
-void addCube(PolyMesh& mesh, Vector3 centre, float half) {
-    const Vector3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (int a = 0; a < 3; ++a)
-        for (float sign : {1.0f, -1.0f}) {
-            const Vector3 n = axes[a] * sign;
-            Vector3 u = axes[(a + 1) % 3], v = axes[(a + 2) % 3];
-            if (sign < 0) std::swap(u, v);
-            Vertex c[4];
-            const float su[4] = {-1, 1, 1, -1}, sv[4] = {-1, -1, 1, 1};
-            for (int i = 0; i < 4; ++i) {
-                c[i].pos = centre + (n + u * su[i] + v * sv[i]) * half;
-                c[i].normal = n;
-            }
-            mesh.addPolygon({c[0], c[1], c[2]});
-            mesh.addPolygon({c[0], c[2], c[3]});
-        }
-}
-
 struct Counts {
     int red = 0, green = 0;
 };
 
 Counts countColours() {
-    const int n = gltest::windowWidth * gltest::windowHeight;
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(n) * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, gltest::windowWidth, gltest::windowHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    const gltest::Picture rgb = gltest::capture();
     Counts c;
     for (std::size_t i = 0; i < rgb.size(); i += 3) {
         if (rgb[i] > 128 && rgb[i + 1] < 64 && rgb[i + 2] < 64) ++c.red;

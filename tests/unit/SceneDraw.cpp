@@ -64,10 +64,7 @@ struct ColourCount {
 };
 
 ColourCount countColours() {
-    std::vector<unsigned char> rgb(gltest::windowWidth * gltest::windowHeight * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, gltest::windowWidth, gltest::windowHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    const gltest::Picture rgb = gltest::capture();
     ColourCount count;
     for (std::size_t i = 0; i < rgb.size(); i += 3) {
         if (rgb[i] > 128 && rgb[i + 1] < 64) ++count.red;
@@ -452,10 +449,8 @@ TEST_F(SceneDrawTest, ScriptQuadShowsItsDiffuseChequerCellByCell) {
         for (const char* pipeline : {"none", "list", "modern"}) {
             engineSettings->optimize = pipeline;
             frame();
-            std::vector<unsigned char> rgb(gltest::windowWidth * gltest::windowHeight * 3);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, gltest::windowWidth, gltest::windowHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-            const auto at = [&](int x, int y) { return &rgb[static_cast<std::size_t>((y * gltest::windowWidth + x) * 3)]; };
+            const gltest::Picture rgb = gltest::capture();
+            const auto at = [&](int x, int y) { return gltest::at(rgb, x, y); };
             // The quad's extent on the screen: every pixel that is not the black background.
             int left = gltest::windowWidth, right = -1, bottom = gltest::windowHeight, top = -1;
             for (int y = 0; y < gltest::windowHeight; ++y)

@@ -25,22 +25,9 @@
 
 namespace {
 
-using Picture = std::vector<unsigned char>;
-constexpr int W = gltest::windowWidth;
-constexpr int H = gltest::windowHeight;
-
-Picture capture() {
-    Picture p(static_cast<std::size_t>(W * H * 3));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, p.data());
-    return p;
-}
-
-std::array<int, 3> at(const Picture& p, int x, int y) {
-    const std::size_t i = static_cast<std::size_t>((y * W + x) * 3);
-    return {p[i], p[i + 1], p[i + 2]};
-}
+using gltest::at;
+using gltest::capture;
+using gltest::Picture;
 
 bool lit(const Picture& p, int x, int y) {
     const auto c = at(p, x, y);

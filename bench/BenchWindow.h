@@ -1,0 +1,38 @@
+#pragma once
+
+// A benchmark's GL window, opened through the engine's own window code.
+
+#include <cstdio>
+#include <string>
+
+#include "core/EngineSettings.h"
+#include "core/GLWindow.h"
+#include "render/Extensions.h"
+
+namespace bench {
+
+// Opens a width x height window with a current context and the GL extensions loaded, and
+// makes the engine settings if there are none yet. On failure it says why on standard error
+// ("<name> benchmark: ...") and returns false.
+inline bool openGlWindow(const char* name, int width, int height) {
+    if (!engineSettings) engineSettings = new EngineSettings();
+    static WindowClassRecord classRecord;
+    if (!platform::initVideo() || !registerWindowClass(classRecord) || !readDesktopMode()) {
+        std::fprintf(stderr, "%s benchmark: no display\n", name);
+        return false;
+    }
+    static std::string title;
+    title = std::string(name) + " benchmark";
+    glWindow.classRecord = &classRecord;
+    glWindow.title = title.c_str();
+    glWindow.bitsPerPixel = 32;
+    glWindow.width = width;
+    glWindow.height = height;
+    if (!createGLWindow(glWindow) || !loadExtensions()) {
+        std::fprintf(stderr, "%s benchmark: no GL window\n", name);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace bench
