@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "BoundLevel.h"
 #include "core/System.h"
 #include "platform/FileSystem.h"
 #include "scene/Level.h"
@@ -18,10 +19,7 @@ class CurveTest : public testing::Test {
 protected:
     void SetUp() override {
         static Level* level = [] {
-            Level* made = new Level();
-            currentLevel = made;
-            levels.push_back(made);
-            made->bindScript(false);
+            Level* made = newBoundLevel();
             made->add("c", "curve");
             return made;
         }();

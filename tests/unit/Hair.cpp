@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "BoundLevel.h"
 #include "core/Random.h"
 #include "core/System.h"
 #include "platform/FileSystem.h"
@@ -182,10 +183,7 @@ protected:
     void SetUp() override {
         System::get().workingDirectory = platform::workingDirectory();
         static Level* level = [] {
-            Level* made = new Level();
-            currentLevel = made;
-            levels.push_back(made);
-            made->bindScript(false);
+            Level* made = newBoundLevel();
             made->add("grass", "hair");
             made->add("ground", "polymesh");
             makeQuad(*made->polyMeshMap.get("ground"));

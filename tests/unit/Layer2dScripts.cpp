@@ -2,6 +2,7 @@
 // misuse messages, the sets, and tables that name no object.
 #include <gtest/gtest.h>
 
+#include "BoundLevel.h"
 #include "core/System.h"
 #include "platform/FileSystem.h"
 #include "scene/Level.h"
@@ -20,10 +21,7 @@ protected:
     void SetUp() override {
         System::get().workingDirectory = platform::workingDirectory();
         static Level* level = [] {
-            Level* made = new Level();
-            currentLevel = made;
-            levels.push_back(made);
-            made->bindScript(false);
+            Level* made = newBoundLevel();
             made->add("grid", "thumbnails");
             made->add("sparks", "particle2d");
             texturetest::writePicture("a.bmp", 4, 4, {255, 0, 0});

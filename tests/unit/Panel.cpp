@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BoundLevel.h"
 #include "core/System.h"
 #include "platform/FileSystem.h"
 #include "scene/Level.h"
@@ -200,13 +201,7 @@ class PanelScriptTest : public testing::Test {
 protected:
     void SetUp() override {
         System::get().workingDirectory = platform::workingDirectory();
-        static Level* level = [] {
-            Level* made = new Level();
-            currentLevel = made;
-            levels.push_back(made);
-            made->bindScript(false);
-            return made;
-        }();
+        static Level* level = newBoundLevel();
         ASSERT_TRUE(level);
         messages.mark();
     }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "BoundLevel.h"
 #include "core/Logger.h"
 #include "core/System.h"
 #include "platform/FileSystem.h"
@@ -71,13 +72,7 @@ class TextPanelTest : public testing::Test {
 protected:
     void SetUp() override {
         System::get().workingDirectory = platform::workingDirectory();
-        static Level* level = [] {
-            Level* made = new Level();
-            currentLevel = made;
-            levels.push_back(made);
-            made->bindScript(false);
-            return made;
-        }();
+        static Level* level = newBoundLevel();
         ASSERT_TRUE(level);
         messages.mark();
     }

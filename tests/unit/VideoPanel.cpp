@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BoundLevel.h"
 #include "AviClips.h"
 #include "FakeCamera.h"
 #include "GlTestWindow.h"
@@ -39,13 +40,7 @@ protected:
         ASSERT_TRUE(loaded);
         hardware.fragmentProgram = true;
         System::get().workingDirectory = platform::workingDirectory();
-        static Level* level = [] {
-            Level* made = new Level();
-            currentLevel = made;
-            levels.push_back(made);
-            made->bindScript(false);
-            return made;
-        }();
+        static Level* level = newBoundLevel();
         ASSERT_TRUE(level);
         static const bool clip = avitest::makeClip("clip.avi", "mjpeg");
         ASSERT_TRUE(clip);
