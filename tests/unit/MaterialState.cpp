@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "FreshLevel.h"
+#include "GlLevelTest.h"
 #include "GlTestWindow.h"
 #include "core/EngineSettings.h"
 #include "render/Extensions.h"
@@ -15,14 +15,11 @@
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 
-class MaterialStateTest : public FreshLevelTest {
+class MaterialStateTest : public GlLevelTest {
 protected:
     void SetUp() override {
-        FreshLevelTest::SetUp();
-        ASSERT_TRUE(gltest::ready());
-        static const bool extensions = loadExtensions();
-        ASSERT_TRUE(extensions);
-        saved = *engineSettings;
+        GlLevelTest::SetUp();
+        if (HasFatalFailure()) return;
         savedPrograms = hardware.fragmentProgram;
         mesh = static_cast<PolyMesh*>(level().add("mesh", "mesh").object);
         material = level().materials[0];
@@ -31,7 +28,7 @@ protected:
     void TearDown() override {
         *engineSettings = saved;
         hardware.fragmentProgram = savedPrograms;
-        FreshLevelTest::TearDown();
+        GlLevelTest::TearDown();
     }
 
     // A GL texture entry in the Level's texture list; its index.
@@ -52,7 +49,6 @@ protected:
 
     PolyMesh* mesh = nullptr;
     Material* material = nullptr;
-    EngineSettings saved;
     bool savedPrograms = false;
 };
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "FreshLevel.h"
+#include "GlLevelTest.h"
 #include "GlTestWindow.h"
 #include "core/EngineSettings.h"
 #include "render/Extensions.h"
@@ -18,23 +18,15 @@
 #include "scene/Camera.h"
 #include "scene/PolyMesh.h"
 
-class MeshDrawTest : public FreshLevelTest {
+class MeshDrawTest : public GlLevelTest {
 protected:
     void SetUp() override {
-        FreshLevelTest::SetUp();
-        ASSERT_TRUE(gltest::ready());
-        static const bool extensions = loadExtensions();
-        ASSERT_TRUE(extensions);
-        saved = *engineSettings;
+        GlLevelTest::SetUp();
+        if (HasFatalFailure()) return;
         mesh = static_cast<PolyMesh*>(level().add("mesh", "mesh").object);
         gltest::pixelProjection();
         gltest::clearErrors();
     }
-    void TearDown() override {
-        *engineSettings = saved;
-        FreshLevelTest::TearDown();
-    }
-
     // A vertex at window pixel (x, y) with a primitive marker.
     static Vertex at(float x, float y, int marker) {
         Vertex v;
@@ -58,7 +50,6 @@ protected:
     }
 
     PolyMesh* mesh = nullptr;
-    EngineSettings saved;
 };
 
 TEST_F(MeshDrawTest, MarkersOpenAndCloseTrianglesStripsOrTheirWireframe) {

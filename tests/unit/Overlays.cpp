@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "FreshLevel.h"
+#include "GlLevelTest.h"
 #include "GlTestWindow.h"
 #include "core/EngineSettings.h"
 #include "input/Mouse.h"
@@ -45,14 +45,11 @@ TEST(WidescreenBars, GeometryOfLetterAndPillarBoxes) {
     }
 }
 
-class OverlayTest : public FreshLevelTest {
+class OverlayTest : public GlLevelTest {
 protected:
     void SetUp() override {
-        FreshLevelTest::SetUp();
-        ASSERT_TRUE(gltest::ready());
-        static const bool extensions = loadExtensions();
-        ASSERT_TRUE(extensions);
-        saved = *engineSettings;
+        GlLevelTest::SetUp();
+        if (HasFatalFailure()) return;
         savedMouse = {mouse.visible, mouse.virtualMode};
         gltest::clearErrors();
     }
@@ -60,7 +57,7 @@ protected:
         *engineSettings = saved;
         mouse.visible = savedMouse.first;
         mouse.virtualMode = savedMouse.second;
-        FreshLevelTest::TearDown();
+        GlLevelTest::TearDown();
     }
 
     // Whether the pixel at column x, row y counted from the top is black.
@@ -69,7 +66,6 @@ protected:
         return p[0] == 0 && p[1] == 0 && p[2] == 0;
     }
 
-    EngineSettings saved;
     std::pair<bool, bool> savedMouse;
 };
 

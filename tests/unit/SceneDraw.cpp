@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "FreshLevel.h"
+#include "GlLevelTest.h"
 #include "GlTestWindow.h"
 #include "core/EngineSettings.h"
 #include "render/Bmp.h"
@@ -75,16 +75,13 @@ ColourCount countColours() {
 
 }  // namespace
 
-class SceneDrawTest : public FreshLevelTest {
+class SceneDrawTest : public GlLevelTest {
 protected:
     void SetUp() override {
-        FreshLevelTest::SetUp();
-        ASSERT_TRUE(gltest::ready());
-        static const bool extensions = loadExtensions();
-        ASSERT_TRUE(extensions);
+        GlLevelTest::SetUp();
+        if (HasFatalFailure()) return;
         glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
         EngineSettings& s = *engineSettings;
-        saved = s;
         s.widescreenOn = false;
         s.sceneGraph = true;
         s.optimize = "modern";
@@ -95,11 +92,6 @@ protected:
         camera.freeze = true;
         gltest::clearErrors();
     }
-    void TearDown() override {
-        *engineSettings = saved;
-        FreshLevelTest::TearDown();
-    }
-
     // A square at z = -distance in front of the camera with its own material of this colour.
     PolyMesh* square(const std::string& name, float distance, Vector4 colour, float half = 1.0f) {
         auto* mesh = static_cast<PolyMesh*>(level().add(name, "mesh").object);
@@ -134,8 +126,6 @@ protected:
         }
         return gltest::pixel(gltest::windowWidth / 2, gltest::windowHeight / 2);
     }
-
-    EngineSettings saved;
 };
 
 TEST_F(SceneDrawTest, RedQuadInEachPipelineSurvivesDeleteAndLevelSwitch) {

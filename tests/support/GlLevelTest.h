@@ -1,0 +1,28 @@
+#pragma once
+
+// FreshLevelTest for draw tests: the GL test window's context current and the GL extensions
+// loaded; the engine settings a test changes are put back after it.
+
+#include <gtest/gtest.h>
+
+#include "FreshLevel.h"
+#include "GlTestWindow.h"
+#include "core/EngineSettings.h"
+#include "render/Extensions.h"
+
+class GlLevelTest : public FreshLevelTest {
+protected:
+    void SetUp() override {
+        FreshLevelTest::SetUp();
+        ASSERT_TRUE(gltest::ready());
+        static const bool extensions = loadExtensions();
+        ASSERT_TRUE(extensions);
+        saved = *engineSettings;
+    }
+    void TearDown() override {
+        *engineSettings = saved;
+        FreshLevelTest::TearDown();
+    }
+
+    EngineSettings saved;
+};
