@@ -26,7 +26,6 @@ protected:
         gltest::clearErrors();
     }
     void TearDown() override {
-        *engineSettings = saved;
         hardware.fragmentProgram = savedPrograms;
         GlLevelTest::TearDown();
     }

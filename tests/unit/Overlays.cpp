@@ -54,7 +54,6 @@ protected:
         gltest::clearErrors();
     }
     void TearDown() override {
-        *engineSettings = saved;
         mouse.visible = savedMouse.first;
         mouse.virtualMode = savedMouse.second;
         GlLevelTest::TearDown();
