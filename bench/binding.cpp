@@ -28,6 +28,9 @@ int indexReturningNumber(lua_State* L) {
     return 1;
 }
 
+// The same for a bound write: a __newindex handler that stores nothing.
+int newIndexDoingNothing(lua_State*) { return 0; }
+
 // Many short rounds, interleaved, the best of each case counting: a round that another
 // process interrupted does not count, and no case is favoured by the load of the moment.
 constexpr int iterations = 100000;
@@ -67,6 +70,8 @@ int main() {
     lua_newtable(L);
     lua_pushcfunction(L, indexReturningNumber);
     lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, newIndexDoingNothing);
+    lua_setfield(L, -2, "__newindex");
     lua_setmetatable(L, -2);
     lua_setglobal(L, "bare");
     script.doString("listed = {} for i = 1, " + std::to_string(tableSize) + " do listed['key' .. i] = i end");
@@ -80,6 +85,7 @@ int main() {
         {"engine bound key read", loop("t, s = engine, 0", "s = t.limitFps"), loops},
         {"engine missing key read", loop("t, s = engine, 0", "s = t.noSuchKey"), loops},
         {"read through a bare __index", loop("t, s = bare, 0", "s = t.f"), loops},
+        {"write through a bare __newindex", loop("t = bare", "t.f = i"), loops},
         {"pairs listing", listing("pairs(t)"), steps},
         {"standard next listing", listing("rawnext, t"), steps},
     };
@@ -107,10 +113,10 @@ int main() {
         return (net > 0 ? net : 0) * 1e9 / cases[i].operations;
     };
     std::printf("binding benchmark: best of %d rounds\n", rounds);
-    for (size_t i = 1; i < cases.size(); ++i) std::printf("%-28s %8.2f ns/op\n", cases[i].label, ns(i));
+    for (size_t i = 1; i < cases.size(); ++i) std::printf("%-32s %8.2f ns/op\n", cases[i].label, ns(i));
 
     const double call = ns(1), read = ns(2), write = ns(3), bound = ns(4), missing = ns(5);
-    const double pairs = ns(7), next = ns(8);
+    const double pairs = ns(8), next = ns(9);
     const std::string callReference = "C call " + bench::number(call, 2, "ns/op");
     bench::printResult("bound float read", bench::number(read, 2, "ns/op"), callReference, read / call,
                        bench::atMost(read / call, 2));

@@ -74,7 +74,7 @@ int64_t saturatingInt64(double number) {
 
 // The registry entry named by argument 1, or null. Raises the standard argument error for
 // a non-number, so callers must hold no object with a destructor at this point.
-ScriptVariable* registryNodeAt(lua_Number index) {
+inline ScriptVariable* registryNodeAt(lua_Number index) {
     std::vector<ScriptVariable*>* registry = scriptRegistry;
     std::vector<uint32_t>* generations = scriptRegistryGenerations;
     if (!registry || !generations || !(index > -1.0)) return nullptr;
@@ -133,7 +133,7 @@ int pushBoundString(lua_State* L, lua_Number index) {
 
 // The current value of the bound variable at registry `index`; nothing for a node that is
 // gone or not a variable.
-int pushBoundValue(lua_State* L, lua_Number index) {
+inline int pushBoundValue(lua_State* L, lua_Number index) {
     const ScriptVariable* node = registryNodeAt(index);
     if (!node) return 0;
     switch (node->type) {
@@ -148,7 +148,7 @@ int pushBoundValue(lua_State* L, lua_Number index) {
 }
 
 // Stores the value at `valueIndex` in a bound variable by the variable's type rules.
-void storeBoundValue(lua_State* L, const ScriptVariable* node, int valueIndex) {
+inline void storeBoundValue(lua_State* L, const ScriptVariable* node, int valueIndex) {
     if (!node) return;
     const int valueType = lua_type(L, valueIndex);
     switch (node->type) {
@@ -182,21 +182,76 @@ void storeBoundValue(lua_State* L, const ScriptVariable* node, int valueIndex) {
     }
 }
 
-// The glue's __index and __newindex handlers are native closures with two upvalues:
+// The bound names of a glue handler by the address of their text. Lua interns every
+// string, so a key equal to a bound name is that very string and its text has the same
+// address, stable while the string lives; the names table, an upvalue of the same
+// handler, keeps every name alive. Open addressing in a block of Lua memory (one
+// allocation, nothing to free by hand): a mask, then mask + 1 entries, at most half full.
+struct GlueName {
+    const char* text;    // null: an empty entry
+    lua_Number index;    // registry index
+};
+
+struct GlueNames {
+    size_t mask;
+
+    GlueName* entries() { return reinterpret_cast<GlueName*>(this + 1); }
+    const GlueName* entries() const { return reinterpret_cast<const GlueName*>(this + 1); }
+
+    static size_t start(const char* text, size_t mask) {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(text) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
+
+    const GlueName* find(const char* text) const {
+        const GlueName* table = entries();
+        for (size_t i = start(text, mask);; i = (i + 1) & mask) {
+            if (table[i].text == text) return &table[i];
+            if (!table[i].text) return nullptr;
+        }
+    }
+
+    void insert(const char* text, lua_Number index) {
+        GlueName* table = entries();
+        size_t i = start(text, mask);
+        while (table[i].text) i = (i + 1) & mask;
+        table[i] = {text, index};
+    }
+};
+
+static_assert(alignof(GlueNames) >= alignof(GlueName));
+
+// The glue's __index and __newindex handlers are native closures with three upvalues:
 //   1. the names table: every bound name of the table's glue and of the glue it chains,
 //      each mapped to its registry index + 1 (so that a missing name reads as 0), the
 //      newest glue's index where several bind one name;
 //   2. the end of the chain: the first older handler that is not glue (nil, a function
-//      or a table).
+//      or a table);
+//   3. the GlueNames of the names table's names that are strings.
 // A bound name goes straight to its registry entry, as cGetFunc and cSetFunc would; any
 // other key goes straight to the end of the chain. The chain's answer is the same, as the
 // older glue is never asked a name that a newer one binds, but the cost and the C-call
 // depth of an access do not grow with the number of bound names.
-int glueIndex(lua_State* L) {
+
+// The registry index bound to the key at argument 2, or -1 for a key the glue does not
+// bind. A string key is looked up by the address of its text, any other in the names
+// table. Every access to a bound table starts here: each Lua API call counts.
+inline lua_Number glueSlot(lua_State* L) {
+    if (lua_type(L, 2) == LUA_TSTRING) {
+        const auto* names = static_cast<const GlueNames*>(lua_touserdata(L, lua_upvalueindex(3)));
+        if (names) {
+            const GlueName* name = names->find(lua_tolstring(L, 2, nullptr));
+            return name ? name->index : -1;
+        }
+    }
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
     const lua_Number slot = lua_tonumber(L, -1);
-    if (slot != 0) return pushBoundValue(L, slot - 1);
+    lua_pop(L, 1);
+    return slot != 0 ? slot - 1 : -1;
+}
+
+// A key the glue does not bind: the end of the chain answers.
+int glueIndexElsewhere(lua_State* L) {
     lua_settop(L, 2);
     const int endType = lua_type(L, lua_upvalueindex(2));
     if (endType == LUA_TNIL) return 0;
@@ -212,12 +267,16 @@ int glueIndex(lua_State* L) {
     return 1;
 }
 
+int glueIndex(lua_State* L) {
+    const lua_Number slot = glueSlot(L);
+    if (slot == -1) return glueIndexElsewhere(L);
+    return pushBoundValue(L, slot);
+}
+
 int glueNewIndex(lua_State* L) {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(1));
-    const lua_Number slot = lua_tonumber(L, -1);
-    if (slot != 0) {
-        storeBoundValue(L, registryNodeAt(slot - 1), 3);
+    const lua_Number slot = glueSlot(L);
+    if (slot != -1) {
+        storeBoundValue(L, registryNodeAt(slot), 3);
         return 0;
     }
     lua_settop(L, 3);
@@ -239,6 +298,23 @@ int glueNewIndex(lua_State* L) {
     lua_pushvalue(L, 3);
     lua_settable(L, -3);
     return 0;
+}
+
+// Pushes the GlueNames of the string keys of the names table at `namesIndex`.
+void pushGlueNames(lua_State* L, int namesIndex) {
+    size_t count = 0;
+    for (lua_pushnil(L); lua_next(L, namesIndex); lua_pop(L, 1))
+        if (lua_type(L, -2) == LUA_TSTRING && lua_tonumber(L, -1) != 0) ++count;
+    size_t capacity = 4;
+    while (capacity < 2 * count) capacity *= 2;
+    void* block = lua_newuserdata(L, sizeof(GlueNames) + capacity * sizeof(GlueName));
+    auto* names = static_cast<GlueNames*>(block);
+    names->mask = capacity - 1;
+    std::fill_n(names->entries(), capacity, GlueName{nullptr, 0});
+    for (lua_pushnil(L); lua_next(L, namesIndex); lua_pop(L, 1)) {
+        const lua_Number slot = lua_tonumber(L, -1);
+        if (lua_type(L, -2) == LUA_TSTRING && slot != 0) names->insert(lua_tolstring(L, -2, nullptr), slot - 1);
+    }
 }
 
 // makeIndex(glue, old) and makeNewIndex(glue, old), handed to each glue text: the handler
@@ -274,7 +350,8 @@ int makeGlueHandler(lua_State* L, lua_CFunction handler) {
     }
     lua_pushvalue(L, 3);
     lua_pushvalue(L, 2);
-    lua_pushcclosure(L, handler, 2);
+    pushGlueNames(L, 3);
+    lua_pushcclosure(L, handler, 3);
     return 1;
 }
 

@@ -451,6 +451,7 @@ TEST(BindingTree, HandlersCalledWithWrongValuesRaiseErrors) {
         {"getmetatable(misused).__index(0, 'f')", ""},
         {"getmetatable(misused).__index()", ""},
         {"getmetatable(misused).__newindex(0, 'f', 3)", ""},
+        {"getmetatable(misused).__newindex(misused, 'f')", ""},  // no value: nil, refused
         {"next(0)", "table expected"},
         {"next()", "table expected"},
         {"for k in pairs(5) do end", "table expected"},
@@ -468,6 +469,39 @@ TEST(BindingTree, HandlersCalledWithWrongValuesRaiseErrors) {
         }
     }
     EXPECT_EQ(f, 3.0f);  // a bound name needs no table: the handler was asked for f
+    EXPECT_EQ(lastMessage().rfind("Error, tried to set variable 'f' to a bad type.", 0), 0u);
+}
+
+// A key reaches a bound variable when it is the bound name, whichever way the script made
+// the text; a key of another type whose text is the same is a plain key.
+TEST(BindingTree, KeysMatchBoundNamesByTextAndType) {
+    ScriptVariable* t = script().addTable("keyed");
+    float one = 1.5f;
+    t->addFloat(script(), "1", &one);
+    static int values[300];
+    for (int i = 0; i < 300; ++i) {
+        values[i] = i * 3;
+        t->addInt(script(), "n" + std::to_string(i), &values[i]);
+    }
+    EXPECT_EQ(eval("keyed['1']"), "1.5");
+    EXPECT_EQ(eval("keyed[1]"), "nil");
+    ASSERT_TRUE(script().doString("keyed[1] = 9"));
+    EXPECT_EQ(one, 1.5f);
+    EXPECT_EQ(eval("rawget(keyed, 1)"), "9");
+    ASSERT_TRUE(script().doString("keyed[string.char(49)] = 4"));  // "1", made while running
+    EXPECT_EQ(one, 4.0f);
+    // Every name, each made by concatenation, reads its own variable; unbound ones read nil.
+    ASSERT_TRUE(script().doString(R"(
+        keyedWrong = {}
+        for i = 0, 299 do
+          if keyed["n" .. i] ~= i * 3 then keyedWrong[#keyedWrong + 1] = "n" .. i end
+          keyed["n" .. i] = i
+        end
+        for _, k in ipairs({"n300", "n-1", "n", "N1", "n01"}) do
+          if keyed[k] ~= nil then keyedWrong[#keyedWrong + 1] = k end
+        end)"));
+    EXPECT_EQ(eval("table.concat(keyedWrong, ' ')"), "");
+    EXPECT_EQ(values[299], 299);
 }
 
 // One access costs one native call however many names the table binds, so a read deep in
