@@ -176,6 +176,11 @@ void computeTangentFrame(Vertex (&v)[3]) {
 
 }  // namespace
 
+const std::vector<float>& VertexWeights::values() const {
+    static const std::vector<float> none;
+    return list ? *list : none;
+}
+
 Vertex Vertex::transformed(const Vector3& p, const Vector3& r, const Vector3& s) const {
     Vertex v = *this;
     v.pos = Vector3(pos.x * s.x, pos.y * s.y, pos.z * s.z);
@@ -448,7 +453,7 @@ void PolyMesh::buildSkinBatches() {
         needed.clear();
         for (std::size_t k = t; k < t + 3; ++k) {
             // A vertex carries at most one weight per envelope; one without weights needs none.
-            const std::vector<float>& w = vertices[k].weights;
+            const VertexWeights& w = vertices[k].weights;
             const int count = std::min(envelopeCount, static_cast<int>(w.size()));
             for (int e = 0; e < count; ++e)
                 if (w[static_cast<std::size_t>(e)] > 0.0f && std::find(needed.begin(), needed.end(), e) == needed.end())

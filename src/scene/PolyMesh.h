@@ -22,7 +22,39 @@ struct Material;
 class ScriptVariable;
 struct SceneNode;
 
-// One vertex of a polymesh, copied by value.
+// The skin weights of one vertex, one per envelope of its mesh. Most vertices carry none,
+// so the list lives out of line and an empty one costs a null pointer, not a vector's three.
+// Owned by the vertex: a copy gets its own list.
+class VertexWeights {
+public:
+    VertexWeights() = default;
+    VertexWeights(const VertexWeights& other) { *this = other; }
+    VertexWeights(VertexWeights&&) noexcept = default;
+    VertexWeights& operator=(const VertexWeights& other) {
+        if (this != &other) list = other.list ? std::make_unique<std::vector<float>>(*other.list) : nullptr;
+        return *this;
+    }
+    VertexWeights& operator=(VertexWeights&&) noexcept = default;
+    VertexWeights& operator=(std::vector<float> values) {
+        list = values.empty() ? nullptr : std::make_unique<std::vector<float>>(std::move(values));
+        return *this;
+    }
+
+    std::size_t size() const { return list ? list->size() : 0; }
+    bool empty() const { return size() == 0; }
+    // The index lies below size().
+    float operator[](std::size_t i) const { return (*list)[i]; }
+    float& operator[](std::size_t i) { return (*list)[i]; }
+    const float* data() const { return list ? list->data() : nullptr; }
+    const std::vector<float>& values() const;
+    void clear() { list.reset(); }
+
+private:
+    std::unique_ptr<std::vector<float>> list;  // null when there are none
+};
+
+// One vertex of a polymesh, copied by value. A loaded level holds millions, built while
+// the file is read: the members are ordered so that nothing is padding.
 struct Vertex {
     Vector3 pos;
     Vector3 normal;
@@ -31,9 +63,8 @@ struct Vertex {
     Vector2 texCoords[8];
     // 3 opens a triangle list, 4 a strip; 1 or 2 closes the primitive after this vertex.
     int primitiveMarker = 0;
-    // One weight per envelope of the mesh. Owned by the vertex, so copies never share it.
-    std::vector<float> weights;
     int weightKey = 0;
+    VertexWeights weights;
 
     // A copy moved by scale, rotation (degrees, about x, then y, then z) and position;
     // the normal, tangent and binormal are rotated only.
@@ -43,6 +74,7 @@ struct Vertex {
     static constexpr int32_t fileSize() { return 64; }
     bool write(BinaryWriter& out) const;
 };
+static_assert(sizeof(void*) != 8 || sizeof(Vertex) == 128, "a vertex fills two cache lines exactly");
 
 // One skin weight set of a polymesh, pair i being (weightKeys[i], weights[i]).
 struct Envelope {

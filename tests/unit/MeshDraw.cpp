@@ -88,8 +88,9 @@ TEST_F(MeshDrawTest, SkinWeightsTravelThreePerUnit) {
     const int units = textureUnitCount();
     ASSERT_GE(units, 8);
     std::vector<Vertex> weighted = {at(10, 10, 3), at(20, 10, 0), at(20, 20, 1)};
-    for (Vertex& v : weighted)
-        for (int j = 0; j < 19; ++j) v.weights.push_back(static_cast<float>(j + 1));
+    std::vector<float> weights;
+    for (int j = 0; j < 19; ++j) weights.push_back(static_cast<float>(j + 1));
+    for (Vertex& v : weighted) v.weights = weights;
     setVertices(weighted);
     mesh->envelopes.resize(19);
     gltest::feedback([&] { drawPolyMesh(*mesh, true); });

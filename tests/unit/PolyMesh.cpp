@@ -289,12 +289,14 @@ TEST_F(MeshTest, MaterialIndexOutsideTheListIsNeverFollowed) {
 void skinMesh(PolyMesh& mesh, int envelopeCount, const std::vector<std::vector<int>>& triangles) {
     mesh.envelopes.resize(static_cast<std::size_t>(envelopeCount));
     for (const std::vector<int>& needs : triangles) {
-        Vertex corners[3];
+        std::vector<float> weights[3];
         for (std::size_t k = 0; k < needs.size(); ++k) {
-            Vertex& v = corners[k % 3];
-            v.weights.resize(static_cast<std::size_t>(envelopeCount));
-            v.weights[static_cast<std::size_t>(needs[k])] = 50.0f;
+            std::vector<float>& w = weights[k % 3];
+            w.resize(static_cast<std::size_t>(envelopeCount));
+            w[static_cast<std::size_t>(needs[k])] = 50.0f;
         }
+        Vertex corners[3];
+        for (int c = 0; c < 3; ++c) corners[c].weights = weights[c];
         mesh.addPolygon(corners);
     }
 }
