@@ -22,6 +22,7 @@
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelReader.h"
 #include "platform/FileSystem.h"
+#include "platform/Memory.h"
 #include "platform/Window.h"
 #include "render/ImageData.h"
 #include "render/ImageTools.h"
@@ -763,8 +764,15 @@ bool Level::load(Path path) {
     if (extensionOf(path.text) == "obj") return importObj(path);
 
     const Path file = openable(path);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(
-        std::fopen(platform::resolveForReading(file.absolute()).c_str(), "rb"), std::fclose);
+    const std::string osName = platform::resolveForReading(file.absolute());
+    // A level is read whole, most of it vertices: mapped, they are decoded straight from
+    // the OS's pages rather than copied into a buffer first.
+    const platform::MappedFile mapped(osName);
+    if (mapped.ok()) {
+        BinaryReader in(mapped.data(), mapped.size());
+        return loadLevelFrom(*this, in, path);
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(osName.c_str(), "rb"), std::fclose);
     if (!stream) {
         mainLog().writeString("Could not open file: '" + file.absolute() + "'");
         return false;

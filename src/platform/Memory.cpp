@@ -1,6 +1,8 @@
 #include "platform/Memory.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -19,6 +21,25 @@ void adviseLargeBlock(void* block, std::size_t bytes) {
     (void)block;
     (void)bytes;
 #endif
+}
+
+MappedFile::MappedFile(const std::string& osPath) {
+    const int fd = open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        const auto size = static_cast<std::size_t>(info.st_size);
+        void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped != MAP_FAILED) {
+            bytes = static_cast<const unsigned char*>(mapped);
+            length = size;
+        }
+    }
+    close(fd);
+}
+
+MappedFile::~MappedFile() {
+    if (bytes) munmap(const_cast<unsigned char*>(bytes), length);
 }
 
 }  // namespace platform

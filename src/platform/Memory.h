@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace platform {
 
@@ -8,5 +9,24 @@ namespace platform {
 // first touch of each page costs one fault per 2 MiB rather than per 4 KiB. A hint only:
 // nothing changes where the OS does not take it.
 void adviseLargeBlock(void* block, std::size_t bytes);
+
+// A whole file mapped read-only, for a reader that walks it once: it decodes the OS's
+// cached pages in place instead of copying them into a buffer first. Not ok() for what
+// cannot be mapped (a missing or empty file, a pipe, a device): those are read as streams.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& osPath);
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool ok() const { return bytes != nullptr; }
+    const unsigned char* data() const { return bytes; }
+    std::size_t size() const { return length; }
+
+private:
+    const unsigned char* bytes = nullptr;
+    std::size_t length = 0;
+};
 
 }  // namespace platform

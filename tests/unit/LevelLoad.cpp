@@ -316,8 +316,8 @@ TEST_F(LevelLoad, EnvelopesGiveEveryVertexItsWeights) {
     ASSERT_TRUE(load(file));
     PolyMesh* arm = level().polyMeshMap.find("arm");
     ASSERT_TRUE(arm);
-    EXPECT_EQ(arm->vertices[0].weights, (std::vector<float>{0.5f, 0.25f}));
-    EXPECT_EQ(arm->vertices[1].weights, (std::vector<float>{0, 0}));
+    EXPECT_EQ(arm->vertices[0].weights.values(), (std::vector<float>{0.5f, 0.25f}));
+    EXPECT_EQ(arm->vertices[1].weights.values(), (std::vector<float>{0, 0}));
     EXPECT_EQ(arm->envelopes[0].target, (ObjectRef{ObjectKind::Bone, level().boneMap.find("upper")}));
     EXPECT_EQ(arm->envelopes[1].target, (ObjectRef{ObjectKind::Null, level().nullMap.find("lower")}));
 }
@@ -441,7 +441,8 @@ TEST_F(LevelLoad, AFailureKeepsWhatWasAppendedBeforeIt) {
 TEST_F(LevelLoad, AFileCutShortIsCorrupt) {
     writeImage("tex/brick.bmp", 16, 16);
     const qzl::Bytes whole = sevenObjects().bytes();
-    const std::size_t cuts[] = {3, 100, 262, 291, 300, whole.size() / 4, whole.size() / 3, whole.size() / 2,
+    // An empty file is read as a stream, not mapped: it fails the same way.
+    const std::size_t cuts[] = {0, 3, 100, 262, 291, 300, whole.size() / 4, whole.size() / 3, whole.size() / 2,
                                 whole.size() - 40, whole.size() - 1};
     for (std::size_t cut : cuts) {
         owned = std::make_unique<Level>();
