@@ -48,10 +48,9 @@ bool BinaryReader::canHold(int64_t count, uint64_t itemSize) {
     return true;
 }
 
-// Loads the file window that starts at the current position.
-bool BinaryReader::refill() {
+bool BinaryReader::refill(uint64_t least) {
     if (!file) return false;
-    const uint64_t count = std::min(readChunk, total - pos);
+    const uint64_t count = std::min(std::max(readChunk, least), total - pos);
     buffer.resize(count);
     if (std::fseek(file, static_cast<long>(fileBase + pos), SEEK_SET) != 0 ||
         std::fread(buffer.data(), 1, count, file) != count) {
@@ -92,6 +91,21 @@ bool BinaryReader::bytes(void* out, uint64_t count) {
         }
     }
     return true;
+}
+
+const uint8_t* BinaryReader::span(uint64_t count) {
+    if (!good || count > total || pos > total - count) {
+        good = false;
+        return nullptr;
+    }
+    const bool inWindow = pos >= windowStart && pos - windowStart <= windowSize && count <= windowSize - (pos - windowStart);
+    if (!inWindow && !refill(count)) {
+        good = false;
+        return nullptr;
+    }
+    const uint8_t* at = window + (pos - windowStart);
+    pos += count;
+    return at;
 }
 
 BinaryWriter::BinaryWriter(std::FILE* f) : block(new uint8_t[blockSize]), file(f) { good = f != nullptr; }

@@ -39,6 +39,10 @@ public:
     bool canHold(int64_t count, uint64_t itemSize);
 
     bool bytes(void* out, uint64_t count);
+    // The next `count` (above 0) bytes where they lie (in the span, or in the file window), and the
+    // stream moves past them; null, and the stream failed, when fewer remain. Valid until
+    // the next read: for large runs of records that are decoded rather than kept.
+    const uint8_t* span(uint64_t count);
     uint8_t u8() { return value<uint8_t>(); }
     int16_t i16() { return value<int16_t>(); }
     uint16_t u16() { return value<uint16_t>(); }
@@ -59,7 +63,8 @@ private:
         }
         return v;
     }
-    bool refill();
+    // Loads the window from the current position, at least `count` bytes of it.
+    bool refill(uint64_t count = 0);
 
     const uint8_t* window = nullptr;  // bytes [windowStart, windowStart + windowSize) of the data
     uint64_t windowStart = 0;

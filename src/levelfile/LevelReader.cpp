@@ -226,31 +226,38 @@ std::vector<std::string> badTextureSlotLines(const Material& material, int fileI
 
 namespace {
 
-// One vertex from its stored bytes, which the caller has checked are all there.
-void decodeVertex(const unsigned char* bytes, int version, Vertex& vertex) {
-    float f[14];
-    std::memcpy(f, bytes, sizeof f);
-    vertex.pos = Vector3(f[0], f[1], f[2]);
-    vertex.normal = Vector3(f[3], f[4], f[5]);
-    vertex.binormal = Vector3(f[6], f[7], f[8]);  // vector B is stored first
-    vertex.tangent = Vector3(f[9], f[10], f[11]);
-    const Vector2 uv(f[12], f[13]);
-    for (Vector2& pair : vertex.texCoords) pair = uv;
-    std::memcpy(&vertex.primitiveMarker, bytes + 56, 4);
-    if (version == 2) std::memcpy(&vertex.weightKey, bytes + 60, 4);
-}
+// The fields of one stored vertex, from bytes the caller has checked are all there.
+struct StoredVertex {
+    Vector3 pos, normal, tangent, binormal;
+    Vector2 uv;
+    int32_t marker = 0;
+    int32_t weightKey = 0;
 
-// Decodes `count` records from blocks of raw bytes, handing each to `decoded`: a mesh has up
-// to millions of them.
+    StoredVertex(const unsigned char* bytes, int version) {
+        float f[14];
+        std::memcpy(f, bytes, sizeof f);
+        pos = Vector3(f[0], f[1], f[2]);
+        normal = Vector3(f[3], f[4], f[5]);
+        binormal = Vector3(f[6], f[7], f[8]);  // vector B is stored first
+        tangent = Vector3(f[9], f[10], f[11]);
+        uv = Vector2(f[12], f[13]);
+        std::memcpy(&marker, bytes + 56, 4);
+        if (version == 2) std::memcpy(&weightKey, bytes + 60, 4);
+    }
+    Vertex vertex() const { return Vertex(pos, normal, tangent, binormal, uv, marker, weightKey); }
+};
+
+// Hands `count` stored vertices to `decoded` a block at a time, each block read where it
+// lies: a mesh has up to millions of them.
 template <class Decoded>
 bool decodeVertexBlocks(BinaryReader& in, int version, std::size_t count, Decoded decoded) {
     const std::size_t stride = version == 2 ? 64 : 60;
     constexpr std::size_t perBlock = 1024;
-    std::vector<unsigned char> block(std::min(count, perBlock) * stride);
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(count - done, perBlock);
-        if (!in.bytes(block.data(), n * stride)) return false;
-        for (std::size_t i = 0; i < n; ++i) decoded(block.data() + i * stride);
+        const unsigned char* block = in.span(n * stride);
+        if (!block) return false;
+        for (std::size_t i = 0; i < n; ++i) decoded(StoredVertex(block + i * stride, version));
         done += n;
     }
     return true;
@@ -259,21 +266,16 @@ bool decodeVertexBlocks(BinaryReader& in, int version, std::size_t count, Decode
 }  // namespace
 
 void readVertexRecord(BinaryReader& in, int version, Vertex& vertex) {
-    decodeVertexBlocks(in, version, 1, [&](const unsigned char* bytes) { decodeVertex(bytes, version, vertex); });
+    decodeVertexBlocks(in, version, 1, [&](const StoredVertex& stored) { vertex = stored.vertex(); });
 }
 
 bool readVertexRecords(BinaryReader& in, int version, std::vector<Vertex>& vertices, std::size_t count) {
-    // Each vertex is built once, in place, while its cache line is hot: sizing the vector
-    // first would write every vertex twice.
     vertices.reserve(vertices.size() + count);
-    return decodeVertexBlocks(in, version, count,
-                              [&](const unsigned char* bytes) {
-                                  // Moved in from a local: emplace_back() would zero all of
-                                  // its bytes before they are written.
-                                  Vertex vertex;
-                                  decodeVertex(bytes, version, vertex);
-                                  vertices.push_back(std::move(vertex));
-                              });
+    // Each vertex is built once, in place: a copy through a local or a sized vector would
+    // write every vertex twice.
+    return decodeVertexBlocks(in, version, count, [&](const StoredVertex& s) {
+        vertices.emplace_back(s.pos, s.normal, s.tangent, s.binormal, s.uv, s.marker, s.weightKey);
+    });
 }
 
 bool readCurveRecord(BinaryReader& in, AnimationCurve& curve) {

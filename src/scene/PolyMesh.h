@@ -66,6 +66,13 @@ struct Vertex {
     int weightKey = 0;
     VertexWeights weights;
 
+    Vertex() = default;
+    // Every texture-coordinate pair at `uv`, as level files store a vertex.
+    Vertex(const Vector3& pos, const Vector3& normal, const Vector3& tangent, const Vector3& binormal, const Vector2& uv,
+           int primitiveMarker, int weightKey)
+        : pos(pos), normal(normal), tangent(tangent), binormal(binormal),
+          texCoords{uv, uv, uv, uv, uv, uv, uv, uv}, primitiveMarker(primitiveMarker), weightKey(weightKey) {}
+
     // A copy moved by scale, rotation (degrees, about x, then y, then z) and position;
     // the normal, tangent and binormal are rotated only.
     Vertex transformed(const Vector3& position, const Vector3& rotation, const Vector3& scaling) const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -123,6 +124,31 @@ TEST(BinaryReader, FileReadsMatchMemoryReadsAcrossBufferSeams) {
     EXPECT_EQ(fromFile.u16(), uint16_t(bytes[bytes.size() - 2] | bytes.back() << 8));
     EXPECT_EQ(fromFile.u8(), 0);
     EXPECT_FALSE(fromFile.ok());
+    std::fclose(file);
+}
+
+TEST(BinaryReader, SpansShowTheBytesInPlaceAndStopAtTheEnd) {
+    Bytes bytes(200000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + (i >> 9));
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+    BinaryReader fromFile(file);
+    BinaryReader fromMemory(bytes.data(), bytes.size());
+    for (BinaryReader* in : {&fromFile, &fromMemory}) {
+        // Inside a window, across a window's end, larger than a window, then the tail.
+        uint64_t at = 0;
+        for (uint64_t count : {10u, 65530u, 100000u, 34460u}) {
+            const uint8_t* span = in->span(count);
+            ASSERT_NE(span, nullptr) << at;
+            EXPECT_TRUE(std::equal(span, span + count, bytes.begin() + long(at))) << at;
+            at += count;
+            EXPECT_EQ(in->position(), at);
+        }
+        EXPECT_EQ(in->span(1), nullptr);
+        EXPECT_FALSE(in->ok());
+    }
     std::fclose(file);
 }
 
