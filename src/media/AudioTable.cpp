@@ -119,34 +119,38 @@ int soundOffset(lua_State* L) {
 int soundState(lua_State* L) {
     AudioObject* sound = soundFor(Script::instance().getArgs(L), {1, 1, badArguments, badArguments, true});
     if (sound == nullptr) return 0;
-    pushString(L, sound->stateName());
-    return 1;
+    return pushString(L, sound->stateName()) ? 1 : 0;
 }
 
-int soundPos(lua_State* L) {
-    const Args args = Script::instance().getArgs(L);
+// Reads (no value) or sets (x, y, z) the position; true when it was read into `position`.
+bool soundPosCall(const Args& args, Vector3& position) {
     if (args.size() != 1 && args.size() != 4) {
         message("audio error: bad arguments, must be accessed as a class, and (x,y,z)");
-        return 0;
+        return false;
     }
     AudioObject* sound = soundFor(args, valueOrNone);
-    if (sound == nullptr) return 0;
+    if (sound == nullptr) return false;
     if (args.size() == 1) {
-        newTable(L);
-        setNumberField(L, "x", sound->position.x);
-        setNumberField(L, "y", sound->position.y);
-        setNumberField(L, "z", sound->position.z);
-        return 1;
+        position = sound->position;
+        return true;
     }
     for (size_t i = 1; i <= 3; ++i) {
         if (!args[i].isNumber()) {
             message(loopNumber);
-            return 0;
+            return false;
         }
     }
     sound->position.set(static_cast<float>(args[1].value.number), static_cast<float>(args[2].value.number),
                         static_cast<float>(args[3].value.number));
-    return 0;
+    return false;
+}
+
+// The table is pushed after the arguments are gone (see ScriptResults.h).
+int soundPos(lua_State* L) {
+    Vector3 p;
+    if (!soundPosCall(Script::instance().getArgs(L), p)) return 0;
+    pushNumberTable(L, {{"x", p.x}, {"y", p.y}, {"z", p.z}});
+    return 1;
 }
 
 int soundLoop(lua_State* L) {
@@ -242,17 +246,22 @@ const std::pair<const char*, lua_CFunction> soundMethods[] = {
     {"state", soundState},
 };
 
+// The sound's table is made after the file name is gone (see ScriptResults.h).
 int audioLoad(lua_State* L) {
-    // Anything but a text (or a number, taken as its text) is the script's own error.
-    const std::string file = luaL_checkstring(L, 1);
-    Script::instance().getArgs(L);
-    const int id = Audio::loadFile(Path(file));
+    // Anything but a text (or a number, taken as its text) is the script's own error,
+    // raised before any object of this frame exists.
+    luaL_checkstring(L, 1);
+    int id;
+    {
+        const std::string file = lua_tostring(L, 1);
+        Script::instance().getArgs(L);
+        id = Audio::loadFile(Path(file));
+    }
     if (id == -1) {
         message("error loading");
         return 0;
     }
-    newTable(L);
-    setNumberField(L, "id", static_cast<float>(id));
+    pushNumberTable(L, {{"id", static_cast<float>(id)}});
     for (const auto& [name, function] : soundMethods) setFunctionField(L, name, function);
     return 1;
 }

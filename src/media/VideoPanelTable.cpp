@@ -104,39 +104,46 @@ int VideoPanel::scriptAutoplay(lua_State* L) {
     return 0;
 }
 
-int VideoPanel::scriptShaderParameter(lua_State* L) {
-    const Args args = Script::instance().getArgs(L);
+namespace {
+
+// Reads (slot) or sets (slot, x, y, z, w) a shader parameter; true when it was read into
+// `value`. A call with one number sets nothing.
+bool shaderParameterCall(const Args& args, Vector4& value) {
     const std::string method = "VideoPanel::shaderparameter";
     if (args.size() != 2 && args.size() != 3 && args.size() != 6) {
         report(method + " Error: Bad number of arguments");
-        return 0;
+        return false;
     }
-    if (!slotCallValid(args, method, 2, 6)) return 0;
-    if (args.size() == 3) return 0;
+    if (!slotCallValid(args, method, 2, 6)) return false;
+    if (args.size() == 3) return false;
     if (args.size() == 6) {
         for (size_t i = 2; i < 6; ++i)
             if (!args[i].isNumber()) {
                 report(method + " error: bad arguments, second argument should be a double");
-                return 0;
+                return false;
             }
     }
     VideoPanel* panel = panelOf(args[0]);
-    if (!panel) return 0;
+    if (!panel) return false;
     const int index = numberOf(args[1]);
     if (args.size() == 6) {
         panel->setShaderParameter(index, Vector4(static_cast<float>(args[2].value.number),
                                                  static_cast<float>(args[3].value.number),
                                                  static_cast<float>(args[4].value.number),
                                                  static_cast<float>(args[5].value.number)));
-        return 0;
+        return false;
     }
-    const Vector4 value = panel->getShaderParameter(index);
-    lua_createtable(L, 0, 4);
-    const std::pair<const char*, float> fields[] = {{"x", value.x}, {"y", value.y}, {"z", value.z}, {"w", value.w}};
-    for (const auto& [key, number] : fields) {
-        lua_pushnumber(L, number);
-        lua_setfield(L, -2, key);
-    }
+    value = panel->getShaderParameter(index);
+    return true;
+}
+
+}  // namespace
+
+// The table is pushed after the arguments are gone (see ScriptResults.h).
+int VideoPanel::scriptShaderParameter(lua_State* L) {
+    Vector4 v;
+    if (!shaderParameterCall(Script::instance().getArgs(L), v)) return 0;
+    pushNumberTable(L, {{"x", v.x}, {"y", v.y}, {"z", v.z}, {"w", v.w}});
     return 1;
 }
 

@@ -6,19 +6,21 @@
 #include "render/Hardware.h"
 #include "script/Script.h"
 
+// The table is pushed after the arguments are gone (see ScriptResults.h).
 int hardwareValidateScreenMode(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 3 || !args[0].isNumber() || !args[1].isNumber() || !args[2].isNumber()) {
-        ScriptMessages::instance().add("validateScreenMode error: bad arguments");
-        return 0;
+    ScreenMode mode;
+    {
+        const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+        if (args.size() != 3 || !args[0].isNumber() || !args[1].isNumber() || !args[2].isNumber()) {
+            ScriptMessages::instance().add("validateScreenMode error: bad arguments");
+            return 0;
+        }
+        mode = validateScreenMode(static_cast<int>(args[0].value.number), static_cast<int>(args[1].value.number),
+                                  static_cast<int>(args[2].value.number));
     }
-    const ScreenMode mode =
-        validateScreenMode(static_cast<int>(args[0].value.number), static_cast<int>(args[1].value.number),
-                           static_cast<int>(args[2].value.number));
-    newTable(L);
-    setNumberField(L, "x", static_cast<float>(mode.width));
-    setNumberField(L, "y", static_cast<float>(mode.height));
-    setNumberField(L, "bitDepth", static_cast<float>(mode.bitsPerPixel));
+    pushNumberTable(L, {{"x", static_cast<float>(mode.width)},
+                        {"y", static_cast<float>(mode.height)},
+                        {"bitDepth", static_cast<float>(mode.bitsPerPixel)}});
     return 1;
 }
 

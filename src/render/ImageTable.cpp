@@ -84,18 +84,18 @@ PixelValue readImageValue(const std::string& name, float x, float y) {
     return value;
 }
 
+// The table is pushed after the arguments are gone (see ScriptResults.h).
 int imageGetValue(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 3 || !args[0].isTable() || !args[1].isNumber() || !args[2].isNumber()) {
-        report("getimagevalue bad args");
-        return 0;
+    PixelValue v;
+    {
+        const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+        if (args.size() != 3 || !args[0].isTable() || !args[1].isNumber() || !args[2].isNumber()) {
+            report("getimagevalue bad args");
+            return 0;
+        }
+        v = readImageValue(entryName(args[0]), float(args[1].value.number), float(args[2].value.number));
     }
-    const PixelValue v = readImageValue(entryName(args[0]), float(args[1].value.number), float(args[2].value.number));
-    newTable(L);
-    setNumberField(L, "r", v.r);
-    setNumberField(L, "g", v.g);
-    setNumberField(L, "b", v.b);
-    setNumberField(L, "a", v.a);
+    pushNumberTable(L, {{"r", v.r}, {"g", v.g}, {"b", v.b}, {"a", v.a}});
     return 1;
 }
 

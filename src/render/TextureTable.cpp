@@ -58,15 +58,7 @@ int findByScriptName(const std::vector<TextureImage>& list, const std::string& n
 void removeImageEntry(const std::string& name) {
     if (!imageTable) return;
     Script& script = Script::instance();
-    if (lua_State* L = script.luaState) {
-        lua_getglobal(L, "image");
-        if (lua_istable(L, -1)) {
-            lua_pushlstring(L, name.data(), name.size());
-            lua_pushnil(L);
-            lua_rawset(L, -3);
-        }
-        lua_settop(L, 0);
-    }
+    script.clearKey("image", name);
     ScriptVariable::List& entries = imageTable->children;
     for (std::size_t i = entries.size(); i-- > 0;)
         if (entries[i]->name == name) {

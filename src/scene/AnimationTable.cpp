@@ -91,7 +91,9 @@ AnimationCurve* findCurve(const std::string& object, const std::string& animatio
     return nullptr;
 }
 
-// The readers: (object name, animation name) -> one value of the first curve found.
+// The readers: (object name, animation name) -> one value of the first curve found. The
+// value is pushed while the arguments live: a number or a boolean allocates nothing, and a
+// text goes through the protected push (see ScriptResults.h); `push` says whether it pushed.
 template <typename Push>
 int readCurve(lua_State* L, const char* typeError, const char* notFound, Push push) {
     const Args args = Script::instance().getArgs(L);
@@ -107,28 +109,32 @@ int readCurve(lua_State* L, const char* typeError, const char* notFound, Push pu
         return 0;
     }
     if (!curve) return 0;
-    push(L, *curve);
-    return 1;
+    return push(L, *curve) ? 1 : 0;
 }
 
 constexpr const char* stateError = "state argument error";
 constexpr const char* stateNotFound = "state err, obj not found";
 
 int loop(lua_State* L) {
-    return readCurve(L, "anim argument error", "anim obj not found",
-                     [](lua_State* S, const AnimationCurve& c) { pushBoolean(S, c.loop); });
+    return readCurve(L, "anim argument error", "anim obj not found", [](lua_State* S, const AnimationCurve& c) {
+        pushBoolean(S, c.loop);
+        return true;
+    });
 }
 
 template <float AnimationCurve::*field>
 int readFloat(lua_State* L) {
-    return readCurve(L, stateError, stateNotFound, [](lua_State* S, const AnimationCurve& c) { pushFloat(S, c.*field); });
+    return readCurve(L, stateError, stateNotFound, [](lua_State* S, const AnimationCurve& c) {
+        pushFloat(S, c.*field);
+        return true;
+    });
 }
 
 int state(lua_State* L) {
     return readCurve(L, stateError, stateNotFound, [](lua_State* S, const AnimationCurve& c) {
-        if (c.playing) pushString(S, "playing");
-        else if (c.frame != 0.0f && c.frame != c.startFrame) pushString(S, "paused");
-        else pushString(S, "stopped");
+        if (c.playing) return pushString(S, "playing");
+        if (c.frame != 0.0f && c.frame != c.startFrame) return pushString(S, "paused");
+        return pushString(S, "stopped");
     });
 }
 

@@ -191,26 +191,7 @@ lua_State* luaStateOrNull() { return Script::instance().luaState; }
 
 // A registry reference to the Lua table a global node names.
 int referenceGlobal(const ScriptVariable* node) {
-    lua_State* L = luaStateOrNull();
-    if (!L || !node) return Level::noRef;
-    lua_pushlstring(L, node->name.data(), node->name.size());
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    return luaL_ref(L, LUA_REGISTRYINDEX);
-}
-
-// Sets the global of that name to nil when it holds the referenced table.
-void clearGlobalHolding(const std::string& globalName, int ref) {
-    lua_State* L = luaStateOrNull();
-    if (!L || ref == Level::noRef) return;
-    lua_pushlstring(L, globalName.data(), globalName.size());
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-    const bool holds = lua_rawequal(L, -1, -2) != 0;
-    lua_pop(L, 2);
-    if (!holds) return;
-    lua_pushlstring(L, globalName.data(), globalName.size());
-    lua_pushnil(L);
-    lua_rawset(L, LUA_GLOBALSINDEX);
+    return node ? Script::instance().referenceGlobal(node->name) : Level::noRef;
 }
 
 void releaseReference(int& ref) {
@@ -249,19 +230,10 @@ void Level::noteObjectTable(const std::string& key, ScriptVariable* table) { obj
 void Level::removeObjectTable(ScriptVariable*& table) {
     if (!table) return;
     const std::string key = table->name;
-    lua_State* L = luaStateOrNull();
     if (objTableOwners.contains(key) && objTableOwners.get(key) == table) {
         objTableOwners.erase(key);
         // The entry goes by its key through the Lua API: no script text is built from a name.
-        if (L && objTableRef != noRef) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, objTableRef);
-            if (lua_istable(L, -1)) {
-                lua_pushlstring(L, key.data(), key.size());
-                lua_pushnil(L);
-                lua_rawset(L, -3);
-            }
-            lua_pop(L, 1);
-        }
+        Script::instance().clearKey(objTableRef, key);
     }
     Script::instance().removeVariable(table);
     table = nullptr;
@@ -273,14 +245,14 @@ void Level::removeObjectTable(ScriptVariable*& table) {
 void Level::releaseScriptTables() {
     Script& script = Script::instance();
     if (matTable && !sharedWithOtherLevel(this, &Level::matTable)) {
-        clearGlobalHolding(matTable->name, matTableRef);
+        script.clearGlobalHolding(matTable->name, matTableRef);
         script.removeGlobal(matTable);
     } else {
         for (Material* material : materials)
             if (material->table) script.removeVariable(material->table);
     }
     if (objTable && !sharedWithOtherLevel(this, &Level::objTable)) {
-        clearGlobalHolding(objTable->name, objTableRef);
+        script.clearGlobalHolding(objTable->name, objTableRef);
         script.removeGlobal(objTable);
     } else if (objTable) {
         // removeObjectTable erases the entry it is given: take the tables out first.
@@ -292,7 +264,7 @@ void Level::releaseScriptTables() {
     objTable = nullptr;
     releaseReference(matTableRef);
     releaseReference(objTableRef);
-    if (lua_State* L = luaStateOrNull()) lua_gc(L, LUA_GCCOLLECT, 0);
+    script.collectGarbage();
 }
 
 void Level::update() {

@@ -85,14 +85,6 @@ ScriptVariable* bindCameraField(Script& script, ScriptVariable* table, const Cam
     }
 }
 
-int referenceGlobal(ScriptVariable* node) {
-    lua_State* L = Script::instance().luaState;
-    if (!L || !node) return Level::noRef;
-    lua_pushlstring(L, node->name.data(), node->name.size());
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    return luaL_ref(L, LUA_REGISTRYINDEX);
-}
-
 // Parks the current Level's obj and mat tables under "<name>obj" and "<name>mat" and
 // drops the bindings of the level, fog and camera tables.
 void parkCurrentLevel() {
@@ -143,12 +135,12 @@ bool Level::bindScript(bool keepTables) {
         ScriptVariable* obj = script.addTable("obj");
         if (obj != objTable) {
             objTable = obj;
-            objTableRef = referenceGlobal(obj);
+            objTableRef = script.referenceGlobal(obj->name);
         }
         ScriptVariable* mat = script.addTable("mat");
         if (mat != matTable) {
             matTable = mat;
-            matTableRef = referenceGlobal(mat);
+            matTableRef = script.referenceGlobal(mat->name);
         }
     }
     fogTable = script.addTable("fog");
@@ -244,12 +236,13 @@ int levelManagerDelete(lua_State* L) {
     return 0;
 }
 
+// The names from index 0, as the list always was.
 int levelManagerList(lua_State* L) {
     Script::instance().getArgs(L);
     if (levels.empty()) return 0;
-    newTable(L);
-    for (std::size_t i = 0; i < levels.size(); ++i) setIndexString(L, static_cast<int>(i), levels[i]->name);
-    return 1;
+    std::vector<std::string> names;
+    for (const Level* level : levels) names.push_back(level->name);
+    return pushStringList(L, names, 0) ? 1 : 0;
 }
 
 int levelManagerHide(lua_State* L) {

@@ -33,18 +33,8 @@ int materialDelete(lua_State* L) {
 // loose, so that a table a script kept no longer reaches the freed record.
 void removeMaterialTable(Level& level, Material& material) {
     if (!material.table) return;
-    const std::string key = material.table->name;
-    lua_State* L = Script::instance().luaState;
-    if (L && level.matTableRef != Level::noRef) {
-        // By key through the Lua API: no script text is built from a name.
-        lua_rawgeti(L, LUA_REGISTRYINDEX, level.matTableRef);
-        if (lua_istable(L, -1)) {
-            lua_pushlstring(L, key.data(), key.size());
-            lua_pushnil(L);
-            lua_rawset(L, -3);
-        }
-        lua_pop(L, 1);
-    }
+    // By key through the Lua API: no script text is built from a name.
+    Script::instance().clearKey(level.matTableRef, material.table->name);
     Script::instance().removeVariable(material.table);
     material.table = nullptr;
 }

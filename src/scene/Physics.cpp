@@ -111,11 +111,13 @@ void PolyMesh::createPhysicsBody() {
 
 void PolyMesh::markPhysicsDetached() { physicsDetached = true; }
 
-int physicsTrace(lua_State* L) {
-    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+namespace {
+
+// The end of trace(from, velocity, radius); false after a reported error.
+bool traceCall(const std::vector<ScriptVariable>& args, Vector3& end) {
     const auto message = [](const char* text) {
         ScriptMessages::instance().add(text);
-        return 0;
+        return false;
     };
     if (args.size() != 3) return message("Trace Error: bad arguments");
     if (!args[0].isTable()) return message("Trace Error: bad arguments, from must be a vector3d");
@@ -124,15 +126,21 @@ int physicsTrace(lua_State* L) {
     if (args[1].children.size() != 3) return message("Trace Error: bad arguments, velocity vector wrong size");
     if (!args[2].isTable()) return message("Trace Error: bad arguments, radius vector must be vector3d");
     if (args[2].children.size() != 3) return message("Trace Error: bad arguments, radius wrong number of arguments");
-    if (!currentLevel || !currentLevel->camera) return 0;
+    if (!currentLevel || !currentLevel->camera) return false;
     Camera& camera = *currentLevel->camera;
     const Vector3 saved = camera.scale;
     camera.scale = vectorOf(args[2]);
-    const Vector3 end = collideWithWorld(camera, vectorOf(args[0]), vectorOf(args[1]));
+    end = collideWithWorld(camera, vectorOf(args[0]), vectorOf(args[1]));
     camera.scale = saved;
-    newTable(L);
-    setNumberField(L, "x", end.x);
-    setNumberField(L, "y", end.y);
-    setNumberField(L, "z", end.z);
+    return true;
+}
+
+}  // namespace
+
+// The table is pushed after the arguments are gone (see ScriptResults.h).
+int physicsTrace(lua_State* L) {
+    Vector3 end;
+    if (!traceCall(Script::instance().getArgs(L), end)) return 0;
+    pushNumberTable(L, {{"x", end.x}, {"y", end.y}, {"z", end.z}});
     return 1;
 }

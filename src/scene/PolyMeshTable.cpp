@@ -95,25 +95,28 @@ int PolyMesh::scriptGetVertexCount(lua_State* L) {
 }
 
 int PolyMesh::scriptGetVertex(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 2) {
-        report("ERROR: must be accessed as a class");
-        return 0;
+    // The position is copied out and the arguments are gone before the pushes (see
+    // ScriptResults.h).
+    Vector3 p;
+    {
+        const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+        if (args.size() != 2) {
+            report("ERROR: must be accessed as a class");
+            return 0;
+        }
+        if (!args[0].isTable() || !args[1].isNumber()) return 0;
+        PolyMesh* mesh = meshOf(args[0]);
+        if (!mesh) return 0;
+        const int id = idOf(args[1]);
+        if (id < 1 || id > mesh->vertexCount || id > static_cast<int>(mesh->vertices.size())) {
+            report("ERROR: bad vertex id.");
+            return 0;
+        }
+        p = mesh->vertex(id - 1).pos;
     }
-    if (!args[0].isTable() || !args[1].isNumber()) return 0;
-    PolyMesh* mesh = meshOf(args[0]);
-    if (!mesh) return 0;
-    const int id = idOf(args[1]);
-    if (id < 1 || id > mesh->vertexCount || id > static_cast<int>(mesh->vertices.size())) {
-        report("ERROR: bad vertex id.");
-        return 0;
-    }
-    const Vector3& p = mesh->vertex(id - 1).pos;
     newTable(L);
-    pushKeyAndTable(L, "pos");
-    setNumberField(L, "x", p.x);
-    setNumberField(L, "y", p.y);
-    setNumberField(L, "z", p.z);
+    lua_pushliteral(L, "pos");
+    pushNumberTable(L, {{"x", p.x}, {"y", p.y}, {"z", p.z}});
     setTableEntry(L);
     return 1;
 }
@@ -197,8 +200,7 @@ int PolyMesh::scriptMaterial(lua_State* L) {
         PolyMesh* mesh = meshOf(args[0]);
         const Material* material = mesh ? mesh->material(*currentLevel) : nullptr;
         if (!material) return 0;
-        pushString(L, material->name);
-        return 1;
+        return pushString(L, material->name) ? 1 : 0;
     }
     const std::string name = args[1].isString() ? args[1].stringValue : std::string();
     if (!currentLevel || !currentLevel->materialMap.contains(name)) {

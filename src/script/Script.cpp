@@ -414,13 +414,19 @@ bool reportRunFailure(lua_State* L) {
     return false;
 }
 
-// Runs a glue text like Script::runString, with the handler makers as its arguments.
+// The handler makers as registry references, made with the state: fetching them allocates
+// nothing, so no finalizer can raise while runGlue holds its caller's text.
+int glueIndexMaker = LUA_NOREF;
+int glueNewIndexMaker = LUA_NOREF;
+
+// Runs a glue text like Script::runString, with the handler makers as its arguments. The
+// load runs protected.
 bool runGlue(lua_State* L, const std::string& text) {
     markSection("syncto");
     int status = luaL_loadbuffer(L, text.data(), text.size(), "line");
     if (status == 0) {
-        lua_pushcfunction(L, makeGlueIndex);
-        lua_pushcfunction(L, makeGlueNewIndex);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, glueIndexMaker);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, glueNewIndexMaker);
     }
     return finishRun(L, status, 2);
 }
@@ -643,6 +649,10 @@ bool Script::init() {
     tableReader = luaL_ref(luaState, LUA_REGISTRYINDEX);
     lua_pushboolean(luaState, 0);
     resultSlot = luaL_ref(luaState, LUA_REGISTRYINDEX);
+    lua_pushcfunction(luaState, makeGlueIndex);
+    glueIndexMaker = luaL_ref(luaState, LUA_REGISTRYINDEX);
+    lua_pushcfunction(luaState, makeGlueNewIndex);
+    glueNewIndexMaker = luaL_ref(luaState, LUA_REGISTRYINDEX);
     for (const std::string& text : luaHelperTexts()) runString(text);
     // next and pairs are native: every step of every listing passes through next. The
     // helpers above keep the standard next as rawnext first.
@@ -1156,6 +1166,95 @@ bool Script::pushProtected(lua_State* L, lua_CFunction build, void* data) {
     lua_pushnil(L);
     lua_rawseti(L, LUA_REGISTRYINDEX, resultSlot);
     return true;
+}
+
+namespace {
+
+// The requests of the protected engine-side calls below; each runs under lua_cpcall.
+struct GlobalReference {
+    std::string_view name;
+    int reference;
+};
+
+int referenceGlobalProtected(lua_State* L) {
+    auto* request = static_cast<GlobalReference*>(lua_touserdata(L, 1));
+    lua_pushlstring(L, request->name.data(), request->name.size());
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    request->reference = luaL_ref(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+struct KeyRemoval {
+    int tableRef;
+    const char* tableName;  // used when not null
+    std::string_view key;
+};
+
+int clearKeyProtected(lua_State* L) {
+    const auto* request = static_cast<const KeyRemoval*>(lua_touserdata(L, 1));
+    if (request->tableName)
+        lua_getglobal(L, request->tableName);
+    else
+        lua_rawgeti(L, LUA_REGISTRYINDEX, request->tableRef);
+    if (!lua_istable(L, -1)) return 0;
+    lua_pushlstring(L, request->key.data(), request->key.size());
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    return 0;
+}
+
+int clearGlobalHoldingProtected(lua_State* L) {
+    const auto* request = static_cast<const KeyRemoval*>(lua_touserdata(L, 1));
+    lua_pushlstring(L, request->key.data(), request->key.size());
+    lua_pushvalue(L, -1);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, request->tableRef);
+    if (!lua_rawequal(L, -1, -2)) return 0;
+    lua_pop(L, 2);
+    lua_pushnil(L);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+    return 0;
+}
+
+int collectProtected(lua_State* L) {
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+}  // namespace
+
+// Each keeps its own copy of the name: the text it was given may belong to an object that a
+// finalizer run by the push frees.
+int Script::referenceGlobal(std::string_view name) {
+    const std::string copy(name);
+    GlobalReference request{copy, LUA_NOREF};
+    if (luaState && lua_cpcall(luaState, referenceGlobalProtected, &request) != 0) reportRunFailure(luaState);
+    return request.reference;
+}
+
+void Script::clearKey(int tableRef, std::string_view key) {
+    if (!luaState || tableRef == LUA_NOREF) return;
+    const std::string copy(key);
+    KeyRemoval request{tableRef, nullptr, copy};
+    if (lua_cpcall(luaState, clearKeyProtected, &request) != 0) reportRunFailure(luaState);
+}
+
+void Script::clearKey(const char* tableName, std::string_view key) {
+    if (!luaState) return;
+    const std::string copy(key);
+    KeyRemoval request{LUA_NOREF, tableName, copy};
+    if (lua_cpcall(luaState, clearKeyProtected, &request) != 0) reportRunFailure(luaState);
+}
+
+void Script::clearGlobalHolding(std::string_view name, int tableRef) {
+    if (!luaState || tableRef == LUA_NOREF) return;
+    const std::string copy(name);
+    KeyRemoval request{tableRef, nullptr, copy};
+    if (lua_cpcall(luaState, clearGlobalHoldingProtected, &request) != 0) reportRunFailure(luaState);
+}
+
+void Script::collectGarbage() {
+    if (luaState && lua_cpcall(luaState, collectProtected, nullptr) != 0) reportRunFailure(luaState);
 }
 
 void Script::registerFunction(std::string name, lua_CFunction function) {

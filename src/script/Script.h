@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <lua.hpp>
@@ -85,6 +86,20 @@ public:
     // run a finalizer that raises, and the error must not unwind the caller's objects.
     // False, with the error in the script messages and nothing pushed, when it raised.
     bool pushProtected(lua_State* L, lua_CFunction build, void* data);
+
+    // Lua calls of engine code that allocate, and so may run a finalizer that raises: each
+    // runs in protected mode and reports such an error to the script messages, so that it
+    // never unwinds the caller's C++ objects nor leaves a change half made.
+    // A registry reference to the global of that name (read raw); LUA_NOREF when it raised.
+    int referenceGlobal(std::string_view name);
+    // table[key] = nil (raw), the table being the value under registry reference `tableRef`,
+    // or the global `tableName`; nothing when that is not a table.
+    void clearKey(int tableRef, std::string_view key);
+    void clearKey(const char* tableName, std::string_view key);
+    // _G[name] = nil (raw) when it holds the value under registry reference `tableRef`.
+    void clearGlobalHolding(std::string_view name, int tableRef);
+    // A full collection; its finalizers may raise.
+    void collectGarbage();
 
 private:
     Script();

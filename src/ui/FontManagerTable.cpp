@@ -51,9 +51,7 @@ int measure(lua_State* L, Measure how) {
         }
         size = (fontManager.*how)(fontManager.fontNames.get(name), textArgument(args, 1));
     }
-    newTable(L);
-    setNumberField(L, "x", size.x);
-    setNumberField(L, "y", size.y);
+    pushNumberTable(L, {{"x", size.x}, {"y", size.y}});
     return 1;
 }
 

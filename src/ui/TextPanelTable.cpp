@@ -90,8 +90,7 @@ int TextPanel::scriptText(lua_State* L) {
     TextPanel* panel = panelNamed(name);
     if (args.size() == 1) {
         if (!panel) return 0;
-        pushString(L, panel->text);
-        return 1;
+        return pushString(L, panel->text) ? 1 : 0;
     }
     std::string newText;
     if (args[1].isString()) {
@@ -120,8 +119,7 @@ int TextPanel::scriptFont(lua_State* L) {
         const TextPanel* panel = panelNamed(name);
         const std::string* fontName = panel ? fontNameOf(panel->font) : nullptr;
         if (!fontName) return 0;
-        pushString(L, *fontName);
-        return 1;
+        return pushString(L, *fontName) ? 1 : 0;
     }
     std::string fontName;
     if (args[1].isString())

@@ -38,31 +38,20 @@ Thumbnails* checked(const std::vector<ScriptVariable>& args, size_t count, bool 
     return panelOf(args[0]);
 }
 
-int pushFiles(lua_State* L, const std::vector<std::string>& files) {
-    newTable(L);
-    for (size_t i = 0; i < files.size(); ++i) setIndexString(L, static_cast<int>(i + 1), files[i]);
-    return 1;
-}
+int pushFiles(lua_State* L, const std::vector<std::string>& files) { return pushStringList(L, files, 1) ? 1 : 0; }
 
-int pushPair(lua_State* L, const Vector2& v) {
-    newTable(L);
-    setNumberField(L, "x", v.x);
-    setNumberField(L, "y", v.y);
-    return 1;
-}
-
-// thumbPos and thumbScale: a picture never added reads as one not built yet, (0, 0).
+// thumbPos and thumbScale: a picture never added reads as one not built yet, (0, 0). The
+// table is pushed after the arguments are gone (see ScriptResults.h).
 int pushEntryVector(lua_State* L, Messages messages, Vector2 ThumbEntry::*field) {
-    std::string file;
-    Thumbnails* panel;
+    Vector2 v;
     {
         const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-        panel = checked(args, 2, true, messages);
+        Thumbnails* panel = checked(args, 2, true, messages);
         if (!panel) return 0;
-        file = args[1].stringValue;
+        if (const ThumbEntry* entry = panel->entryFor(args[1].stringValue)) v = entry->*field;
     }
-    const ThumbEntry* entry = panel->entryFor(file);
-    return pushPair(L, entry ? entry->*field : Vector2());
+    pushNumberTable(L, {{"x", v.x}, {"y", v.y}});
+    return 1;
 }
 
 }  // namespace

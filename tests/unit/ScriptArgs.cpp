@@ -220,22 +220,22 @@ TEST(ScriptArgs, ResultHelpersBuildValues) {
             pushInt(L2, 7);
             return 1;
         });
-        setIndexString(L, 1, std::string("one\0two", 7));
-        pushKeyAndTable(L, "sub");
-        pushDouble(L, 0.1);
-        lua_setfield(L, -2, "d");
+        lua_pushliteral(L, "sub");
+        pushNumberTable(L, {{"d", 0.25f}, {"e", 2.0f}});
         setTableEntry(L);
         pushFloat(L, 0.5f);
-        pushString(L, "text");
+        pushString(L, std::string("text\0more", 9));
         pushBoolean(L, false);
-        return 4;
+        pushStringList(L, {std::string("one\0two", 7), "three"}, 0);
+        return 5;
     });
     ASSERT_TRUE(script().doString(R"(
-        local t, f, s, b = makeResults()
-        resultText = t.x .. ' ' .. t.f() .. ' ' .. t[1] .. ' ' .. t.sub.d .. ' ' .. f .. ' ' .. s .. ' ' .. tostring(b))"));
+        local t, f, s, b, list = makeResults()
+        resultText = t.x .. ' ' .. t.f() .. ' ' .. t.sub.d .. ' ' .. t.sub.e .. ' ' .. f .. ' ' .. s .. ' ' ..
+                     tostring(b) .. ' ' .. list[0] .. ' ' .. list[1] .. ' ' .. tostring(list[2]))"));
     lua_State* L = script().luaState;
     lua_getglobal(L, "resultText");
-    EXPECT_STREQ(lua_tostring(L, -1), "1.5 7 one 0.1 0.5 text false");
+    EXPECT_STREQ(lua_tostring(L, -1), "1.5 7 0.25 2 0.5 text false one three nil");
     lua_settop(L, 0);
 }
 

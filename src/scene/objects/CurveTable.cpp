@@ -40,9 +40,6 @@ int Curve::getPos(lua_State* L) {
         }
         p = currentLevel->curveMap.get(name)->positionAt(t);
     }
-    newTable(L);
-    setNumberField(L, "x", p.x);
-    setNumberField(L, "y", p.y);
-    setNumberField(L, "z", p.z);
+    pushNumberTable(L, {{"x", p.x}, {"y", p.y}, {"z", p.z}});
     return 1;
 }

@@ -1,0 +1,181 @@
+-- Native functions met by a raising finalizer at each of their allocations in turn: the
+-- argument read, every push of a result, the Lua calls of a removal. Each call must leave
+-- nothing behind (no leak at exit) and give either its whole result or none.
+
+local function writeSound(path)
+  local function le(n, bytes)
+    local out = {}
+    for _ = 1, bytes do
+      out[#out + 1] = string.char(n % 256)
+      n = math.floor(n / 256)
+    end
+    return table.concat(out)
+  end
+  local samples = string.rep("\0\0", 64)
+  local f = io.open(path, "wb")
+  f:write("RIFF", le(36 + #samples, 4), "WAVEfmt ", le(16, 4), le(1, 2), le(1, 2), le(22050, 4),
+          le(44100, 4), le(2, 2), le(16, 2), "data", le(#samples, 4), samples)
+  f:close()
+end
+
+-- Names longer than any text kept inside a string object, so that a copy lost to a
+-- raise shows as a leak.
+local soundFile = "a_short_sound_with_a_long_file_name.wav"
+local meshName = "a_mesh_with_a_long_name"
+local materialName = "a_material_with_a_long_name"
+local panelName = "a_text_panel_with_a_long_name"
+local thumbsName = "thumbnails_with_a_long_name"
+local videoName = "a_video_panel_with_a_long_name"
+local imageName = "an_image_with_a_long_name"
+local thumbFile = "a_thumbnail_file_with_a_long_name.bmp"
+
+local sound
+local calls = {}
+
+local function setUp()
+  writeSound(soundFile)
+  sound = audio.load(soundFile)
+  texture.add(imageName, 4, 4, 3)
+  level.add(materialName, "material")
+  level.add(meshName, "mesh")
+  local mesh = obj[meshName]
+  mesh:addPolygon({{pos = {x = 0, y = 0, z = 0}}, {pos = {x = 1, y = 0, z = 0}},
+                   {pos = {x = 0, y = 1, z = 0}}})
+  mesh:material(materialName)
+  level.add(panelName, "textpanel")
+  obj[panelName]:text(string.rep("a text longer than a short string ", 4))
+  level.add(thumbsName, "thumbnails")
+  obj[thumbsName]:add(thumbFile)
+  level.add(videoName, "videopanel")
+  local vector = {x = 1, y = 2, z = 3}
+  -- Each entry: a name for the report, the call, a test of a whole result, and what
+  -- makes the call's object before each call, when it needs one.
+  local function isTable(v) return type(v) == "table" end
+  local function isText(v) return type(v) == "string" end
+  calls = {
+    {"mesh:getVertex", function() return mesh:getVertex(1) end,
+     function(v) return isTable(v) and isTable(v.pos) and v.pos.x == 0 end},
+    {"mesh:material", function() return mesh:material() end,
+     function(v) return v == materialName end},
+    {"sound:pos", function() return sound:pos() end, function(v) return isTable(v) and v.z ~= nil end},
+    {"sound:state", function() return sound:state() end, isText},
+    {"physics.trace", function() return physics.trace(vector, vector, vector) end,
+     function(v) return isTable(v) and v.z ~= nil end},
+    {"image:getValue", function() return image[imageName]:getValue(1, 1) end,
+     function(v) return isTable(v) and v.a ~= nil end},
+    {"hardware.validateScreenMode", function() return hardware.validateScreenMode(640, 480, 32) end,
+     function(v) return isTable(v) and v.bitDepth ~= nil end},
+    {"textpanel:text", function() return obj[panelName]:text() end,
+     isText},
+    {"thumbnails:thumbPos", function() return obj[thumbsName]:thumbPos(thumbFile) end,
+     function(v) return isTable(v) and v.y ~= nil end},
+    {"thumbnails:getVisibleSet", function() return obj[thumbsName]:getVisibleSet() end, isTable},
+    {"videopanel:shaderParameter", function() return obj[videoName]:shaderParameter(1) end,
+     function(v) return isTable(v) and v.w ~= nil end},
+    {"levelManager.list", function() return levelManager.list() end, isTable},
+    {"level.delete", function() level.delete("an_object_to_delete_again") return true end,
+     function(v) return v end, function() level.add("an_object_to_delete_again", "mesh") end},
+    {"texture.delete", function() texture.delete("an_image_to_delete_again") return true end,
+     function(v) return v end, function() texture.add("an_image_to_delete_again", 2, 2, 3) end},
+    {"material.delete", function() material.delete("a_material_to_delete_again") return true end,
+     function(v) return v end, function() level.add("a_material_to_delete_again", "material") end},
+  }
+end
+
+-- Finalizers that count the collection steps of a call and raise at the chosen one.
+local counting, seen, target = false, 0, 0
+
+local function countingGarbage(count)
+  for _ = 1, count do
+    local p = newproxy(true)
+    getmetatable(p).__gc = function()
+      if counting then
+        seen = seen + 1
+        if seen == target then error("finalizer raised") end
+      end
+    end
+  end
+end
+
+-- Leaves the collector in its finalize phase with counting finalizers pending, stepping at
+-- every allocation and running one finalizer per step, so that the `step`th allocation of
+-- the next call raises. With a pause of 0 the collector runs ahead of its debt, so every
+-- allocation steps. Garbage made while the collector is stopped is found by one cycle,
+-- whose finalizers run newest first: the sentinel made last ends the arming as the phase
+-- begins (a sentinel of an earlier arming that runs late does nothing). A raising
+-- finalizer stops the collector; "restart" sets it going again.
+local arming = 0
+local armed = false
+
+local function allocate()
+  return {}
+end
+
+local function armCollector(step)
+  collectgarbage("stop")
+  countingGarbage(16)
+  arming = arming + 1
+  local own = arming
+  local sentinel = newproxy(true)
+  getmetatable(sentinel).__gc = function()
+    if own == arming then
+      armed = true
+      error("armed")
+    end
+  end
+  sentinel = nil
+  armed = false
+  collectgarbage("setstepmul", 5000)
+  collectgarbage("restart")
+  -- Nothing but the protected call allocates here.
+  repeat pcall(allocate) until armed
+  collectgarbage("setstepmul", 10)
+  collectgarbage("restart")
+  counting, seen, target = true, 0, step
+end
+
+-- How far into a call the raise moves: far enough to pass the argument read and every
+-- push of each result here.
+local lastStep = 24
+
+function main()
+  setUp()
+  collectgarbage("setpause", 0)
+end
+
+local ran = false
+
+function perframe()
+  -- A raise outside the protected calls would end this frame's run and start it again.
+  if ran then os.exit(1) end
+  ran = true
+  local counts = {}
+  for i, entry in ipairs(calls) do
+    local call, whole, prepare = entry[2], entry[3], entry[4]
+    local count = {results = 0, interrupted = 0, odd = 0}
+    counts[i] = count
+    for step = 1, lastStep do
+      if prepare then prepare() end
+      armCollector(step)
+      local ok, value = pcall(call)
+      counting = false
+      if ok and value ~= nil then
+        count.results = count.results + 1
+        if not whole(value) then count.odd = count.odd + 1 end
+      else
+        count.interrupted = count.interrupted + 1
+      end
+    end
+  end
+  collectgarbage("setpause", 200)
+  collectgarbage("setstepmul", 200)
+  collectgarbage("restart")
+  local f = io.open("result.txt", "w")
+  for i, entry in ipairs(calls) do
+    local count = counts[i]
+    f:write(string.format("%s results %d interrupted %d odd %d\n", entry[1], count.results,
+                          count.interrupted, count.odd))
+  end
+  f:close()
+  os.exit()
+end
