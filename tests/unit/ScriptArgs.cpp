@@ -277,3 +277,29 @@ TEST(ScriptArgs, FinalizerRaisingDuringATableReadLeavesNothingBehind) {
     EXPECT_NE(childNamed(captured[0], "b"), nullptr);
     EXPECT_EQ(stackAfterRead, 0);
 }
+
+TEST(ScriptArgs, TextPushesMetByARaisingFinalizerPushNothing) {
+    // Texts longer than a string keeps inside itself: a copy lost to the raise would leak.
+    // No argument read: the push is the first allocation of each call.
+    script().registerFunction("pushedText", [](lua_State* L) {
+        return pushString(L, std::string(100, 't')) ? 1 : 0;
+    });
+    script().registerFunction("pushedList", [](lua_State* L) {
+        return pushStringList(L, {std::string(100, 'a'), std::string(100, 'b')}, 1) ? 1 : 0;
+    });
+    ASSERT_TRUE(script().doString(raisingGarbage));
+    for (const char* call : {"pushedText", "pushedList"}) {
+        SCOPED_TRACE(call);
+        ASSERT_TRUE(script().doString(std::string("arm() ok = pcall(function() garbage() count = select('#', ") +
+                                      call + "()) end) armed = false"));
+        EXPECT_EQ(evalScript("raised"), "1");
+        EXPECT_EQ(lastMessage().rfind("finalizer raised", 0), 0u) << lastMessage();
+        EXPECT_EQ(evalScript("ok"), "true");
+        EXPECT_EQ(evalScript("count"), "0");
+        EXPECT_EQ(lua_gettop(script().luaState), 0);
+        ASSERT_TRUE(script().doString("raised = 0"));
+    }
+    relaxCollector();
+    EXPECT_EQ(evalScript("#pushedText()"), "100");
+    EXPECT_EQ(evalScript("pushedList()[2]:sub(1, 1)"), "b");
+}
