@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "../tests/support/CubeMesh.h"
@@ -31,6 +32,7 @@
 namespace {
 
 constexpr int frames = 20;
+constexpr int rounds = 5;
 
 PolyMesh* addPlane(Level& level, const std::string& name, float y, float half) {
     auto* mesh = static_cast<PolyMesh*>(level.add(name, "mesh").object);
@@ -118,20 +120,22 @@ int main() {
         if (s.blurOn) renderBlur();
         if (s.glowOn) renderGlow();
     };
-    s.glowOn = s.blurOn = false;
-    const double plain = milliseconds(frame);
-    s.glowOn = true;
-    const double glow = milliseconds(frame);
-    s.glowOn = false;
-    s.blurOn = true;
-    const double blur = milliseconds(frame);
-    s.blurOn = false;
-    mirror = true;
-    const double mirrored = milliseconds(frame);
-    mirror = false;
-    lake = true;
-    const double watered = milliseconds(frame);
-    lake = false;
+    // Each setting's best over several rounds, the settings taking turns: a frame time this
+    // short drifts with the machine, and the plain frame is the reference of every ratio.
+    enum Setting { Plain, Glow, Blur, Mirror, Water, settingCount };
+    double best[settingCount];
+    std::fill(std::begin(best), std::end(best), 1e300);
+    for (int round = 0; round < rounds; ++round)
+        for (int setting = Plain; setting < settingCount; ++setting) {
+            s.glowOn = setting == Glow;
+            s.blurOn = setting == Blur;
+            mirror = setting == Mirror;
+            lake = setting == Water;
+            best[setting] = std::min(best[setting], milliseconds(frame));
+        }
+    s.glowOn = s.blurOn = mirror = lake = false;
+    const double plain = best[Plain], glow = best[Glow], blur = best[Blur];
+    const double mirrored = best[Mirror], watered = best[Water];
     currentLevel = nullptr;
 
     const std::string reference = "plain frame " + bench::number(plain, 2, "ms");
