@@ -2,7 +2,12 @@
 
 // A benchmark's GL window, opened through the engine's own window code.
 
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "core/EngineSettings.h"
@@ -33,6 +38,20 @@ inline bool openGlWindow(const char* name, int width, int height) {
         return false;
     }
     return true;
+}
+
+// The shortest of `count` runs of a frame in seconds, GL work finished in each, after one
+// run to warm up (the first draw makes lists, fonts and programs).
+inline double bestFrameSeconds(int count, const std::function<void()>& frame) {
+    frame();
+    double best = 1e300;
+    for (int i = 0; i < count; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        glFinish();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
 }
 
 }  // namespace bench

@@ -4,7 +4,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -52,18 +51,8 @@ PolyMesh* addPlane(Level& level, const std::string& name, float y, float half) {
     return mesh;
 }
 
-// The best of `frames` frames in milliseconds; GL work is finished in each.
-double milliseconds(const std::function<void()>& frame) {
-    frame();
-    double best = 1e300;
-    for (int i = 0; i < frames; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        frame();
-        glFinish();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best * 1e3;
-}
+// The best of `frames` frames in milliseconds.
+double milliseconds(const std::function<void()>& frame) { return bench::bestFrameSeconds(frames, frame) * 1e3; }
 
 }  // namespace
 

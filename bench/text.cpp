@@ -3,8 +3,6 @@
 // run and window.
 #include <GL/gl.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -26,17 +24,9 @@ constexpr int lineLength = 80;
 constexpr int frames = 30;
 constexpr double characters = double(lineCount) * lineLength;
 
-// The best of `frames` runs, in nanoseconds per character; GL work is finished in each.
+// The best of `frames` runs, in nanoseconds per character.
 double nanosecondsPerCharacter(const std::function<void()>& frame) {
-    frame();  // warm-up: the first draw makes the font
-    double best = 1e300;
-    for (int i = 0; i < frames; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        frame();
-        glFinish();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best * 1e9 / characters;
+    return bench::bestFrameSeconds(frames, frame) * 1e9 / characters;
 }
 
 }  // namespace

@@ -98,20 +98,6 @@ void featheredBars(const WidescreenBars& bars, float f) {
     glDisable(GL_BLEND);
 }
 
-// The common state of the debug draws: plain white material, no textures, depth or blending.
-void debugDrawState() {
-    disableTextureUnits(1, 4, false);
-    activeTextureUnit(0);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    shaderManager.unbindAll();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
-    const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
-    for (GLenum pname : {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR}) glMaterialfv(GL_FRONT_AND_BACK, pname, white);
-}
-
 void drawImplicitNode(int kind, void* object) {
     if (!object) return;
     switch (kind) {
@@ -125,6 +111,20 @@ void drawImplicitNode(int kind, void* object) {
 }
 
 }  // namespace
+
+// The common state of the debug draws: plain white material, no textures, depth or blending.
+void debugDrawState() {
+    disableTextureUnits(1, 4, false);
+    activeTextureUnit(0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    shaderManager.unbindAll();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
+    for (GLenum pname : {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR}) glMaterialfv(GL_FRONT_AND_BACK, pname, white);
+}
 
 WidescreenBars widescreenBars(int width, int height, float ratio) {
     const float W = static_cast<float>(width);

@@ -11,6 +11,8 @@ void drawCursor();
 void drawNormals();
 void drawBoundingBoxes();
 void drawImplicitObjects();
+// The common state of the debug draws: plain white material, no textures, depth or blending.
+void debugDrawState();
 
 // A screen-space rectangle, y from 0 at the top down to minus the window height.
 struct BarRect {

@@ -4,6 +4,7 @@
 #include "render/EnvelopeMatrix.h"
 #include "render/GlEntryPoints.h"
 #include "render/Hardware.h"
+#include "render/MeshDraw.h"
 #include "render/SceneDraw.h"
 #include "render/ShaderManager.h"
 #include "render/Textures.h"
@@ -111,14 +112,6 @@ void uploadSurfaceParameters(const PolyMesh& mesh, const Level& level) {
         shaderManager.setVertexParameterd(c.x, c.y, c.z, 0.0);
     }
     for (int r = 0; r < 3; ++r) shaderManager.setVertexParameter(5 + r, rotation.row(r));
-}
-
-void applyMeshTransform(const PolyMesh& mesh) {
-    glTranslatef(mesh.pos.x, mesh.pos.y, mesh.pos.z);
-    glRotatef(mesh.rot.z, 0.0f, 0.0f, 1.0f);
-    glRotatef(mesh.rot.y, 0.0f, 1.0f, 0.0f);
-    glRotatef(mesh.rot.x, 1.0f, 0.0f, 0.0f);
-    glScalef(mesh.scale.x, mesh.scale.y, mesh.scale.z);
 }
 
 void sunLight() {

@@ -35,8 +35,6 @@ uint32_t levelLightmap(const Level& level, int index);
 // Vertex-program parameters 0 to 3 the model matrix rows, 4 the camera position, 5 to 7
 // the rotation rows.
 void uploadSurfaceParameters(const PolyMesh& mesh, const Level& level);
-// The polymesh's translation, rotations about z, y and x and scale on the current matrix.
-void applyMeshTransform(const PolyMesh& mesh);
 // The mirror passes: the modelview pushed and widescreen off (its value returned) for the
 // caller's mirror transform; then the mirrored scene drawn, copied into the 512 x 512
 // texture, the clip plane off and cleared, widescreen and the camera restored.

@@ -163,18 +163,10 @@ Vector3 inPlaneDirection(const Vector3& n) {
 }
 
 void drawFrustumPlanes(const FrustumPlane planes[6]) {
+    debugDrawState();
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glPointSize(10.0f);
-    disableTextureUnits(1, 4, false);
-    activeTextureUnit(0);
-    glDisable(GL_BLEND);
-    shaderManager.unbindAll();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
-    const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
-    for (GLenum pname : {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR}) glMaterialfv(GL_FRONT_AND_BACK, pname, white);
     for (int k = 0; k < 6; ++k) {
         const FrustumPlane& p = planes[k];
         glColor4f(static_cast<float>(k % 7) / 9.0f, static_cast<float>(k + 1) / 9.0f, static_cast<float>(k + 2) / 9.0f,

@@ -19,6 +19,7 @@
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 #include "scene/TableBuilder.h"
+#include "scene/objects/DrawState.h"
 #include "script/Script.h"
 
 Vector2 waterDirection{1.0f, 3.0f};
@@ -318,13 +319,9 @@ void renderWaterFixed() {
             int pair;
         } layers[2] = {{0.0f, a, 4}, {0.03f, a * 0.5f, 1}};
         for (const auto& layer : layers) {
-            glPushMatrix();
-            glTranslatef(water.pos.x, water.pos.y + layer.lift, water.pos.z);
             glColor4f(1.0f, 1.0f, 1.0f, layer.alpha);
-            glRotatef(water.rot.z, 0.0f, 0.0f, 1.0f);
-            glRotatef(water.rot.y, 0.0f, 1.0f, 0.0f);
-            glRotatef(water.rot.x, 1.0f, 0.0f, 0.0f);
-            glScalef(water.scale.x, water.scale.y, water.scale.z);
+            drawstate::pushObjectTransform(Vector3(water.pos.x, water.pos.y + layer.lift, water.pos.z), water.rot,
+                                           water.scale);
             sendVertices(water, false, layer.pair);
             glPopMatrix();
         }

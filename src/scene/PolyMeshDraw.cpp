@@ -3,6 +3,7 @@
 
 #include "core/EngineSettings.h"
 #include "scene/PolyMesh.h"
+#include "scene/objects/DrawState.h"
 
 namespace {
 
@@ -17,12 +18,7 @@ void line(const Vector3& from, const Vector3& direction) {
 
 void PolyMesh::drawNormals() const {
     if (engineSettings && !engineSettings->normalsSolo.empty() && engineSettings->normalsSolo != name) return;
-    glPushMatrix();
-    glTranslatef(pos.x, pos.y, pos.z);
-    glRotatef(rot.z, 0.0f, 0.0f, 1.0f);
-    glRotatef(rot.y, 0.0f, 1.0f, 0.0f);
-    glRotatef(rot.x, 1.0f, 0.0f, 0.0f);
-    glScalef(scale.x, scale.y, scale.z);
+    drawstate::pushObjectTransform(pos, rot, scale);
     for (const Vertex& v : vertices) {
         glColor4f(0.0f, 0.0f, 1.0f, 1.0f);
         line(v.pos, v.normal);

@@ -14,6 +14,7 @@
 #include "scene/objects/ChainRoot.h"
 #include "scene/objects/Circle.h"
 #include "scene/objects/Curve.h"
+#include "scene/objects/DrawState.h"
 #include "scene/objects/Effector.h"
 #include "scene/objects/Instance.h"
 #include "scene/objects/Light.h"
@@ -86,13 +87,7 @@ NodeTransform transformOf(int kind, const void* object, Use use) {
     return t;
 }
 
-void glTransform(const NodeTransform& t) {
-    glTranslatef(t.pos.x, t.pos.y, t.pos.z);
-    glRotatef(t.rot.z, 0.0f, 0.0f, 1.0f);
-    glRotatef(t.rot.y, 0.0f, 1.0f, 0.0f);
-    glRotatef(t.rot.x, 1.0f, 0.0f, 0.0f);
-    glScalef(t.scale.x, t.scale.y, t.scale.z);
-}
+void glTransform(const NodeTransform& t) { drawstate::applyObjectTransform(t.pos, t.rot, t.scale); }
 
 void glChainBones(const ChainRoot* chain) {
     if (!chain) return;

@@ -38,13 +38,17 @@ void flat(float lineWidth, const Vector4& color, bool cubeMaps) {
     shaderManager.unbindAll();
 }
 
-void pushObjectTransform(const Vector3& pos, const Vector3& rot, const Vector3& scale) {
-    glPushMatrix();
+void applyObjectTransform(const Vector3& pos, const Vector3& rot, const Vector3& scale) {
     glTranslatef(pos.x, pos.y, pos.z);
     glRotatef(rot.z, 0.0f, 0.0f, 1.0f);
     glRotatef(rot.y, 0.0f, 1.0f, 0.0f);
     glRotatef(rot.x, 1.0f, 0.0f, 0.0f);
     glScalef(scale.x, scale.y, scale.z);
+}
+
+void pushObjectTransform(const Vector3& pos, const Vector3& rot, const Vector3& scale) {
+    glPushMatrix();
+    applyObjectTransform(pos, rot, scale);
 }
 
 Vector4 windowRect(float x, float y, float sx, float sy, bool percent) {

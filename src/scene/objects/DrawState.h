@@ -15,7 +15,9 @@ void texturingOff(int first, int last, bool cubeMaps);
 // on, the colour, texturing off on units 1 to 6 and 0, no shader program.
 void flat(float lineWidth, const Vector4& color, bool cubeMaps = false);
 
-// Pushes the model-view matrix and applies translate, rotate about z, y, x, then scale.
+// Applies translate, rotate about z, y, x, then scale to the current matrix.
+void applyObjectTransform(const Vector3& pos, const Vector3& rot, const Vector3& scale);
+// Pushes the model-view matrix, then applies the object transform.
 void pushObjectTransform(const Vector3& pos, const Vector3& rot, const Vector3& scale);
 
 // x, y, width and height of a 2D object: as given, or with percent set as fractions of

@@ -4,6 +4,7 @@
 
 #include "scene/objects/Bone.h"
 #include "scene/objects/ChainRoot.h"
+#include "scene/objects/DrawState.h"
 #include "scene/objects/Glyphs.h"
 
 namespace {
@@ -41,12 +42,7 @@ float* Null::animationChannel(const std::string& channel) { return transformChan
 void Null::draw() const {
     if (!visible) return;
     glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glTranslatef(pos.x, pos.y, pos.z);
-    glRotatef(rot.z, 0.0f, 0.0f, 1.0f);
-    glRotatef(rot.y, 0.0f, 1.0f, 0.0f);
-    glRotatef(rot.x, 1.0f, 0.0f, 0.0f);
-    glScalef(scale.x, scale.y, scale.z);
+    drawstate::pushObjectTransform(pos, rot, scale);
     drawAxisCross();
     glPopMatrix();
 }
