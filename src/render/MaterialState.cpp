@@ -1,6 +1,7 @@
 #include "render/MaterialState.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/EngineSettings.h"
 #include "render/GlEntryPoints.h"
@@ -176,7 +177,9 @@ void setupMaterial(PolyMesh& mesh, bool immediate) {
     both(GL_DIFFUSE, m.diffuse.x, m.diffuse.y, m.diffuse.z, m.diffuse.w);
     glColor4f(m.diffuse.x, m.diffuse.y, m.diffuse.z, m.diffuse.w);
     both(GL_SPECULAR, m.specular.x, m.specular.y, m.specular.z, m.specular.w);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, static_cast<float>(static_cast<int>(m.shininess)));
+    // Whole steps of shininess; a script's infinity or NaN reaches GL (which refuses it) instead
+    // of an integer conversion it cannot hold.
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::trunc(m.shininess));
 
     const ShaderConditions c = shaderConditions(mesh, material);
     if (c.layered) {

@@ -1,9 +1,9 @@
 #pragma once
 
-// GL draw tests: one small hidden window with a current GL context per test executable,
-// under the private X server that the test's CMake entry gives every executable including
-// this header. Helpers set a known projection, run a draw, and read back what it emitted:
-// the geometry through GL feedback, or a few pixels of the back buffer.
+// GL draw tests: one small hidden window with a current GL context per test process, under
+// the private X server that every test of tests/gl/ runs under. Helpers set a known
+// projection, run a draw, and read back what it emitted: the geometry through GL feedback,
+// or a few pixels of the back buffer.
 //
 //     TEST(Thing, Draws) {
 //         ASSERT_TRUE(gltest::ready());
@@ -26,43 +26,69 @@
 
 namespace gltest {
 
-// A test that needs a larger window (a 512 x 512 mirror image is copied from the window)
-// defines QZ_GL_TEST_WINDOW_SIZE before including this header.
-#ifndef QZ_GL_TEST_WINDOW_SIZE
-#define QZ_GL_TEST_WINDOW_SIZE 64
-#endif
-inline constexpr int windowWidth = QZ_GL_TEST_WINDOW_SIZE;
-inline constexpr int windowHeight = QZ_GL_TEST_WINDOW_SIZE;
+// The window's size: 64 x 64 unless a test fixture holds a WindowSize asking for another
+// (a 512 x 512 mirror image is copied from the window). The size is a run-time value, not a
+// constant of each file, since every draw test links into one executable.
+inline constexpr int defaultWindowSize = 64;
+inline int& wantedWindowSize() {
+    static int size = defaultWindowSize;
+    return size;
+}
+inline int& openWindowSize() {
+    static int size = 0;
+    return size;
+}
+inline int windowWidth() { return openWindowSize(); }
+inline int windowHeight() { return openWindowSize(); }
 
-// Opens the window and makes its context current on the first call; true while a context is
-// there. Also sets the settings' current window size to the window's, as the engine does.
+// Held by a fixture (as a member, so it is in place before SetUp): the window has this size
+// from the next ready() until the fixture is gone.
+class WindowSize {
+public:
+    explicit WindowSize(int size) : previous(wantedWindowSize()) { wantedWindowSize() = size; }
+    ~WindowSize() { wantedWindowSize() = previous; }
+    WindowSize(const WindowSize&) = delete;
+    WindowSize& operator=(const WindowSize&) = delete;
+
+private:
+    int previous;
+};
+
+// Opens the window and makes its context current on the first call, and gives it the wanted
+// size; true while a context is there. Also sets the settings' current window size to the
+// window's, as the engine does.
 inline bool ready() {
-    static bool opened = [] {
-        if (!platform::initVideo()) return false;
+    static platform::NativeWindow* window = [] {
+        if (!platform::initVideo()) return static_cast<platform::NativeWindow*>(nullptr);
         platform::PixelFormat format;
         format.colourBits = 24;
-        platform::NativeWindow* window = platform::createWindow(
-            "gl test", 0, 0, windowWidth, windowHeight, platform::WindowStyle::Overlapped,
-            false, false, format, nullptr);
-        if (!window) return false;
-        platform::GLContextHandle context = platform::createGLContext(window);
-        return context != nullptr && platform::makeContextCurrent(window, context);
+        const int size = wantedWindowSize();
+        platform::NativeWindow* opened = platform::createWindow(
+            "gl test", 0, 0, size, size, platform::WindowStyle::Overlapped, false, false, format, nullptr);
+        if (!opened) return opened;
+        platform::GLContextHandle context = platform::createGLContext(opened);
+        if (!context || !platform::makeContextCurrent(opened, context)) return static_cast<platform::NativeWindow*>(nullptr);
+        openWindowSize() = size;
+        return opened;
     }();
-    if (opened) {
-        if (!engineSettings) engineSettings = new EngineSettings();
-        engineSettings->width = windowWidth;
-        engineSettings->height = windowHeight;
+    if (!window) return false;
+    if (openWindowSize() != wantedWindowSize()) {
+        openWindowSize() = wantedWindowSize();
+        platform::placeWindow(window, platform::WindowStyle::Overlapped, false, 0, 0, windowWidth(), windowHeight());
     }
-    return opened;
+    if (!engineSettings) engineSettings = new EngineSettings();
+    engineSettings->width = windowWidth();
+    engineSettings->height = windowHeight();
+    return true;
 }
 
 // Window pixels as coordinates: x from 0 to the width, y from 0 (bottom) to the height,
 // z from -1 to 1; identity modelview, whole-window viewport, no depth test or lighting.
 inline void pixelProjection() {
-    glViewport(0, 0, windowWidth, windowHeight);
+    glViewport(0, 0, windowWidth(), windowHeight());
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, windowWidth, 0, windowHeight, -1, 1);
+    glOrtho(0, windowWidth(), 0, windowHeight(), -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_DEPTH_TEST);
@@ -156,16 +182,16 @@ inline std::array<unsigned char, 3> pixel(int x, int y) {
 using Picture = std::vector<unsigned char>;
 
 inline Picture capture() {
-    Picture p(static_cast<std::size_t>(windowWidth * windowHeight * 3));
+    Picture p(static_cast<std::size_t>(windowWidth() * windowHeight() * 3));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, windowWidth, windowHeight, GL_RGB, GL_UNSIGNED_BYTE, p.data());
+    glReadPixels(0, 0, windowWidth(), windowHeight(), GL_RGB, GL_UNSIGNED_BYTE, p.data());
     return p;
 }
 
 // The R, G, B values of one pixel of a captured picture.
 inline std::array<int, 3> at(const Picture& p, int x, int y) {
-    const std::size_t i = static_cast<std::size_t>((y * windowWidth + x) * 3);
+    const std::size_t i = static_cast<std::size_t>((y * windowWidth() + x) * 3);
     return {p[i], p[i + 1], p[i + 2]};
 }
 

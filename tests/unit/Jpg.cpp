@@ -196,7 +196,7 @@ TEST(Jpg, CorruptFilesFailBeforeTheirPixelsAreAllocated) {
     for (const auto& [name, bytes] : cases) {
         writeFile(name, bytes);
         ImageData image;
-        const int64_t peak = heappeak::during([&] { image = jpgLoader.loadFile(Path(name)); });
+        const int64_t peak = heappeak::during([&, &name = name] { image = jpgLoader.loadFile(Path(name)); });
         EXPECT_FALSE(image.loaded) << name;
         EXPECT_EQ(image.pixels, nullptr) << name;
         EXPECT_EQ(image.error, "corrupt data in jpg") << name;

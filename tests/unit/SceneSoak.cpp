@@ -8,8 +8,17 @@
 #include <fstream>
 #include <string>
 
+// GCC says it builds with AddressSanitizer by a macro, clang by a feature test.
 #if defined(__SANITIZE_ADDRESS__)
-// Part of the sanitizer's runtime interface (its header ships with clang only).
+#define QZ_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZ_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(QZ_ADDRESS_SANITIZER)
+// Part of the sanitizer's runtime interface.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
@@ -30,7 +39,7 @@ long residentKilobytes() {
 // The live heap: freed blocks waiting in the sanitizer's quarantine count under RSS but
 // not here.
 long liveHeapKilobytes() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QZ_ADDRESS_SANITIZER)
     return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
 #else
     return residentKilobytes();

@@ -127,7 +127,7 @@ TEST(Tga, ClaimedSizesBeyondTheLimitOrTheFileTakeNoMemory) {
     for (const auto& [name, bytes, error] : cases) {
         writeFile(name, bytes);
         ImageData image;
-        const int64_t peak = heappeak::during([&] { image = tgaLoader.loadFile(Path(name)); });
+        const int64_t peak = heappeak::during([&, &name = name] { image = tgaLoader.loadFile(Path(name)); });
         EXPECT_FALSE(image.loaded) << name;
         EXPECT_EQ(image.pixels, nullptr) << name;
         EXPECT_EQ(image.error, error) << name;

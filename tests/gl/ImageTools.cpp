@@ -72,6 +72,9 @@ TEST(NormalMap, GreyHeightsAreReadAtTheirOwnDepth) {
     freePixels(map.pixels);
 }
 
+// In a namespace of its own: the engine's 2D class of the same name links into the same executable.
+namespace {
+
 class Thumbnails : public testing::Test {
 protected:
     void SetUp() override {
@@ -138,3 +141,5 @@ TEST_F(Thumbnails, AlphaFromGreyAndItsFailures) {
         EXPECT_EQ(messages.since(), c.messages) << c.call;
     }
 }
+
+}  // namespace

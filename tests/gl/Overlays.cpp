@@ -61,7 +61,7 @@ protected:
 
     // Whether the pixel at column x, row y counted from the top is black.
     static bool black(int x, int rowFromTop) {
-        const auto p = gltest::pixel(x, gltest::windowHeight - 1 - rowFromTop);
+        const auto p = gltest::pixel(x, gltest::windowHeight() - 1 - rowFromTop);
         return p[0] == 0 && p[1] == 0 && p[2] == 0;
     }
 
@@ -86,7 +86,7 @@ TEST_F(OverlayTest, BarsCoverTheRowsOutsideThePicture) {
     gltest::clear(1, 1, 1);
     drawWidescreenBars(8.0f);
     EXPECT_TRUE(black(32, 0));
-    const auto band = gltest::pixel(32, gltest::windowHeight - 1 - 12);
+    const auto band = gltest::pixel(32, gltest::windowHeight() - 1 - 12);
     EXPECT_GT(band[0], 10);
     EXPECT_LT(band[0], 245);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

@@ -213,8 +213,8 @@ TEST_F(ObjectDraw, CircleInPercentModeIsAnEllipseAroundTheWindowCentre) {
                 EXPECT_NEAR(ex * ex + ey * ey, 1.0, 1e-3);
             }
     }
-    engineSettings->width = gltest::windowWidth;
-    engineSettings->height = gltest::windowHeight;
+    engineSettings->width = gltest::windowWidth();
+    engineSettings->height = gltest::windowHeight();
 }
 
 TEST_F(ObjectDraw, Line2dInPercentModeSpansTheWindow) {
@@ -230,8 +230,8 @@ TEST_F(ObjectDraw, Line2dInPercentModeSpansTheWindow) {
     const auto v = worldVertices(primitives[0]);
     EXPECT_EQ(corner(v[0]), corner(0, 0, 0));
     EXPECT_EQ(corner(v[1]), corner(1024, 768, 0));
-    engineSettings->width = gltest::windowWidth;
-    engineSettings->height = gltest::windowHeight;
+    engineSettings->width = gltest::windowWidth();
+    engineSettings->height = gltest::windowHeight();
 }
 
 TEST_F(ObjectDraw, CurveDrawsItsPolylineOnlyForTypeOne) {

@@ -124,7 +124,7 @@ protected:
         } else {
             drawTransparent(0.0f, 1, true);
         }
-        return gltest::pixel(gltest::windowWidth / 2, gltest::windowHeight / 2);
+        return gltest::pixel(gltest::windowWidth() / 2, gltest::windowHeight() / 2);
     }
 };
 
@@ -442,9 +442,9 @@ TEST_F(SceneDrawTest, ScriptQuadShowsItsDiffuseChequerCellByCell) {
             const gltest::Picture rgb = gltest::capture();
             const auto at = [&](int x, int y) { return gltest::at(rgb, x, y); };
             // The quad's extent on the screen: every pixel that is not the black background.
-            int left = gltest::windowWidth, right = -1, bottom = gltest::windowHeight, top = -1;
-            for (int y = 0; y < gltest::windowHeight; ++y)
-                for (int x = 0; x < gltest::windowWidth; ++x)
+            int left = gltest::windowWidth(), right = -1, bottom = gltest::windowHeight(), top = -1;
+            for (int y = 0; y < gltest::windowHeight(); ++y)
+                for (int x = 0; x < gltest::windowWidth(); ++x)
                     if (at(x, y)[2] > 128) {
                         left = std::min(left, x), right = std::max(right, x);
                         bottom = std::min(bottom, y), top = std::max(top, y);

@@ -1,5 +1,3 @@
-// The mirror image is copied from a 512 x 512 corner of the window.
-#define QZ_GL_TEST_WINDOW_SIZE 512
 #include "render/Reflection.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +19,9 @@ namespace {
 
 class Reflection : public FreshLevelTest {
 protected:
+    // The mirror image is copied from a 512 x 512 corner of the window.
+    gltest::WindowSize window{512};
+
     void SetUp() override {
         FreshLevelTest::SetUp();
         ASSERT_TRUE(programsReady([] { initReflection(); }));

@@ -49,7 +49,7 @@ protected:
         s.widescreenOn = false;
         s.pickerOn = true;
         s.pickerDraw = "nonstatic";
-        s.pickerPos = Vector2(gltest::windowWidth / 2.0f, -gltest::windowHeight / 2.0f);
+        s.pickerPos = Vector2(gltest::windowWidth() / 2.0f, -gltest::windowHeight() / 2.0f);
         s.pickerClipNear = 0.0f;
         s.pickerClipFar = 80.0f;
         mouse.lDown = true;

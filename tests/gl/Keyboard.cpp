@@ -253,7 +253,7 @@ TEST_F(KeyboardTest, KeyPressThroughTheXServer) {
     pumpUntil([] { return false; }, 300);  // settle: the window is mapped and has the pointer
 
     ASSERT_EQ(std::system("xdotool keydown k"), 0);
-    EXPECT_TRUE(pumpUntil([] { return keyboard.pressed['K'] != 0; }));
+    EXPECT_TRUE(pumpUntil([] { return keyboard.pressed[unsigned{'K'}] != 0; }));
     keyboard.update();
     EXPECT_TRUE(keyboard.letters['K' - 'A'].down);
     EXPECT_TRUE(keyboard.letters['K' - 'A'].held);
@@ -263,7 +263,7 @@ TEST_F(KeyboardTest, KeyPressThroughTheXServer) {
     EXPECT_EQ(eval("keyboard.keyDownExtended"), "k");
 
     ASSERT_EQ(std::system("xdotool keyup k"), 0);
-    EXPECT_TRUE(pumpUntil([] { return keyboard.released['K'] != 0; }));
+    EXPECT_TRUE(pumpUntil([] { return keyboard.released[unsigned{'K'}] != 0; }));
     keyboard.update();
     EXPECT_TRUE(keyboard.letters['K' - 'A'].up);
     EXPECT_FALSE(keyboard.letters['K' - 'A'].held);
@@ -271,9 +271,9 @@ TEST_F(KeyboardTest, KeyPressThroughTheXServer) {
     // An Alt combination is a system key: nothing goes down, yet every key-up arrives.
     ASSERT_EQ(std::system("xdotool keydown alt keydown x keyup x keyup alt"), 0);
     EXPECT_TRUE(pumpUntil([] { return keyboard.released[KeyAlt] != 0; }));
-    EXPECT_EQ(keyboard.pressed['X'], 0);
+    EXPECT_EQ(keyboard.pressed[unsigned{'X'}], 0);
     EXPECT_EQ(keyboard.pressed[KeyAlt], 0);
-    EXPECT_EQ(keyboard.released['X'], 1);
+    EXPECT_EQ(keyboard.released[unsigned{'X'}], 1);
     keyboard.update();
     EXPECT_FALSE(keyboard.letters['X' - 'A'].held);
     EXPECT_EQ(keyboard.keyDown, "");

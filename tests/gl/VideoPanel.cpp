@@ -49,8 +49,8 @@ protected:
     }
     void TearDown() override {
         shaderManager.unbindAll();
-        engineSettings->width = gltest::windowWidth;
-        engineSettings->height = gltest::windowHeight;
+        engineSettings->width = gltest::windowWidth();
+        engineSettings->height = gltest::windowHeight();
     }
 
     static VideoPanel& add(const std::string& name) {
@@ -65,7 +65,7 @@ protected:
         engineSettings->width = width;
         engineSettings->height = height;
         gltest::clear(0, 0, 0);
-        glViewport(0, 0, gltest::windowWidth, gltest::windowHeight);
+        glViewport(0, 0, gltest::windowWidth(), gltest::windowHeight());
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glOrtho(0, width, -height, 0, -1, 1);

@@ -334,12 +334,12 @@ protected:
 
 TEST_F(WindowProcTest, AutoRepeatGivesOnePressedEvent) {
     dispatch(platform::translateKey(glWindow.hWnd, 'A', true, false, false));
-    EXPECT_EQ(keyboard.pressed['A'], 1);
+    EXPECT_EQ(keyboard.pressed[unsigned{'A'}], 1);
     keyboard.update();
     for (int i = 0; i < 3; ++i) dispatch(platform::translateKey(glWindow.hWnd, 'A', true, true, false));
-    EXPECT_EQ(keyboard.pressed['A'], 0);
+    EXPECT_EQ(keyboard.pressed[unsigned{'A'}], 0);
     dispatch(platform::translateKey(glWindow.hWnd, 'A', false, false, false));
-    EXPECT_EQ(keyboard.released['A'], 1);
+    EXPECT_EQ(keyboard.released[unsigned{'A'}], 1);
 }
 
 TEST_F(WindowProcTest, KeyCodesAbove255AndSystemKeysDoNothing) {
@@ -351,7 +351,7 @@ TEST_F(WindowProcTest, KeyCodesAbove255AndSystemKeysDoNothing) {
     dispatch(platform::translateKey(glWindow.hWnd, 'X', true, false, true));
     for (int k = 0; k < 256; ++k) ASSERT_EQ(keyboard.pressed[k], 0) << k;
     dispatch(platform::translateKey(glWindow.hWnd, 'X', false, false, true));
-    EXPECT_EQ(keyboard.released['X'], 1);
+    EXPECT_EQ(keyboard.released[unsigned{'X'}], 1);
 }
 
 TEST_F(WindowProcTest, WheelSetsEventBySign) {

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int W = gltest::windowWidth;
-constexpr int H = gltest::windowHeight;
+constexpr int W = gltest::defaultWindowSize;
+constexpr int H = gltest::defaultWindowSize;
 
 using gltest::at;
 using gltest::capture;
