@@ -26,13 +26,22 @@ std::string glText(GLenum name) {
     return text ? reinterpret_cast<const char*>(text) : std::string();
 }
 
+// The index "[<key as a quoted string literal>]" of a table path. Built by appending: the
+// insert at the front of "[" + text is what GCC's overlap check misreads.
+std::string indexText(const std::string& key) {
+    std::string text = "[";
+    text += luaQuoted(key);
+    text += ']';
+    return text;
+}
+
 // Whether hardware.compatibility<path> holds `key`. The answer comes back through the bound
 // hardwarehack.slowTextureLevel; it is set to "missing" first, so a test that fails in the
 // script state (an entry replaced by a non-table) falls back to the "all" key.
 bool compatibilityHas(const std::string& path, const std::string& key) {
     hardware.hack.slowTextureLevel = true;
     Script::instance().doString("hardwarehack.slowTextureLevel = (hardware.compatibility" + path +
-                                "[" + luaQuoted(key) + "] == nil)");
+                                indexText(key) + " == nil)");
     return !hardware.hack.slowTextureLevel;
 }
 
@@ -54,11 +63,11 @@ bool Hardware::detect() {
 
     // The driver texts are only ever table keys, passed as quoted string literals.
     const std::string os = compatibilityHas("", "windows") ? "windows" : "all";
-    const std::string osPath = "[" + luaQuoted(os) + "]";
+    const std::string osPath = indexText(os);
     const std::string vendor = compatibilityHas(osPath, glVendor) ? glVendor : "all";
-    const std::string vendorPath = osPath + "[" + luaQuoted(vendor) + "]";
+    const std::string vendorPath = osPath + indexText(vendor);
     const std::string renderer = compatibilityHas(vendorPath, glRenderer) ? glRenderer : "all";
-    const std::string entry = "hardware.compatibility" + vendorPath + "[" + luaQuoted(renderer) + "]";
+    const std::string entry = "hardware.compatibility" + vendorPath + indexText(renderer);
     log.writeString("['" + os + "']['" + vendor + "']['" + renderer + "']");
 
     static const char* const fields[] = {
