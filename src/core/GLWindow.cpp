@@ -313,9 +313,9 @@ bool hideCursor() {
 
 std::vector<DisplayMode> listDisplayModes() {
     std::vector<DisplayMode> modes;
-    for (const platform::DisplayModeInfo& mode : platform::displayModes()) {
-        if (mode.frequency == 0 || mode.frequency == 1) continue;
+    // A rate of 0 is one the display does not report (a virtual display): the mode is real and
+    // listed like any other.
+    for (const platform::DisplayModeInfo& mode : platform::displayModes())
         modes.push_back({mode.width, mode.height, mode.bitsPerPixel, mode.frequency});
-    }
     return modes;
 }

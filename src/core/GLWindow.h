@@ -63,5 +63,5 @@ int64_t windowProc(platform::NativeWindow* hWnd, uint32_t message, uint64_t wPar
 
 // Lowers the system cursor's display count by one (hidden while it is negative).
 bool hideCursor();
-// The display modes of the primary display, without those of unknown frequency (0 or 1).
+// The display modes of the primary display in its order; frequency 0 where it reports none.
 std::vector<DisplayMode> listDisplayModes();

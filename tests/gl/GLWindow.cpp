@@ -262,19 +262,20 @@ TEST_F(GLWindowTest, CreateOnExistingWindowSwitchesInPlace) {
     EXPECT_EQ(engineSettings->height, 400);
 }
 
-TEST_F(GLWindowTest, DisplayModeListLeavesOutModesOfUnknownFrequency) {
+// Every mode the display offers is listed in its order, a rate of 0 (the display does not
+// say, as under the test's X server) included.
+TEST_F(GLWindowTest, DisplayModeListKeepsEveryModeInTheDisplaysOrder) {
     const std::vector<platform::DisplayModeInfo> all = platform::displayModes();
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.front().width, desktopMode.width);
     EXPECT_EQ(all.front().bitsPerPixel, 32);  // the X depth 24 counts as 32
-    size_t next = 0;
-    for (const DisplayMode& mode : listDisplayModes()) {
-        EXPECT_GT(mode.frequency, 1);
-        // In the order the display gives them.
-        while (next < all.size() && !(all[next].width == mode.width && all[next].height == mode.height &&
-                                      all[next].frequency == mode.frequency))
-            ++next;
-        EXPECT_LT(next, all.size());
+    const std::vector<DisplayMode> listed = listDisplayModes();
+    ASSERT_EQ(listed.size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(listed[i].width, all[i].width) << i;
+        EXPECT_EQ(listed[i].height, all[i].height) << i;
+        EXPECT_EQ(listed[i].bitsPerPixel, all[i].bitsPerPixel) << i;
+        EXPECT_EQ(listed[i].frequency, all[i].frequency) << i;
     }
 }
 

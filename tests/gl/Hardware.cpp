@@ -13,6 +13,7 @@
 #include "ScriptMessageMark.h"
 #include "core/EngineSettings.h"
 #include "core/Logger.h"
+#include "platform/Window.h"
 #include "render/Extensions.h"
 #include "script/LuaHelpers.h"
 #include "script/Script.h"
@@ -175,4 +176,30 @@ TEST(HardwareTable, BoundFieldsDefaultsAndValidateScreenMode) {
     EXPECT_EQ(messages.newest(), "validateScreenMode error: bad arguments");
     EXPECT_EQ(evalScript("type(hardware.validateScreenMode(800, 600, 32))"), "table");
     EXPECT_EQ(evalScript("type(hardware.screenModes)"), "table");
+}
+
+// The modes of a display that reports no refresh rate (the test's X server) are listed with
+// rate 0 and chosen from like any other.
+TEST(HardwareTable, ScreenModesOfUnknownRateAreListedAndChosen) {
+    const std::vector<platform::DisplayModeInfo> all = platform::displayModes();
+    platform::DisplayModeInfo desktop;
+    ASSERT_TRUE(platform::currentDisplayMode(desktop));
+    ASSERT_FALSE(all.empty());
+    ASSERT_TRUE(registerHardwareTables());
+    EXPECT_EQ(evalScript("#hardware.screenModes"), std::to_string(all.size()));
+    const auto& first = all.front();
+    EXPECT_EQ(evalScript("hardware.screenModes[1].size.x"), std::to_string(first.width));
+    EXPECT_EQ(evalScript("hardware.screenModes[1].size.y"), std::to_string(first.height));
+    EXPECT_EQ(evalScript("hardware.screenModes[1].bitDepth"), std::to_string(first.bitsPerPixel));
+    EXPECT_EQ(evalScript("hardware.screenModes[1].refreshRate"), std::to_string(first.frequency));
+
+    const ScreenMode chosen = validateScreenMode(desktop.width, desktop.height, 32);
+    EXPECT_EQ(chosen.width, desktop.width);
+    EXPECT_EQ(chosen.height, desktop.height);
+    EXPECT_EQ(chosen.bitsPerPixel, 32);
+    const std::string request = "hardware.validateScreenMode(" + std::to_string(desktop.width) + ", " +
+                                std::to_string(desktop.height) + ", 32)";
+    EXPECT_EQ(evalScript(request + ".x"), std::to_string(desktop.width));
+    EXPECT_EQ(evalScript(request + ".y"), std::to_string(desktop.height));
+    EXPECT_EQ(evalScript(request + ".bitDepth"), "32");
 }
