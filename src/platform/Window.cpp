@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/Events.h"
+#include "platform/PointerQuery.h"
 #include "platform/Signals.h"
 
 struct platform::NativeWindow {
@@ -348,6 +349,10 @@ bool cursorShown() {
 
 bool cursorScreenPosition(int& x, int& y) {
     if (!initVideo()) return false;
+    // The library's global mouse state is a cache that a pointer warped by another client
+    // leaves stale until the next button event: the display server is asked itself.
+    NativeWindow* window = activeWindow();
+    if (window && queryPointer(window->sdl, x, y)) return true;
     SDL_GetGlobalMouseState(&x, &y);
     return true;
 }

@@ -29,6 +29,25 @@ drive_player() {
   wait $wrapper
 }
 
+# Runs the engine under a private X server and, inside that server, hands the id of its
+# window titled TITLE to the given function, which sends real input with xdotool:
+# `drive_input TITLE FN args...`. FN runs in a child shell and may call wait_for_lines. When
+# FN returns, the file "done" is made in the case's folder: the case's script ends the run
+# when it sees it.
+drive_input() {
+  local title=$1 driver=$2
+  shift 2
+  rm -f done
+  export -f "$driver" wait_for_lines
+  DRIVE_TITLE=$title DRIVE_FN=$driver "$CASE_SOURCE/../support/with-xvfb.sh" bash -c '
+    timeout -k 5 "$RUN_TIMEOUT" "$QZ_PLAYER" "$@" >stdout.txt 2>stderr.txt &
+    player=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$DRIVE_TITLE\$" | head -n1)
+    [ -n "$window" ] && "$DRIVE_FN" "$window"
+    touch done
+    wait $player' drive "$@"
+}
+
 # Waits until the file holds at least COUNT lines matching TEXT (fixed string).
 wait_for_lines() {
   local file=$1 text=$2 count=${3:-1} limit=${4:-$RUN_TIMEOUT}

@@ -244,6 +244,23 @@ TEST_F(MouseTest, RealClicksAndWheelReachTheMouseState) {
     EXPECT_FLOAT_EQ(mouse.pos.y, -40.0f);
 }
 
+// A pointer warped into the window by another client, with no button event after it, moves
+// pos at the next update.
+TEST_F(MouseTest, PositionFollowsAPointerMovedByAnotherClient) {
+    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+    open(320, 240);
+    mouse.update();
+    const std::string move =
+        "timeout 10 xdotool search --sync --onlyvisible --name '^mouse$' mousemove --window %1 ";
+    struct Point { int x, y; };
+    for (Point p : {Point{70, 30}, Point{150, 200}, Point{151, 200}}) {
+        ASSERT_EQ(std::system((move + std::to_string(p.x) + " " + std::to_string(p.y)).c_str()), 0);
+        mouse.update();
+        EXPECT_FLOAT_EQ(mouse.pos.x, static_cast<float>(p.x)) << p.x << "," << p.y;
+        EXPECT_FLOAT_EQ(mouse.pos.y, static_cast<float>(-p.y)) << p.x << "," << p.y;
+    }
+}
+
 TEST_F(MouseTest, SystemCursorDisplayCount) {
     ASSERT_TRUE(cursorShown());
     const int start = cursorDisplayCount();
