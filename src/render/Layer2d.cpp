@@ -124,8 +124,8 @@ void pickPanels2d() {
     // The handler is found through the tables, so a name that is not an identifier (or that
     // holds script text) only names a missing entry.
     const std::string name = *picked;
-    if (mouse.lUp)
-        Script::instance().callFieldFunction("obj", name, "onMouseLUp");
-    else if (mouse.lDown)
-        Script::instance().callFieldFunction("obj", name, "onMouseLDown");
+    // A click quicker than a frame brings both events at once: the press handler runs before
+    // the release handler, as for a held press, so that no click is lost.
+    if (mouse.lDown) Script::instance().callFieldFunction("obj", name, "onMouseLDown");
+    if (mouse.lUp) Script::instance().callFieldFunction("obj", name, "onMouseLUp");
 }

@@ -198,9 +198,14 @@ TEST_F(Layer2dTest, PickingFindsTheTopClickablePanelAndCallsItsHandlers) {
     frame();
     EXPECT_TRUE(high.mouseover);
     EXPECT_FALSE(low.mouseover);
-    mouse.lUp = true;  // both events: only the release handler
+    mouse.lDown = false;
+    mouse.lUp = true;
     frame();
     EXPECT_EQ(evalScript("calls"), "high down high up ");
+    // A click quicker than a frame brings both events at once: both handlers, the press first.
+    mouse.lDown = true;
+    frame();
+    EXPECT_EQ(evalScript("calls"), "high down high up high down high up ");
 
     // Who can be picked: strict edges, layers above -200, visible, opaque and clickable.
     struct Case {
