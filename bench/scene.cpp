@@ -30,6 +30,14 @@ double timeScript(const std::string& body, int first, int last) {
     return secondsSince(start);
 }
 
+// The name the script gave object i. Built by appending: the insert at the front of
+// "o" + text is what GCC's overlap check misreads.
+std::string objectName(int i) {
+    std::string name = "o";
+    name += std::to_string(i);
+    return name;
+}
+
 }  // namespace
 
 int main() {
@@ -48,8 +56,8 @@ int main() {
     auto start = Clock::now();
     // A binary tree: object i hangs under object i / 2.
     for (int i = 2; i <= objectCount; ++i) {
-        PolyMesh* child = level.polyMeshMap.get("o" + std::to_string(i));
-        PolyMesh* parent = level.polyMeshMap.get("o" + std::to_string(i / 2));
+        PolyMesh* child = level.polyMeshMap.get(objectName(i));
+        PolyMesh* parent = level.polyMeshMap.get(objectName(i / 2));
         SceneNode::attach(child->node, parent->node);
     }
     const double linkSeconds = secondsSince(start);
