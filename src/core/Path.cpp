@@ -41,6 +41,12 @@ std::string Path::absolute() const {
     return System::get().workingDirectory + text;
 }
 
+Path pathOfText(const std::string& text) {
+    Path path(text);
+    if (!text.empty() && text[0] == '/') path.kind = 1;
+    return path;
+}
+
 std::string fileName(const std::string& text) {
     for (size_t i = text.size(); i-- > 1;)
         if (isSeparator(text[i])) return text.substr(i + 1);

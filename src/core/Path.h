@@ -26,6 +26,10 @@ public:
     std::string absolute() const;
 };
 
+// A file name kept as text in a record (an entry's file, a script's file name): absolute
+// when the text already is (it starts with '/'), else relative to the working directory.
+Path pathOfText(const std::string& text);
+
 // The part after the last separator at position 1 or later; the whole text when none.
 std::string fileName(const std::string& text);
 // The file name up to its first '.'.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Logger.h"
+#include "core/Path.h"
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelReader.h"
 #include "platform/FileSystem.h"
@@ -51,7 +52,8 @@ bool bringBackPixels(TextureImage& entry) {
         if (pixelsInMemory(entry)) return true;
     }
     if (!entry.filePath.empty()) {
-        ImageData image = loadImage(Path(entry.filePath));
+        // Entries keep their file absolute (a script's texture) or relative (a lightmap's).
+        ImageData image = loadImage(pathOfText(entry.filePath));
         if (storable(image)) {
             entry.pixels = image.pixels;
             entry.pixelsLoaded = image.dataLoaded.get();  // kept alive by the image list

@@ -15,8 +15,7 @@
 void TextureImage::loadData() {
     const bool loaded = pixels != nullptr && (pixelsLoaded == nullptr || *pixelsLoaded);
     if (pixelOffset == -1 || filePath.empty() || loaded || width <= 0 || height <= 0) return;
-    Path path(filePath);
-    if (!filePath.empty() && filePath[0] == '/') path.setAbsolute(filePath);
+    const Path path = pathOfText(filePath);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
         std::fopen(platform::resolveForReading(path.absolute()).c_str(), "rb"), std::fclose);
     if (!file || std::fseek(file.get(), pixelOffset, SEEK_SET) != 0) return;

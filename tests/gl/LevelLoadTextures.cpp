@@ -12,7 +12,9 @@
 #include "GlTestWindow.h"
 #include "ImageTestFiles.h"
 #include "LevelFileBuilder.h"
+#include "core/System.h"
 #include "levelfile/LevelLoad.h"
+#include "platform/FileSystem.h"
 #include "render/ImageData.h"
 #include "scene/TextureImage.h"
 
@@ -94,6 +96,42 @@ TEST_F(LevelLoadTextures, WithoutAContextTheUploadsWait) {
     EXPECT_EQ(t[2].getGlId(), t[0].getGlId());
     EXPECT_TRUE(glIsTexture(t[1].getGlId()));
     EXPECT_TRUE(level().lightmaps[1].isUploaded());
+}
+
+// A texture a script added keeps its absolute path: saved with its pixels, it is read from
+// there, and the saved file loads again with the same pixels.
+TEST_F(LevelLoadTextures, AScriptTextureSavedWithItsPixelsLoadsAgain) {
+    ASSERT_TRUE(gltest::ready());
+    struct WorkingDirectory {
+        std::string saved = System::get().workingDirectory;
+        WorkingDirectory() { System::get().workingDirectory = platform::workingDirectory(); }
+        ~WorkingDirectory() { System::get().workingDirectory = saved; }
+    } work;
+    std::vector<unsigned char> wall(16 * 16 * 3);
+    for (std::size_t i = 0; i < wall.size(); ++i) wall[i] = static_cast<unsigned char>(i * 7);
+    ASSERT_TRUE(saveImageByType(Path("tex/wall.bmp"), imagetest::imageOf(wall.data(), 16, 16, 3)));
+
+    ASSERT_TRUE(run("material.add('m')\nmat.m:addTexture('diffuse', 'tex/wall.bmp')"));
+    ASSERT_EQ(level().textures.size(), 1u);
+    EXPECT_EQ(level().textures[0].filePath, System::get().workingDirectory + "tex/wall.bmp");
+    ASSERT_TRUE(level().save(Path("embed.qzl"), false));
+    const qzl::LevelFile file = qzl::parse(qzl::readBytes("embed.qzl"));
+    ASSERT_EQ(file.textures.size(), 1u);
+    EXPECT_EQ(file.textures[0].fileReference, 0);
+    EXPECT_EQ(file.textures[0].pixels, qzl::Bytes(wall.begin(), wall.end()));
+
+    Level again;
+    currentLevel = &again;
+    const bool loaded = again.load(Path("embed.qzl"));
+    currentLevel = &level();
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(again.textures.size(), 1u);
+    ASSERT_TRUE(again.textures[0].isUploaded());
+    std::vector<unsigned char> read(wall.size());
+    glBindTexture(GL_TEXTURE_2D, again.textures[0].getGlId());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, read.data());
+    EXPECT_EQ(read, wall);
 }
 
 }  // namespace

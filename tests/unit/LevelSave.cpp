@@ -9,7 +9,9 @@
 #include "LevelFileBuilder.h"
 #include "ScriptEval.h"
 #include "core/Logger.h"
+#include "core/System.h"
 #include "levelfile/LevelSave.h"
+#include "platform/FileSystem.h"
 #include "render/ImageData.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
@@ -249,6 +251,36 @@ TEST_F(LevelSaveTextures, StoredPixelsAreReadBackWhenReleased) {
     EXPECT_FALSE(level->textures[0].fileReference);
     EXPECT_TRUE(embeddedLoaded);
     level->textures[1].releasePixels();  // while its flag, on this stack, is alive
+}
+
+// A texture a script added names its file by its absolute path; a lightmap a script set
+// names it as the script wrote it. Both are read back from there.
+TEST_F(LevelSaveTextures, StoredPixelsAreReadFromAbsoluteAndRelativeFiles) {
+    struct WorkingDirectory {
+        std::string saved = System::get().workingDirectory;
+        WorkingDirectory() { System::get().workingDirectory = platform::workingDirectory(); }
+        ~WorkingDirectory() { System::get().workingDirectory = saved; }
+    } work;
+    level->textures[0].filePath = System::get().workingDirectory + "data/textures/wall.bmp";
+    bool lightmapReleased = false;
+    TextureImage lightmap = level->textures[0];
+    lightmap.filePath = "data/textures/wall.bmp";
+    lightmap.fileReference = true;
+    lightmap.pixelsLoaded = &lightmapReleased;
+    level->lightmaps.push_back(lightmap);
+    level->lightmapCount = 1;
+
+    const size_t mark = Logs::instance().getLines().size();
+    ASSERT_TRUE(level->save(Path("town.qzl"), false));
+    EXPECT_FALSE(loggedSince(mark, "its pixels cannot be read back"));
+    const qzl::LevelFile file = qzl::parse(qzl::readBytes("town.qzl"));
+    ASSERT_EQ(file.textures.size(), 1u);
+    ASSERT_EQ(file.lightmaps.size(), 1u);
+    const qzl::Bytes wall(pixels, pixels + sizeof pixels);
+    EXPECT_EQ(file.textures[0].fileReference, 0);
+    EXPECT_EQ(file.textures[0].pixels, wall);
+    EXPECT_EQ(file.lightmaps[0].fileReference, 0);
+    EXPECT_EQ(file.lightmaps[0].pixels, wall);
 }
 
 TEST_F(LevelSaveTextures, AnImageOfAnotherSizeIsWrittenInItsOwnSize) {
