@@ -82,6 +82,11 @@ bool makeThumbnail(const std::string& destination, int size, Path source) {
     glLoadIdentity();
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
+    // The quad faces away under this projection and a call from main() meets the start-up's
+    // face culling; the scene draw may leave alpha testing and unit 0's environment map on.
+    // None of that may change the picture.
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_ALPHA_TEST);
     if (qz_glActiveTextureARB) {
         GLint units = 1;
         glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
@@ -91,6 +96,11 @@ bool makeThumbnail(const std::string& destination, int size, Path source) {
         }
         glActiveTextureARB(GL_TEXTURE0_ARB);
     }
+    glDisable(GL_TEXTURE_CUBE_MAP);
+    for (GLenum coord : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q}) glDisable(coord);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
 

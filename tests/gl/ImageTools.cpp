@@ -142,4 +142,69 @@ TEST_F(Thumbnails, AlphaFromGreyAndItsFailures) {
     }
 }
 
+// The thumbnail is the picture whatever GL state the start-up or the frame left: a call from
+// main() meets the start-up's face culling, one from perframe() what the scene draw left.
+TEST_F(Thumbnails, PictureDoesNotDependOnTheStateLeftBehind) {
+    // Left half red and fully transparent, right half opaque blue.
+    std::vector<unsigned char> pixels(32 * 16 * 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            unsigned char* p = pixels.data() + (y * 32 + x) * 4;
+            const bool left = x < 16;
+            p[0] = left ? 255 : 0;
+            p[2] = left ? 0 : 255;
+            p[3] = left ? 0 : 255;
+        }
+    ASSERT_TRUE(tgaLoader.save(Path("halves.tga"), imagetest::imageOf(pixels.data(), 32, 16, 4)));
+    struct Case {
+        const char* state;
+        void (*set)();
+    };
+    const Case cases[] = {
+        {"as drawn on a clean state", [] {}},
+        {"the start-up's face culling",
+         [] {
+             glEnable(GL_CULL_FACE);
+             glCullFace(GL_BACK);
+             glFrontFace(GL_CCW);
+         }},
+        {"a material program's alpha test",
+         [] {
+             glEnable(GL_ALPHA_TEST);
+             glAlphaFunc(GL_GREATER, 0.1f);
+         }},
+        {"an environment map on unit 0",
+         [] {
+             glEnable(GL_TEXTURE_CUBE_MAP);
+             glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
+             glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
+             glEnable(GL_TEXTURE_GEN_S);
+             glEnable(GL_TEXTURE_GEN_T);
+         }},
+        {"a texture matrix",
+         [] {
+             glMatrixMode(GL_TEXTURE);
+             glScalef(0.0f, 0.0f, 1.0f);
+             glMatrixMode(GL_MODELVIEW);
+         }},
+    };
+    for (const Case& c : cases) {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        c.set();
+        EXPECT_TRUE(makeThumbnail("halves_t.bmp", 32, Path("halves.tga"))) << c.state;
+        glPopAttrib();
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        imagetest::Owned thumbnail(bmpLoader.loadFile(Path("halves_t.bmp")));
+        ASSERT_TRUE(thumbnail.image.loaded) << c.state;
+        ASSERT_EQ(thumbnail.image.width, 32);
+        ASSERT_EQ(thumbnail.image.height, 16);
+        const unsigned char* left = thumbnail.image.pixels + (8 * 32 + 4) * 3;
+        const unsigned char* right = thumbnail.image.pixels + (8 * 32 + 27) * 3;
+        EXPECT_EQ(imagetest::Bytes(left, left + 3), (imagetest::Bytes{255, 0, 0})) << c.state;
+        EXPECT_EQ(imagetest::Bytes(right, right + 3), (imagetest::Bytes{0, 0, 255})) << c.state;
+    }
+}
+
 }  // namespace
