@@ -371,8 +371,11 @@ ObjectRef Level::add(const std::string& name, const std::string& type) {
         incrementInstanceCounter("Level::objects");
         mesh->name = name;
         mesh->recordKind = 0;
-        mesh->materialIndex = 0;
         ensureDefaultMaterial();
+        // Material 0 is the polymesh's own from the start, counted among its users like a
+        // material a script or a level file assigns: its alpha then moves the polymesh, and a
+        // move to another material lowers a count that holds it.
+        mesh->assignMaterial(*this, 0);
         polyMeshes.push_back(mesh);
         opaqueMeshes.push_back(mesh);
         polyMeshMap.get(name) = mesh;

@@ -220,6 +220,43 @@ TEST_F(SceneDrawTest, TransparentQuadsBlendBackToFront) {
     }
 }
 
+// The Level's first material turns transparent like any other: r is material 0 and the
+// middle quad has never been given another.
+TEST_F(SceneDrawTest, EveryMaterialWhoseAlphaDropsBlendsItsQuads) {
+    ASSERT_TRUE(run("material.add('r') material.add('b')\n"
+                    "mat.r.diffuse.r, mat.r.diffuse.a = 1, 1\n"
+                    "mat.b.diffuse.b, mat.b.diffuse.a = 1, 1"));
+    const float xs[3] = {-2.2f, 0.0f, 2.2f};
+    const char* names[3] = {"left", "middle", "right"};
+    for (int i = 0; i < 3; ++i) {
+        auto* mesh = static_cast<PolyMesh*>(level().add(names[i], "mesh").object);
+        addSquare(*mesh, 1.0f);
+        mesh->pos = Vector3(xs[i], 0.0f, -5.0f);
+    }
+    ASSERT_TRUE(run("obj.left:material('r') obj.right:material('b')"));
+    ASSERT_EQ(level().materials[0]->name, "r");
+    // Window x of each quad's centre: 90 degrees across 64 pixels at 5 units away.
+    const int at[3] = {19, 32, 45};
+    const auto colours = [&] {
+        frame();
+        std::vector<Rgb> seen;
+        for (int x : at) seen.push_back(gltest::pixel(x, 32));
+        return seen;
+    };
+    std::vector<Rgb> seen = colours();
+    EXPECT_TRUE(near(seen[0], {255, 0, 0}, 1) && near(seen[1], {255, 0, 0}, 1) && near(seen[2], {0, 0, 255}, 1))
+        << show(seen[0]) << show(seen[1]) << show(seen[2]);
+    ASSERT_TRUE(run("mat.r.diffuse.a = 0.5 mat.b.diffuse.a = 0.5"));
+    seen = colours();
+    EXPECT_EQ(level().transparentMeshes.size(), 3u);
+    EXPECT_TRUE(level().opaqueMeshes.empty());
+    EXPECT_TRUE(near(seen[0], {128, 0, 0}, 2)) << "left: " << show(seen[0]);
+    EXPECT_TRUE(near(seen[1], {128, 0, 0}, 2)) << "middle: " << show(seen[1]);
+    EXPECT_TRUE(near(seen[2], {0, 0, 128}, 2)) << "right: " << show(seen[2]);
+    EXPECT_EQ(level().materials[0]->userCount, 2);
+    EXPECT_EQ(level().materials[1]->userCount, 1);
+}
+
 TEST_F(SceneDrawTest, TransparentPolymeshIsBlendedOncePerPicture) {
     engineSettings->optimize = "modern";
     square("red", 5.0f, Vector4(1, 0, 0, 0.5f));

@@ -216,8 +216,8 @@ TEST_F(LevelDelete, EveryLinkToADeletedPolymeshIsCleared) {
     scene.water = mesh;
     scene.collideMeshes.push_back(mesh);
     scene.materialDrawLists[0].push_back(mesh);
-    scene.materials[0]->users.push_back(mesh);
-    scene.materials[0]->userCount = 1;
+    ASSERT_EQ(scene.materials[0]->users, (std::vector<PolyMesh*>{mesh, other}));
+    ASSERT_EQ(scene.materials[0]->userCount, 2);
 
     currentLevel = &scene;
     const bool deleted = scene.deleteObject("target");
@@ -233,8 +233,8 @@ TEST_F(LevelDelete, EveryLinkToADeletedPolymeshIsCleared) {
     EXPECT_EQ(scene.water, nullptr);
     EXPECT_TRUE(scene.collideMeshes.empty());
     EXPECT_TRUE(scene.materialDrawLists[0].empty());
-    EXPECT_TRUE(scene.materials[0]->users.empty());
-    EXPECT_EQ(scene.materials[0]->userCount, 0);
+    EXPECT_EQ(scene.materials[0]->users, std::vector<PolyMesh*>{other});
+    EXPECT_EQ(scene.materials[0]->userCount, 1);
     EXPECT_EQ(scene.polyMeshes, std::vector<PolyMesh*>{other});
 }
 

@@ -12,10 +12,9 @@ namespace {
 
 class MaterialTest : public FreshLevelTest {
 protected:
-    // A mesh that the level reader would have assigned (userCount counts it).
+    // A mesh moved to the named material, as the mesh's material method does.
     PolyMesh* assignedMesh(const std::string& name, const std::string& materialName) {
         auto* mesh = static_cast<PolyMesh*>(level().add(name, "mesh").object);
-        mesh->materialIndex = -1;
         mesh->assignMaterial(level(), level().materialIndexMap.get(materialName));
         return mesh;
     }
@@ -41,12 +40,12 @@ TEST_F(MaterialTest, DiffuseAlphaMovesUsersToTheTransparentListOnce) {
         frame();
         EXPECT_EQ(level().transparentMeshes, (std::vector<PolyMesh*>{first, second})) << alpha;
     }
-    // A mesh made by level.add counts among no material's users: its material's alpha
-    // leaves it opaque.
+    // A mesh made by level.add counts among the users of material 0, which it is given:
+    // that material's alpha moves it as well.
     ASSERT_TRUE(run("mat.default.diffuse.a = 0.3"));
     frame();
-    EXPECT_EQ(level().transparentMeshes, (std::vector<PolyMesh*>{first, second, other}));
-    EXPECT_EQ(level().opaqueMeshes, (std::vector<PolyMesh*>{onDefault}));
+    EXPECT_EQ(level().transparentMeshes, (std::vector<PolyMesh*>{first, second, other, onDefault}));
+    EXPECT_TRUE(level().opaqueMeshes.empty());
 }
 
 TEST_F(MaterialTest, ChangeDetection) {
@@ -201,8 +200,8 @@ TEST_F(MaterialTest, ScriptMeshOnTheOnlyMaterialBlocksItsDelete) {
     level().add("m", "mesh");
     messageMark.mark("refused");
     ASSERT_TRUE(run("material.delete('default')"));
-    EXPECT_EQ(messages(), std::vector<std::string>{
-                              "error, material 'default' is still referenced by an object so it can't be deleted"});
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              "error, material 'default' is still referenced by an object so it can't be deleted", "m"}));
     EXPECT_EQ(level().materialCount, 1);
     EXPECT_NE(eval("mat.default"), "nil");
 }
