@@ -17,6 +17,7 @@
 #include "render/Overlays.h"
 #include "render/ShadedDraw.h"
 #include "render/ShaderManager.h"
+#include "render/Textures.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
@@ -426,6 +427,8 @@ void drawVboPipeline() {
 void drawScene() {
     Level* level = currentLevel;
     if (!level) return;
+    // Lightmaps a script set before a GL context existed load before their first draw.
+    loadWaitingLightmaps(*level);
     glFrontFace(GL_CCW);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);

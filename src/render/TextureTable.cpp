@@ -8,7 +8,6 @@
 #include "render/Textures.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
-#include "scene/PolyMesh.h"
 #include "script/Script.h"
 
 ScriptVariable* imageTable = nullptr;
@@ -24,9 +23,9 @@ bool truncatedInt(double number, int32_t& value) {
     return true;
 }
 
-// Removes entry `index` of a texture or lightmap list and moves every index that named a
-// later entry down by one; indices of the removed entry become -1, so none points past the
-// end or at another picture.
+// Removes entry `index` of the texture list and moves every index that named a later entry
+// down by one; indices of the removed entry become -1, so none points past the end or at
+// another picture.
 void remapIndex(int& slot, int removed) {
     if (slot == removed) slot = -1;
     else if (slot > removed) --slot;
@@ -38,13 +37,6 @@ void removeTexture(Level& level, std::size_t index) {
     for (Material* material : level.materials)
         if (material)
             for (int& slot : material->textures) remapIndex(slot, static_cast<int>(index));
-}
-
-void removeLightmap(Level& level, std::size_t index) {
-    level.lightmaps.erase(level.lightmaps.begin() + static_cast<long>(index));
-    if (level.lightmapCount > 0) --level.lightmapCount;
-    for (PolyMesh* mesh : level.polyMeshes)
-        if (mesh) remapIndex(mesh->lightmapIndex, static_cast<int>(index));
 }
 
 int findByScriptName(const std::vector<TextureImage>& list, const std::string& name) {
@@ -130,7 +122,7 @@ int textureDelete(lua_State* L) {
         loadedImages.erase(loadedImages.begin() + static_cast<long>(image));
     }
     if (texture != -1) removeTexture(*level, static_cast<std::size_t>(texture));
-    if (lightmap != -1) removeLightmap(*level, static_cast<std::size_t>(lightmap));
+    if (lightmap != -1) level->removeLightmapAt(static_cast<std::size_t>(lightmap));
     removeImageEntry(name);
     return 0;
 }

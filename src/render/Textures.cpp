@@ -245,6 +245,36 @@ ImageData imageDataOf(int32_t textureName) { return textureImageMap[textureName]
 
 namespace {
 
+// A lightmap of mesh:lightmap keeps only its file until its picture loads: a file reference
+// with neither pixels nor a GL texture (a level file's references hold their pixels until
+// they go up).
+bool waitsForPicture(const TextureImage& entry) {
+    const bool pixels = entry.pixels != nullptr && (entry.pixelsLoaded == nullptr || *entry.pixelsLoaded);
+    return entry.fileReference && !entry.isUploaded() && !pixels && entry.pixelOffset == -1;
+}
+
+}  // namespace
+
+void loadWaitingLightmaps(Level& level) {
+    if (!glContextReady()) return;
+    for (std::size_t i = level.lightmaps.size(); i-- > 0;) {
+        TextureImage& entry = level.lightmaps[i];
+        if (!waitsForPicture(entry)) continue;
+        const int32_t name = loadTexture(pathOfText(entry.filePath));
+        if (name == -1) {
+            level.removeLightmapAt(i);
+            continue;
+        }
+        const ImageData description = imageDataOf(name);
+        entry.width = description.width;
+        entry.height = description.height;
+        entry.bytesPerPixel = static_cast<uint16_t>(description.bytesPerPixel);
+        entry.setGlId(static_cast<unsigned int>(name));
+    }
+}
+
+namespace {
+
 // The cube-map face a flag word chooses, tested in the order of the bits' faces; 0 for none.
 GLenum cubeFaceOf(int flags) {
     static const std::pair<int, GLenum> faces[] = {

@@ -8,6 +8,7 @@
 #include "render/ImageData.h"
 #include "render/TextureLibrary.h"  // the library-aware twins of the loaders below
 
+class Level;
 class ScriptVariable;
 
 // The global script table image, made by registerTextureTable.
@@ -48,6 +49,11 @@ ImageData imageDataOf(int32_t textureName);
 // is kept under -1. Both give the texture name or -1.
 int32_t makeMipmappedTexture(ImageData image);
 int32_t makePaddedTexture(ImageData image);
+
+// Loads the picture of each lightmap a script set (mesh:lightmap) that has none yet, as a
+// mipmapped texture from the entry's file. A file that does not load takes its entry out of
+// the list, so the polymesh that named it has no lightmap. Nothing without a GL context.
+void loadWaitingLightmaps(Level& level);
 
 // Whether GL calls can be made: scripts' top-level code runs before the window exists.
 bool glContextReady();

@@ -290,6 +290,22 @@ void Level::removeMaterialAt(int index) {
     materials.erase(materials.begin() + index);
 }
 
+void Level::removeLightmapAt(std::size_t index) {
+    if (index >= lightmaps.size()) return;
+    lightmaps.erase(lightmaps.begin() + static_cast<long>(index));
+    if (lightmapCount > 0) --lightmapCount;
+    const int removed = static_cast<int>(index);
+    for (PolyMesh* mesh : polyMeshes) {
+        if (!mesh) continue;
+        if (mesh->lightmapIndex == removed) {
+            mesh->lightmapIndex = -1;
+            mesh->compiled = false;  // its display list binds the lightmap
+        } else if (mesh->lightmapIndex > removed) {
+            --mesh->lightmapIndex;
+        }
+    }
+}
+
 bool Level::ensureDefaultMaterial() {
     // Only the material made here gets the default look: the first material of a Level that
     // has materials is a script's or a file's own, and each new polymesh must leave it alone.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -95,6 +96,9 @@ public:
     Material* newMaterial();
     // Destroys the material at the index; the others keep their order.
     void removeMaterialAt(int index);
+    // Takes the lightmap at the index out of the list; the polymeshes that named it have no
+    // lightmap after, those of later entries follow their entry.
+    void removeLightmapAt(std::size_t index);
     // Adds the material "default" when the Level has none. Always true.
     bool ensureDefaultMaterial();
     // The obj and mat tables, made on first need (a level start file loads before the

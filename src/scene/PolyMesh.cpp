@@ -254,6 +254,8 @@ void PolyMesh::addLightmap(Level& level, const std::string& file) {
     level.lightmaps.push_back(entry);
     ++level.lightmapCount;
     lightmapIndex = static_cast<int>(level.lightmaps.size()) - 1;
+    // A compiled display list binds the lightmap it was built with.
+    compiled = false;
 }
 
 namespace {

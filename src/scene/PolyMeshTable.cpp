@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/ScriptMessages.h"
+#include "render/Textures.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
@@ -227,6 +228,8 @@ int PolyMesh::scriptLightmap(lua_State* L) {
         return 0;
     }
     mesh->addLightmap(*currentLevel, args[1].stringValue);
+    // With a GL context the picture loads now; otherwise before the first draw.
+    loadWaitingLightmaps(*currentLevel);
     return 0;
 }
 
@@ -240,6 +243,9 @@ int PolyMesh::scriptDeleteLightmap(lua_State* L) {
         report("lightmap error, bad arguments");
         return 0;
     }
-    if (PolyMesh* mesh = meshOf(args[0])) mesh->lightmapIndex = -1;
+    if (PolyMesh* mesh = meshOf(args[0])) {
+        mesh->lightmapIndex = -1;
+        mesh->compiled = false;  // its display list binds the lightmap
+    }
     return 0;
 }

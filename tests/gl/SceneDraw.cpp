@@ -12,7 +12,9 @@
 
 #include "GlLevelTest.h"
 #include "GlTestWindow.h"
+#include "LogLines.h"
 #include "core/EngineSettings.h"
+#include "core/System.h"
 #include "render/Bmp.h"
 #include "render/Extensions.h"
 #include "render/GlEntryPoints.h"
@@ -443,6 +445,22 @@ void writeChequer(const std::string& file) {
     ASSERT_TRUE(bmpLoader.save(Path(file), image));
 }
 
+// A 16×16 BMP, black in its left half (u below 0.5) and white in its right half.
+void writeHalves(const std::string& file) {
+    constexpr int side = 16;
+    std::vector<unsigned char> rgb(side * side * 3);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            for (int c = 0; c < 3; ++c) rgb[static_cast<std::size_t>((y * side + x) * 3 + c)] = x < side / 2 ? 0 : 255;
+    ImageData image;
+    image.pixels = rgb.data();
+    image.width = image.height = side;
+    image.bytesPerPixel = 3;
+    image.bitsPerPixel = 24;
+    image.dataSize = static_cast<uint32_t>(rgb.size());
+    ASSERT_TRUE(bmpLoader.save(Path(file), image));
+}
+
 }  // namespace
 
 // A quad made by a script, its material's diffuse texture a chequer: each cell of the picture
@@ -507,5 +525,80 @@ TEST_F(SceneDrawTest, ScriptQuadShowsItsDiffuseChequerCellByCell) {
             EXPECT_EQ(got, want) << pipeline << " with coordinates up to (" << c.u << ", " << c.v << ")";
         }
         ASSERT_TRUE(level().deleteObject(name));
+    }
+}
+
+// A lightmap a script sets is read from its file, joins the Level's lightmaps and is drawn:
+// the quad is dark over the lightmap's black half. Set without a GL context (top-level script
+// code), it loads before its first draw. A file that does not load leaves the quad without a
+// lightmap, and so does deleteLightmap, in every pipeline.
+TEST_F(SceneDrawTest, ScriptLightmapDarkensTheQuadOverItsBlackHalf) {
+    writeHalves("half.bmp");
+    level().add("lit", "material");
+    auto* light = static_cast<Light*>(level().add("sun", "pointlight").object);
+    ASSERT_NE(light, nullptr);
+    light->pos = Vector3(0, 0, 0);
+    level().add("quad", "mesh");
+    ASSERT_TRUE(run("local d = mat.lit.diffuse d.r, d.g, d.b, d.a = 1, 1, 1, 1\n"
+                    "local function corner(x, y, u, v)\n"
+                    "  return {pos={x=x, y=y, z=-2.2}, normal={x=0, y=0, z=1}, uv={x=u, y=v}}\n"
+                    "end\n"
+                    "local a, b, c, d = corner(-1.6, -1.6, 0, 0), corner(1.6, -1.6, 1, 0), corner(1.6, 1.6, 1, 1),\n"
+                    "                   corner(-1.6, 1.6, 0, 1)\n"
+                    "obj.quad:addPolygon({a, b, c}) obj.quad:addPolygon({a, c, d}) obj.quad:material('lit')"));
+    PolyMesh* mesh = level().polyMeshMap.get("quad");
+    const char* const pipelines[] = {"none", "list", "modern"};
+    // The brightest channel over the lightmap's black half, and the faintest over its white one.
+    const auto halves = [&] {
+        frame();
+        const Rgb dark = gltest::pixel(14, 32), bright = gltest::pixel(50, 32);
+        return std::pair<int, int>{std::max({dark[0], dark[1], dark[2]}), std::min({bright[0], bright[1], bright[2]})};
+    };
+    const auto set = [&](const std::string& file) {
+        ASSERT_TRUE(run("obj.quad:lightmap('" + file + "')"));
+    };
+
+    for (bool context : {true, false}) {
+        const char* how = context ? "with a context" : "before the window";
+        if (context) {
+            set("half.bmp");
+            EXPECT_TRUE(level().lightmaps.back().isUploaded()) << how;
+        } else {
+            engineSettings->optimize = "modern";
+            EXPECT_GT(halves().first, 100) << "drawn before without its lightmap";
+            gltest::withoutContext([&] { set("half.bmp"); });
+            EXPECT_FALSE(level().lightmaps.back().isUploaded()) << how;
+        }
+        ASSERT_EQ(mesh->lightmapIndex, int(level().lightmaps.size()) - 1) << how;
+        for (const char* pipeline : pipelines) {
+            engineSettings->optimize = pipeline;
+            const auto [dark, bright] = halves();
+            EXPECT_LT(dark, 16) << how << ", " << pipeline;
+            EXPECT_GT(bright, 100) << how << ", " << pipeline;
+        }
+        EXPECT_TRUE(level().lightmaps.back().isUploaded()) << how;
+        EXPECT_EQ(level().lightmaps.back().width, 16) << how;
+        ASSERT_TRUE(run("obj.quad:deleteLightmap()"));
+        EXPECT_GT(halves().first, 250) << how << ": unlit without its lightmap";
+    }
+
+    for (bool context : {true, false}) {
+        const char* how = context ? "with a context" : "before the window";
+        set("half.bmp");
+        const std::size_t kept = level().lightmaps.size();
+        const std::size_t mark = logMark(LogChannel::Renderer);
+        if (context)
+            set("none.bmp");
+        else
+            gltest::withoutContext([&] { set("none.bmp"); });
+        engineSettings->optimize = "modern";
+        const auto [dark, bright] = halves();
+        EXPECT_GT(dark, 250) << how << ": unlit";
+        EXPECT_GT(bright, 250) << how << ": unlit";
+        EXPECT_EQ(mesh->lightmapIndex, -1) << how;
+        EXPECT_EQ(level().lightmaps.size(), kept) << how << ": the file's entry is not kept";
+        const std::vector<std::string> lines = logLinesSince(LogChannel::Renderer, mark);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "File Not Found : " + System::get().workingDirectory + "none.bmp"), 1)
+            << how;
     }
 }

@@ -54,6 +54,17 @@ private:
     int previous;
 };
 
+// The test window and its context, kept for a test that lets go of the context and takes it
+// up again.
+struct OpenWindow {
+    platform::NativeWindow* window = nullptr;
+    platform::GLContextHandle context = nullptr;
+};
+inline OpenWindow& openWindow() {
+    static OpenWindow open;
+    return open;
+}
+
 // Opens the window and makes its context current on the first call, and gives it the wanted
 // size; true while a context is there. Also sets the settings' current window size to the
 // window's, as the engine does.
@@ -69,6 +80,7 @@ inline bool ready() {
         platform::GLContextHandle context = platform::createGLContext(opened);
         if (!context || !platform::makeContextCurrent(opened, context)) return static_cast<platform::NativeWindow*>(nullptr);
         openWindowSize() = size;
+        openWindow() = {opened, context};
         return opened;
     }();
     if (!window) return false;
@@ -80,6 +92,14 @@ inline bool ready() {
     engineSettings->width = windowWidth();
     engineSettings->height = windowHeight();
     return true;
+}
+
+// Runs `work` with no GL context current, as a script's top-level code runs before the
+// window exists; the test window's context is current again afterwards.
+inline void withoutContext(const std::function<void()>& work) {
+    platform::makeNoContextCurrent();
+    work();
+    platform::makeContextCurrent(openWindow().window, openWindow().context);
 }
 
 // Window pixels as coordinates: x from 0 to the width, y from 0 (bottom) to the height,
