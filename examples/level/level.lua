@@ -1,5 +1,6 @@
--- Loads the level file that make_level.lua saved and turns its middle box.
--- Close the window to end.
+-- Loads the level file that make_level.lua saved and turns its middle box. The camera
+-- walks: the arrow keys and the mouse move it over the floor, which the level marks as
+-- collision geometry. Close the window to end.
 
 engine.title = "level"
 engine.window.size.x = 800
@@ -14,6 +15,10 @@ end
 
 function main()
   level.load("scene.qzl")
+  -- A walking camera is an ellipsoid of these radii: its eye 2.5 units above the floor
+  -- (y = -1), dropped from just above it.
+  camera.scale.x, camera.scale.y, camera.scale.z = 1, 2.5, 1
+  camera.pos.x, camera.pos.y, camera.pos.z = 0, 1.6, 0
 end
 
 function perframe()

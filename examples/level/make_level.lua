@@ -31,13 +31,19 @@ local function material(name, r, g, b)
 end
 
 function main()
-  -- The floor: a flat quad below the camera's line of sight.
-  level.add("floor", "polymesh")
-  quad(obj.floor, { x = -20, y = -2, z = 10 }, { x = 20, y = -2, z = 10 }, { x = 20, y = -2, z = -40 },
-    { x = -20, y = -2, z = -40 }, { x = 0, y = 1, z = 0 })
-
+  -- Materials first: a polymesh added to a Level without any would get a "default" one.
+  material("ground", 0.55, 0.55, 0.5)
   material("red", 0.9, 0.2, 0.2)
   material("blue", 0.2, 0.3, 0.9)
+
+  -- The floor the boxes stand on. It collides: a walking camera stands on it instead of
+  -- falling through.
+  level.add("floor", "polymesh")
+  quad(obj.floor, { x = -20, y = -1, z = 10 }, { x = 20, y = -1, z = 10 }, { x = 20, y = -1, z = -40 },
+    { x = -20, y = -1, z = -40 }, { x = 0, y = 1, z = 0 })
+  obj.floor:material("ground")
+  obj.floor.collide = true
+
   for i, name in ipairs({ "left", "middle", "right" }) do
     level.add(name, "polymesh")
     box(obj[name], 1)

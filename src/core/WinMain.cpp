@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/EngineSettings.h"
@@ -35,6 +36,7 @@
 #include "scene/MaterialTable.h"
 #include "scene/Physics.h"
 #include "scene/SceneGraph.h"
+#include "scene/ViewerCamera.h"
 #include "script/EngineTable.h"
 #include "script/Md5Functions.h"
 #include "script/OsTable.h"
@@ -371,6 +373,7 @@ int runWindowLoop() {
             status = 1;
             continue;
         }
+        mouse.takeCursorAsStart();
         pumpMessages();
         destroyGLWindow(glWindow);
     }
@@ -453,6 +456,13 @@ int WinMain(const std::vector<std::string>& arguments) {
     glWindow.height = settings.height;
     glWindow.bitsPerPixel = settings.bitDepth;
     glWindow.fullScreen = !settings.windowed;
+
+    // A level viewed without a script: nothing else places its camera.
+    if (settings.scriptPath.empty()) {
+        const float aspect = settings.widescreenOn ? settings.widescreenRatio
+                                                   : float(settings.width) / float(std::max(settings.height, 1));
+        startViewerCamera(*level, aspect);
+    }
 
     hideCursor();
     keepRunning = true;

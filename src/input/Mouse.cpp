@@ -30,6 +30,20 @@ void takeButton(unsigned char& downEvent, unsigned char& upEvent, bool& held, bo
 
 }  // namespace
 
+void Mouse::takeCursorAsStart() {
+    Mouse kept = *this;
+    update();
+    kept.cursorPoint = cursorPoint;
+    kept.systemCursorHidden = systemCursorHidden;
+    // In full screen the movement is summed from the centre, where update() put the cursor.
+    const bool windowed = engineSettings ? engineSettings->windowed : true;
+    if (windowed || !virtualMode) {
+        kept.pos = pos;
+        kept.posPercent = posPercent;
+    }
+    *this = kept;
+}
+
 void Mouse::update() {
     const float w = engineSettings ? static_cast<float>(engineSettings->width) : 1024.0f;
     const float h = engineSettings ? static_cast<float>(engineSettings->height) : 768.0f;

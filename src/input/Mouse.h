@@ -21,6 +21,10 @@ public:
     Mouse();
 
     void update();
+    // Reads the cursor and keeps only its position, so that the first frame's change is
+    // the movement since this call rather than the distance from the window's corner;
+    // buttons, wheel and clicks wait for the first frame.
+    void takeCursorAsStart();
 
     bool leftButton() const { return l; }
     bool rightButton() const { return r; }

@@ -18,9 +18,9 @@ run_player() {
 drive_player() {
   local driver=$1
   shift
-  rm -f player.pid
+  rm -f player.pid player.display
   "$CASE_SOURCE/../support/with-xvfb.sh" timeout -k 5 "$RUN_TIMEOUT" \
-    bash -c 'echo $$ > player.pid; exec "$QZ_PLAYER" "$@"' player "$@" \
+    bash -c 'echo "$DISPLAY" > player.display; echo $$ > player.pid; exec "$QZ_PLAYER" "$@"' player "$@" \
     >stdout.txt 2>stderr.txt &
   local wrapper=$!
   local tries=0
@@ -187,4 +187,26 @@ bmp_pixels_off() {
 # them from.
 use_shaders() {
   cp -r "$CASE_SOURCE/../../shaders" .
+}
+
+# Saves what the X server shows of the engine's window, titled TITLE, as a 24-bit BMP
+# (bottom row first), while drive_player runs it: `grab_window FILE TITLE`.
+grab_window() {
+  local file=$1 title=$2 display id X Y WIDTH HEIGHT
+  display=$(cat player.display 2>/dev/null)
+  id=$(DISPLAY=$display timeout 20 xdotool search --sync --name "^$title\$" | head -n1)
+  [ -n "$id" ] || return 1
+  eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$id")"
+  ffmpeg -loglevel error -y -f x11grab -video_size "${WIDTH}x$HEIGHT" -i "$display+$X,$Y" \
+    -frames:v 1 -pix_fmt bgr24 "$file" </dev/null
+}
+
+# The share, in thousandths, of a 24-bit BMP's pixels (rows without padding) within the
+# tolerance of the colour r g b in every channel: `bmp_permille_near FILE R G B TOLERANCE`.
+bmp_permille_near() {
+  local width height off
+  width=$(read_uint "$1" 18 4)
+  height=$(read_uint "$1" 22 4)
+  off=$(bmp_pixels_off "$@")
+  echo $(((width * height - off) * 1000 / (width * height)))
 }

@@ -77,6 +77,36 @@ TEST_F(MouseTest, VirtualWindowedPositionFromClientPoint) {
     EXPECT_FLOAT_EQ(mouse.changePercent.x, 10.0f / 1024.0f);
 }
 
+// The cursor read when a window starts is where movement counts from: the first frame
+// does not report the distance from the window's corner, and keeps its button edges.
+TEST_F(MouseTest, FirstFrameMovesFromTheStartReading) {
+    open(1024, 768);
+    setCursorScreenPosition(300, 200);
+    windowProc(nullptr, MessageLButtonDown, 0, 0);
+    mouse.takeCursorAsStart();
+    EXPECT_FLOAT_EQ(mouse.pos.x, 300.0f);
+    EXPECT_FLOAT_EQ(mouse.pos.y, -200.0f);
+    mouse.update();
+    EXPECT_FLOAT_EQ(mouse.change.x, 0.0f);
+    EXPECT_FLOAT_EQ(mouse.change.y, 0.0f);
+    EXPECT_TRUE(mouse.lDown);
+    setCursorScreenPosition(310, 195);
+    mouse.update();
+    EXPECT_FLOAT_EQ(mouse.change.x, 10.0f);
+    EXPECT_FLOAT_EQ(mouse.change.y, 5.0f);
+
+    // Full screen: the movement is summed from the centre, where the start put the cursor.
+    mouse = Mouse();
+    engineSettings->windowed = false;
+    setCursorScreenPosition(700, 100);
+    mouse.takeCursorAsStart();
+    mouse.update();
+    EXPECT_FLOAT_EQ(mouse.change.x, 0.0f);
+    EXPECT_FLOAT_EQ(mouse.change.y, 0.0f);
+    EXPECT_FLOAT_EQ(mouse.pos.x, 0.0f);
+    EXPECT_FLOAT_EQ(mouse.pos.y, 0.0f);
+}
+
 TEST_F(MouseTest, PositionBeyondTheWindowClampsPosButNotPercent) {
     open(320, 240);
     mouse.virtualMode = false;
