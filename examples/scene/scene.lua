@@ -29,6 +29,7 @@ local function writeChequer(file, size, cells)
 end
 
 -- A soft round spark for the particle sprites: warm white, fading out towards its rim.
+-- Saved as a TGA, which keeps the alpha channel (a BMP is written with colour only).
 local function writeSpark(file, size)
   texture.add("spark", size, size, 4)
   local half = (size - 1) / 2
@@ -94,7 +95,7 @@ local function keyframePose(frame)
 end
 
 writeChequer("chequer.bmp", 64, 4)
-writeSpark("spark.bmp", 16)
+writeSpark("spark.tga", 16)
 
 local clock = 0          -- frames at 60 a second, advanced by `time`
 local travel = 0         -- the marker's share of its way round the curve
@@ -158,7 +159,7 @@ function main()
   -- A fountain of sparks from the disk.
   level.add("fountain", "particle")
   obj.fountain.type = "sprite"
-  obj.fountain:load("spark.bmp")
+  obj.fountain:load("spark.tga")
   obj.fountain.number = 200
   obj.fountain.pos.x, obj.fountain.pos.y, obj.fountain.pos.z = 4 * m, 0.1 * m, 3 * m
   obj.fountain.area.x, obj.fountain.area.y, obj.fountain.area.z = 0.5 * m, 0, 0.5 * m
