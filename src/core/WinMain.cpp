@@ -222,6 +222,9 @@ bool initializeEngine(GLWindow&) {
         hardware.audio = true;
     } else {
         Logs::channel(LogChannel::Audio).write("audio error: init error");
+        // Also where the audio step's success would stand: the script start-up's "audio init
+        // success" only says that the audio table was made.
+        log.write("audio error: init error");
         hardware.audio = false;
     }
 
