@@ -32,6 +32,9 @@
 void updateFrame() {
     profiler.start("update");
     profiler.beginFrame();
+    // Deletes that script code asked for in the middle of engine work, and binding nodes
+    // removed then, go between frames at the latest.
+    Script::instance().runWaiting();
     mouse.update();
     keyboard.update();
 

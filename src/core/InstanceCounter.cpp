@@ -3,8 +3,10 @@
 #include <utility>
 
 NameMap<int>& instanceCounters() {
-    // Built on first use, so objects made during static initialisation can count too.
-    static NameMap<int> counters;
+    // Built on first use, so objects made during static initialisation can count too, and
+    // never destroyed: finalizers that run while the script state closes at exit still free
+    // objects and count them down.
+    static NameMap<int>& counters = *new NameMap<int>;
     return counters;
 }
 

@@ -5,7 +5,7 @@
 #include "core/NameMap.h"
 
 // Live-object and buffer counters by name ("Level::objects", "ImageData::data"...).
-// Made empty on first use, destroyed at exit; nothing reads them back.
+// Made empty on first use and kept to the very end of the run; nothing reads them back.
 NameMap<int>& instanceCounters();
 
 // A counter not seen before starts at 0.

@@ -753,7 +753,9 @@ bool loadLevelFrom(Level& level, BinaryReader& in, const Path& path) {
     return LevelLoader(level, in, path).run();
 }
 
-bool Level::load(Path path) {
+namespace {
+
+bool loadLevelFile(Level& level, const Path& path) {
     levelLoading = true;
     loadProgressTotal = 0;
     loadProgressCount = 0;
@@ -761,7 +763,7 @@ bool Level::load(Path path) {
     struct Done {
         ~Done() { levelLoading = false; }
     } done;
-    if (extensionOf(path.text) == "obj") return importObj(path);
+    if (extensionOf(path.text) == "obj") return level.importObj(path);
 
     const Path file = openable(path);
     const std::string osName = platform::resolveForReading(file.absolute());
@@ -770,7 +772,7 @@ bool Level::load(Path path) {
     const platform::MappedFile mapped(osName);
     if (mapped.ok()) {
         BinaryReader in(mapped.data(), mapped.size());
-        return loadLevelFrom(*this, in, path);
+        return loadLevelFrom(level, in, path);
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(osName.c_str(), "rb"), std::fclose);
     if (!stream) {
@@ -778,7 +780,22 @@ bool Level::load(Path path) {
         return false;
     }
     BinaryReader in(stream.get());
-    return loadLevelFrom(*this, in, path);
+    return loadLevelFrom(level, in, path);
+}
+
+}  // namespace
+
+bool Level::load(Path path) {
+    bool loaded = false;
+    {
+        // loadProgress and the create calls run in the middle of the load, which holds its
+        // records, its indices and its scene-graph cursor: what they delete waits until the
+        // load has ended.
+        Script::Busy busy;
+        loaded = loadLevelFile(*this, path);
+    }
+    Script::instance().runWaiting();
+    return loaded;
 }
 
 void uploadWaitingTextures(Level& level) {

@@ -84,12 +84,16 @@ bool hits(const Vector3& corner, const Vector2& size) {
 
 void drawLayer2d() {
     if (!currentLevel || !engineSettings) return;
-    Level& level = *currentLevel;
     setLayerState(engineSettings->width, engineSettings->height);
 
     profiler.start("picking2d");
     pickPanels2d();
     profiler.stop("picking2d", false);
+
+    // Read after the pick: its handler may have made another Level current and deleted
+    // this one.
+    if (!currentLevel) return;
+    Level& level = *currentLevel;
 
     glEnable(GL_DEPTH_TEST);
     drawPanelsByLayer(level);

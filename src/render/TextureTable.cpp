@@ -99,13 +99,11 @@ int textureAdd(lua_State* L) {
     return 0;
 }
 
-int textureDelete(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 1) return report("Error: add takes four arguments"), 0;
-    if (!args[0].isString()) return report("Error: add bad arguments"), 0;
-    const std::string& name = args[0].stringValue;
+namespace {
 
-    Level* level = currentLevel;
+// Deletes the image, texture and lightmap of that script name from the Level (and the
+// list of loaded images).
+void deleteTexture(Level* level, const std::string& name) {
     const int texture = level ? findByScriptName(level->textures, name) : -1;
     const int lightmap = level ? findByScriptName(level->lightmaps, name) : -1;
     std::size_t image = loadedImages.size();
@@ -114,8 +112,10 @@ int textureDelete(lua_State* L) {
             image = i;
             break;
         }
-    if (texture == -1 && lightmap == -1 && image == loadedImages.size())
-        return report("error, texture '" + name + "' not found to delete"), 0;
+    if (texture == -1 && lightmap == -1 && image == loadedImages.size()) {
+        report("error, texture '" + name + "' not found to delete");
+        return;
+    }
 
     if (image != loadedImages.size()) {
         loadedImages[image].releasePixels();
@@ -124,6 +124,23 @@ int textureDelete(lua_State* L) {
     if (texture != -1) removeTexture(*level, static_cast<std::size_t>(texture));
     if (lightmap != -1) level->removeLightmapAt(static_cast<std::size_t>(lightmap));
     removeImageEntry(name);
+}
+
+}  // namespace
+
+int textureDelete(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 1) return report("Error: add takes four arguments"), 0;
+    if (!args[0].isString()) return report("Error: add bad arguments"), 0;
+    const std::string& name = args[0].stringValue;
+    // A load under way may be filling the Level's textures by index, or hold an image's
+    // pixels: the delete waits until it is done.
+    Level* level = currentLevel;
+    const uint64_t serial = level ? level->serial : 0;
+    if (!Script::instance().deferWhileBusy([level, serial, name] {
+            deleteTexture(levelExists(level, serial) ? level : nullptr, name);
+        }))
+        deleteTexture(level, name);
     return 0;
 }
 

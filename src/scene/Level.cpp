@@ -130,7 +130,16 @@ void deleteTextures(std::vector<TextureImage>& entries, unsigned int count) {
 
 }  // namespace
 
-Level::Level() : camera(new Camera), ownCamera(camera) {}
+namespace {
+uint64_t levelsMade = 0;
+}  // namespace
+
+Level::Level() : camera(new Camera), serial(++levelsMade), ownCamera(camera) {}
+
+bool levelExists(const Level* level, uint64_t serial) {
+    const bool listed = level == currentLevel || std::find(levels.begin(), levels.end(), level) != levels.end();
+    return listed && level && level->serial == serial;
+}
 
 Level::~Level() {
     releaseScriptTables();
@@ -239,6 +248,34 @@ void Level::removeObjectTable(ScriptVariable*& table) {
     table = nullptr;
 }
 
+template <typename Visit>
+void Level::forEachObjectTable(Visit visit) {
+    auto each = [&visit](auto& list) {
+        for (auto* record : list) visit(record->table);
+    };
+    each(polyMeshes);
+    each(lights);
+    each(particles);
+    each(particles2d);
+    each(panels);
+    each(lines);
+    each(lines2d);
+    each(points);
+    each(thumbnails);
+    each(textPanels);
+    each(videoPanels);
+    each(hair);
+    each(nulls);
+    each(chainRoots);
+    each(bones);
+    each(curves);
+    each(spheres);
+    each(disks);
+    each(circles);
+    each(boxes);
+    each(instances);
+}
+
 // A non-current Level keeps its obj and mat tables under "<name>obj" and "<name>mat".
 // Tables that another Level shares (one had an empty name when the other was made) stay,
 // minus this Level's own entries, so that nothing bound to a freed record remains.
@@ -255,6 +292,10 @@ void Level::releaseScriptTables() {
         script.clearGlobalHolding(objTable->name, objTableRef);
         script.removeGlobal(objTable);
     } else if (objTable) {
+        // Every table an object of this Level has, not only those its obj entries hold: a
+        // table replaced under its name by a later object's may still be kept by a script,
+        // and must not read the object once it is freed.
+        forEachObjectTable([this](ScriptVariable*& table) { removeObjectTable(table); });
         // removeObjectTable erases the entry it is given: take the tables out first.
         std::vector<ScriptVariable*> owned;
         for (const auto& [key, table] : objTableOwners) owned.push_back(table);
@@ -514,6 +555,14 @@ void Level::forgetLinksTo(int kind, void* object) {
 }
 
 bool Level::deleteObject(const std::string& name) {
+    // The engine work under way may hold the object (a load's scene-graph cursor, a table
+    // being bound): the delete waits until that work is done.
+    Level* self = this;
+    const uint64_t own = serial;
+    if (Script::instance().deferWhileBusy([self, own, name] {
+            if (levelExists(self, own)) self->deleteObject(name);
+        }))
+        return true;
     ScriptMessages& messages = ScriptMessages::instance();
     if (polyMeshMap.contains(name)) {
         PolyMesh* mesh = polyMeshMap.get(name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -83,7 +84,9 @@ public:
     // gives it a scene node when its kind has one and builds its script table.
     ObjectRef add(const std::string& name, const std::string& type);
     // Deletes the object of that name (polymesh, light, 3D particles, null, panel or
-    // instance); false with a message when none of those has the name.
+    // instance); false with a message when none of those has the name. Asked for from
+    // script code run in the middle of engine work, it waits until that work is done
+    // (Script::deferWhileBusy) and gives true.
     bool deleteObject(const std::string& name);
     // Gives a polymesh a new name; false when no polymesh has the old one.
     bool rename(const std::string& oldName, const std::string& newName);
@@ -205,10 +208,16 @@ public:
     int objTableRef = noRef;
     int matTableRef = noRef;
 
+    // Tells this Level from a later one made at the same address (see levelExists).
+    const uint64_t serial;
+
 private:
     Camera* ownCamera = nullptr;  // made by the constructor; owned even after a load replaces it
 
     void releaseScriptTables();
+    // Calls `visit` with the table link of every object record that has one.
+    template <typename Visit>
+    void forEachObjectTable(Visit visit);
     void releaseObjects();
     // Puts the node of a new object under the root.
     template <typename T>
@@ -221,6 +230,10 @@ private:
 
 extern Level* currentLevel;
 extern std::vector<Level*>& levels;
+
+// Whether `level` is still listed in `levels` (or current) and is the Level whose serial was
+// read: work that waits checks the Level it was asked for this way.
+bool levelExists(const Level* level, uint64_t serial);
 
 // The background of the current Level's frame (fog colour).
 void clearLevelBackground();

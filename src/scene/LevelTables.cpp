@@ -2,6 +2,7 @@
 // Level with their parking while the Level is not current.
 #include "scene/LevelTables.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/ScriptMessages.h"
@@ -210,6 +211,20 @@ bool deleteLevel(const std::string& name) {
     }
     Level* level = levels[static_cast<std::size_t>(index)];
     if (level == currentLevel) return false;  // the frame always has a current Level
+    // A load or a binding under way may be working on the Level: it goes once that is done,
+    // unless it is current by then.
+    const uint64_t serial = level->serial;
+    if (Script::instance().deferWhileBusy([level, serial] {
+            if (!levelExists(level, serial)) return;
+            if (level == currentLevel) {
+                ScriptMessages::instance().add("Error, can not delete the level '" + level->name +
+                                               "' because it is the current level.");
+                return;
+            }
+            removeLevelAt(static_cast<int>(std::find(levels.begin(), levels.end(), level) - levels.begin()));
+            delete level;
+        }))
+        return true;
     removeLevelAt(index);
     delete level;
     return true;

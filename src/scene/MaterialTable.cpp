@@ -64,8 +64,9 @@ bool addLevelMaterial(const std::string& name) {
     return true;
 }
 
-bool deleteLevelMaterial(const std::string& name) {
-    Level* level = currentLevel;
+namespace {
+
+bool deleteMaterial(Level* level, const std::string& name) {
     if (!level || !level->materialMap.contains(name)) {
         report("material delete error, material '" + name + "' doesn't exist");
         return false;
@@ -105,6 +106,19 @@ bool deleteLevelMaterial(const std::string& name) {
         if (position != index) drawLists[position > index ? position - 1 : position] = std::move(list);
     level->materialDrawLists = std::move(drawLists);
     return true;
+}
+
+}  // namespace
+
+bool deleteLevelMaterial(const std::string& name) {
+    // A load under way may be filling the Level's materials by index: the delete waits.
+    Level* level = currentLevel;
+    const uint64_t serial = level ? level->serial : 0;
+    if (Script::instance().deferWhileBusy([level, serial, name] {
+            if (levelExists(level, serial)) deleteMaterial(level, name);
+        }))
+        return true;
+    return deleteMaterial(level, name);
 }
 
 bool Material::registerScript(Level& level) {

@@ -547,14 +547,29 @@ void releaseRegistry(Script& script, ScriptVariable* node) {
     for (auto& child : node->children) releaseRegistry(script, child.get());
 }
 
-bool removeFromList(Script& script, ScriptVariable::List& list, ScriptVariable* node) {
+// Takes a node out of its list and empties its slots. With `kept` (engine work under way)
+// the node moves there instead of being freed: the work may still hold it.
+bool removeFromList(Script& script, ScriptVariable::List& list, ScriptVariable* node, ScriptVariable::List* kept) {
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i].get() != node) continue;
         releaseRegistry(script, node);
+        if (kept) kept->push_back(std::move(list[i]));
         removeNodeAt(list, i);
         return true;
     }
     return false;
+}
+
+// Whether the node and every table above it are still in the tree: a removed node has left
+// the registry. Nothing is stored or glued through a removed table, whose path may name a
+// newer table of the same name.
+bool inTree(const Script& script, const ScriptVariable* node) {
+    for (const ScriptVariable* n = node; n; n = n->parent) {
+        const int32_t slot = n->registryIndex;
+        if (slot < 0 || static_cast<size_t>(slot) >= script.registry.size() || script.registry[slot] != n)
+            return false;
+    }
+    return true;
 }
 
 struct CallRequest {
@@ -624,6 +639,8 @@ Script::~Script() {
     if (L) lua_close(L);
     registry.clear();
     globals.clear();
+    removedWhileBusy.clear();
+    waiting.clear();
     if (scriptRegistry == &registry) scriptRegistry = nullptr;
     if (scriptRegistryGenerations == &registryGenerations) scriptRegistryGenerations = nullptr;
 }
@@ -811,7 +828,31 @@ ScriptVariable* Script::addFloat(std::string name, float* address) {
     return added;
 }
 
+Script::Busy::Busy() { ++Script::instance().busyDepth; }
+
+Script::Busy::~Busy() { --Script::instance().busyDepth; }
+
+bool Script::deferWhileBusy(std::function<void()> work) {
+    if (busyDepth == 0) return false;
+    waiting.push_back(std::move(work));
+    return true;
+}
+
+void Script::runWaiting() {
+    if (busyDepth > 0 || runningWaiting) return;
+    runningWaiting = true;
+    // By index: the work may ask for more, which then runs too.
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        std::function<void()> work = std::move(waiting[i]);
+        work();
+    }
+    waiting.clear();
+    removedWhileBusy.clear();
+    runningWaiting = false;
+}
+
 bool Script::bind(ScriptVariable* node) {
+    Busy busy;
     if (!freeRegistrySlots.empty()) {
         const size_t slot = freeRegistrySlots.back();
         freeRegistrySlots.pop_back();
@@ -824,6 +865,7 @@ bool Script::bind(ScriptVariable* node) {
     }
     lua_State* L = luaState;
     if (!L) return false;
+    if (node->parent && !inTree(*this, node->parent)) return false;
     bool made = true;
     switch (node->type) {
     case ScriptVariable::Table:
@@ -867,9 +909,14 @@ Script::GlueBatch::GlueBatch() { ++Script::instance().glueDeferral; }
 Script::GlueBatch::~GlueBatch() {
     Script& script = Script::instance();
     if (--script.glueDeferral > 0) return;
-    std::vector<ScriptVariable*> tables;
-    tables.swap(script.deferredGlue);
-    for (ScriptVariable* table : tables) script.makeGlue(table, tablePath(table));
+    Busy busy;
+    // One table at a time from the list itself: a table that a finalizer removes while an
+    // earlier one is glued leaves the list (forgetDeferredGlue) and gets none.
+    while (!script.deferredGlue.empty()) {
+        ScriptVariable* table = script.deferredGlue.front();
+        script.deferredGlue.erase(script.deferredGlue.begin());
+        script.makeGlue(table, tablePath(table));
+    }
     if (script.deferredGlobalGlue) script.makeGlue(nullptr, std::string());
     script.deferredGlobalGlue = false;
     if (script.luaState) lua_settop(script.luaState, 0);
@@ -970,7 +1017,8 @@ int glueReachedTable(lua_State* L) {
 }  // namespace
 
 bool Script::makeGlue(ScriptVariable* table, std::string path) {
-    if (!luaState) return false;
+    if (!luaState || (table && !inTree(*this, table))) return false;
+    Busy busy;
     const ScriptVariable::List& children = table ? table->children : globals;
     if (table) {
         // A table's glue differs from another's only in its names: the shared part is
@@ -1017,13 +1065,14 @@ double Script::glueKey(const ScriptVariable* node) const {
 bool Script::removeVariable(ScriptVariable* node) {
     if (!node) return false;
     if (!deferredGlue.empty()) forgetDeferredGlue(node);
-    return removeFromList(*this, node->parent ? node->parent->children : globals, node);
+    return removeFromList(*this, node->parent ? node->parent->children : globals, node,
+                          busy() ? &removedWhileBusy : nullptr);
 }
 
 bool Script::removeGlobal(ScriptVariable* node) {
     if (!node) return false;
     if (!deferredGlue.empty()) forgetDeferredGlue(node);
-    return removeFromList(*this, globals, node);
+    return removeFromList(*this, globals, node, busy() ? &removedWhileBusy : nullptr);
 }
 
 ScriptVariable* Script::renameTable(ScriptVariable* node, std::string newName) {
@@ -1031,6 +1080,7 @@ ScriptVariable* Script::renameTable(ScriptVariable* node, std::string newName) {
         ScriptMessages::instance().add("ERROR: attemping to rename a variable to its original name");
         return node;
     }
+    Busy busy;
     const std::string to = luaQuoted(newName);
     const std::string from = luaQuoted(node->name);
     if (!runString("local g = getfenv(0) g[" + to + "] = {} g[" + to + "] = g[" + from + "] g[" + from + "] = {}"))
@@ -1084,6 +1134,7 @@ std::vector<ScriptVariable> Script::getArgs(lua_State* L) {
 }
 
 void Script::readTable(ScriptVariable::List& list, lua_State* L) {
+    Busy busy;
     ReadRequest request{this, nullptr, &list};
     lua_pushvalue(L, -1);
     readProtected(L, tableReader, 1, request);
@@ -1159,6 +1210,7 @@ int buildIntoSlot(lua_State* L) {
 }  // namespace
 
 bool Script::pushProtected(lua_State* L, lua_CFunction build, void* data) {
+    Busy busy;  // the build reads engine objects
     BuildRequest request{build, data, resultSlot};
     if (lua_cpcall(L, buildIntoSlot, &request) != 0) return reportRunFailure(L);
     // Neither reading nor clearing a registry slot allocates.
@@ -1226,6 +1278,7 @@ int collectProtected(lua_State* L) {
 // Each keeps its own copy of the name: the text it was given may belong to an object that a
 // finalizer run by the push frees.
 int Script::referenceGlobal(std::string_view name) {
+    Busy busy;
     const std::string copy(name);
     GlobalReference request{copy, LUA_NOREF};
     if (luaState && lua_cpcall(luaState, referenceGlobalProtected, &request) != 0) reportRunFailure(luaState);
@@ -1234,6 +1287,7 @@ int Script::referenceGlobal(std::string_view name) {
 
 void Script::clearKey(int tableRef, std::string_view key) {
     if (!luaState || tableRef == LUA_NOREF) return;
+    Busy busy;
     const std::string copy(key);
     KeyRemoval request{tableRef, nullptr, copy};
     if (lua_cpcall(luaState, clearKeyProtected, &request) != 0) reportRunFailure(luaState);
@@ -1241,6 +1295,7 @@ void Script::clearKey(int tableRef, std::string_view key) {
 
 void Script::clearKey(const char* tableName, std::string_view key) {
     if (!luaState) return;
+    Busy busy;
     const std::string copy(key);
     KeyRemoval request{LUA_NOREF, tableName, copy};
     if (lua_cpcall(luaState, clearKeyProtected, &request) != 0) reportRunFailure(luaState);
@@ -1248,12 +1303,14 @@ void Script::clearKey(const char* tableName, std::string_view key) {
 
 void Script::clearGlobalHolding(std::string_view name, int tableRef) {
     if (!luaState || tableRef == LUA_NOREF) return;
+    Busy busy;
     const std::string copy(name);
     KeyRemoval request{tableRef, nullptr, copy};
     if (lua_cpcall(luaState, clearGlobalHoldingProtected, &request) != 0) reportRunFailure(luaState);
 }
 
 void Script::collectGarbage() {
+    Busy busy;
     if (luaState && lua_cpcall(luaState, collectProtected, nullptr) != 0) reportRunFailure(luaState);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,27 @@ public:
         GlueBatch& operator=(const GlueBatch&) = delete;
     };
 
+    // Engine work under way that runs script code in its middle: a binding whose Lua calls
+    // may run finalizers, a level load with its loadProgress and create calls. While one
+    // exists, what that script code deletes waits (deferWhileBusy), and binding nodes it
+    // removes leave the tree and the registry at once but stay allocated until runWaiting:
+    // nothing the work holds is freed under it.
+    class Busy {
+    public:
+        Busy();
+        ~Busy();
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+    };
+    bool busy() const { return busyDepth > 0; }
+    // While engine work is under way: keeps `work` for runWaiting and gives true. Otherwise
+    // false, and the caller does the work now.
+    bool deferWhileBusy(std::function<void()> work);
+    // When no engine work is under way: runs the waiting work in the order it was asked for,
+    // with what it asks for in turn, and frees the nodes removed while busy. Called between
+    // frames and when a level load ends.
+    void runWaiting();
+
     // Binding tree.
     ScriptVariable* addTable(std::string name);
     ScriptVariable* addFloat(std::string name, float* address);
@@ -104,6 +126,11 @@ public:
 private:
     Script();
     void forgetDeferredGlue(const ScriptVariable* node);
+
+    int busyDepth = 0;
+    bool runningWaiting = false;
+    std::vector<std::function<void()>> waiting;
+    ScriptVariable::List removedWhileBusy;  // kept until runWaiting
 
     int glueDeferral = 0;
     std::vector<ScriptVariable*> deferredGlue;  // tables whose glue waits for the batch's end
