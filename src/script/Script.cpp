@@ -911,25 +911,28 @@ Script::GlueBatch::~GlueBatch() {
     if (--script.glueDeferral > 0) return;
     Busy busy;
     // One table at a time from the list itself: a table that a finalizer removes while an
-    // earlier one is glued leaves the list (forgetDeferredGlue) and gets none.
-    while (!script.deferredGlue.empty()) {
-        ScriptVariable* table = script.deferredGlue.front();
-        script.deferredGlue.erase(script.deferredGlue.begin());
-        script.makeGlue(table, tablePath(table));
+    // earlier one is glued is forgotten there (forgetDeferredGlue) and gets none, and a
+    // batch that a finalizer ends meanwhile goes on where this one is.
+    while (script.gluedSoFar < script.deferredGlue.size()) {
+        ScriptVariable* table = script.deferredGlue[script.gluedSoFar++];
+        if (table) script.makeGlue(table, tablePath(table));
     }
+    script.deferredGlue.clear();
+    script.gluedSoFar = 0;
     if (script.deferredGlobalGlue) script.makeGlue(nullptr, std::string());
     script.deferredGlobalGlue = false;
     if (script.luaState) lua_settop(script.luaState, 0);
 }
 
-// A table removed while its glue waits gets none.
+// A table removed while its glue waits gets none. Its entry is cleared, not erased: the
+// batch's end may be walking the list.
 void Script::forgetDeferredGlue(const ScriptVariable* node) {
-    auto inRemoved = [node](const ScriptVariable* table) {
+    for (ScriptVariable*& table : deferredGlue)
         for (const ScriptVariable* n = table; n; n = n->parent)
-            if (n == node) return true;
-        return false;
-    };
-    deferredGlue.erase(std::remove_if(deferredGlue.begin(), deferredGlue.end(), inRemoved), deferredGlue.end());
+            if (n == node) {
+                table = nullptr;
+                break;
+            }
 }
 
 bool Script::pushParents(ScriptVariable* node) {

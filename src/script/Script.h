@@ -134,6 +134,7 @@ private:
 
     int glueDeferral = 0;
     std::vector<ScriptVariable*> deferredGlue;  // tables whose glue waits for the batch's end
+    size_t gluedSoFar = 0;                      // entries of deferredGlue the batch's end has done
     bool deferredGlobalGlue = false;
 
     struct ReadRequest;

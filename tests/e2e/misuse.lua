@@ -1,13 +1,18 @@
 -- A script that misuses the engine's tables over a few hundred frames: every bound field
--- written with odd values and read back, every function called with odd arguments, and
--- finalizers that print, raise and write bound variables while it all goes on. The run
--- must end cleanly with no sanitizer report.
+-- written with odd values and read back, every function called with odd arguments (a
+-- method of an object's table also with that table as self), the tables of deleted objects
+-- used again and deleted twice, and finalizers that print, raise and write bound variables
+-- while it all goes on. Before that, script code that the engine calls in the middle of its
+-- own work deletes what the engine is working on: loadProgress during a level load, click
+-- handlers, finalizers during level.add and its kin, finalizers at exit. The run must end
+-- cleanly with no sanitizer report; result.txt records what each case left.
 
--- Tables the engine fills; the standard library's own functions are left alone.
+-- Tables the engine fills; the standard library's own functions are left alone. `sound` is
+-- the table audio.load gives.
 local roots = {"engine", "os", "keyboard", "mouse", "text", "font", "audio", "animation",
                "camera", "fog", "gl", "hardware", "hardwarehack", "image", "imageTools",
                "level", "levelManager", "mat", "material", "obj", "physics", "sceneGraph",
-               "shader", "texture", "water"}
+               "shader", "texture", "water", "sound"}
 -- Functions that end the run, start the script again, launch programs or stop the frames.
 local skipped = {["os.exit"] = true, ["os.execute"] = true, ["engine.reloadScript"] = true,
                  ["engine.pause"] = true}
@@ -25,7 +30,284 @@ local odd = {
 }
 local oddCount = #odd
 
--- The work: one entry per call or per field, spread over the frames.
+local results = {}
+local function note(line) results[#results + 1] = line end
+
+-- Finalizers that print, raise, write and read bound variables, or do what `body` does.
+local function finalizer(body)
+  local p = newproxy(true)
+  getmetatable(p).__gc = body
+  return p
+end
+
+local function writeSound(path)
+  local function le(n, bytes)
+    local out = {}
+    for _ = 1, bytes do
+      out[#out + 1] = string.char(n % 256)
+      n = math.floor(n / 256)
+    end
+    return table.concat(out)
+  end
+  local samples = string.rep("\0\0", 64)
+  local f = io.open(path, "wb")
+  f:write("RIFF", le(36 + #samples, 4), "WAVEfmt ", le(16, 4), le(1, 2), le(1, 2), le(22050, 4),
+          le(44100, 4), le(2, 2), le(16, 2), "data", le(#samples, 4), samples)
+  f:close()
+end
+
+-- A w x h 24-bit BMP of one colour.
+local function writeBmp(name, w, h)
+  local function u16(n) return string.char(n % 256, math.floor(n / 256) % 256) end
+  local function u32(n) return u16(n % 65536) .. u16(math.floor(n / 65536)) end
+  local pixels = string.rep("\0\128\255", w * h)
+  local f = io.open(name, "wb")
+  f:write("BM", u32(54 + #pixels), u32(0), u32(54), u32(40), u32(w), u32(h), u16(1), u16(24),
+          u32(0), u32(#pixels), u32(2835), u32(2835), u32(0), u32(0), pixels)
+  f:close()
+end
+
+local function triangle(mesh)
+  mesh:addPolygon({{pos = {x = 0, y = 0, z = 0}}, {pos = {x = 1, y = 0, z = 0}},
+                   {pos = {x = 0, y = 1, z = 0}}})
+end
+
+local function count(t)
+  local n = 0
+  for k in pairs(t) do
+    if type(k) == "string" then n = n + 1 end
+  end
+  return n
+end
+
+local function listed(name)
+  for _, n in pairs(levelManager.list() or {}) do
+    if n == name then return true end
+  end
+  return false
+end
+
+---------------------------------------------------------------------------------------------
+-- Callbacks that delete what the engine is working on.
+
+-- An unnamed first Level shares its obj table with the next one. Its text panel table that
+-- a later one of the same name replaced, kept by the script, reads nothing once that Level
+-- is deleted.
+local function sharedObjTable()
+  level.add("twin", "textpanel")
+  local kept = obj.twin
+  level.add("twin", "textpanel")
+  local held = obj.twin
+  levelManager.new()
+  level.name = "misuse"
+  levelManager.delete("")
+  note(string.format("shared table %s %s %s %s", tostring(kept.name), tostring(kept.align),
+                     tostring(held.name), tostring(obj.twin)))
+end
+
+-- A level file of meshes, a material and a light, loaded while loadProgress deletes.
+local loadedMeshes = 30
+local function saveLevelFile()
+  level.add("loaded_material", "material")
+  for i = 1, loadedMeshes do
+    level.add("loaded" .. i, "mesh")
+    triangle(obj["loaded" .. i])
+    obj["loaded" .. i]:material("loaded_material")
+  end
+  level.add("loaded_light", "pointlight")
+  level.save("loaded.qzl", false)
+  for i = 1, loadedMeshes do level.delete("loaded" .. i) end
+  level.delete("loaded_light")
+end
+
+local function remainingLoaded()
+  local n = 0
+  for i = 1, loadedMeshes do
+    if obj["loaded" .. i] then n = n + 1 end
+  end
+  return n
+end
+
+-- Every progress call deletes all it finds so far (the node the load placed last among
+-- them), the loaded material and an image; all of it is gone once the load has ended.
+local function loadDeletingObjects()
+  texture.add("progress_image", 4, 4, 3)
+  local calls, seenDuring = 0, 0
+  function loadProgress()
+    calls = calls + 1
+    for name, value in pairs(obj) do
+      if type(value) == "table" and name:find("^loaded") then
+        seenDuring = seenDuring + 1
+        level.delete(name)
+        level.delete(name)
+      end
+    end
+    material.delete("loaded_material")
+    texture.delete("progress_image")
+  end
+  level.load("loaded.qzl")
+  loadProgress = nil
+  note(string.format("load deleting objects calls %s remaining %d image %s", tostring(calls > 0),
+                     remainingLoaded(), tostring(image.progress_image)))
+end
+
+-- The first progress call makes a new Level current and deletes the one being loaded: the
+-- load ends in it, then it goes.
+local function loadDeletingItsLevel()
+  level.name = "loading"
+  local switched = false
+  function loadProgress()
+    if switched then return end
+    switched = true
+    levelManager.new()
+    level.name = "after load"
+    levelManager.delete("loading")
+  end
+  level.load("loaded.qzl")
+  loadProgress = nil
+  note(string.format("load deleting its level switched %s listed %s current %s", tostring(switched),
+                     tostring(listed("loading")), level.name))
+end
+
+-- Finalizers that count the collection steps of a call and act at the chosen one (see
+-- raising_finalizers.lua for how the collector is armed).
+local counting, steps, target, action, fired = false, 0, 0, nil, 0
+local function countingGarbage(n)
+  for _ = 1, n do
+    finalizer(function()
+      if counting then
+        steps = steps + 1
+        if steps == target then
+          fired = fired + 1
+          action()
+        end
+      end
+    end)
+  end
+end
+local arming, armed = 0, false
+local function allocate() return {} end
+local function armCollector(step)
+  collectgarbage("stop")
+  countingGarbage(16)
+  arming = arming + 1
+  local own = arming
+  local sentinel = newproxy(true)
+  getmetatable(sentinel).__gc = function()
+    if own == arming then
+      armed = true
+      error("armed")
+    end
+  end
+  sentinel = nil
+  armed = false
+  collectgarbage("setstepmul", 5000)
+  collectgarbage("restart")
+  repeat pcall(allocate) until armed
+  collectgarbage("setstepmul", 10)
+  collectgarbage("restart")
+  counting, steps, target = true, 0, step
+end
+
+local function deleteVictims()
+  level.delete("victim")
+  level.delete("victim2")
+  material.delete("victim")
+  texture.delete("victim")
+end
+
+-- Each call runs with a finalizer that deletes what the call works on at each of its
+-- allocations in turn.
+local finalizerCases = {
+  {"add null", function() level.add("victim", "null") end, deleteVictims},
+  {"add mesh", function() level.add("victim", "mesh") end, deleteVictims},
+  {"add panel", function() level.add("victim", "panel") end, deleteVictims},
+  {"add light", function() level.add("victim", "spotlight") end, deleteVictims},
+  {"add instance", function() level.add("victim", "instance") end, deleteVictims},
+  {"add particle", function() level.add("victim", "particle") end, deleteVictims},
+  {"add material", function() level.add("victim", "material") end, deleteVictims},
+  {"add image", function() texture.add("victim", 4, 4, 3) end, deleteVictims},
+  {"copy", function() level.copy("source", "victim") end,
+   function() level.delete("source") deleteVictims() end,
+   function() level.add("source", "mesh") triangle(obj.source) end},
+  {"rename", function() level.rename("victim", "victim2") end,
+   function() level.rename("victim2", "victim") deleteVictims() end,
+   function() level.add("victim", "mesh") end},
+  {"delete", function() level.delete("victim") end, deleteVictims,
+   function() level.add("victim", "mesh") end},
+  {"panel load", function() obj.victim:load("pixels.bmp") end, deleteVictims,
+   function() level.add("victim", "panel") end},
+  {"particle load", function() obj.victim:load("pixels.bmp") end, deleteVictims,
+   function() level.add("victim", "particle") end},
+  {"mesh addPolygon", function() triangle(obj.victim) end, deleteVictims,
+   function() level.add("victim", "mesh") end},
+  {"mesh getVertex", function() return obj.victim:getVertex(1) end, deleteVictims,
+   function() level.add("victim", "mesh") triangle(obj.victim) end},
+  {"texture load", function() texture.load("pixels.bmp", "victim") end, deleteVictims},
+  {"save", function() level.save("victim.qzl", false) end, deleteVictims,
+   function() level.add("victim", "mesh") triangle(obj.victim) end},
+  {"add in a deleted level", function() level.add("victim", "null") end,
+   function()
+     local old = level.name
+     levelManager.new()
+     level.name = old .. "+"
+     levelManager.delete(old)
+   end},
+}
+local lastStep = 24
+
+local function finalizersDeleting()
+  writeBmp("pixels.bmp", 16, 16)
+  collectgarbage("setpause", 0)
+  local notFired = {}
+  for _, case in ipairs(finalizerCases) do
+    local call, prepare = case[2], case[4]
+    fired = 0
+    for step = 1, lastStep do
+      if prepare then prepare() end
+      action = case[3]
+      armCollector(step)
+      pcall(call)
+      counting = false
+      deleteVictims()
+      level.delete("source")
+    end
+    if fired == 0 then notFired[#notFired + 1] = case[1] end
+  end
+  collectgarbage("setpause", 200)
+  collectgarbage("setstepmul", 200)
+  collectgarbage("restart")
+  -- Every case had a finalizer run inside its call.
+  note("finalizers deleting not fired [" .. table.concat(notFired, ", ") .. "]")
+end
+
+-- Click handlers that delete their own panel, and that make a new Level current and delete
+-- the one being drawn.
+local clicks = {}
+local function setUpClicks()
+  for _, name in ipairs({"closer", "switcher"}) do
+    level.add(name, "panel")
+    local p = obj[name]
+    p.pos.x, p.pos.y, p.scale.x, p.scale.y = 0, 0, 200, 200
+  end
+  obj.switcher.visible = false
+  obj.closer.onMouseLDown = function()
+    clicks[#clicks + 1] = "closer"
+    level.delete("closer")
+    level.add("closer", "panel")
+    level.delete("closer")
+  end
+  obj.switcher.onMouseLDown = function()
+    clicks[#clicks + 1] = "switcher"
+    local old = level.name
+    levelManager.new()
+    level.name = "clicked"
+    levelManager.delete(old)
+  end
+end
+
+---------------------------------------------------------------------------------------------
+-- The misuse of every table: one entry per call or per field, spread over the frames.
 local work = {}
 local seen = {}
 local functionCount, fieldCount = 0, 0
@@ -44,7 +326,8 @@ local function collect(path, t, depth)
     if not ok or skipped[name] or (path == "os" and standardOs[k]) then
       -- left alone
     elseif type(v) == "function" then
-      work[#work + 1] = {kind = "call", name = name, f = v}
+      -- An object's methods are called on their own table as well.
+      work[#work + 1] = {kind = "call", name = name, f = v, self = depth > 1 and t or nil}
       functionCount = functionCount + 1
     elseif type(v) == "table" then
       collect(name, v, depth + 1)
@@ -55,7 +338,6 @@ local function collect(path, t, depth)
   end
 end
 
-
 local calls, writes, failures = 0, 0, 0
 
 local function try(f, ...)
@@ -63,7 +345,7 @@ local function try(f, ...)
   if not ok then failures = failures + 1 end
 end
 
-local function misuseFunction(f)
+local function misuseFunction(f, self)
   try(f)
   for i = 1, oddCount do
     local v = odd[i]
@@ -73,9 +355,19 @@ local function misuseFunction(f)
     try(f, v, 1, 1, 1)
     try(f, "x", v, v, v, v)
     calls = calls + 5
+    if self then
+      try(f, self, v)
+      try(f, self, v, v)
+      try(f, self, "x", v, 1)
+      calls = calls + 3
+    end
   end
   try(f, odd[1], odd[2], odd[3], odd[4], odd[5], odd[6], odd[7], odd[8], odd[9], odd[10])
   calls = calls + 2
+  if self then
+    try(f, self)
+    calls = calls + 1
+  end
 end
 
 local function misuseField(t, k)
@@ -90,13 +382,6 @@ local function misuseField(t, k)
   try(function() t[k] = original end)
 end
 
--- Finalizers that print, raise, and write and read bound variables while they collect.
-local function finalizer(body)
-  local p = newproxy(true)
-  getmetatable(p).__gc = body
-  return p
-end
-
 local function dropFinalizers(frame)
   finalizer(function() print("finalizer " .. frame) end)
   finalizer(function() error("finalizer raised " .. frame) end)
@@ -107,23 +392,65 @@ local function dropFinalizers(frame)
   finalizer(function() mouse.pos.x = frame end)
 end
 
-collectgarbage("setpause", 50)
-
 -- One object of each kind, so that their tables and methods are misused as well.
 local kinds = {"mesh", "camera", "panel", "thumbnails", "videopanel", "textpanel", "spotlight",
                "pointlight", "hair", "line", "instance", "circle", "sphere", "box", "disk",
                "line2d", "point", "material", "particle", "particle2d", "null", "curve"}
+-- The kinds that level.delete deletes.
+local deletable = {"mesh", "panel", "spotlight", "pointlight", "instance", "particle", "null"}
 
-function main()
+local function deleteObjects()
+  for _ = 1, 2 do
+    for _, kind in ipairs(deletable) do level.delete("the_" .. kind) end
+    material.delete("the_material")
+    texture.delete("the_image")
+  end
+end
+
+local function setUpMisuse()
   -- Sizes no window can take are refused; the window stays as it is.
   engine.window.size.x = 100000
   engine.window.size.y = 65535
   engine.window.apply()
   for _, kind in ipairs(kinds) do level.add("the_" .. kind, kind) end
+  texture.add("the_image", 4, 4, 3)
+  writeSound("the_sound.wav")
+  sound = audio.load("the_sound.wav")
+  -- Kept alive to the end: their finalizers delete and add while the state closes at exit.
+  level.add("exit_mesh", "mesh")
+  level.add("exit_material", "material")
+  texture.add("exit_image", 4, 4, 3)
+  atExit = {
+    finalizer(function() level.delete("exit_mesh") end),
+    finalizer(function() texture.delete("exit_image") end),
+    finalizer(function() material.delete("exit_material") end),
+    finalizer(function() level.add("exit_added", "mesh") level.delete("exit_added") end),
+    finalizer(function() levelManager.new() end),
+  }
   for _, root in ipairs(roots) do
     if type(_G[root]) == "table" then collect(root, _G[root], 1) end
   end
+  -- The objects' tables again after the objects are deleted (twice).
+  local objectEntries = {}
+  for _, entry in ipairs(work) do
+    if entry.name:find("^obj%.the_") or entry.name:find("^mat%.the_") or entry.name:find("^image%.the_") then
+      objectEntries[#objectEntries + 1] = entry
+    end
+  end
+  work[#work + 1] = {kind = "delete"}
+  for _, entry in ipairs(objectEntries) do work[#work + 1] = entry end
 end
+
+function main()
+  sharedObjTable()
+  saveLevelFile()
+  loadDeletingObjects()
+  loadDeletingItsLevel()
+  finalizersDeleting()
+  setUpClicks()
+end
+
+collectgarbage("setpause", 50)
 
 -- At least this many frames, and until every entry had its turn.
 local frames = 300
@@ -131,26 +458,52 @@ local index = 1
 local perFrame
 local frame = 0
 
+local function clickFrame()
+  -- Frame 2 clicks the closer, frame 4 the switcher; the panels' boxes are known after a
+  -- frame is drawn.
+  mouse.pos.x, mouse.pos.y = 50, -50
+  mouse.lDown = false
+  if frame == 2 then
+    mouse.lDown = true
+  elseif frame == 3 then
+    obj.switcher.visible = true
+  elseif frame == 4 then
+    mouse.lDown = true
+  elseif frame == 5 then
+    note(string.format("clicks %s closer %s level %s", table.concat(clicks, " "), tostring(obj.closer),
+                       level.name))
+    -- Not interrupted by a raising finalizer.
+    collectgarbage("stop")
+    setUpMisuse()
+    collectgarbage("restart")
+    mouse.pos.x, mouse.pos.y = -1000, 1000
+  end
+end
+
 function perframe()
-  perFrame = perFrame or math.ceil(#work / (frames - 10))
   frame = frame + 1
   -- A finalizer's error surfaces wherever the collector runs it: every step is protected.
   pcall(dropFinalizers, frame)
   pcall(collectgarbage, "step")
+  if frame <= 5 then return clickFrame() end
+  perFrame = perFrame or math.ceil(#work / (frames - 10))
   for _ = 1, perFrame do
     local entry = work[index]
     if not entry then break end
     index = index + 1
     if entry.kind == "call" then
-      pcall(misuseFunction, entry.f)
-    else
+      pcall(misuseFunction, entry.f, entry.self)
+    elseif entry.kind == "field" then
       pcall(misuseField, entry.t, entry.k)
+    else
+      pcall(deleteObjects)
     end
   end
   if frame >= frames and index > #work then
     local f = io.open("result.txt", "w")
     f:write(string.format("functions %d fields %d calls %d writes %d window %dx%d\n",
       functionCount, fieldCount, calls, writes, engine.window.size.x, engine.window.size.y))
+    for _, line in ipairs(results) do f:write(line, "\n") end
     f:close()
     os.exit()
   end

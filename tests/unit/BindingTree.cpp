@@ -270,6 +270,34 @@ TEST(BindingTree, RemovedVariablesReadNilAndIgnoreWrites) {
     EXPECT_FALSE(script().removeVariable(&stray));
 }
 
+// What a finalizer run by a binding removes stays allocated for the binding that holds it,
+// and nothing is stored or glued through it into a newer table of the same name; waiting
+// work runs once no engine work is under way.
+TEST(BindingTree, TableRemovedWhileBusyWaitsAndReachesNothing) {
+    float a = 1.0f, b = 2.0f;
+    bool ran = false;
+    ScriptVariable* parent = script().addTable("busyParent");
+    {
+        Script::Busy busy;
+        ScriptVariable* old = parent->addTable(script(), "child");
+        old->addFloat(script(), "a", &a);
+        EXPECT_TRUE(script().removeVariable(old));
+        ScriptVariable* newer = parent->addTable(script(), "child");
+        newer->addFloat(script(), "b", &b);
+        old->addFloat(script(), "late", &a);
+        old->addTable(script(), "sub");
+        EXPECT_TRUE(script().deferWhileBusy([&ran] { ran = true; }));
+        script().runWaiting();
+        EXPECT_FALSE(ran);
+    }
+    EXPECT_EQ(eval("busyParent.child.b"), "2");
+    for (const char* key : {"a", "late", "sub"})
+        EXPECT_EQ(eval(std::string("busyParent.child.") + key), "nil") << key;
+    script().runWaiting();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(script().deferWhileBusy([] {}));
+}
+
 TEST(BindingTree, RenameTable) {
     float f = 8.0f;
     ScriptVariable* mat = script().addTable("renMat");
