@@ -717,11 +717,15 @@ bool Script::runString(std::string text) {
     return true;
 }
 
+// Both call with their own copies of the names: a name may belong to an object that a
+// finalizer run by the first push frees.
 bool Script::callFunction(const std::string& functionName, const std::string& argument) {
     markSection("syncto");
     lua_State* L = luaState;
     if (!L) return false;
-    CallRequest request{&functionName, &argument};
+    const std::string function = functionName;
+    const std::string text = argument;
+    CallRequest request{&function, &text};
     if (lua_cpcall(L, callGlobalWithText, &request) != 0) return reportRunFailure(L);
     markSection("syncfrom");
     return true;
@@ -731,7 +735,8 @@ bool Script::callFieldFunction(const std::string& table, const std::string& key,
     markSection("syncto");
     lua_State* L = luaState;
     if (!L) return false;
-    FieldCallRequest request{&table, &key, &function};
+    const std::string tableName = table, keyName = key, functionName = function;
+    FieldCallRequest request{&tableName, &keyName, &functionName};
     if (lua_cpcall(L, callNestedField, &request) != 0) return reportRunFailure(L);
     markSection("syncfrom");
     return true;

@@ -256,6 +256,70 @@ TEST(ScriptRuntime, CallFunctionByName) {
     EXPECT_EQ(lua_gettop(script().luaState), 0);
 }
 
+namespace {
+
+// Names owned by an object that a finalizer frees (as level.delete frees a mesh whose
+// script function a click calls).
+std::string* heldNames[3] = {};
+bool freeingArmed = false;
+
+int freeHeldNames(lua_State*) {
+    if (!freeingArmed) return 0;
+    for (std::string*& name : heldNames) {
+        delete name;
+        name = nullptr;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The handler calls keep their own copies of the names they are given: the first push of a
+// call runs a finalizer that frees the originals.
+TEST(ScriptRuntime, HandlerCallsKeepTheirOwnNames) {
+    script().registerFunction("freeHeldNames", freeHeldNames);
+    ASSERT_TRUE(script().doString(R"(
+        heldCalls = 0
+        function heldHandler() heldCalls = heldCalls + 1 end
+        heldTable = {key = {f = heldHandler}}
+        heldRunning = true
+        local arm
+        arm = function()
+          local p = newproxy(true)
+          getmetatable(p).__gc = function()
+            if not heldRunning then return end
+            freeHeldNames()
+            arm()
+          end
+        end
+        arm()
+        -- Every allocation point now runs a whole cycle, finalizers included.
+        collectgarbage("setpause", 0)
+        collectgarbage("setstepmul", 1000000)
+        collectgarbage())"));
+    const auto both = [](bool field) {
+        heldNames[0] = new std::string(field ? "heldTable" : "heldHandler");
+        heldNames[1] = new std::string(field ? "key" : "mouseLDown");
+        heldNames[2] = new std::string("f");
+        freeingArmed = true;
+        const bool called = field ? script().callFieldFunction(*heldNames[0], *heldNames[1], *heldNames[2])
+                                  : script().callFunction(*heldNames[0], *heldNames[1]);
+        freeingArmed = false;
+        return called && heldNames[0] == nullptr;
+    };
+    EXPECT_TRUE(both(false));
+    EXPECT_TRUE(both(true));
+    ASSERT_TRUE(script().doString(R"(
+        heldRunning = false
+        collectgarbage("setpause", 200)
+        collectgarbage("setstepmul", 200))"));
+    EXPECT_EQ(global("heldCalls"), "2");
+    for (std::string*& name : heldNames) {
+        delete name;
+        name = nullptr;
+    }
+}
+
 TEST(ScriptRuntime, SocketEchoOverLoopback) {
     ASSERT_TRUE(script().doString(R"(
         local server = assert(socket.bind("127.0.0.1", 0))
