@@ -128,8 +128,9 @@ local function remainingLoaded()
   return n
 end
 
--- Every progress call deletes all it finds so far (the node the load placed last among
--- them), the loaded material and an image; all of it is gone once the load has ended.
+-- Every progress call deletes all the loaded objects it finds (the node the load placed
+-- last among them), twice, the loaded material and an image; all of it is gone once the
+-- load has ended.
 local function loadDeletingObjects()
   texture.add("progress_image", 4, 4, 3)
   local calls, seenDuring = 0, 0
@@ -147,8 +148,9 @@ local function loadDeletingObjects()
   end
   level.load("loaded.qzl")
   loadProgress = nil
-  note(string.format("load deleting objects calls %s remaining %d image %s", tostring(calls > 0),
-                     remainingLoaded(), tostring(image.progress_image)))
+  note(string.format("load deleting objects seen %s remaining %d image %s",
+                     tostring(calls > 0 and seenDuring > 0), remainingLoaded(),
+                     tostring(image.progress_image)))
 end
 
 -- The first progress call makes a new Level current and deletes the one being loaded: the
