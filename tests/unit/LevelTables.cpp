@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "SceneFixture.h"
 #include "scene/Camera.h"
 #include "scene/LevelTables.h"
+#include "scene/MaterialTable.h"
 #include "scene/PolyMesh.h"
 
 namespace {
@@ -85,6 +87,46 @@ TEST_F(LevelManager, DeletingReleasesAParkedLevelAndRefusesTheCurrentOne) {
     ASSERT_TRUE(run("kept.pos.x = 1"));
     ASSERT_TRUE(run(R"(levelManager.show("nowhere"))"));
     EXPECT_EQ(newestMessage(), "error, level 'nowhere' not found");
+}
+
+// What script code deletes while engine work is under way (loadProgress, a finalizer during
+// a binding) waits until the work is done and then goes in the order asked for: a Level
+// that is current by then stays, and a delete in a Level that is gone by then does nothing.
+TEST_F(LevelManager, DeletesAskedForWhileBusyWaitUntilTheWorkIsDone) {
+    static const bool materials = registerMaterialTable();
+    ASSERT_TRUE(materials);
+    ASSERT_TRUE(run(R"(level.name = "busy" level.add("m", "mesh") level.add("unused", "material")
+                       levelManager.new() level.name = "current" level.add("x", "null"))"));
+    Level* busyLevel = levels[levels.size() - 2];
+    Level* current = currentLevel;
+    messageMark.mark("busy");
+    {
+        Script::Busy busy;
+        ASSERT_TRUE(run(R"(levelManager.show("busy") level.delete("m") material.delete("unused")
+                           level.delete("m") levelManager.show("current") level.delete("x")
+                           levelManager.delete("busy") levelManager.show("busy") level.delete("m")
+                           levelManager.show("current"))"));
+        Script::instance().runWaiting();
+        EXPECT_TRUE(busyLevel->polyMeshMap.contains("m"));
+        EXPECT_TRUE(busyLevel->materialMap.contains("unused"));
+        EXPECT_TRUE(current->nullMap.contains("x"));
+        EXPECT_TRUE(messages().empty());
+    }
+    Script::instance().runWaiting();
+    EXPECT_EQ(std::find(levels.begin(), levels.end(), busyLevel), levels.end());
+    EXPECT_FALSE(current->nullMap.contains("x"));
+    EXPECT_EQ(messages(), std::vector<std::string>{"delete error: object 'm' not found"});
+
+    ASSERT_TRUE(run(R"(level.name = "again" levelManager.new() level.name = "next")"));
+    messageMark.mark("current by then");
+    {
+        Script::Busy busy;
+        ASSERT_TRUE(run(R"(levelManager.delete("again") levelManager.show("again"))"));
+    }
+    Script::instance().runWaiting();
+    EXPECT_EQ(currentLevel->name, "again");
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "Error, can not delete the level 'again' because it is the current level."});
 }
 
 // Names are keys, never script text.
