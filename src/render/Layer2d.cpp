@@ -131,5 +131,7 @@ void pickPanels2d() {
     // A click quicker than a frame brings both events at once: the press handler runs before
     // the release handler, as for a held press, so that no click is lost.
     if (mouse.lDown) Script::instance().callFieldFunction("obj", name, "onMouseLDown");
-    if (mouse.lUp) Script::instance().callFieldFunction("obj", name, "onMouseLUp");
+    // A press handler may delete its own panel (a close button): then no release reaches it.
+    const bool stillThere = currentLevel && (currentLevel->panelMap.contains(name) || currentLevel->textPanelMap.contains(name));
+    if (mouse.lUp && stillThere) Script::instance().callFieldFunction("obj", name, "onMouseLUp");
 }

@@ -238,6 +238,23 @@ TEST_F(Layer2dTest, PickingFindsTheTopClickablePanelAndCallsItsHandlers) {
     }
 }
 
+// A close button: its press handler deletes it, and the release of the same quick click
+// reaches nothing and reports nothing.
+TEST_F(Layer2dTest, APanelItsPressHandlerDeletesGetsNoRelease) {
+    panel("close").scale = Vector2(50, 50);
+    ASSERT_TRUE(Script::instance().doString(
+        "released = false "
+        "obj.close.onMouseLDown = function() level.delete('close') end "
+        "obj.close.onMouseLUp = function() released = true end"));
+    frame();
+    mouse.pos = Vector2(10, -10);
+    mouse.lDown = mouse.lUp = true;
+    frame();
+    EXPECT_FALSE(level->panelMap.contains("close"));
+    EXPECT_EQ(evalScript("released"), "false");
+    EXPECT_TRUE(messages.since().empty()) << messages.newest();
+}
+
 TEST_F(Layer2dTest, APanelNameIsNeverRunAsScript) {
     const std::string name = "p.onMouseLDown~=nil then pwned=1 end if obj.p";
     Panel& p = panel(name);
