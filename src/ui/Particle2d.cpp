@@ -3,11 +3,12 @@
 #include <GL/gl.h>
 
 #include <cmath>
-#include <exception>
+#include <new>
 
 #include "core/Profiler.h"
 #include "core/Random.h"
 #include "core/ScriptMessages.h"
+#include "core/TextUtils.h"
 #include "render/GlEntryPoints.h"
 #include "render/Textures.h"
 
@@ -45,24 +46,32 @@ void Particle2d::respawn(Item& p, Random& random) const {
     p.velocity.y = nextOf(random) * velocityRandom.y + velocity.y;
 }
 
+void Particle2d::refuseNumber(const std::string& reason) {
+    ScriptMessages::instance().add("Particle2d error: number " + intToString(number) + " " + reason);
+    number = heldNumber;
+}
+
 void Particle2d::advance(float t, Random& random) {
+    if (number > maxNumber) refuseNumber("is more than an emitter holds (at most " + intToString(maxNumber) + ")");
     if (number != count) {
-        items.clear();
-        items.shrink_to_fit();
-        count = 0;
         if (number <= 0) {
-            count = number;
-            return;
-        }
-        try {
-            items.resize(static_cast<size_t>(number));
-        } catch (const std::exception&) {
-            // Too many to hold: the emitter stays empty and tries again next frame.
             items.clear();
+            items.shrink_to_fit();
+            count = number;
+            heldNumber = number;
             return;
         }
+        std::vector<Item> pool;
+        try {
+            pool.resize(static_cast<size_t>(number));
+        } catch (const std::bad_alloc&) {
+            refuseNumber("needs more memory than there is");
+            return;
+        }
+        items = std::move(pool);
         for (Item& item : items) respawn(item, random);
         count = number;
+        heldNumber = number;
         return;
     }
     for (Item& p : items) {

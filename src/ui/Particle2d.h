@@ -49,6 +49,14 @@ struct Particle2d {
     bool on = true;
     ScriptVariable* table = nullptr;
 
+    // The number the particles were last built for (the default before the first frame): a
+    // refused number goes back to it.
+    int heldNumber = 100;
+
+    // The most particles an emitter holds: a larger number is refused with a message and
+    // the emitter keeps the particles it has.
+    static constexpr int maxNumber = 1000000;
+
     // A mipmapped texture of the file for the "sprite" type; false with a message, the
     // previous texture kept.
     bool loadTexture(const std::string& file);
@@ -57,6 +65,8 @@ struct Particle2d {
     // One frame: rebuilds the particles when `number` changed, otherwise ages, moves,
     // jitters, renews or retires each of them.
     void advance(float timeFactor, Random& random);
+    // Reports the number with the reason it cannot be had and puts it back to heldNumber.
+    void refuseNumber(const std::string& reason);
     // The particles as one batch of lines, sprites or plain quads.
     void emit();
     // advance with the engine's generator and time factor, then emit.

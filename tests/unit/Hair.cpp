@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "BoundLevel.h"
 #include "core/Random.h"
@@ -12,6 +14,7 @@
 #include "scene/objects/Hair.h"
 #include "script/Script.h"
 
+#include "ScriptEval.h"
 #include "ScriptMessageMark.h"
 
 namespace {
@@ -206,6 +209,36 @@ TEST_F(HairScriptTest, SetObjectGrowsOnTheNamedMesh) {
     EXPECT_EQ(hair->mesh, nullptr);
     ASSERT_TRUE(run("obj.grass:setObject('ground')"));
     EXPECT_EQ(hair->mesh, currentLevel->polyMeshMap.get("ground"));
+    EXPECT_EQ(hair->strands.size(), 100u);
+}
+
+// A number of strands no hair can hold (2^31, or inf, which the int field takes as its
+// largest value) is refused with a message: the strands stay where they grew, the number
+// goes back to theirs, and nothing regrows.
+TEST_F(HairScriptTest, NumbersBeyondTheCeilingAreRefusedAndTheStrandsStay) {
+    ASSERT_TRUE(run("obj.grass:setObject('ground')"));
+    hair->advance(1.0f);
+    ASSERT_EQ(hair->strands.size(), 100u);
+    const Vector3 root = hair->strands[0].points[0];
+    const std::string refused = "Hair error: number 2147483647 is more than a hair grows (at most 100000)";
+    for (const char* number : {"2^31", "math.huge", "100001"}) {
+        SCOPED_TRACE(number);
+        messages.mark();
+        ASSERT_TRUE(run(std::string("obj.grass.number = ") + number));
+        hair->advance(1.0f);
+        const std::vector<std::string> said = messages.since();
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].rfind("Hair error: number ", 0), 0u) << said[0];
+        EXPECT_NE(said[0].find(" is more than a hair grows (at most 100000)"), std::string::npos) << said[0];
+        EXPECT_EQ(evalScript("obj.grass.number"), "100");
+        ASSERT_EQ(hair->strands.size(), 100u);
+        EXPECT_EQ(hair->strands[0].points[0], root);
+    }
+    // Attaching again grows the strands anew, with the number refused first.
+    messages.mark();
+    ASSERT_TRUE(run("obj.grass.number = 2^31 obj.grass:setObject('ground')"));
+    EXPECT_EQ(messages.since(), std::vector<std::string>{refused});
+    EXPECT_EQ(hair->number, 100);
     EXPECT_EQ(hair->strands.size(), 100u);
 }
 

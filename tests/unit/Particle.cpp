@@ -52,6 +52,44 @@ TEST(Particle, FirstAdvanceMakesThePoolAndResizingKeepsTheFirstParticles) {
     EXPECT_EQ(emitter.active(), 0);
 }
 
+// A number no emitter can hold (a script's 2e9 asked for 136 GB) is refused with a
+// message; the emitter keeps its particles and its number.
+TEST(Particle, NumbersBeyondTheCeilingAreRefusedAndThePoolStays) {
+    randomState.seed(5);
+    Particle emitter;
+    emitter.advance(1.0f);
+    ASSERT_EQ(emitter.active(), 100);
+    const Particle::Item first = emitter.items[0];
+    ScriptMessageMark messages;
+    const struct {
+        float number;
+        const char* said;
+    } cases[] = {
+        {2e9f, "Particle error: number 2e+09 is more than an emitter holds (at most 1000000)"},
+        {1e30f, "Particle error: number 1e+30 is more than an emitter holds (at most 1000000)"},
+        {INFINITY, "Particle error: number inf is more than an emitter holds (at most 1000000)"},
+        {NAN, "Particle error: number nan is more than an emitter holds (at most 1000000)"},
+        {Particle::maxNumber + 1.0f, "Particle error: number 1e+06 is more than an emitter holds (at most 1000000)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        messages.mark();
+        emitter.number = c.number;
+        emitter.advance(0.0f);
+        EXPECT_EQ(messages.since(), std::vector<std::string>{c.said});
+        EXPECT_EQ(emitter.number, 100.0f);
+        EXPECT_EQ(emitter.active(), 100);
+        ASSERT_EQ(emitter.items.size(), 100u);
+        EXPECT_EQ(emitter.items[0].pos, first.pos);  // advanced by a time factor of 0
+        EXPECT_EQ(emitter.items[0].lifetime, first.lifetime);
+    }
+    // Below the ceiling, and far below zero, numbers take as before.
+    emitter.number = -1e30f;
+    emitter.advance(0.0f);
+    EXPECT_EQ(emitter.number, 0.0f);
+    EXPECT_EQ(emitter.active(), 0);
+}
+
 TEST(Particle, RespawnDrawsItsFifteenNumbersInOrder) {
     Particle emitter;
     emitter.life = 0;

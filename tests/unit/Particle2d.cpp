@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/Random.h"
+
+#include "ScriptMessageMark.h"
 
 namespace {
 
@@ -117,6 +122,29 @@ TEST(Particle2d, FramesMoveAgeRenewAndRetire) {
     e.number = -4;
     e.advance(1, random);
     EXPECT_TRUE(e.items.empty());
+}
+
+// A number no emitter can hold is refused with a message; the particles stay as they were.
+TEST(Particle2d, NumbersBeyondTheCeilingAreRefusedAndTheParticlesStay) {
+    Particle2d e;
+    Random random;
+    random.seed(3);
+    e.advance(1, random);
+    ASSERT_EQ(e.items.size(), 100u);
+    const Vector2 first = e.items[0].pos;
+    ScriptMessageMark messages;
+    for (int number : {INT_MAX, Particle2d::maxNumber + 1}) {
+        SCOPED_TRACE(number);
+        messages.mark();
+        e.number = number;
+        e.advance(0, random);
+        EXPECT_EQ(messages.since(), std::vector<std::string>{"Particle2d error: number " + std::to_string(number) +
+                                                             " is more than an emitter holds (at most 1000000)"});
+        EXPECT_EQ(e.number, 100);
+        EXPECT_EQ(e.count, 100);
+        ASSERT_EQ(e.items.size(), 100u);
+        EXPECT_EQ(e.items[0].pos, first);
+    }
 }
 
 TEST(Particle2d, JitterFrequencyDecidesWhoseVelocityChanges) {

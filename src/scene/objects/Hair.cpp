@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include <GL/gl.h>
 
@@ -11,6 +12,7 @@
 #include "core/Random.h"
 #include "core/ScriptMessages.h"
 #include "core/SortIds.h"
+#include "core/TextUtils.h"
 #include "render/ImageData.h"
 #include "scene/objects/DrawState.h"
 #include "scene/Level.h"
@@ -176,8 +178,19 @@ HairStrand Hair::makeStrand(const HairTriangle& triangle, float a, float b) cons
     return strand;
 }
 
+void Hair::refuseNumber(const std::string& reason) {
+    ScriptMessages::instance().add("Hair error: number " + intToString(number) + " " + reason);
+    number = builtNumber;
+}
+
+namespace {
+
+std::string tooManyStrands() { return "is more than a hair grows (at most " + intToString(Hair::maxNumber) + ")"; }
+
+}  // namespace
+
 void Hair::build() {
-    strands.clear();
+    if (number > maxNumber) refuseNumber(tooManyStrands());
     std::vector<HairTriangle> found = collectTriangles();
     std::vector<SortPair> byArea(found.size());
     totalArea = 0.0f;
@@ -198,19 +211,31 @@ void Hair::build() {
         triangles.push_back(t);
     }
     // A mesh without area gives no place to grow.
-    if (number <= 0 || triangles.empty() || !(totalArea > 0.0f) || !std::isfinite(totalArea)) return;
-    const bool thinned = !densityMap.bytes.empty();
-    strands.reserve(static_cast<size_t>(number));
-    for (int s = 0; s < number; ++s) {
-        for (int attempt = 0; attempt < maxPlacementAttempts; ++attempt) {
-            const float a = static_cast<float>(r() * totalArea);
-            const float b = static_cast<float>(r());
-            const HairTriangle& t = triangles[static_cast<size_t>(pickTriangle(triangles, a))];
-            if (thinned && !acceptByDensity(t, a, b)) continue;
-            strands.push_back(makeStrand(t, a, b));
-            break;
-        }
+    if (number <= 0 || triangles.empty() || !(totalArea > 0.0f) || !std::isfinite(totalArea)) {
+        strands.clear();
+        builtNumber = number;
+        return;
     }
+    const bool thinned = !densityMap.bytes.empty();
+    std::vector<HairStrand> grown;
+    try {
+        grown.reserve(static_cast<size_t>(number));
+        for (int s = 0; s < number; ++s) {
+            for (int attempt = 0; attempt < maxPlacementAttempts; ++attempt) {
+                const float a = static_cast<float>(r() * totalArea);
+                const float b = static_cast<float>(r());
+                const HairTriangle& t = triangles[static_cast<size_t>(pickTriangle(triangles, a))];
+                if (thinned && !acceptByDensity(t, a, b)) continue;
+                grown.push_back(makeStrand(t, a, b));
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        refuseNumber("needs more memory than there is");
+        return;
+    }
+    strands = std::move(grown);
+    builtNumber = number;
 }
 
 bool Hair::attachObject(const std::string& meshName) {
@@ -237,6 +262,8 @@ bool Hair::readDensityMap(const Path& file) {
 
 void Hair::advance(float t) {
     if (!mesh) return;
+    // Refused before the changes are compared, so that a refused number rebuilds nothing.
+    if (number > maxNumber) refuseNumber(tooManyStrands());
     const bool fresh = !built.valid;
     const auto follow = [&](auto& cached, const auto& value) {
         if (fresh || !(cached == value)) {

@@ -83,9 +83,15 @@ struct Hair {
     std::string name;
     ScriptVariable* table = nullptr;
 
+    // The number of the last build: a refused number goes back to it.
+    int builtNumber = 100;
+
     // Up to this many placements are tried for one strand against the density map; a map
     // that is black where the mesh's coordinates fall leaves the strand out.
     static constexpr int maxPlacementAttempts = 1000;
+    // The most strands a hair grows: a larger number is refused with a message, and the
+    // hair keeps its strands.
+    static constexpr int maxNumber = 100000;
 
     // One call of the scene draw: rebuilds on parameter changes, scrolls the wind, draws.
     void draw();
@@ -94,8 +100,11 @@ struct Hair {
     // The draw half: every strand bent by the wind.
     void render() const;
 
-    // Regrows every strand over the mesh.
+    // Regrows every strand over the mesh. A number above maxNumber, or one the memory
+    // cannot hold, is refused and the strands stay as they are.
     void build();
+    // Reports the number with the reason it cannot be had and puts it back to builtNumber.
+    void refuseNumber(const std::string& reason);
     // Attaches the current Level's polymesh of that name and builds; false with a message.
     bool attachObject(const std::string& meshName);
     // Fill the wind or density map from an image file; false with a message.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <span>
 #include <type_traits>
 
@@ -13,6 +14,7 @@
 #include "core/Profiler.h"
 #include "core/Random.h"
 #include "core/ScriptMessages.h"
+#include "core/TextUtils.h"
 #include "render/GlEntryPoints.h"
 #include "render/Hardware.h"
 #include "render/ShaderManager.h"
@@ -63,6 +65,11 @@ Particle::~Particle() {
     if (bufferMade && glDeleteBuffersARB) glDeleteBuffersARB(1, &buffer);
 }
 
+void Particle::refuseNumber(const std::string& reason) {
+    ScriptMessages::instance().add("Particle error: number " + floatToString(number) + " " + reason);
+    number = heldNumber;
+}
+
 void Particle::respawn(Item& item) const {
     item.alive = true;
     item.age = 0.0f;
@@ -85,7 +92,11 @@ void Particle::respawn(Item& item) const {
 }
 
 void Particle::advance(float t) {
-    int n = static_cast<int>(number);
+    // Compared before any conversion: NaN and numbers beyond the int range have no int value.
+    if (!(number <= static_cast<float>(maxNumber))) {
+        refuseNumber("is more than an emitter holds (at most " + intToString(maxNumber) + ")");
+    }
+    int n = number < 0.0f ? -1 : static_cast<int>(number);
     const int k = static_cast<int>(count);
     if (n != k) {
         if (n < 0) {
@@ -93,12 +104,19 @@ void Particle::advance(float t) {
             n = 0;
         }
         if (n > k) {
-            std::vector<Item> pool(static_cast<size_t>(n));
+            std::vector<Item> pool;
+            try {
+                pool.resize(static_cast<size_t>(n));
+            } catch (const std::bad_alloc&) {
+                refuseNumber("needs more memory than there is");
+                return;
+            }
             std::copy_n(items.begin(), std::max(k, 0), pool.begin());
             for (int i = k; i < n; ++i) respawn(pool[static_cast<size_t>(i)]);
             items = std::move(pool);
         }
         count = number;
+        heldNumber = number;
         return;
     }
     // The three axes are worked on side by side in one register, without branches: whether

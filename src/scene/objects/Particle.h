@@ -54,6 +54,14 @@ struct Particle {
     bool on = true;
     ScriptVariable* table = nullptr;
 
+    // The number the pool last followed (the default before the first draw): a refused
+    // number goes back to it.
+    float heldNumber = 100.0f;
+
+    // The most particles an emitter holds: a larger number is refused with a message and
+    // the emitter keeps the particles it has.
+    static constexpr int maxNumber = 1000000;
+
     Particle() = default;
     ~Particle();
     Particle(const Particle&) = delete;
@@ -63,11 +71,14 @@ struct Particle {
     void draw();
     // The update half of draw, without GL: when number changed, only the pool follows it;
     // otherwise every particle ages, jitters and moves by the time factor t, or is reborn.
+    // A number above maxNumber, or one the memory cannot hold, is put back to heldNumber.
     void advance(float t);
     // The draw half: the current particles as lines, sprites or points.
     void render();
     // New start values for one particle (15 random draws in a fixed order).
     void respawn(Item& item) const;
+    // Reports the number with the reason it cannot be had and puts it back to heldNumber.
+    void refuseNumber(const std::string& reason);
     // The sprite image through the renderer's texture loader; false with a message.
     bool loadTexture(const Path& path);
     // The particles drawn and advanced: count, truncated.
