@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <signal.h>
+#include <sys/time.h>
 
 namespace platform {
 
@@ -9,17 +10,38 @@ namespace {
 
 volatile sig_atomic_t togglePending = 0;
 volatile sig_atomic_t quitPending = 0;
+volatile sig_atomic_t quitSignal = 0;
 bool installed = false;
+
+// How long a quit request may wait for the pump before the process ends without it: a
+// frame that runs on (a long draw, a script in an endless loop) must not hold the run.
+constexpr suseconds_t quitGraceMicroseconds = 300000;
+
+void setQuitTimer(suseconds_t microseconds) {
+    itimerval timer = {};
+    timer.it_value.tv_usec = microseconds;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+void endTheDefaultWay(int number) {
+    signal(number, SIG_DFL);
+    raise(number);
+}
 
 extern "C" void onToggleSignal(int) { togglePending = 1; }
 
 extern "C" void onQuitSignal(int number) {
     if (quitPending) {
-        signal(number, SIG_DFL);
-        raise(number);
+        endTheDefaultWay(number);
         return;
     }
     quitPending = 1;
+    quitSignal = number;
+    setQuitTimer(quitGraceMicroseconds);
+}
+
+extern "C" void onQuitTimer(int) {
+    if (quitPending) endTheDefaultWay(quitSignal);
 }
 
 void install(int number, void (*handler)(int)) {
@@ -38,6 +60,7 @@ void installSignalHandlers() {
     install(SIGUSR1, onToggleSignal);
     install(SIGTERM, onQuitSignal);
     install(SIGINT, onQuitSignal);
+    install(SIGALRM, onQuitTimer);
 }
 
 bool takeToggleRequest() {
@@ -48,6 +71,7 @@ bool takeToggleRequest() {
 
 bool takeQuitRequest() {
     if (!quitPending) return false;
+    setQuitTimer(0);
     quitPending = 0;
     return true;
 }

@@ -4,8 +4,9 @@ namespace platform {
 
 // SIGUSR1 asks for the full-screen toggle; SIGTERM and SIGINT ask the program to quit.
 // The handlers only record the request; the event pump turns it into a message. A second
-// quit signal while the first is still untaken ends the process the default way, so a
-// program stuck outside its pump can still be stopped.
+// quit signal while the first is still untaken ends the process the default way, and so
+// does 0.3 s without the pump taking the request (SIGALRM is the engine's own
+// for that), so a program stuck outside its pump still stops within a second.
 void installSignalHandlers();
 
 bool takeToggleRequest();

@@ -160,6 +160,36 @@ TEST_F(ObjectDraw, DiskIsAFanOfSlicesOverItsSweep) {
     EXPECT_EQ(gltest::feedback([&] { Disk::draw(disk); }).size(), 32u);
 }
 
+// A detail above the ceiling draws as the ceiling: a whole sphere or disk of at most
+// maxDetail slices, not 10^10 quads of a sliver that never finish.
+TEST_F(ObjectDraw, DetailAboveTheCeilingDrawsAsTheCeiling) {
+    const size_t most = static_cast<size_t>(Sphere::maxDetail);
+    Sphere disk;
+    disk.detailU = 1e9f;
+    disk.doubleSided = false;
+    const auto fan = gltest::feedback([&] { Disk::draw(disk); });
+    ASSERT_EQ(fan.size(), most);
+    // The fan goes all the way round: its last slice ends where the first began.
+    EXPECT_EQ(corner(worldVertices(fan.back())[1]), corner(worldVertices(fan.front())[2]));
+
+    Sphere sphere;
+    sphere.doubleSided = false;
+    sphere.detailU = 1e9f;
+    sphere.detailV = 2;  // two stacks down to the lower pole
+    size_t vertices = 0;
+    double lowest = 1;
+    for (const Primitive& p : gltest::feedback([&] { sphere.draw(); }, 1 << 17))
+        for (const Point3& v : worldVertices(p)) {
+            lowest = std::min(lowest, v.y);
+            ++vertices;
+        }
+    EXPECT_TRUE(vertices == 2 * most * 4 || vertices == 2 * most * 6) << vertices;
+    EXPECT_NEAR(lowest, -1.0, 1e-3);
+
+    sphere.detailV = NAN;  // no whole stack, as before
+    EXPECT_TRUE(gltest::feedback([&] { sphere.draw(); }).empty());
+}
+
 TEST_F(ObjectDraw, PointsAndLinesDrawFromTheirPositionAndLeaveTheFlatStateInForce) {
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_LIGHTING);

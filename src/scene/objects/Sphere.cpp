@@ -11,11 +11,14 @@ using drawstate::pushObjectTransform;
 
 namespace {
 
+// A detail above the ceiling draws as the ceiling, steps and angles alike, so that one draw
+// stays within maxDetail x maxDetail quads; NaN stays NaN and draws nothing.
+float bounded(float detail) { return detail > Sphere::maxDetail ? Sphere::maxDetail : detail; }
+
 // The number of whole steps c = 0, 1, ... with c + 1 <= detail (none below 1).
-// Capped so that a wild detail value cannot overflow the count.
 int wholeSteps(float detail) {
     if (!(detail >= 1.0f)) return 0;
-    return static_cast<int>(std::floor(std::fmin(detail, 100000.0f)));
+    return static_cast<int>(std::floor(detail));
 }
 
 void vertexOnSphere(float phi, float theta) {
@@ -29,10 +32,12 @@ void Sphere::draw() const {
     if (!visible) return;
     pushObjectTransform(pos, rot, scale);
     glColor4f(0.0f, 0.0f, 1.0f, 0.5f);
-    const int stacks = wholeSteps(detailV);
-    const int slices = wholeSteps(detailU);
-    const float phiStep = (extentPhi / 180.0f) * (180.0f / detailV);
-    const float thetaStep = (extentTheta / 360.0f) * (360.0f / detailU);
+    const float u = bounded(detailU);
+    const float v = bounded(detailV);
+    const int stacks = wholeSteps(v);
+    const int slices = wholeSteps(u);
+    const float phiStep = (extentPhi / 180.0f) * (180.0f / v);
+    const float thetaStep = (extentTheta / 360.0f) * (360.0f / u);
     glBegin(GL_QUADS);
     for (int c = 0; c < stacks; ++c) {
         const float phi1 = phiStep * static_cast<float>(c);
@@ -61,8 +66,9 @@ void Disk::draw(const Sphere& disk) {
     pushObjectTransform(disk.pos, disk.rot, disk.scale);
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
     glColor4f(0.0f, 0.0f, 0.0f, 0.5f);
-    const int slices = wholeSteps(disk.detailU);
-    const float step = (disk.extentTheta / 360.0f) * (360.0f / disk.detailU);
+    const float u = bounded(disk.detailU);
+    const int slices = wholeSteps(u);
+    const float step = (disk.extentTheta / 360.0f) * (360.0f / u);
     glBegin(GL_TRIANGLES);
     for (int b = 0; b < slices; ++b) {
         const float a1 = step * static_cast<float>(b);

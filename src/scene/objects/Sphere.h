@@ -23,6 +23,9 @@ struct Sphere {
     std::string name;
     ScriptVariable* table = nullptr;
 
+    // The most slices or stacks one draw makes: a detail above it draws as this value.
+    static constexpr float maxDetail = 1000.0f;
+
     void draw() const;
     bool registerScript(Level& level);
 };
