@@ -330,6 +330,18 @@ bool probeGraphicsCard() {
     return result;
 }
 
+bool runStage(const std::function<void()>& stage) {
+    try {
+        stage();
+        return true;
+    } catch (const std::exception& failure) {
+        reportError(std::string("engine error: ") + failure.what());
+    } catch (...) {
+        reportError("engine error: unknown exception");
+    }
+    return false;
+}
+
 void pumpMessages() {
     platform::WindowEvent event;
     for (;;) {
@@ -369,15 +381,25 @@ int runWindowLoop() {
             status = 1;
             break;
         }
-        if (!initializeEngine(glWindow)) {
+        bool started = false;
+        const bool ran = runStage([&] {
+            started = initializeEngine(glWindow);
+            if (!started) return;
+            mouse.takeCursorAsStart();
+            pumpMessages();
+        });
+        if (!ran) {
+            destroyGLWindow(glWindow);
+            keepRunning = false;
+            return 1;
+        }
+        if (!started) {
             Logs::instance().write("initialize unsuccessful!");
             requestQuit(glWindow);
             destroyGLWindow(glWindow);
             status = 1;
             continue;
         }
-        mouse.takeCursorAsStart();
-        pumpMessages();
         destroyGLWindow(glWindow);
     }
     return status;
@@ -431,7 +453,9 @@ int WinMain(const std::vector<std::string>& arguments) {
     Level* level = new Level;
     currentLevel = level;
     levels.push_back(level);
-    if (!settings.levelPath.empty() && !level->load(Path(settings.levelPath))) {
+    bool loaded = true;
+    if (!settings.levelPath.empty() &&
+        !(runStage([&] { loaded = level->load(Path(settings.levelPath)); }) && loaded)) {
         const std::string message = "Error: could not load level '" + settings.levelPath + "'";
         // A box (when dialogs show) is not the terminal the viewer was started from.
         if (!platform::dialogsDisabled()) std::fprintf(stderr, "%s\n", message.c_str());
@@ -440,7 +464,8 @@ int WinMain(const std::vector<std::string>& arguments) {
         return 1;
     }
 
-    if (!initScripts()) {
+    bool scripted = false;
+    if (!runStage([&] { scripted = initScripts(); }) || !scripted) {
         log.write("initialize unsuccessful!");
         unregisterWindowClass(windowClass);
         return 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ extern bool createFullScreen;
 extern std::string windowTitle;
 
 // The whole run: start-up, window loop, ending. Returns the process exit status: 0 after
-// the window was closed, 1 when the start failed.
+// the window was closed, 1 when the start failed or the run ended on an engine error.
 int WinMain(const std::vector<std::string>& arguments);
 
 // Applies "-w", "-h" and "--fullscreen" to the current window values and returns the
@@ -27,6 +28,11 @@ void classifyStartFile(const std::string& startFile, EngineSettings& settings);
 // After classifyStartFile: why the player cannot start on the start file (a folder, or an
 // ending that is neither kind), naming the file and the accepted kinds; "" when it can.
 std::string startFileError(const std::string& startFile, const EngineSettings& settings);
+
+// Runs one stage of the run. An exception that escapes it (a failure no operation
+// handled) is reported as "engine error: " and its text, and gives false: the run then
+// ends as after a failed start, its window destroyed, with status 1.
+bool runStage(const std::function<void()>& stage);
 
 // A hidden window with a GL context: true when the driver offers multitexturing.
 bool probeGraphicsCard();

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
+#include "core/Logger.h"
 #include "platform/Events.h"
 #include "script/Script.h"
 
@@ -159,4 +162,31 @@ TEST(WindowLoopPump, MessagesComeBetweenFramesAndQuitEndsThePump) {
     EXPECT_EQ(framesSoFar(), 2);
     EXPECT_EQ(markerFrames, std::vector<int>{2});
     ASSERT_TRUE(Script::instance().doString("perframe = nil"));
+}
+
+// What escapes a stage of the run (the start-up, the frames) is reported and ends the run
+// with a failure, instead of aborting the player.
+TEST(WindowLoopStage, AnEscapingExceptionIsReportedAndFailsTheStage) {
+    bool ran = false;
+    EXPECT_TRUE(runStage([&] { ran = true; }));
+    EXPECT_TRUE(ran);
+
+    const struct {
+        std::function<void()> stage;
+        const char* logged;
+    } cases[] = {
+        {[] { throw std::bad_alloc(); }, "ERROR:engine error: std::bad_alloc"},
+        {[] { throw std::length_error("vector::_M_default_append"); },
+         "ERROR:engine error: vector::_M_default_append"},
+        {[] { throw 7; }, "ERROR:engine error: unknown exception"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(runStage(c.stage));
+        const std::string shown = testing::internal::GetCapturedStderr();
+        const std::string& line = Logs::instance().getLines().back();
+        EXPECT_EQ(line.substr(line.find("]: ") + 3), c.logged);
+        EXPECT_NE(shown.find("Error!: engine error: "), std::string::npos) << shown;
+    }
 }
