@@ -25,9 +25,11 @@ void TextPanel::setScissor(float x, float y, float w, float h) {
 }
 
 void TextPanel::setFont(const std::string& fontName) {
-    if (fontManager.fontNames.contains(fontName))
-        font = fontManager.fontNames.get(fontName);
-    else
+    if (fontManager.fontNames.contains(fontName)) {
+        const int chosen = fontManager.fontNames.get(fontName);
+        if (chosen != font) noFontReported = false;
+        font = chosen;
+    } else
         ScriptMessages::instance().add("Error, no font named '" + fontName + "'");
 }
 
@@ -36,6 +38,7 @@ bool TextPanel::setText(const std::string& newText) {
         Logs::instance().write("Error, could not set text.  No fonts loaded");
         return false;
     }
+    if (newText != text) noFontReported = false;
     text = newText;
     const int f = font == -1 ? fontManager.getDefaultFont() : font;
     float rx = 1;
@@ -52,7 +55,9 @@ bool TextPanel::setText(const std::string& newText) {
 void TextPanel::draw() {
     if (!visible || !(color.w > 0)) return;
     if (fontManager.fontCount() == 0) {
-        Logs::instance().write("Error, trying to draw a text panel when there are no loaded fonts.");
+        if (!noFontReported)
+            Logs::instance().write("Error, trying to draw a text panel when there are no loaded fonts.");
+        noFontReported = true;
         return;
     }
     const int f = font == -1 || font >= fontManager.fontCount() ? fontManager.getDefaultFont() : font;

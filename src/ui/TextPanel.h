@@ -36,6 +36,9 @@ struct TextPanel {
     Vector3 pos;
     Vector2 scale{100.0f, 100.0f};
     ScriptVariable* table = nullptr;
+    // The draw found no font and said so: it says it again only after the text or the font
+    // changed, not every frame.
+    bool noFontReported = false;
 
     // Stores the rectangle and puts it in force for good.
     void setScissor(float x, float y, float w, float h);

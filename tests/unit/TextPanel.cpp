@@ -111,6 +111,36 @@ TEST_F(TextPanelTest, SetTextWithoutFontsOnlyLogs) {
     EXPECT_NE(lines.back().find("Error, could not set text.  No fonts loaded"), std::string::npos);
 }
 
+// Without fonts every draw of a panel failed with a log line, 400 MB of main.log in 3,000
+// frames: each panel says it once, and again only once its text or font has changed.
+TEST_F(TextPanelTest, DrawWithoutFontsLogsOncePerPanelUntilItsTextChanges) {
+    ASSERT_EQ(fontManager.fontCount(), 0);
+    TextPanel& first = add("quietFirst");
+    TextPanel& second = add("quietSecond");
+    const auto said = [] {
+        size_t n = 0;
+        for (const std::string& line : Logs::instance().getLines())
+            n += line.find("]: Error, trying to draw a text panel when there are no loaded fonts.") != std::string::npos;
+        return n;
+    };
+    const size_t before = said();
+    for (int frame = 0; frame < 50; ++frame) {
+        first.draw();
+        second.draw();
+    }
+    EXPECT_EQ(said() - before, 2u);
+
+    // A font comes and goes; only the panel whose text changed meanwhile says it again.
+    loadBlockFont("passing");
+    first.setText("changed");
+    fontManager.deleteFonts();
+    for (int frame = 0; frame < 50; ++frame) {
+        first.draw();
+        second.draw();
+    }
+    EXPECT_EQ(said() - before, 3u);
+}
+
 TEST_F(TextPanelTest, SetTextSizesTheBox) {
     loadBlockFont("block");
     TextPanel& pixel = add("pixel");
