@@ -29,6 +29,7 @@ struct ImageData {
     std::string directory;
     std::string name;
     std::string error;
+    uint32_t glTexture = 0;  // the blank texture made with an image of texture.add; 0 for none
 
     // True when there is a pixel buffer that no holder has released yet. Code that reaches
     // an image through a copy (the image list) must test this before touching pixels.

@@ -1,3 +1,5 @@
+#include <GL/gl.h>
+
 #include <cmath>
 #include <cstdint>
 
@@ -31,7 +33,33 @@ void remapIndex(int& slot, int removed) {
     else if (slot > removed) --slot;
 }
 
+// What a removed entry alone holds goes with it: its GL texture, unless another entry of
+// the Level draws with the same one (the faces of a cube map, the entries of one file), and
+// its pixels, unless another entry or a listed image shares them.
+void releaseEntry(const Level& level, TextureImage& entry) {
+    bool textureShared = false;
+    bool pixelsShared = false;
+    for (const auto* list : {&level.textures, &level.lightmaps})
+        for (const TextureImage& other : *list) {
+            if (&other == &entry) continue;
+            textureShared = textureShared || (other.uploaded && other.glId == entry.glId);
+            pixelsShared = pixelsShared || (entry.pixels && other.pixels == entry.pixels);
+        }
+    for (const ImageData& image : loadedImages)
+        pixelsShared = pixelsShared || (entry.pixelsLoaded && image.dataLoaded.get() == entry.pixelsLoaded);
+    if (entry.uploaded && !textureShared) {
+        // A texture loaded from a file (a material's) goes with its description; one that
+        // the entry built itself has none.
+        if (textureImageMap.count(static_cast<int32_t>(entry.glId)))
+            deleteLoadedTexture(static_cast<int32_t>(entry.glId));
+        else
+            glDeleteTextures(1, &entry.glId);
+    }
+    if (!pixelsShared) entry.releasePixels();
+}
+
 void removeTexture(Level& level, std::size_t index) {
+    releaseEntry(level, level.textures[index]);
     level.textures.erase(level.textures.begin() + static_cast<long>(index));
     if (level.textureCount > 0) --level.textureCount;
     for (Material* material : level.materials)
@@ -89,13 +117,15 @@ int textureAdd(lua_State* L) {
     if (args.size() != 4) return report("Error: add takes four arguments"), 0;
     int32_t x = 0, y = 0, depth = 0;
     const bool numbers = args[0].isString() && args[1].isNumber() && args[2].isNumber() && args[3].isNumber();
-    // Sizes that are not positive, or whose pixel bytes (or the RGBA texture's) overflow the
-    // 32-bit data size, are refused like a wrong type.
+    // Sizes that are not positive or beyond the ceilings, and images the memory cannot hold,
+    // are refused like a wrong type.
     if (!numbers || !truncatedInt(args[1].value.number, x) || !truncatedInt(args[2].value.number, y) ||
-        !truncatedInt(args[3].value.number, depth) || x <= 0 || y <= 0 || depth <= 0 ||
-        uint64_t(x) * uint64_t(y) * uint64_t(std::max(depth, 4)) > UINT32_MAX)
+        !truncatedInt(args[3].value.number, depth) || x <= 0 || y <= 0 || depth <= 0 || x > maxImageSide ||
+        y > maxImageSide || depth > maxImageBytesPerPixel)
         return report("Error: add bad arguments"), 0;
+    const std::size_t listed = loadedImages.size();
     createImage(args[0].stringValue, x, y, depth);
+    if (loadedImages.size() == listed) report("Error: add bad arguments");
     return 0;
 }
 
@@ -118,11 +148,15 @@ void deleteTexture(Level* level, const std::string& name) {
     }
 
     if (image != loadedImages.size()) {
+        if (const GLuint blank = loadedImages[image].glTexture) glDeleteTextures(1, &blank);
         loadedImages[image].releasePixels();
         loadedImages.erase(loadedImages.begin() + static_cast<long>(image));
     }
     if (texture != -1) removeTexture(*level, static_cast<std::size_t>(texture));
-    if (lightmap != -1) level->removeLightmapAt(static_cast<std::size_t>(lightmap));
+    if (lightmap != -1) {
+        releaseEntry(*level, level->lightmaps[static_cast<std::size_t>(lightmap)]);
+        level->removeLightmapAt(static_cast<std::size_t>(lightmap));
+    }
     removeImageEntry(name);
 }
 

@@ -211,21 +211,31 @@ uint32_t EmptyTexture(int32_t width, int32_t height) {
 }
 
 uint32_t createImage(const std::string& name, int32_t width, int32_t height, int32_t bytesPerPixel) {
-    const std::size_t size =
-        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(bytesPerPixel);
+    const std::size_t area = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::size_t size = area * static_cast<std::size_t>(bytesPerPixel);
     ImageData image;
     image.pixels = allocatePixels(size);
-    if (image.pixels) std::memset(image.pixels, 0, size);
+    // What the memory cannot hold is not made at all.
+    if (!image.pixels) return 0;
+    std::memset(image.pixels, 0, size);
 
     GLuint texture = 0;
     if (glContextReady()) {
-        std::vector<unsigned char> zeros(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+        unsigned char* zeros = allocatePixels(area * 4);
+        if (!zeros) {
+            freePixels(image.pixels);
+            return 0;
+        }
+        std::memset(zeros, 0, area * 4);
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, 4, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, 4, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        freePixels(zeros);
     }
+    // Kept with the image, so that texture.delete frees it.
+    image.glTexture = texture;
 
     image.bytesPerPixel = static_cast<uint32_t>(bytesPerPixel);
     image.bitsPerPixel = 8 * image.bytesPerPixel;
@@ -242,6 +252,13 @@ uint32_t createImage(const std::string& name, int32_t width, int32_t height, int
 }
 
 ImageData imageDataOf(int32_t textureName) { return textureImageMap[textureName]; }
+
+void deleteLoadedTexture(int32_t textureName) {
+    if (textureName <= 0) return;
+    const GLuint name = static_cast<GLuint>(textureName);
+    if (glContextReady()) glDeleteTextures(1, &name);
+    textureImageMap.erase(textureName);
+}
 
 namespace {
 

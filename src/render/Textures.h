@@ -38,8 +38,17 @@ int32_t loadPaddedTexture(Path path);
 ImageData loadImageInfo(Path path);
 // A zero-filled RGBA texture of any size, for render targets.
 uint32_t EmptyTexture(int32_t width, int32_t height);
-// A blank image of `bytesPerPixel`, listed and published as image[name]; its GL texture.
+// The largest image texture.add makes: sides of at most 8192 pixels, at most 4 bytes a
+// pixel (256 MiB of pixels).
+inline constexpr int32_t maxImageSide = 8192;
+inline constexpr int32_t maxImageBytesPerPixel = 4;
+// A blank image of `bytesPerPixel`, listed and published as image[name]; its GL texture,
+// which the listed image keeps. Nothing is made (and 0 returned) when the memory cannot
+// hold the pixels.
 uint32_t createImage(const std::string& name, int32_t width, int32_t height, int32_t bytesPerPixel);
+// Deletes a GL texture that the loaders made, with its description: GL hands out new names
+// rather than reusing freed ones, so a description kept after its texture stays for good.
+void deleteLoadedTexture(int32_t textureName);
 // A copy of the description kept under a GL texture name (an empty one is kept for an
 // unknown name).
 ImageData imageDataOf(int32_t textureName);

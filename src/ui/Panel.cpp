@@ -58,10 +58,7 @@ void PanelTextureCache::release(const Path& key) {
         return;
     }
     const auto found = find(key);
-    if (found != end() && found->second > 0 && glContextReady()) {
-        const GLuint texture = static_cast<GLuint>(found->second);
-        glDeleteTextures(1, &texture);
-    }
+    if (found != end() && found->second > 0) deleteLoadedTexture(found->second);
     erase(Textures, key);
     erase(Counts, key);
 }

@@ -57,6 +57,9 @@ TEST_F(ImageTables, MisusedFunctionsReportTheirMessages) {
         {"texture.add('x', 2, 2, -3)", "Error: add bad arguments", "0:nil"},
         {"texture.add('x', 65536, 65536, 3)", "Error: add bad arguments", "0:nil"},
         {"texture.add('x', 1e12, 1, 3)", "Error: add bad arguments", "0:nil"},
+        {"texture.add('x', 8193, 1, 3)", "Error: add bad arguments", "0:nil"},  // beyond the ceilings
+        {"texture.add('x', 1, 8193, 3)", "Error: add bad arguments", "0:nil"},
+        {"texture.add('x', 2, 2, 5)", "Error: add bad arguments", "0:nil"},
         {"texture.delete('missing')", "error, texture 'missing' not found to delete", "0:nil"},
         {"texture.delete('a', 'b')", "Error: add takes four arguments", "0:nil"},
         {"texture.delete(4)", "Error: add bad arguments", "0:nil"},
@@ -187,5 +190,56 @@ TEST_F(ImageTables, DeleteRemovesEveryHolderAndRemapsMaterialSlots) {
     EXPECT_TRUE(messages.since().empty());
 
     level.materials.clear();
+    currentLevel = previous;
+}
+
+// Each texture.add and texture.delete pair left its GL texture behind (256 KB a frame at
+// 256 x 256 in a soak): the delete frees the GL texture and the pixels, of a listed image
+// and of a Level's entry alike; a texture that two entries share goes with the last.
+TEST_F(ImageTables, DeleteFreesTheGlTexturesAndThePixels) {
+    ASSERT_TRUE(run("texture.add('big', 8192, 1, 4)"));  // the largest side
+    ASSERT_TRUE(run("texture.add('blank', 256, 256, 4)"));
+    const ImageData* listed = findListedImage("blank");
+    ASSERT_NE(listed, nullptr);
+    const GLuint blank = listed->glTexture;
+    const std::shared_ptr<bool> pixelsAlive = listed->dataLoaded;
+    ASSERT_NE(blank, 0u);
+    EXPECT_TRUE(glIsTexture(blank));
+    ASSERT_TRUE(run("texture.delete('blank') texture.delete('big')"));
+    EXPECT_FALSE(glIsTexture(blank));
+    EXPECT_FALSE(*pixelsAlive);
+
+    Level level;
+    Level* previous = currentLevel;
+    currentLevel = &level;
+    GLuint names[2] = {0, 0};
+    glGenTextures(2, names);
+    for (GLuint name : names) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        const unsigned char white[3] = {255, 255, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, white);
+    }
+    const struct {
+        const char* name;
+        GLuint texture;
+    } entries[] = {{"solo", names[0]}, {"faceA", names[1]}, {"faceB", names[1]}};
+    for (const auto& e : entries) {
+        TextureImage entry;
+        entry.name = e.name;
+        entry.setGlId(e.texture);
+        entry.width = entry.height = 1;
+        entry.bytesPerPixel = 3;
+        entry.pixels = allocatePixels(3);  // its own buffer: the delete frees it
+        level.textures.push_back(entry);
+    }
+    level.textureCount = 3;
+    ASSERT_TRUE(run("texture.delete('solo')"));
+    EXPECT_FALSE(glIsTexture(names[0]));
+    ASSERT_TRUE(run("texture.delete('faceA')"));
+    EXPECT_TRUE(glIsTexture(names[1]));  // faceB still draws with it
+    ASSERT_TRUE(run("texture.delete('faceB')"));
+    EXPECT_FALSE(glIsTexture(names[1]));
+    EXPECT_TRUE(level.textures.empty());
+    EXPECT_TRUE(messages.since().empty());
     currentLevel = previous;
 }

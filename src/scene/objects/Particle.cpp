@@ -63,6 +63,8 @@ void storeLanes(Particle::Item& item, size_t offset, const Lanes& lanes) {
 
 Particle::~Particle() {
     if (bufferMade && glDeleteBuffersARB) glDeleteBuffersARB(1, &buffer);
+    // The sprite's texture is the emitter's own: every load made a new one.
+    if (texture != -1) deleteLoadedTexture(texture);
 }
 
 void Particle::refuseNumber(const std::string& reason) {
@@ -296,6 +298,7 @@ bool Particle::loadTexture(const Path& path) {
         ScriptMessages::instance().add("Error loading file '" + path.relative() + "', " + imageDataOf(-1).error);
         return false;
     }
+    if (texture != -1 && texture != name) deleteLoadedTexture(texture);
     texture = name;
     return true;
 }
