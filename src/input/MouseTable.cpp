@@ -28,6 +28,8 @@ int mouseLoad(lua_State* L) {
         return 0;
     }
     ImageData image = imageDataOf(id);
+    // The picture it replaces was loaded for the cursor alone.
+    if (mouse.cursorTexture != -1 && mouse.cursorTexture != id) deleteLoadedTexture(mouse.cursorTexture);
     mouse.cursorTexture = id;
     mouse.cursorSize = Vector2(static_cast<float>(image.width), static_cast<float>(image.height));
     return 0;

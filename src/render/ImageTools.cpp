@@ -58,6 +58,11 @@ bool makeThumbnail(const std::string& destination, int size, Path source) {
     if (!glContextReady()) return false;
     const int texture = loadTexture(source);
     if (texture == -1) return false;
+    // The source's texture serves this one draw.
+    const struct Release {
+        int name;
+        ~Release() { deleteLoadedTexture(name); }
+    } release{texture};
     const ImageData image = imageDataOf(texture);
     const int windowWidth = engineSettings->width;
     const int windowHeight = engineSettings->height;

@@ -24,8 +24,14 @@ bool Particle2d::loadTexture(const std::string& file) {
         ScriptMessages::instance().add("Error loading file '" + file + "', " + imageDataOf(-1).error);
         return false;
     }
+    // The sprite it replaces is this emitter's own.
+    if (texture != -1 && texture != loaded) deleteLoadedTexture(texture);
     texture = loaded;
     return true;
+}
+
+Particle2d::~Particle2d() {
+    if (texture != -1) deleteLoadedTexture(texture);
 }
 
 void Particle2d::respawn(Item& p, Random& random) const {

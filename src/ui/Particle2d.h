@@ -15,6 +15,11 @@ class ScriptVariable;
 // A screen-space particle emitter. Heap-allocated and never moved: its table binds its
 // fields.
 struct Particle2d {
+    Particle2d() = default;
+    ~Particle2d();
+    Particle2d(const Particle2d&) = delete;
+    Particle2d& operator=(const Particle2d&) = delete;
+
     struct Item {
         Vector2 pos;
         Vector2 size;

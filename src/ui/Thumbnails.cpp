@@ -15,6 +15,8 @@
 
 Thumbnails::~Thumbnails() {
     if (displayList != 0 && glContextReady()) glDeleteLists(displayList, 1);
+    for (const auto& entry : entries)
+        if (entry->textureLoaded) deleteLoadedTexture(entry->texture);
 }
 
 bool Thumbnails::addFile(const std::string& file) {

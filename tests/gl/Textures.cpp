@@ -12,7 +12,11 @@
 #include "LogLines.h"
 #include "TextureTestFiles.h"
 #include "core/EngineSettings.h"
+#include "input/Mouse.h"
 #include "render/Hardware.h"
+#include "render/ImageTools.h"
+#include "script/Script.h"
+#include "ui/Particle2d.h"
 #include "scene/Level.h"
 #include "scene/TextureImage.h"
 
@@ -281,4 +285,36 @@ TEST_F(TextureLevel, SlowModeMovesTheBaseLevelOfAnEntryWhosePixelsAreGone) {
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, &base);
     EXPECT_EQ(base, 1);
     EXPECT_EQ(levelWidth(GL_TEXTURE_2D), 64);
+}
+
+// Pictures loaded for one use give their textures back: the thumbnail's source after the
+// draw, a 2D emitter's sprite when it loads another or is deleted, the cursor's picture when
+// the cursor loads another.
+TEST_F(TextureGl, PicturesLoadedForOneUseFreeTheirTextures) {
+    writePicture("a.bmp", 8, 8, {200, 40, 10});
+    writePicture("b.bmp", 8, 8, {10, 40, 200});
+    const std::size_t described = textureImageMap.size();
+
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(makeThumbnail("thumb.bmp", 8, Path("a.bmp")));
+    EXPECT_EQ(textureImageMap.size(), described) << "the thumbnail's source texture stays";
+
+    auto* emitter = new Particle2d;
+    ASSERT_TRUE(emitter->loadTexture("a.bmp"));
+    const GLuint first = static_cast<GLuint>(emitter->texture);
+    ASSERT_TRUE(emitter->loadTexture("b.bmp"));
+    const GLuint second = static_cast<GLuint>(emitter->texture);
+    EXPECT_FALSE(glIsTexture(first));
+    EXPECT_TRUE(glIsTexture(second));
+    delete emitter;
+    EXPECT_FALSE(glIsTexture(second));
+    EXPECT_EQ(textureImageMap.size(), described);
+
+    ASSERT_TRUE(registerMouseTable());
+    ASSERT_TRUE(Script::instance().doString("mouse.load('a.bmp')"));
+    const GLuint cursor = static_cast<GLuint>(mouse.cursorTexture);
+    ASSERT_TRUE(glIsTexture(cursor));
+    ASSERT_TRUE(Script::instance().doString("mouse.load('b.bmp')"));
+    EXPECT_FALSE(glIsTexture(cursor));
+    EXPECT_TRUE(glIsTexture(static_cast<GLuint>(mouse.cursorTexture)));
+    EXPECT_EQ(textureImageMap.size(), described + 1);
 }
