@@ -31,4 +31,13 @@ inline void printResult(const std::string& name, const std::string& figure, cons
     std::fflush(stdout);
 }
 
+// A row whose figures could not be compared (a peer missing, a run failed, pictures that
+// differ): met=void with the reason. No field may hold ';' or a line break.
+inline void printVoid(const std::string& name, const std::string& figure, const std::string& reference,
+                      const std::string& target, const std::string& reason) {
+    std::printf("RESULT name=%s; figure=%s; reference=%s; ratio=-; target=%s; met=void (%s)\n", name.c_str(),
+                figure.c_str(), reference.c_str(), target.c_str(), reason.c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace bench

@@ -9,6 +9,7 @@
 #include <tiny_obj_loader.h>
 
 #include "BenchSupport.h"
+#include "ObjGrid.h"
 #include "ScratchFolder.h"
 #include "core/Path.h"
 #include "scene/Level.h"
@@ -25,31 +26,11 @@ double seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool writeGrid(const char* name) {
-    std::FILE* file = std::fopen(name, "wb");
-    if (!file) return false;
-    std::fprintf(file, "# %d triangles\no grid\n", triangles);
-    for (int y = 0; y <= rows; ++y)
-        for (int x = 0; x <= columns; ++x) std::fprintf(file, "v %.4f %.4f %.4f\n", x * 0.1, (x * y % 7) * 0.01, y * 0.1);
-    for (int y = 0; y <= rows; ++y)
-        for (int x = 0; x <= columns; ++x) std::fprintf(file, "vt %.5f %.5f\n", double(x) / columns, double(y) / rows);
-    for (int y = 0; y <= rows; ++y)
-        for (int x = 0; x <= columns; ++x) std::fprintf(file, "vn %.4f %.4f %.4f\n", 0.0, 1.0, (x % 3) * 0.001);
-    const auto index = [](int x, int y) { return y * (columns + 1) + x + 1; };
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns; ++x) {
-            const int a = index(x, y), b = index(x + 1, y), c = index(x + 1, y + 1), d = index(x, y + 1);
-            std::fprintf(file, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b, c, c, c);
-            std::fprintf(file, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, c, c, c, d, d, d);
-        }
-    return std::fclose(file) == 0;
-}
-
 }  // namespace
 
 int main() {
     ScratchFolder scratch("obj");
-    if (!writeGrid("grid.obj")) {
+    if (!bench::writeObjGrid("grid.obj", columns, rows)) {
         std::fprintf(stderr, "could not write grid.obj\n");
         return 1;
     }

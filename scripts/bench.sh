@@ -13,6 +13,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
+# The engines bench/peers measures the player beside; where they cannot be installed, its
+# rows say so and the other benchmarks still run.
+"$root/scripts/setup.sh" "$root/scripts/bench-packages.txt" ||
+  echo "bench: the peer engines could not be installed; bench/peers reports their rows as void" >&2
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 

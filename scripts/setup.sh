@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in scripts/packages.txt that are missing.
+# Installs the Debian packages listed in scripts/packages.txt (or in the list file given as
+# the argument) that are missing.
 # Another package install in progress (or a second run of this script) holds the package
 # locks; we wait for them, up to five minutes, instead of failing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 lock_wait=300  # seconds
-mapfile -t wanted < <(grep -v '^\s*#' "$here/packages.txt" | sed '/^\s*$/d')
+list=${1:-$here/packages.txt}
+mapfile -t wanted < <(grep -v '^\s*#' "$list" | sed '/^\s*$/d')
 missing=()
 for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -1,0 +1,105 @@
+-- LÖVE's side of the peers benchmark (bench/peers.cpp runs it in its scratch folder, which
+-- holds sprite.bmp, font.tga, text.txt and the run's settings in peers.cfg, one "key value"
+-- a line). The mode names the work, as bench/peers/player.lua draws it:
+--   sprites  `count` moving 48 x 48 sprites
+--   text     the characters of text.txt, printed in an image font of the player's glyphs
+--   idle     one 48 x 48 sprite
+-- The marker lines are the player script's: "PEERS warm" after `warmup` frames, "PEERS done"
+-- after `frames` more, whose next frame is saved as `shot` ("PEERS shot"), then the run
+-- ends; idle: "PEERS first" once the first frame is shown, the fifth saved, then it idles.
+-- The loop is LÖVE's own without its 1 ms sleep a frame: both sides run unthrottled.
+
+local settings = {}
+for line in io.lines("peers.cfg") do
+  local key, value = line:match("^(%S+) (.*)$")
+  if key then settings[key] = value end
+end
+local mode = settings.mode or "idle"
+local count = tonumber(settings.count or "2000")
+local warmup = tonumber(settings.warmup or "10")
+local frames = tonumber(settings.frames or "50")
+local shot = settings.shot or "love.tga"
+
+local function mark(text)
+  io.stdout:write("PEERS ", text, "\n")
+  io.stdout:flush()
+end
+
+-- Files of the working folder, which LÖVE's own file system does not reach.
+local function readFile(name)
+  local file = assert(io.open(name, "rb"))
+  local bytes = file:read("*a")
+  file:close()
+  return bytes
+end
+
+local function imageData(name)
+  return love.image.newImageData(love.filesystem.newFileData(readFile(name), name))
+end
+
+local sprite, page, starts = nil, nil, {}
+
+local function setup()
+  if mode == "text" then
+    local glyphs = readFile("glyphs.txt")
+    love.graphics.setFont(love.graphics.newImageFont(imageData("font.tga"), glyphs))
+    page = readFile("text.txt")
+  else
+    sprite = love.graphics.newImage(imageData("sprite.bmp"))
+    for i = 0, count - 1 do
+      starts[i] = {(i * 37) % 976, (i * 53) % 720, 1 + i % 5, 1 + i % 3}
+    end
+  end
+end
+
+local function draw(frame)
+  if mode == "sprites" then
+    for i = 0, count - 1 do
+      local s = starts[i]
+      love.graphics.draw(sprite, (s[1] + s[3] * frame) % 976, (s[2] + s[4] * frame) % 720)
+    end
+  elseif mode == "text" then
+    love.graphics.print(page, 20, 20)
+  else
+    love.graphics.draw(sprite, 20, 20)
+  end
+end
+
+local function save(data)
+  local file = assert(io.open(shot, "wb"))
+  file:write(data:encode("tga"):getString())
+  file:close()
+end
+
+function love.run()
+  setup()
+  local frame = 0
+  return function()
+    love.event.pump()
+    for name in love.event.poll() do
+      if name == "quit" then return 0 end
+    end
+    frame = frame + 1
+    if mode == "idle" then
+      if frame == 2 then mark("first") end
+      if frame == 5 then love.graphics.captureScreenshot(save) end
+      if frame == 6 then
+        mark("shot")
+        collectgarbage()
+      end
+    else
+      if frame == warmup then mark("warm") end
+      if frame == warmup + frames then
+        mark("done")
+        love.graphics.captureScreenshot(save)
+      elseif frame == warmup + frames + 1 then
+        mark("shot")
+        return 0
+      end
+    end
+    love.graphics.origin()
+    love.graphics.clear(0.25, 0.3, 0.35)
+    draw(frame)
+    love.graphics.present()
+  end
+end

@@ -1,0 +1,160 @@
+-- The player's side of the peers benchmark (bench/peers.cpp runs it in its scratch folder,
+-- which holds texture.bmp, white.bmp, sprite.bmp, font.qzf, text.txt and the run's settings in
+-- peers.cfg, one "key value" a line). The mode names the work:
+--   cubes    `count` lit, textured, turning cubes, 1,000 to a layer of 40 x 25
+--   sprites  `count` moving 48 x 48 panels
+--   text     the characters of text.txt in one text panel
+--   idle     one 48 x 48 panel
+-- Marker lines on standard output time the frames: at the top of frame k, frames 1 to k - 1
+-- are on the screen. "PEERS warm" after `warmup` frames and "PEERS done" after `frames`
+-- more, whose next frame is saved as `shot` ("PEERS shot"), then the run ends; idle:
+-- "PEERS first" once the first frame is shown, the fifth saved, then it idles.
+
+local settings = {}
+for line in io.lines("peers.cfg") do
+  local key, value = line:match("^(%S+) (.*)$")
+  if key then settings[key] = value end
+end
+local mode = settings.mode or "idle"
+local count = tonumber(settings.count or "1000")
+local warmup = tonumber(settings.warmup or "10")
+local frames = tonumber(settings.frames or "50")
+local shot = settings.shot or "player.bmp"
+
+engine.title = "peers"
+engine.window.size.x = 1024
+engine.window.size.y = 768
+engine.widescreen.on = false
+engine.limitFps = 0
+fog.on = false
+fog.color.r, fog.color.g, fog.color.b = 0.25, 0.3, 0.35   -- the background of every side
+
+local function mark(text)
+  io.stdout:write("PEERS ", text, "\n")
+  io.stdout:flush()
+end
+
+-- A cube of side 1 about the origin: six faces of two triangles, each face with its normal
+-- and the whole texture.
+local faces = {
+  {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}, {0, 0, 1}},
+  {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {0, 0, -1}},
+  {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, 0, 0}},
+  {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}, {-1, 0, 0}},
+  {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}, {0, 1, 0}},
+  {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}, {0, -1, 0}},
+}
+local uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}}
+
+local function addCube(mesh)
+  for _, f in ipairs(faces) do
+    local n = {x = f[5][1], y = f[5][2], z = f[5][3]}
+    local function corner(i)
+      local p = f[i]
+      return {pos = {x = p[1] * 0.5, y = p[2] * 0.5, z = p[3] * 0.5}, normal = n, uv = {x = uvs[i][1], y = uvs[i][2]}}
+    end
+    mesh:addPolygon({corner(1), corner(2), corner(3)})
+    mesh:addPolygon({corner(1), corner(3), corner(4)})
+  end
+end
+
+local cubes, sprites, starts = {}, {}, {}
+
+local function buildCubes()
+  level.ambient.r, level.ambient.g, level.ambient.b = 0.3, 0.3, 0.3
+  camera.fly = true
+  camera.freeze = true
+  camera.pos.x, camera.pos.y, camera.pos.z = 0, 0, 24
+  level.add("lamp", "pointlight")
+  obj.lamp.pos.x, obj.lamp.pos.y, obj.lamp.pos.z = 0, 30, 40
+  obj.lamp.color.r, obj.lamp.color.g, obj.lamp.color.b = 1, 1, 1
+  level.add("checker", "material")
+  mat.checker.diffuse.r, mat.checker.diffuse.g, mat.checker.diffuse.b = 1, 1, 1
+  mat.checker:addTexture("diffuse", "texture.bmp")
+  for i = 0, count - 1 do
+    local name = "cube" .. i
+    level.add(name, "mesh")
+    local cube = obj[name]
+    addCube(cube)
+    cube:material("checker")
+    -- The Level's lights shade a polymesh that has a lightmap; a white one leaves their light as it is.
+    cube:lightmap("white.bmp")
+    local column, row, layer = i % 40, math.floor(i / 40) % 25, math.floor(i / 1000)
+    cube.pos.x, cube.pos.y, cube.pos.z = (column - 19.5) * 1.5, (row - 12) * 1.5, -layer * 3
+    cubes[i] = cube
+  end
+end
+
+local function buildSprites()
+  for i = 0, count - 1 do
+    local name = "sprite" .. i
+    level.add(name, "panel")
+    sprites[i] = obj[name]
+    sprites[i]:load("sprite.bmp")
+    starts[i] = {(i * 37) % 976, (i * 53) % 720, 1 + i % 5, 1 + i % 3}
+  end
+end
+
+local function buildText()
+  text.loadFont("pixel", "font.qzf")
+  local file = assert(io.open("text.txt", "rb"))
+  local characters = file:read("*a")
+  file:close()
+  level.add("page", "textpanel")
+  obj.page:text(characters)
+  obj.page.pos.x, obj.page.pos.y = 20, -20
+  obj.page.color.r, obj.page.color.g, obj.page.color.b = 1, 1, 1
+end
+
+function main()
+  mouse.visible = false
+  if mode == "cubes" then
+    buildCubes()
+  elseif mode == "sprites" then
+    buildSprites()
+  elseif mode == "text" then
+    buildText()
+  else
+    level.add("sprite", "panel")
+    obj.sprite:load("sprite.bmp")
+    obj.sprite.pos.x, obj.sprite.pos.y = 20, -20
+  end
+end
+
+local frame = 0
+
+local function move()
+  if mode == "cubes" then
+    for i = 0, count - 1 do
+      local cube = cubes[i]
+      cube.rot.x = (frame + i * 3) % 360
+      cube.rot.y = (frame * 2 + i * 7) % 360
+    end
+  elseif mode == "sprites" then
+    for i = 0, count - 1 do
+      local s = starts[i]
+      local sprite = sprites[i]
+      sprite.pos.x = (s[1] + s[3] * frame) % 976
+      sprite.pos.y = -((s[2] + s[4] * frame) % 720)
+    end
+  end
+end
+
+function perframe()
+  frame = frame + 1
+  if mode == "idle" then
+    if frame == 2 then mark("first") end
+    if frame == 5 then engine.saveFramebuffer(shot) end
+    if frame == 6 then mark("shot") end
+    return
+  end
+  if frame == warmup then mark("warm") end
+  if frame == warmup + frames then
+    mark("done")
+    engine.saveFramebuffer(shot)
+  elseif frame == warmup + frames + 1 then
+    mark("shot")
+    os.exit()
+  end
+  move()
+end
