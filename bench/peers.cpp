@@ -514,9 +514,9 @@ void idleRows(const Side& player, const std::vector<const Side*>& peers) {
         }
 
     for (const Side* peer : peers) {
-        const std::string launchTarget = peer == peers.front() ? "at most 1.00" : "none (second reference)";
+        const std::string launchTarget = peer == peers.front() ? "at most 1.00" : "none";
         const std::string memoryTarget = launchTarget;
-        const std::string suffix = peer == peers.front() ? "" : " (second reference)";
+        const std::string suffix = peer == peers.front() ? "" : " beside " + peer->label;
         std::string reason = peer->missing.empty() ? failure : peer->missing;
         if (!reason.empty()) {
             bench::printVoid(launchRow + suffix, "-", peer->label, launchTarget, reason);
@@ -561,8 +561,8 @@ constexpr int gridRows = 500;
 constexpr int gridVertices = 3 * 2 * gridColumns * gridRows;
 
 // Seconds to load the file into a fresh Level, or a negative value when the load failed or
-// lost vertices.
-double timedLoad(const char* file, bool saveAs = false) {
+// lost vertices. `sum` gets the sum of the vertex positions, which tells the two files' meshes apart.
+double timedLoad(const char* file, double& sum, bool saveAs = false) {
     auto* level = new Level;
     levels.push_back(level);
     currentLevel = level;
@@ -570,7 +570,10 @@ double timedLoad(const char* file, bool saveAs = false) {
     const bool loaded = level->load(Path(file));
     double time = seconds(start, Clock::now());
     const PolyMesh* grid = level->polyMeshMap.find("grid");
-    if (!loaded || !grid || grid->vertexCount != gridVertices) time = -1;
+    if (!loaded || !grid || grid->vertexCount != gridVertices || grid->vertices.size() != size_t(gridVertices)) time = -1;
+    sum = 0;
+    if (time >= 0)
+        for (const Vertex& v : grid->vertices) sum += double(v.pos.x) + double(v.pos.y) + double(v.pos.z);
     if (time >= 0 && saveAs && !level->save(Path("grid.qzl"), false)) time = -1;
     levels.clear();
     currentLevel = nullptr;
@@ -582,18 +585,26 @@ void levelRow() {
     const std::string row = "1M-triangle mesh: own level file load against OBJ import";
     const std::string target = "at most 0.50";
     std::printf("%s: %d pairs, load average %s\n", row.c_str(), pairs, loadAverage().c_str());
-    if (!bench::writeObjGrid("grid.obj", gridColumns, gridRows) || timedLoad("grid.obj", true) < 0) {
+    double importedSum = 0;
+    if (!bench::writeObjGrid("grid.obj", gridColumns, gridRows) || timedLoad("grid.obj", importedSum, true) < 0) {
         bench::printVoid(row, "-", "OBJ import", target, "the grid did not import and save");
         return;
     }
     std::vector<double> ours, theirs, ratios;
     for (int p = 0; p < pairs; ++p) {
         const bool levelFirst = p % 2 == 0;
-        double level = 0, obj = 0;
-        for (int k = 0; k < 2; ++k)
-            ((k == 0) == levelFirst ? level : obj) = timedLoad((k == 0) == levelFirst ? "grid.qzl" : "grid.obj");
-        if (level < 0 || obj < 0) {
-            bench::printVoid(row, "-", "OBJ import", target, level < 0 ? "the level file lost the mesh" : "the import lost the mesh");
+        double level = 0, obj = 0, levelSum = 0, objSum = 0;
+        for (int k = 0; k < 2; ++k) {
+            if ((k == 0) == levelFirst)
+                level = timedLoad("grid.qzl", levelSum);
+            else
+                obj = timedLoad("grid.obj", objSum);
+        }
+        if (level < 0 || obj < 0 || levelSum != objSum) {
+            bench::printVoid(row, "-", "OBJ import", target,
+                             level < 0 ? "the level file lost the mesh"
+                             : obj < 0 ? "the import lost the mesh"
+                                       : "the level file holds another mesh than the import");
             return;
         }
         std::printf("  pair %d level file %.3f s, OBJ import %.3f s\n", p, level, obj);
