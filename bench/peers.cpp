@@ -154,8 +154,7 @@ bool writeFonts() {
             }
         }
     }
-    std::ofstream("glyphs.txt", std::ios::binary) << glyphs;
-    return saveImage("font.tga", width, glyphHeight, 4, pixels);
+    return std::ofstream("glyphs.txt", std::ios::binary) << glyphs && saveImage("font.tga", width, glyphHeight, 4, pixels);
 }
 
 // 25 lines of 80 characters: words of letters and digits between spaces.
@@ -182,8 +181,7 @@ bool writeText() {
         }
         if (line < 24) text.push_back('\n');
     }
-    std::ofstream("text.txt", std::ios::binary) << text;
-    return true;
+    return bool(std::ofstream("text.txt", std::ios::binary) << text);
 }
 
 // ---- Runs of a side.
