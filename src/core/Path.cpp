@@ -1,13 +1,6 @@
 #include "core/Path.h"
 
-#include "core/System.h"
 #include "core/TextUtils.h"
-
-namespace {
-
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
-}  // namespace
 
 void Path::initEmpty() {
     text.clear();
@@ -24,23 +17,6 @@ void Path::setAbsolute(std::string pathText) {
     kind = 1;
 }
 
-std::string Path::relative() const {
-    if (kind != 1) return text;
-    const std::string& work = System::get().workingDirectory;
-    // The working directory is kept with '/' while texts may use either separator, so the
-    // two separators count as the same character.
-    size_t n = 0;
-    while (n < text.size() && n < work.size() &&
-           (text[n] == work[n] || (isSeparator(text[n]) && isSeparator(work[n]))))
-        ++n;
-    return text.substr(n);
-}
-
-std::string Path::absolute() const {
-    if (kind == 1) return text;
-    return System::get().workingDirectory + text;
-}
-
 Path pathOfText(const std::string& text) {
     Path path(text);
     if (!text.empty() && text[0] == '/') path.kind = 1;
@@ -49,7 +25,7 @@ Path pathOfText(const std::string& text) {
 
 std::string fileName(const std::string& text) {
     for (size_t i = text.size(); i-- > 1;)
-        if (isSeparator(text[i])) return text.substr(i + 1);
+        if (Path::isSeparator(text[i])) return text.substr(i + 1);
     return text;
 }
 

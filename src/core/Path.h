@@ -19,11 +19,14 @@ public:
     void setRelative(std::string pathText);
     void setAbsolute(std::string pathText);
 
+    // The two forms read the working directory and are defined beside it, in core/System.cpp.
     // Relative form: an absolute text loses its leading characters for as long as they
     // match the working directory's (characters, not folders, are compared).
     std::string relative() const;
     // Absolute form: a relative text is appended directly to the working directory.
     std::string absolute() const;
+    // True for either separator.
+    static bool isSeparator(char c) { return c == '/' || c == '\\'; }
 };
 
 // A file name kept as text in a record (an entry's file, a script's file name): absolute

@@ -1,11 +1,9 @@
 #include "core/System.h"
 
 #include "core/CommandLine.h"
-#include "core/Logger.h"
 #include "core/TextUtils.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "platform/MessageBox.h"
 #include "platform/Process.h"
 
 System::System() : display(std::make_unique<DisplayInfo>()) {}
@@ -49,8 +47,20 @@ std::string System::shellOpen(const std::string& file, const std::string& parame
     }
 }
 
-bool reportError(std::string message) {
-    Logs::instance().writeString("ERROR:" + message);
-    platform::showWarningBox("Error!", message);
-    return true;
+// The System holds the working directory that Path's two forms resolve against.
+std::string Path::relative() const {
+    if (kind != 1) return text;
+    const std::string& work = System::get().workingDirectory;
+    // The working directory is kept with '/' while texts may use either separator, so the
+    // two separators count as the same character.
+    size_t n = 0;
+    while (n < text.size() && n < work.size() &&
+           (text[n] == work[n] || (isSeparator(text[n]) && isSeparator(work[n]))))
+        ++n;
+    return text.substr(n);
+}
+
+std::string Path::absolute() const {
+    if (kind == 1) return text;
+    return System::get().workingDirectory + text;
 }

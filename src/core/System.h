@@ -61,7 +61,3 @@ public:
 private:
     System();
 };
-
-// Logs "ERROR:" + message on the main channel and shows a warning box captioned "Error!"
-// until the user closes it. Always true.
-bool reportError(std::string message);

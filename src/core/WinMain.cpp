@@ -1,3 +1,4 @@
+#include "core/ReportError.h"
 #include "core/WinMain.h"
 
 #include <GL/gl.h>

@@ -16,6 +16,7 @@
 #include "core/Logger.h"
 #include "core/Path.h"
 #include "core/Profiler.h"
+#include "core/ReportError.h"
 #include "core/ScriptMessages.h"
 #include "core/System.h"
 #include "core/TextUtils.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/ReportError.h"
 #include "core/ScriptMessages.h"
-#include "core/System.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/TableBuilder.h"

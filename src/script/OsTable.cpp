@@ -5,6 +5,7 @@
 
 #include "core/Logger.h"
 #include "core/Path.h"
+#include "core/ReportError.h"
 #include "core/ScriptMessages.h"
 #include "core/System.h"
 #include "core/TextUtils.h"

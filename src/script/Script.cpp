@@ -12,6 +12,7 @@
 #include "core/EngineSettings.h"
 #include "core/Logger.h"
 #include "core/Profiler.h"
+#include "core/ReportError.h"
 #include "core/ScriptMessages.h"
 #include "core/System.h"
 #include "platform/FileSystem.h"

@@ -8,6 +8,7 @@
 #include "core/EngineSettings.h"
 #include "core/Logger.h"
 #include "core/Profiler.h"
+#include "core/ReportError.h"
 #include "core/ScriptMessages.h"
 #include "script/Script.h"
 

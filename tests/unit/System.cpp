@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/Logger.h"
+#include "core/ReportError.h"
 #include "core/System.h"
 #include "platform/MessageBox.h"
 
