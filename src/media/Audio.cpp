@@ -9,8 +9,6 @@
 
 #include "core/Logger.h"
 #include "core/ScriptMessages.h"
-#include "media/AudioObject.h"
-#include "platform/FileSystem.h"
 #include "render/Hardware.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -63,11 +61,6 @@ bool openDeviceWithContext(ALCdevice*& device, ALCcontext*& context, Logger& log
 }
 
 }  // namespace
-
-Audio::~Audio() {
-    if (initialised || device != nullptr) shutdown();
-    for (AudioObject* object : objects) delete object;
-}
 
 bool Audio::openDevice() {
     // Without a current context OpenAL Soft reports an error for every query, so the
@@ -195,13 +188,6 @@ void Audio::updateListener() {
     alListenerf(AL_GAIN, masterVolume);
 }
 
-void Audio::update() {
-    // By index: nothing is appended during an update, but the list is never cached.
-    for (size_t i = 0; i < audio.objects.size(); ++i) audio.objects[i]->update();
-    if (!audio.initialised) return;
-    audio.updateListener();
-}
-
 AudioObject* Audio::find(int64_t id) const {
     if (id < 0 || static_cast<uint64_t>(id) >= objects.size()) return nullptr;
     return objects[static_cast<size_t>(id)];
@@ -224,30 +210,4 @@ int32_t Audio::addSlot(uint32_t source, int32_t owner) {
 void Audio::setPriority(int32_t slot, float priority) {
     if (slot >= 0 && static_cast<size_t>(slot) < priorities.size())
         priorities[static_cast<size_t>(slot)] = priority;
-}
-
-int Audio::loadFile(const Path& path) {
-    const std::string relative = path.relative();
-    if (!platform::fileExists(platform::resolveForReading(path.absolute()))) {
-        audioLog().writeString("[AudioObject] Error, file '" + relative + "' doesn't exist");
-        ScriptMessages::instance().add("audio error: file '" + relative + "' doesn't exist");
-        return -1;
-    }
-    for (const AudioObject* object : audio.objects) {
-        if (object->file.text == path.text) {
-            ScriptMessages::instance().add(
-                "NOTE: the file " + relative +
-                " was already loaded as another audio object.  This is not an error, but may "
-                "not be what was intended");
-        }
-    }
-    const std::string extension = extensionOf(path.text);
-    if (extension == "wav")
-        return hardware.audio ? AudioObject::loadWav(path) : AudioObject::loadWavNoDevice(path);
-    if (extension == "ogg")
-        return hardware.audio ? AudioObject::loadOgg(path) : AudioObject::loadOggNoDevice(path);
-    const std::string text = "unknown filetype '" + extension + "' for file '" + path.text + "'";
-    audioLog().writeString("[AudioObject] error: " + text);
-    ScriptMessages::instance().add("audio error: " + text);
-    return -1;
 }

@@ -12,7 +12,8 @@ class AudioObject;
 
 // The audio state: the device, every loaded sound (its position in `objects` is its id)
 // and the pool of OpenAL sources the sounds play through. When no device opens, sounds
-// still load and run on a simulated clock.
+// still load and run on a simulated clock. The members that reach into the sounds (the
+// destructor, update, loadFile) are defined in AudioObject.cpp.
 class Audio {
 public:
     Audio() = default;

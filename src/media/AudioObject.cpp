@@ -10,6 +10,7 @@
 #include "media/Audio.h"
 #include "media/WavFile.h"
 #include "platform/FileSystem.h"
+#include "render/Hardware.h"
 
 namespace {
 
@@ -680,4 +681,45 @@ int AudioObject::loadOggNoDevice(const Path& path) {
     }
     sound->clockLength = static_cast<float>(ov_time_total(&sound->decoder, -1));
     return append(std::move(sound));
+}
+
+// ---------------------------------------------------------------------------------------
+// The members of Audio that reach into its sounds
+
+Audio::~Audio() {
+    if (initialised || device != nullptr) shutdown();
+    for (AudioObject* object : objects) delete object;
+}
+
+void Audio::update() {
+    // By index: nothing is appended during an update, but the list is never cached.
+    for (size_t i = 0; i < audio.objects.size(); ++i) audio.objects[i]->update();
+    if (!audio.initialised) return;
+    audio.updateListener();
+}
+
+int Audio::loadFile(const Path& path) {
+    const std::string relative = path.relative();
+    if (!platform::fileExists(platform::resolveForReading(path.absolute()))) {
+        audioLog().writeString("[AudioObject] Error, file '" + relative + "' doesn't exist");
+        ScriptMessages::instance().add("audio error: file '" + relative + "' doesn't exist");
+        return -1;
+    }
+    for (const AudioObject* object : audio.objects) {
+        if (object->file.text == path.text) {
+            ScriptMessages::instance().add(
+                "NOTE: the file " + relative +
+                " was already loaded as another audio object.  This is not an error, but may "
+                "not be what was intended");
+        }
+    }
+    const std::string extension = extensionOf(path.text);
+    if (extension == "wav")
+        return hardware.audio ? AudioObject::loadWav(path) : AudioObject::loadWavNoDevice(path);
+    if (extension == "ogg")
+        return hardware.audio ? AudioObject::loadOgg(path) : AudioObject::loadOggNoDevice(path);
+    const std::string text = "unknown filetype '" + extension + "' for file '" + path.text + "'";
+    audioLog().writeString("[AudioObject] error: " + text);
+    ScriptMessages::instance().add("audio error: " + text);
+    return -1;
 }
