@@ -65,3 +65,10 @@ int64_t windowProc(platform::NativeWindow* hWnd, uint32_t message, uint64_t wPar
 bool hideCursor();
 // The display modes of the primary display in its order; frequency 0 where it reports none.
 std::vector<DisplayMode> listDisplayModes();
+
+// The offered display mode nearest to the request: nearest width first, then height among
+// the modes of that width, then depth among those; a tie goes to the smaller value.
+ScreenMode chooseScreenMode(const std::vector<DisplayMode>& modes, int width, int height,
+                            int bitDepth);
+// chooseScreenMode over listDisplayModes.
+ScreenMode validateScreenMode(int width, int height, int bitDepth);

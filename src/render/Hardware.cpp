@@ -7,7 +7,6 @@
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "core/Logger.h"
-#include "core/SortIds.h"
 #include "script/LuaHelpers.h"
 #include "script/Script.h"
 
@@ -94,59 +93,4 @@ void Hardware::applyMinimumHardwareDebug() {
     hardware.vertexProgram = false;
     hardware.fragmentProgram = false;
     hardware.vbo = false;
-}
-
-namespace {
-
-// The walk of the display-mode choice over one property: `values` are the property of the
-// candidate modes. Compared as unsigned numbers, so a negative request exceeds every value.
-int32_t nearestValue(const std::vector<int32_t>& values, int32_t requested) {
-    std::vector<SortPair> pairs;
-    pairs.reserve(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        pairs.push_back({static_cast<float>(i), static_cast<float>(values[i])});
-    const uint32_t want = static_cast<uint32_t>(requested);
-    bool haveCandidate = false;
-    uint32_t candidate = 0;
-    for (int id : sortIdsByKey(pairs, true)) {
-        const uint32_t value = static_cast<uint32_t>(values[static_cast<std::size_t>(id)]);
-        if (value <= want || !haveCandidate) {
-            candidate = value;
-            haveCandidate = true;
-            continue;
-        }
-        const auto distance = [want](uint32_t v) {
-            return v > want ? int64_t{v} - want : int64_t{want} - v;
-        };
-        if (distance(value) < distance(candidate)) candidate = value;
-        break;
-    }
-    return static_cast<int32_t>(candidate);
-}
-
-}  // namespace
-
-ScreenMode chooseScreenMode(const std::vector<DisplayMode>& modes, int width, int height,
-                            int bitDepth) {
-    ScreenMode chosen;
-    if (modes.empty()) return chosen;
-    std::vector<int32_t> values;
-    for (const DisplayMode& mode : modes) values.push_back(mode.width);
-    chosen.width = nearestValue(values, width);
-
-    values.clear();
-    for (const DisplayMode& mode : modes)
-        if (mode.width == chosen.width) values.push_back(mode.height);
-    chosen.height = nearestValue(values, height);
-
-    values.clear();
-    for (const DisplayMode& mode : modes)
-        if (mode.width == chosen.width && mode.height == chosen.height)
-            values.push_back(mode.bitsPerPixel);
-    chosen.bitsPerPixel = nearestValue(values, bitDepth);
-    return chosen;
-}
-
-ScreenMode validateScreenMode(int width, int height, int bitDepth) {
-    return chooseScreenMode(listDisplayModes(), width, height, bitDepth);
 }

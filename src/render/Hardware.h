@@ -48,10 +48,3 @@ std::string vendorClass(const std::string& glVendor);
 
 // The hardware and hardwarehack tables. Always true.
 bool registerHardwareTables();
-
-// The offered display mode nearest to the request: nearest width first, then height among
-// the modes of that width, then depth among those; a tie goes to the smaller value.
-ScreenMode chooseScreenMode(const std::vector<DisplayMode>& modes, int width, int height,
-                            int bitDepth);
-// chooseScreenMode over listDisplayModes.
-ScreenMode validateScreenMode(int width, int height, int bitDepth);

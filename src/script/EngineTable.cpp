@@ -9,7 +9,6 @@
 #include "core/GLWindow.h"
 #include "core/Profiler.h"
 #include "core/ScriptMessages.h"
-#include "render/Hardware.h"
 #include "script/Script.h"
 
 namespace {
