@@ -55,7 +55,8 @@ public:
 
 extern Mouse mouse;
 
-// mouse.load(file): the software cursor's picture.
+// mouse.load(file): the software cursor's picture; a texture load, defined beside the
+// cursor draw in render/Overlays.cpp.
 int mouseLoad(lua_State* L);
 // The global script table "mouse"; always true.
 bool registerMouseTable();
