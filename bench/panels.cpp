@@ -18,8 +18,8 @@
 #include "core/GLWindow.h"
 #include "render/Bmp.h"
 #include "render/Extensions.h"
-#include "render/Layer2d.h"
 #include "scene/Level.h"
+#include "ui/Layer2d.h"
 #include "ui/Panel.h"
 #include "ui/Thumbnails.h"
 

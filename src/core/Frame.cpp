@@ -16,7 +16,6 @@
 #include "render/Effects.h"
 #include "render/Hardware.h"
 #include "render/ImageData.h"
-#include "render/Layer2d.h"
 #include "render/Overlays.h"
 #include "render/Reflection.h"
 #include "render/SceneDraw.h"
@@ -28,6 +27,7 @@
 #include "scene/Physics.h"
 #include "scene/PolyMesh.h"
 #include "script/Script.h"
+#include "ui/Layer2d.h"
 
 void updateFrame() {
     profiler.start("update");

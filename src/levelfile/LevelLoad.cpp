@@ -27,7 +27,6 @@
 #include "platform/Window.h"
 #include "render/ImageData.h"
 #include "render/ImageTools.h"
-#include "render/Layer2d.h"
 #include "render/Textures.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -43,6 +42,7 @@
 #include "scene/objects/Light.h"
 #include "scene/objects/Null.h"
 #include "script/Script.h"
+#include "ui/Layer2d.h"
 
 bool levelLoading = false;
 int32_t loadProgressTotal = 0;

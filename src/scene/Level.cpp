@@ -10,7 +10,6 @@
 #include "core/InstanceCounter.h"
 #include "core/ListOps.h"
 #include "core/ScriptMessages.h"
-#include "media/VideoPanel.h"
 #include "render/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
@@ -35,6 +34,7 @@
 #include "ui/Particle2d.h"
 #include "ui/TextPanel.h"
 #include "ui/Thumbnails.h"
+#include "ui/VideoPanel.h"
 
 Level* currentLevel = nullptr;
 // Never destroyed: the Levels still listed at exit are never freed, and the list keeps them

@@ -1,6 +1,5 @@
 // The obj[<name>] tables of every object kind but polymeshes and materials: entries bound
 // by address to the record's fields, and the kind's methods.
-#include "media/VideoPanel.h"
 #include "scene/Level.h"
 #include "scene/TableBuilder.h"
 #include "scene/objects/Bone.h"
@@ -21,6 +20,7 @@
 #include "ui/Particle2d.h"
 #include "ui/TextPanel.h"
 #include "ui/Thumbnails.h"
+#include "ui/VideoPanel.h"
 
 namespace {
 

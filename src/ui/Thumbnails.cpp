@@ -9,7 +9,6 @@
 #include "core/ScriptMessages.h"
 #include "core/System.h"
 #include "render/GlEntryPoints.h"
-#include "render/Layer2d.h"
 #include "render/MaterialState.h"
 #include "render/Textures.h"
 

@@ -1,6 +1,6 @@
 // Video panels: slots and their sources, the per-slot values, the script methods, and the
 // draw in a real GL window (the quad, its frame, the mixing program).
-#include "media/VideoPanel.h"
+#include "ui/VideoPanel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "media/VideoPanel.h"
+#include "ui/VideoPanel.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // The methods of a video panel's script table: each reads its arguments, finds its panel
 // through the table's name in the current Level, calls the panel and pushes the result.
 #include "core/ScriptMessages.h"
-#include "media/VideoPanel.h"
 #include "scene/Level.h"
 #include "script/Script.h"
 #include "script/ScriptResults.h"
+#include "ui/VideoPanel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/Layer2d.h"
+#include "ui/Layer2d.h"
 
 #include <vector>
 
@@ -6,7 +6,6 @@
 #include "core/Profiler.h"
 #include "core/SortIds.h"
 #include "input/Mouse.h"
-#include "media/VideoPanel.h"
 #include "render/GlEntryPoints.h"
 #include "render/MaterialState.h"
 #include "render/ShaderManager.h"
@@ -18,6 +17,7 @@
 #include "ui/Particle2d.h"
 #include "ui/TextPanel.h"
 #include "ui/Thumbnails.h"
+#include "ui/VideoPanel.h"
 
 namespace {
 
