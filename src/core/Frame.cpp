@@ -16,6 +16,7 @@
 #include "render/Effects.h"
 #include "render/Hardware.h"
 #include "render/ImageData.h"
+#include "render/LevelDraw.h"
 #include "render/Overlays.h"
 #include "render/Reflection.h"
 #include "render/SceneDraw.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -27,4 +28,11 @@ int indexOfOrAppend(std::vector<T*>& list, T* item) {
     if (index >= 0) return index;
     list.push_back(item);
     return static_cast<int>(list.size()) - 1;
+}
+
+// Removes the first occurrence of the pointer; an absent one removes nothing.
+template <typename T>
+void removeFrom(std::vector<T*>& list, const T* item) {
+    auto found = std::find(list.begin(), list.end(), item);
+    if (found != list.end()) list.erase(found);
 }

@@ -27,6 +27,7 @@
 #include "platform/Window.h"
 #include "render/ImageData.h"
 #include "render/ImageTools.h"
+#include "render/LevelDraw.h"
 #include "render/Textures.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"

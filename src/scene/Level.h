@@ -43,6 +43,9 @@ struct VideoPanel;
 // One scene: every object record in one list and one name map per kind, the materials,
 // textures and lightmaps, fog, ambient colour, viewport, scene graph, active camera, name
 // and file path. Exactly one Level is current (`currentLevel`); `levels` holds all.
+// The members that must see every kind of record (add, deleteObject, the destructor and
+// its releases) are defined in kinds/, update in render/LevelDraw.cpp, load and save in
+// levelfile/.
 class Level {
 public:
     static constexpr int cameraFieldCount = 20;
@@ -234,8 +237,3 @@ extern std::vector<Level*>& levels;
 // Whether `level` is still listed in `levels` (or current) and is the Level whose serial was
 // read: work that waits checks the Level it was asked for this way.
 bool levelExists(const Level* level, uint64_t serial);
-
-// The background of the current Level's frame (fog colour).
-void clearLevelBackground();
-// An opaque red quad over the whole window (shown while a level file loads).
-void drawRedOverlay();
