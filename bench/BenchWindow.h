@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "app/WindowProc.h"
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "render/Extensions.h"

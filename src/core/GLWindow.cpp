@@ -8,10 +8,6 @@
 #include "core/Logger.h"
 #include "core/SortIds.h"
 #include "core/System.h"
-#include "core/WinMain.h"
-#include "input/Keyboard.h"
-#include "input/Mouse.h"
-#include "platform/Events.h"
 #include "platform/MessageBox.h"
 
 GLWindow glWindow;
@@ -42,13 +38,6 @@ bool abandonWindow(GLWindow& window, const char* line) {
 
 bool isFullScreenStyle(const GLWindow& window) {
     return window.hWnd && platform::windowStyle(window.hWnd) == platform::WindowStyle::Popup;
-}
-
-// A button message: its event flag, and the mouse captured while a button is down.
-int64_t buttonMessage(platform::NativeWindow* hWnd, unsigned char& event, bool down) {
-    event = 1;
-    platform::captureMouse(hWnd, down);
-    return 0;
 }
 
 bool sameMode(const ScreenMode& a, const ScreenMode& b) {
@@ -92,17 +81,6 @@ bool readDesktopMode() {
     currentMode = desktopMode;
     return true;
 }
-
-bool registerWindowClass(WindowClassRecord&) {
-    if (!platform::initVideo()) {
-        platform::showWarningBox("Error", "RegisterClassEx Failed!");
-        return false;
-    }
-    platform::setWindowProcedure(windowProc);
-    return true;
-}
-
-void unregisterWindowClass(WindowClassRecord&) { platform::setWindowProcedure(nullptr); }
 
 bool changeDisplayMode(int width, int height, int bitsPerPixel) {
     return platform::changeDisplayMode(width, height, bitsPerPixel);
@@ -230,11 +208,6 @@ void setResolution(int width, int height) {
     engineSettings->requestedHeight = height;
 }
 
-void requestQuit(GLWindow&) {
-    platform::postQuitMessage();
-    keepRunning = false;
-}
-
 bool applyWindowSettings(int width, int height, int bitsPerPixel, bool fullScreen) {
     if (glWindow.created && !windowSizeFits(width, height)) {
         // Beyond the screen or the GL limit the driver fails in the swap (or the size would
@@ -247,64 +220,6 @@ bool applyWindowSettings(int width, int height, int bitsPerPixel, bool fullScree
     glWindow.bitsPerPixel = bitsPerPixel;
     glWindow.fullScreen = fullScreen;
     return createGLWindow(glWindow);
-}
-
-int64_t windowProc(platform::NativeWindow* hWnd, uint32_t message, uint64_t wParam, int64_t lParam) {
-    using namespace platform;
-    auto* window = static_cast<GLWindow*>(windowUserData(hWnd));
-    switch (message) {
-    case MessageCreate:
-        setWindowUserData(hWnd, reinterpret_cast<void*>(lParam));
-        return 0;
-    case MessageMove:
-        System::get().display->windowX = signedLowWord(lParam);
-        System::get().display->windowY = signedHighWord(lParam);
-        return 0;
-    case MessageSize:
-        if (wParam == SizeRestored || wParam == SizeMaximized) {
-            if (window) window->visible = true;
-            setResolution(sizeWidth(lParam), sizeHeight(lParam));
-            return 0;
-        }
-        if (wParam == SizeMinimized) {
-            if (window) window->visible = false;
-            return 0;
-        }
-        return 0;
-    case MessageClose:
-        requestQuit(window ? *window : glWindow);
-        return 0;
-    case MessageKeyDown:
-        if (wParam > 255) return 0;
-        if (!(lParam & KeyWasDownBit)) keyboard.pressed[wParam] = 1;
-        return 0;
-    case MessageKeyUp:
-        if (wParam > 255) return 0;
-        keyboard.released[wParam] = 1;
-        return 0;
-    case MessageSysCommand:
-        // Screen saver (0xF140) and monitor power-down (0xF170) are swallowed; there is no
-        // default processing for the other commands either.
-        return 0;
-    case MessageLButtonDown: return buttonMessage(hWnd, mouse.lDownEvent, true);
-    case MessageLButtonUp: return buttonMessage(hWnd, mouse.lUpEvent, false);
-    case MessageRButtonDown: return buttonMessage(hWnd, mouse.rDownEvent, true);
-    case MessageRButtonUp: return buttonMessage(hWnd, mouse.rUpEvent, false);
-    case MessageMButtonDown: return buttonMessage(hWnd, mouse.mDownEvent, true);
-    case MessageMButtonUp: return buttonMessage(hWnd, mouse.mUpEvent, false);
-    case MessageMouseWheel: {
-        int delta = signedHighWord(static_cast<int64_t>(wParam));
-        if (delta > 0) mouse.wheelUpEvent = 1;
-        else if (delta < 0) mouse.wheelDownEvent = 1;
-        return 0;
-    }
-    case MessageToggleFullScreen:
-        createFullScreen = !createFullScreen;
-        postQuitMessage();
-        return 0;
-    default:
-        return 0;
-    }
 }
 
 bool hideCursor() {

@@ -42,8 +42,6 @@ extern ScreenMode currentMode;
 // Reads the display mode in force into desktopMode and currentMode; false without a display.
 bool readDesktopMode();
 
-bool registerWindowClass(WindowClassRecord& classRecord);
-void unregisterWindowClass(WindowClassRecord& classRecord);
 // The largest client size a window can take: what the screen can show (its largest mode)
 // and, with a GL context current, the GL viewport limit. {0, 0} in either field: no limit known.
 ScreenMode largestWindowSize();
@@ -55,11 +53,9 @@ bool switchWindowMode(GLWindow& window);
 bool destroyGLWindow(GLWindow& window);
 bool changeDisplayMode(int width, int height, int bitsPerPixel);
 void setResolution(int width, int height);
-void requestQuit(GLWindow& window);
 // False, with the mode-failure box and the open window left as it was, for a size that is
 // not positive or beyond largestWindowSize.
 bool applyWindowSettings(int width, int height, int bitsPerPixel, bool fullScreen);
-int64_t windowProc(platform::NativeWindow* hWnd, uint32_t message, uint64_t wParam, int64_t lParam);
 
 // Lowers the system cursor's display count by one (hidden while it is negative).
 bool hideCursor();

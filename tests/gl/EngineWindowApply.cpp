@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/WindowProc.h"
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "platform/Events.h"

@@ -10,10 +10,11 @@
 #include <string>
 #include <thread>
 
+#include "app/WinMain.h"
+#include "app/WindowProc.h"
 #include "core/EngineSettings.h"
 #include "core/Logger.h"
 #include "core/System.h"
-#include "core/WinMain.h"
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
 #include "platform/Clock.h"

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "app/WindowProc.h"
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "platform/Clock.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/WindowProc.h"
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "core/Profiler.h"

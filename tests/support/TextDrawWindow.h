@@ -11,6 +11,7 @@
 #include <array>
 #include <vector>
 
+#include "app/WindowProc.h"
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "platform/Window.h"

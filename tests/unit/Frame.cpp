@@ -1,4 +1,4 @@
-#include "core/Frame.h"
+#include "app/Frame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/WinMain.h"
+#include "app/WinMain.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,6 @@
 class EngineSettings;
 struct GLWindow;
 
-// True while the window loop is to run another pass; cleared by requestQuit and when
-// the window cannot be created.
-extern bool keepRunning;
-// The full-screen choice for the next window creation; the window procedure toggles it.
-extern bool createFullScreen;
 // The window title, copied once from engine.title before the first window.
 extern std::string windowTitle;
 

@@ -1,17 +1,18 @@
-#include "core/ReportError.h"
-#include "core/WinMain.h"
+#include "app/WinMain.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "app/Frame.h"
+#include "app/WindowProc.h"
 #include "core/EngineSettings.h"
-#include "core/Frame.h"
 #include "core/GLWindow.h"
 #include "core/Logger.h"
 #include "core/Path.h"
 #include "core/Profiler.h"
+#include "core/ReportError.h"
 #include "core/System.h"
 #include "core/TextUtils.h"
 #include "input/Keyboard.h"
@@ -44,8 +45,6 @@
 #include "script/Script.h"
 #include "ui/FontManager.h"
 
-bool keepRunning = false;
-bool createFullScreen = false;
 std::string windowTitle;
 
 std::string applyArguments(const std::vector<std::string>& arguments, EngineSettings& settings) {

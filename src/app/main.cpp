@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "core/WinMain.h"
+#include "app/WinMain.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
