@@ -14,12 +14,12 @@
 #include "render/SceneDraw.h"
 #include "render/ShaderManager.h"
 #include "render/Textures.h"
+#include "render/objects/DrawState.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 #include "scene/TableBuilder.h"
-#include "scene/objects/DrawState.h"
 #include "script/Script.h"
 
 Vector2 waterDirection{1.0f, 3.0f};

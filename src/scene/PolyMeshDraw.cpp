@@ -2,8 +2,8 @@
 #include <GL/gl.h>
 
 #include "core/EngineSettings.h"
+#include "render/objects/DrawState.h"
 #include "scene/PolyMesh.h"
-#include "scene/objects/DrawState.h"
 
 namespace {
 

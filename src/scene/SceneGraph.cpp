@@ -6,6 +6,7 @@
 
 #include "core/Angles.h"
 #include "core/SortIds.h"
+#include "render/objects/DrawState.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
@@ -14,7 +15,6 @@
 #include "scene/objects/ChainRoot.h"
 #include "scene/objects/Circle.h"
 #include "scene/objects/Curve.h"
-#include "scene/objects/DrawState.h"
 #include "scene/objects/Effector.h"
 #include "scene/objects/Instance.h"
 #include "scene/objects/Light.h"

@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "scene/objects/DrawState.h"
+#include "render/objects/DrawState.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "core/MathFunctions.h"
-#include "scene/objects/DrawState.h"
+#include "render/objects/DrawState.h"
 
 void Circle::draw() const {
     if (!visible) return;

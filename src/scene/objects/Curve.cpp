@@ -2,8 +2,8 @@
 
 #include <GL/gl.h>
 
+#include "render/objects/DrawState.h"
 #include "scene/Level.h"
-#include "scene/objects/DrawState.h"
 
 namespace {
 

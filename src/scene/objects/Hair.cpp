@@ -14,7 +14,7 @@
 #include "core/SortIds.h"
 #include "core/TextUtils.h"
 #include "render/ImageData.h"
-#include "scene/objects/DrawState.h"
+#include "render/objects/DrawState.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
 

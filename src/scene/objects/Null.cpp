@@ -2,9 +2,9 @@
 
 #include <GL/gl.h>
 
+#include "render/objects/DrawState.h"
 #include "scene/objects/Bone.h"
 #include "scene/objects/ChainRoot.h"
-#include "scene/objects/DrawState.h"
 #include "scene/objects/Glyphs.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "render/Hardware.h"
 #include "render/ShaderManager.h"
 #include "render/Textures.h"
+#include "render/objects/DrawState.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
-#include "scene/objects/DrawState.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "scene/objects/DrawState.h"
+#include "render/objects/DrawState.h"
 
 void Point::draw() const {
     drawstate::flat(1.0f, color);

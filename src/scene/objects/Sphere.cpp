@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/Angles.h"
-#include "scene/objects/DrawState.h"
+#include "render/objects/DrawState.h"
 
 using drawstate::pushObjectTransform;
 

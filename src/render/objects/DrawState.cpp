@@ -1,4 +1,4 @@
-#include "scene/objects/DrawState.h"
+#include "render/objects/DrawState.h"
 
 #include "core/EngineSettings.h"
 #include "render/GlEntryPoints.h"
