@@ -12,6 +12,7 @@
 #include "render/ShaderManager.h"
 #include "render/TextureLibrary.h"
 #include "render/Textures.h"
+#include "render/objects/Glyphs.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
@@ -19,7 +20,6 @@
 #include "scene/objects/ChainRoot.h"
 #include "scene/objects/Curve.h"
 #include "scene/objects/Effector.h"
-#include "scene/objects/Glyphs.h"
 #include "scene/objects/Null.h"
 #include "script/Script.h"
 

@@ -3,8 +3,8 @@
 #include <GL/gl.h>
 
 #include "core/Matrix4.h"
+#include "render/objects/Glyphs.h"
 #include "scene/objects/Bone.h"
-#include "scene/objects/Glyphs.h"
 
 float* ChainRoot::animationChannel(const std::string& channel) {
     return transformChannel(pos, rot, scale, channel);

@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "scene/objects/Glyphs.h"
+#include "render/objects/Glyphs.h"
 
 float* Effector::animationChannel(const std::string& channel) {
     return transformChannel(pos, rot, scale, channel);

@@ -3,9 +3,9 @@
 #include <GL/gl.h>
 
 #include "render/objects/DrawState.h"
+#include "render/objects/Glyphs.h"
 #include "scene/objects/Bone.h"
 #include "scene/objects/ChainRoot.h"
-#include "scene/objects/Glyphs.h"
 
 namespace {
 

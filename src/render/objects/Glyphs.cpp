@@ -1,4 +1,4 @@
-#include "scene/objects/Glyphs.h"
+#include "render/objects/Glyphs.h"
 
 #include <GL/gl.h>
 
