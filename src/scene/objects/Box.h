@@ -19,6 +19,6 @@ struct Box {
     SceneNode* node = nullptr;
     ScriptVariable* table = nullptr;
 
-    void draw() const;
+    void draw() const;  // defined with the object draws
     bool registerScript(Level& level);
 };

@@ -24,6 +24,6 @@ struct Circle {
     SceneNode* node = nullptr;
     ScriptVariable* table = nullptr;
 
-    void draw() const;
+    void draw() const;  // defined with the object draws
     bool registerScript(Level& level);
 };

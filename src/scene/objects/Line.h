@@ -20,6 +20,6 @@ struct Line {
     std::string name;
     ScriptVariable* table = nullptr;
 
-    void draw() const;
+    void draw() const;  // defined with the object draws
     bool registerScript(Level& level);
 };
