@@ -35,5 +35,5 @@ struct Bone {
     bool registerScript(Level& level);
     float* animationChannel(const std::string& channel);
     // A wire octahedron along x over the bone's length, when visible.
-    void draw() const;
+    void draw() const;  // defined with the object draws
 };

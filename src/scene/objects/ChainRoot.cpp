@@ -1,9 +1,6 @@
 #include "scene/objects/ChainRoot.h"
 
-#include <GL/gl.h>
-
 #include "core/Matrix4.h"
-#include "render/objects/Glyphs.h"
 #include "scene/objects/Bone.h"
 
 float* ChainRoot::animationChannel(const std::string& channel) {
@@ -25,12 +22,4 @@ std::vector<Vector3> ChainRoot::jointPositions() const {
         joints.push_back(p);
     }
     return joints;
-}
-
-void ChainRoot::draw() const {
-    if (!visible) return;
-    drawAxisCross();
-    glColor4f(0.0f, 0.0f, 0.4f, 1.0f);
-    for (const Vector3& joint : jointPositions()) drawAxisCross(joint);
-    glColor4f(0.0f, 0.4f, 0.0f, 1.0f);
 }

@@ -46,5 +46,5 @@ struct ChainRoot {
     // The end of each bone in the root's frame, from the bones' rotations and lengths alone.
     std::vector<Vector3> jointPositions() const;
     // The axis cross at the root and a cross at each bone's joint, when visible.
-    void draw() const;
+    void draw() const;  // defined with the object draws
 };

@@ -24,6 +24,7 @@ struct Curve {
     std::string name;
     ScriptVariable* table = nullptr;
 
+    // Defined with the object draws.
     void draw() const;
     void drawNode() const;
     // The point at arc-length fraction t (wrapped into [0, 1]) in the curve's own frame,

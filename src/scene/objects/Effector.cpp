@@ -1,16 +1,5 @@
 #include "scene/objects/Effector.h"
 
-#include <GL/gl.h>
-
-#include "render/objects/Glyphs.h"
-
 float* Effector::animationChannel(const std::string& channel) {
     return transformChannel(pos, rot, scale, channel);
-}
-
-void Effector::draw() const {
-    if (!visible) return;
-    glColor4f(0.4f, 0.0f, 0.0f, 1.0f);
-    drawAxisCross();
-    glColor4f(0.0f, 0.4f, 0.0f, 1.0f);
 }

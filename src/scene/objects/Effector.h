@@ -24,5 +24,5 @@ struct Effector {
 
     float* animationChannel(const std::string& channel);
     // The axis cross in the effector's colour, when visible.
-    void draw() const;
+    void draw() const;  // defined with the object draws
 };

@@ -1,9 +1,5 @@
 #include "scene/objects/Null.h"
 
-#include <GL/gl.h>
-
-#include "render/objects/DrawState.h"
-#include "render/objects/Glyphs.h"
 #include "scene/objects/Bone.h"
 #include "scene/objects/ChainRoot.h"
 
@@ -38,15 +34,3 @@ void Null::update() {
 }
 
 float* Null::animationChannel(const std::string& channel) { return transformChannel(pos, rot, scale, channel); }
-
-void Null::draw() const {
-    if (!visible) return;
-    glMatrixMode(GL_MODELVIEW);
-    drawstate::pushObjectTransform(pos, rot, scale);
-    drawAxisCross();
-    glPopMatrix();
-}
-
-void Null::drawNode() const {
-    if (visible) drawAxisCross();
-}

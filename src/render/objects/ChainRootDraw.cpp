@@ -1,0 +1,13 @@
+#include "scene/objects/ChainRoot.h"
+
+#include <GL/gl.h>
+
+#include "render/objects/Glyphs.h"
+
+void ChainRoot::draw() const {
+    if (!visible) return;
+    drawAxisCross();
+    glColor4f(0.0f, 0.0f, 0.4f, 1.0f);
+    for (const Vector3& joint : jointPositions()) drawAxisCross(joint);
+    glColor4f(0.0f, 0.4f, 0.0f, 1.0f);
+}

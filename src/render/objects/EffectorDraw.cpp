@@ -1,0 +1,12 @@
+#include "scene/objects/Effector.h"
+
+#include <GL/gl.h>
+
+#include "render/objects/Glyphs.h"
+
+void Effector::draw() const {
+    if (!visible) return;
+    glColor4f(0.4f, 0.0f, 0.0f, 1.0f);
+    drawAxisCross();
+    glColor4f(0.0f, 0.4f, 0.0f, 1.0f);
+}
