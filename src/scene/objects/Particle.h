@@ -63,11 +63,13 @@ struct Particle {
     static constexpr int maxNumber = 1000000;
 
     Particle() = default;
+    // Frees the streak buffer and the sprite texture (defined with the object draws).
     ~Particle();
     Particle(const Particle&) = delete;
     Particle& operator=(const Particle&) = delete;
 
     // One call of the scene draw: resizes the pool or advances the particles, then draws.
+    // draw, render and loadTexture are defined with the object draws.
     void draw();
     // The update half of draw, without GL: when number changed, only the pool follows it;
     // otherwise every particle ages, jitters and moves by the time factor t, or is reborn.

@@ -1,0 +1,155 @@
+#include "scene/objects/Particle.h"
+
+#include <vector>
+
+#include "core/Angles.h"
+#include "core/Profiler.h"
+#include "core/ScriptMessages.h"
+#include "render/GlEntryPoints.h"
+#include "render/Hardware.h"
+#include "render/ShaderManager.h"
+#include "render/Textures.h"
+#include "render/objects/DrawState.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+
+Particle::~Particle() {
+    if (bufferMade && glDeleteBuffersARB) glDeleteBuffersARB(1, &buffer);
+    // The sprite's texture is the emitter's own: every load made a new one.
+    if (texture != -1) deleteLoadedTexture(texture);
+}
+
+namespace {
+
+void setColor(const Vector4& c) { glColor4f(c.x, c.y, c.z, c.w); }
+void vertex(const Vector3& p) { glVertex3f(p.x, p.y, p.z); }
+
+// The two ends of every particle's streak, three floats each, kept between draws.
+std::vector<float>& streakScratch() {
+    static std::vector<float> scratch;
+    return scratch;
+}
+
+}  // namespace
+
+void Particle::render() {
+    const int n = active();
+    glDisable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    drawstate::texturingOff(0, 8, false);
+    if (glActiveTextureARB) {
+        glActiveTextureARB(GL_TEXTURE2_ARB);
+        glDisable(GL_TEXTURE_CUBE_MAP_ARB);
+        glActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    glDisable(GL_TEXTURE_CUBE_MAP_ARB);
+    glDisable(GL_BLEND);
+    shaderManager.unbindAll();
+    setColor(color);
+
+    if (type == "lines") {
+        glLineWidth(thickness);
+        if (hardware.vbo && glGenBuffersARB) {
+            if (n == 0) return;
+            std::vector<float>& ends = streakScratch();
+            ends.resize(static_cast<size_t>(n) * 6);
+            float* out = ends.data();
+            for (int i = 0; i < n; ++i, out += 6) {
+                const Item& p = items[static_cast<size_t>(i)];
+                out[0] = p.pos.x;
+                out[1] = p.pos.y;
+                out[2] = p.pos.z;
+                out[3] = p.pos.x + p.size.x;
+                out[4] = p.pos.y + p.size.y;
+                out[5] = p.pos.z + p.size.z;
+            }
+            if (!bufferMade) {
+                glGenBuffersARB(1, &buffer);
+                bufferMade = true;
+            }
+            glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+            glBufferDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(ends.size() * sizeof(float)),
+                            ends.data(), GL_STREAM_DRAW_ARB);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glVertexPointer(3, GL_FLOAT, 0, nullptr);
+            glDrawArrays(GL_LINES, 0, 2 * n);
+            glDisableClientState(GL_VERTEX_ARRAY);
+            // Unbound again, so that later client-side vertex arrays read memory.
+            glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+            return;
+        }
+        glBegin(GL_LINES);
+        for (int i = 0; i < n; ++i) {
+            const Item& p = items[static_cast<size_t>(i)];
+            if (!p.alive) continue;
+            vertex(p.pos);
+            vertex(p.pos + p.size);
+        }
+        glEnd();
+        return;
+    }
+
+    if (type == "sprite" && texture != -1) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+        glEnable(GL_BLEND);
+        float c1 = 1.0f, c2 = 0.0f;
+        if (!orient.empty() && orient != "none") {
+            const double cameraTurn = currentLevel && currentLevel->camera ? currentLevel->camera->rot.y : 0.0;
+            const float a = static_cast<float>(180.0 - cameraTurn);
+            c1 = cosDeg(a);
+            c2 = sinDeg(a);
+        }
+        glBegin(GL_QUADS);
+        for (int i = 0; i < n; ++i) {
+            const Item& p = items[static_cast<size_t>(i)];
+            const Vector3 across(p.size.x * c1, 0.0f, p.size.x * c2);
+            const Vector3 down(0.0f, p.size.y, 0.0f);
+            setColor(p.color);
+            glTexCoord2f(0.0f, 0.0f);
+            vertex(p.pos);
+            glTexCoord2f(1.0f, 0.0f);
+            vertex(p.pos + across);
+            glTexCoord2f(1.0f, 1.0f);
+            vertex(p.pos + across - down);
+            glTexCoord2f(0.0f, 1.0f);
+            vertex(p.pos - down);
+        }
+        glEnd();
+        glDepthMask(GL_TRUE);
+        return;
+    }
+
+    glEnable(GL_BLEND);
+    // The point size cannot change inside a batch: particles of one size share one.
+    for (int i = 0; i < n;) {
+        const float size = items[static_cast<size_t>(i)].size.x;
+        glPointSize(size);
+        glBegin(GL_POINTS);
+        do {
+            const Item& p = items[static_cast<size_t>(i)];
+            setColor(p.color);
+            vertex(p.pos);
+            ++i;
+        } while (i < n && items[static_cast<size_t>(i)].size.x == size);
+        glEnd();
+    }
+}
+
+void Particle::draw() {
+    advance(profiler.timeFactor);
+    render();
+}
+
+bool Particle::loadTexture(const Path& path) {
+    const int name = ::loadTexture(path);
+    if (name == -1) {
+        ScriptMessages::instance().add("Error loading file '" + path.relative() + "', " + imageDataOf(-1).error);
+        return false;
+    }
+    if (texture != -1 && texture != name) deleteLoadedTexture(texture);
+    texture = name;
+    return true;
+}
