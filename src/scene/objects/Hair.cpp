@@ -13,7 +13,6 @@
 #include "core/ScriptMessages.h"
 #include "core/SortIds.h"
 #include "core/TextUtils.h"
-#include "render/ImageData.h"
 #include "render/objects/DrawState.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
@@ -50,27 +49,6 @@ float sample(const HairMap& map, float u, float v) {
                255.0f;
     };
     return (1.0f - fu) * (fv * at(x1, y1) + (1.0f - fv) * at(x1, y0)) + fu * (fv * at(x0, y1) + (1.0f - fv) * at(x0, y0));
-}
-
-bool readMap(const Path& file, HairMap& map) {
-    ImageData image = loadImage(file);
-    if (!image.loaded || !image.pixels || image.bytesPerPixel == 0 || image.width <= 0 || image.height <= 0) {
-        if (image.pixels) image.releasePixels();
-        return false;
-    }
-    const size_t texels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-    if (texels * image.bytesPerPixel > image.dataSize) {
-        image.releasePixels();
-        return false;
-    }
-    HairMap read;
-    read.width = image.width;
-    read.height = image.height;
-    read.bytes.resize(texels);
-    for (size_t i = 0; i < texels; ++i) read.bytes[i] = image.pixels[i * image.bytesPerPixel];
-    image.releasePixels();
-    map = std::move(read);
-    return true;
 }
 
 // s of a placement on its triangle, kept in [0, 1] so that rounding cannot take a root off it.
@@ -246,18 +224,6 @@ bool Hair::attachObject(const std::string& meshName) {
     mesh = currentLevel->polyMeshMap.get(meshName);
     build();
     return true;
-}
-
-bool Hair::readWindMap(const Path& file) {
-    if (readMap(file, windMap)) return true;
-    ScriptMessages::instance().add("error loading windmap");
-    return false;
-}
-
-bool Hair::readDensityMap(const Path& file) {
-    if (readMap(file, densityMap)) return true;
-    ScriptMessages::instance().add("error loading densitymap");
-    return false;
 }
 
 void Hair::advance(float t) {

@@ -107,7 +107,8 @@ struct Hair {
     void refuseNumber(const std::string& reason);
     // Attaches the current Level's polymesh of that name and builds; false with a message.
     bool attachObject(const std::string& meshName);
-    // Fill the wind or density map from an image file; false with a message.
+    // Fill the wind or density map from an image file; false with a message (defined with
+    // the renderer, which reads image files).
     bool readWindMap(const Path& file);
     bool readDensityMap(const Path& file);
 

@@ -1,0 +1,44 @@
+// The wind and density maps of a hair, read from image files.
+#include "scene/objects/Hair.h"
+
+#include <utility>
+
+#include "core/ScriptMessages.h"
+#include "render/ImageData.h"
+
+namespace {
+
+bool readMap(const Path& file, HairMap& map) {
+    ImageData image = loadImage(file);
+    if (!image.loaded || !image.pixels || image.bytesPerPixel == 0 || image.width <= 0 || image.height <= 0) {
+        if (image.pixels) image.releasePixels();
+        return false;
+    }
+    const size_t texels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    if (texels * image.bytesPerPixel > image.dataSize) {
+        image.releasePixels();
+        return false;
+    }
+    HairMap read;
+    read.width = image.width;
+    read.height = image.height;
+    read.bytes.resize(texels);
+    for (size_t i = 0; i < texels; ++i) read.bytes[i] = image.pixels[i * image.bytesPerPixel];
+    image.releasePixels();
+    map = std::move(read);
+    return true;
+}
+
+}  // namespace
+
+bool Hair::readWindMap(const Path& file) {
+    if (readMap(file, windMap)) return true;
+    ScriptMessages::instance().add("error loading windmap");
+    return false;
+}
+
+bool Hair::readDensityMap(const Path& file) {
+    if (readMap(file, densityMap)) return true;
+    ScriptMessages::instance().add("error loading densitymap");
+    return false;
+}
