@@ -94,6 +94,7 @@ struct Hair {
     static constexpr int maxNumber = 100000;
 
     // One call of the scene draw: rebuilds on parameter changes, scrolls the wind, draws.
+    // draw and render are defined with the object draws.
     void draw();
     // The update half of draw, without GL: the rebuilds and the wind scroll by t.
     void advance(float t);
