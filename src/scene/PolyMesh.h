@@ -230,7 +230,8 @@ struct PolyMesh {
     // the mesh at it; the file is not read here.
     void addLightmap(Level& level, const std::string& file);
 
-    // Debug draws: the vertex frames in object space, and the world box.
+    // Debug draws: the vertex frames in object space, and the world box (defined with the
+    // object draws).
     void drawNormals() const;
     void drawBounds() const;
 
