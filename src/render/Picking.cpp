@@ -11,6 +11,7 @@
 #include "core/EngineSettings.h"
 #include "core/Matrix4.h"
 #include "input/Mouse.h"
+#include "render/CameraView.h"
 #include "render/MeshDraw.h"
 #include "render/SceneDraw.h"
 #include "scene/Camera.h"

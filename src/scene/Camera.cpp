@@ -1,8 +1,5 @@
 #include "scene/Camera.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <cmath>
 
 #include "core/EngineSettings.h"
@@ -16,10 +13,6 @@
 namespace {
 
 constexpr double radiansPerDegree = 3.14159265 / 180.0;
-
-void viewport(const ViewportRect& r) {
-    glViewport(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.w), static_cast<GLsizei>(r.h));
-}
 
 ViewportRect windowRect() {
     return {0.0f, 0.0f, static_cast<float>(engineSettings->width), static_cast<float>(engineSettings->height)};
@@ -49,37 +42,6 @@ CameraControls CameraControls::current() {
     c.rightButton = mouse.rightButton();
     c.mouseChange = mouse.change;
     return c;
-}
-
-void Camera::multProjection() const {
-    const EngineSettings& settings = *engineSettings;
-    const float ratio = settings.widescreenRatio;
-    if (orthographic) {
-        glOrtho(0.0, fov, 0.0, fov / ratio, near, far);
-        return;
-    }
-    const double aspect = settings.widescreenOn ? static_cast<double>(ratio)
-                                                : static_cast<double>(settings.width) / settings.height;
-    gluPerspective(fov, aspect, near, far);
-}
-
-void Camera::applyProjection() {
-    const EngineSettings& settings = *engineSettings;
-    if (settings.widescreenOn) {
-        viewport(letterboxRect(settings.width, settings.height, settings.widescreenRatio));
-    } else {
-        const Level* level = currentLevel;
-        const Vector2 p = level ? level->viewportPos : Vector2();
-        const Vector2 s = level ? level->viewportScale : Vector2(1.0f, 1.0f);
-        const float W = static_cast<float>(settings.width), H = static_cast<float>(settings.height);
-        // The Level's viewport position has y growing upward from the top edge.
-        viewport({W * p.x, -H * p.y, W * s.x, H * s.y});
-    }
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    multProjection();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
 }
 
 void Camera::navigate(const CameraControls& in, float t) {
@@ -131,36 +93,14 @@ void Camera::navigate(const CameraControls& in, float t) {
     }
 }
 
-void Camera::update() {
-    navigate(CameraControls::current(), profiler.timeFactor);
-    glLoadIdentity();
-    applyView();
-}
-
-void Camera::applyView() const {
-    glRotatef(static_cast<float>(-rot.x), 1.0f, 0.0f, 0.0f);
-    glRotatef(static_cast<float>(-rot.y), 0.0f, 1.0f, 0.0f);
-    glRotatef(static_cast<float>(-rot.z), 0.0f, 0.0f, 1.0f);
-    glTranslatef(static_cast<float>(-pos.x), static_cast<float>(-pos.y), static_cast<float>(-pos.z));
-}
-
-void Camera::applyInverseRotation() const {
-    glRotatef(static_cast<float>(rot.z), 0.0f, 0.0f, 1.0f);
-    glRotatef(static_cast<float>(rot.y), 0.0f, 1.0f, 0.0f);
-    glRotatef(static_cast<float>(rot.x), 1.0f, 0.0f, 0.0f);
-}
-
-void setLetterboxViewport() {
+ViewportRect frameViewportRect() {
     const EngineSettings& settings = *engineSettings;
-    viewport(settings.widescreenOn ? letterboxRect(settings.width, settings.height, settings.widescreenRatio)
-                                   : windowRect());
+    return settings.widescreenOn ? letterboxRect(settings.width, settings.height, settings.widescreenRatio)
+                                 : windowRect();
 }
 
 Float4 letterboxViewportRect() {
-    const EngineSettings& settings = *engineSettings;
-    const ViewportRect r = settings.widescreenOn
-                               ? letterboxRect(settings.width, settings.height, settings.widescreenRatio)
-                               : windowRect();
+    const ViewportRect r = frameViewportRect();
     Float4 result;
     result[0] = r.x;
     result[1] = r.x + r.w;

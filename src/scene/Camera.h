@@ -74,6 +74,8 @@ public:
     SceneNode* node = nullptr;
 
     // Viewport and projection of the frame; leaves the modelview matrix selected and identity.
+    // applyProjection, update, multProjection, applyView and applyInverseRotation are
+    // defined with the renderer.
     void applyProjection();
     // Per-frame navigation, then the view transform into the modelview matrix.
     void update();
@@ -90,7 +92,8 @@ public:
     void applyInverseRotation() const;
 };
 
-// The GL viewport: the letterbox rectangle when widescreen is on, else the whole window.
-void setLetterboxViewport();
+// The rectangle the frame draws in: the letterbox rectangle when widescreen is on, else the
+// whole window.
+ViewportRect frameViewportRect();
 // {left, right, bottom, top} of the letterbox rectangle, or of the window.
 Float4 letterboxViewportRect();

@@ -1,0 +1,4 @@
+#pragma once
+
+// The GL viewport: the letterbox rectangle when widescreen is on, else the whole window.
+void setLetterboxViewport();
