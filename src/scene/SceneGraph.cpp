@@ -1,14 +1,9 @@
 #include "scene/SceneGraph.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 
 #include "core/Angles.h"
-#include "core/SortIds.h"
-#include "render/objects/DrawState.h"
 #include "scene/Camera.h"
-#include "scene/Level.h"
 #include "scene/PolyMesh.h"
 #include "scene/objects/Bone.h"
 #include "scene/objects/Box.h"
@@ -24,14 +19,6 @@
 #include "script/Script.h"
 
 namespace {
-
-// A node's transform; `chain` is the chain root whose bones follow an effector's.
-struct NodeTransform {
-    Vector3 pos;
-    Vector3 rot;
-    Vector3 scale{1.0f, 1.0f, 1.0f};
-    const ChainRoot* chain = nullptr;
-};
 
 // The drawing rules read lights and scale; the conversions treat a light as the identity.
 enum class Use { Drawing, Conversion };
@@ -87,19 +74,6 @@ NodeTransform transformOf(int kind, const void* object, Use use) {
     return t;
 }
 
-void glTransform(const NodeTransform& t) { drawstate::applyObjectTransform(t.pos, t.rot, t.scale); }
-
-void glChainBones(const ChainRoot* chain) {
-    if (!chain) return;
-    for (const Bone* bone : chain->bones) {
-        glRotatef(bone->rot.z, 0.0f, 0.0f, 1.0f);
-        glRotatef(bone->rot.y, 0.0f, 1.0f, 0.0f);
-        glRotatef(bone->rot.x, 1.0f, 0.0f, 0.0f);
-        glScalef(bone->scale.x, bone->scale.y, bone->scale.z);
-        glTranslatef(bone->length, 0.0f, 0.0f);
-    }
-}
-
 void rotateZyx(Matrix4& m, const Vector3& r) {
     m.rotateZ(r.z);
     m.rotateY(r.y);
@@ -137,32 +111,6 @@ Vector3 translationOf(const Matrix4& m) { return Vector3(m.m[12], m.m[13], m.m[1
 
 int doNothing(lua_State*) { return 0; }
 
-// The squared distance from the centre of a polymesh's vertex bounds to the camera.
-float distanceKey(PolyMesh* mesh) {
-    if (!mesh->boundsComputed) mesh->computeBounds();
-    const BoundingBox& b = mesh->localBounds;
-    if (!currentLevel || !currentLevel->camera) return 0.0f;
-    const Vector3d& eye = currentLevel->camera->pos;
-    const double dx = (b.minX + b.maxX) * 0.5 - eye.x;
-    const double dy = (b.minY + b.maxY) * 0.5 - eye.y;
-    const double dz = (b.minZ + b.maxZ) * 0.5 - eye.z;
-    return static_cast<float>(dx * dx + dy * dy + dz * dz);
-}
-
-void callMarked(const SceneNode::Callback& callback, SceneNode* node) {
-    if (node->kind == ObjectKind::PolyMesh && node->object) {
-        auto* mesh = static_cast<PolyMesh*>(node->object);
-        if (mesh->batchCount >= 2) {
-            for (int i = 0; i < mesh->batchCount; ++i) {
-                mesh->currentBatch = i;
-                callback(node->kind, node->object);
-            }
-            return;
-        }
-    }
-    callback(node->kind, node->object);
-}
-
 SceneNode* copyTree(const SceneNode& node, SceneNode* parent) {
     auto* copy = new SceneNode;
     copy->mark = node.mark;
@@ -175,6 +123,8 @@ SceneNode* copyTree(const SceneNode& node, SceneNode* parent) {
 }
 
 }  // namespace
+
+NodeTransform drawingTransform(int kind, const void* object) { return transformOf(kind, object, Use::Drawing); }
 
 SceneNode::~SceneNode() { clearChildren(children); }
 
@@ -236,52 +186,6 @@ void SceneNode::clearMarks(SceneNode* node) {
 void SceneNode::setMarks(SceneNode* node) {
     node->mark = true;
     for (SceneNode* child : node->children) setMarks(child);
-}
-
-void SceneNode::visit(const Callback& callback, SceneNode* node, bool after) {
-    const NodeTransform t = transformOf(node->kind, node->object, Use::Drawing);
-    if (node->mark && !after) callMarked(callback, node);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glTransform(t);
-    bool reset = false;
-    if (node->kind == ObjectKind::Effector && t.chain) {
-        // An effector placed away from its chain root starts again from the root's frame.
-        if (t.chain->node != node->parent) {
-            reset = true;
-            glPushMatrix();
-            glLoadIdentity();
-            if (currentLevel && currentLevel->camera) currentLevel->camera->applyView();
-            if (t.chain->node) applyGlobalTransform(t.chain->node);
-        }
-        glChainBones(t.chain);
-    }
-    if (node->mark && after) callMarked(callback, node);
-    std::vector<SortPair> pairs;
-    pairs.reserve(node->children.size());
-    for (std::size_t i = 0; i < node->children.size(); ++i) {
-        SceneNode* child = node->children[i];
-        float key = 0.0f;
-        if (child->kind == ObjectKind::PolyMesh && child->object) key = distanceKey(static_cast<PolyMesh*>(child->object));
-        pairs.push_back({static_cast<float>(i), key});
-    }
-    for (int i : sortIdsByKey(pairs, true)) visit(callback, node->children[static_cast<std::size_t>(i)], after);
-    if (reset) glPopMatrix();
-    glPopMatrix();
-}
-
-void SceneNode::visitChildren(bool after, SceneNode* node, const Callback& callback) {
-    for (std::size_t i = 0; i < node->children.size(); ++i) visit(callback, node->children[i], after);
-}
-
-void SceneNode::applyGlobalTransform(SceneNode* node) {
-    std::vector<SceneNode*> path;
-    for (SceneNode* n = node; n; n = n->parent) path.push_back(n);
-    for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        const NodeTransform t = transformOf((*it)->kind, (*it)->object, Use::Drawing);
-        glTransform(t);
-        glChainBones(t.chain);
-    }
 }
 
 bool SceneNode::hasMovingAncestor(SceneNode* node, SceneNode* stop) {

@@ -9,6 +9,20 @@
 #include "core/Vector3.h"
 #include "scene/ObjectKind.h"
 
+struct ChainRoot;
+
+// A node's transform; `chain` is the chain root whose bones follow an effector's.
+struct NodeTransform {
+    Vector3 pos;
+    Vector3 rot;
+    Vector3 scale{1.0f, 1.0f, 1.0f};
+    const ChainRoot* chain = nullptr;
+};
+
+// The transform the drawing rules give an object: they read lights and scale (the
+// conversions treat a light as the identity).
+NodeTransform drawingTransform(int kind, const void* object);
+
 // A node of a Level's scene graph: one object (kind and record) placed in its parent's
 // frame. A node owns its children and their subtrees.
 struct SceneNode {
@@ -45,7 +59,8 @@ struct SceneNode {
 
     // The drawing traversal: composes each node's translation, rotation about z, y, x and
     // scale on the GL modelview stack and calls callback(kind, object) for marked nodes,
-    // before the node's transform or (after) once it is applied.
+    // before the node's transform or (after) once it is applied. visit, visitChildren and
+    // applyGlobalTransform are defined with the renderer.
     static void visit(const Callback& callback, SceneNode* node, bool after);
     static void visitChildren(bool after, SceneNode* node, const Callback& callback);
     // Multiplies the current GL matrix by the transforms from the top node down to node.

@@ -1,0 +1,101 @@
+// The drawing traversal of the scene graph on the GL modelview stack.
+#include "scene/SceneGraph.h"
+
+#include <GL/gl.h>
+
+#include "core/SortIds.h"
+#include "render/objects/DrawState.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+#include "scene/PolyMesh.h"
+#include "scene/objects/Bone.h"
+#include "scene/objects/ChainRoot.h"
+
+namespace {
+
+void glTransform(const NodeTransform& t) { drawstate::applyObjectTransform(t.pos, t.rot, t.scale); }
+
+void glChainBones(const ChainRoot* chain) {
+    if (!chain) return;
+    for (const Bone* bone : chain->bones) {
+        glRotatef(bone->rot.z, 0.0f, 0.0f, 1.0f);
+        glRotatef(bone->rot.y, 0.0f, 1.0f, 0.0f);
+        glRotatef(bone->rot.x, 1.0f, 0.0f, 0.0f);
+        glScalef(bone->scale.x, bone->scale.y, bone->scale.z);
+        glTranslatef(bone->length, 0.0f, 0.0f);
+    }
+}
+
+// The squared distance from the centre of a polymesh's vertex bounds to the camera.
+float distanceKey(PolyMesh* mesh) {
+    if (!mesh->boundsComputed) mesh->computeBounds();
+    const BoundingBox& b = mesh->localBounds;
+    if (!currentLevel || !currentLevel->camera) return 0.0f;
+    const Vector3d& eye = currentLevel->camera->pos;
+    const double dx = (b.minX + b.maxX) * 0.5 - eye.x;
+    const double dy = (b.minY + b.maxY) * 0.5 - eye.y;
+    const double dz = (b.minZ + b.maxZ) * 0.5 - eye.z;
+    return static_cast<float>(dx * dx + dy * dy + dz * dz);
+}
+
+void callMarked(const SceneNode::Callback& callback, SceneNode* node) {
+    if (node->kind == ObjectKind::PolyMesh && node->object) {
+        auto* mesh = static_cast<PolyMesh*>(node->object);
+        if (mesh->batchCount >= 2) {
+            for (int i = 0; i < mesh->batchCount; ++i) {
+                mesh->currentBatch = i;
+                callback(node->kind, node->object);
+            }
+            return;
+        }
+    }
+    callback(node->kind, node->object);
+}
+
+}  // namespace
+
+void SceneNode::visit(const Callback& callback, SceneNode* node, bool after) {
+    const NodeTransform t = drawingTransform(node->kind, node->object);
+    if (node->mark && !after) callMarked(callback, node);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glTransform(t);
+    bool reset = false;
+    if (node->kind == ObjectKind::Effector && t.chain) {
+        // An effector placed away from its chain root starts again from the root's frame.
+        if (t.chain->node != node->parent) {
+            reset = true;
+            glPushMatrix();
+            glLoadIdentity();
+            if (currentLevel && currentLevel->camera) currentLevel->camera->applyView();
+            if (t.chain->node) applyGlobalTransform(t.chain->node);
+        }
+        glChainBones(t.chain);
+    }
+    if (node->mark && after) callMarked(callback, node);
+    std::vector<SortPair> pairs;
+    pairs.reserve(node->children.size());
+    for (std::size_t i = 0; i < node->children.size(); ++i) {
+        SceneNode* child = node->children[i];
+        float key = 0.0f;
+        if (child->kind == ObjectKind::PolyMesh && child->object) key = distanceKey(static_cast<PolyMesh*>(child->object));
+        pairs.push_back({static_cast<float>(i), key});
+    }
+    for (int i : sortIdsByKey(pairs, true)) visit(callback, node->children[static_cast<std::size_t>(i)], after);
+    if (reset) glPopMatrix();
+    glPopMatrix();
+}
+
+void SceneNode::visitChildren(bool after, SceneNode* node, const Callback& callback) {
+    for (std::size_t i = 0; i < node->children.size(); ++i) visit(callback, node->children[i], after);
+}
+
+void SceneNode::applyGlobalTransform(SceneNode* node) {
+    std::vector<SceneNode*> path;
+    for (SceneNode* n = node; n; n = n->parent) path.push_back(n);
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        const NodeTransform t = drawingTransform((*it)->kind, (*it)->object);
+        glTransform(t);
+        glChainBones(t.chain);
+    }
+}
