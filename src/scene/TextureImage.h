@@ -33,6 +33,7 @@ struct TextureImage {
 
     // Frees the pixels once the GL texture holds them: a buffer of its own (no shared
     // flag) is freed here; one of a loaded image through that image, whose flag clears.
+    // This and the next four are defined with the textures.
     void releasePixels();
     // Reloads released pixels from the level file that holds them.
     void loadData();

@@ -1,3 +1,5 @@
+// A texture entry's pixels: reloaded from the level file, released, bound and uploaded
+// again, and described in the image table.
 #include "scene/TextureImage.h"
 
 #include <GL/gl.h>
