@@ -6,10 +6,6 @@
 #include "core/Logger.h"
 #include "core/ScriptMessages.h"
 #include "core/TextUtils.h"
-#include "render/ImageData.h"
-#include "render/ImageTools.h"
-#include "render/TextureLibrary.h"
-#include "render/Textures.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
 
@@ -110,29 +106,7 @@ bool Material::addTexture(const std::string& type, Path file) {
         Logs::channel(LogChannel::Renderer).writeString(text);
         return false;
     };
-    if (lowered == "bump") {
-        ImageData height = loadImage(file);
-        if (!height.loaded || !height.pixels) return notFound();
-        ImageData normals = makeNormalMap(height);
-        if (!normals.pixels) return notFound();
-        entry.pixels = normals.pixels;
-        entry.width = normals.width;
-        entry.height = normals.height;
-        entry.bytesPerPixel = static_cast<uint16_t>(normals.bytesPerPixel);
-        entry.upload();
-        // The stored entry keeps no pixels: the GL texture holds them now.
-        normals.releasePixels();
-        entry.pixels = nullptr;
-    } else {
-        int glName = loadTexture(file);
-        if (glName == -1) glName = loadTextureFromLibraries(file);
-        if (glName == -1) return notFound();
-        const ImageData description = imageDataOf(glName);
-        entry.width = description.width;
-        entry.height = description.height;
-        entry.bytesPerPixel = static_cast<uint16_t>(description.bytesPerPixel);
-        entry.setGlId(static_cast<unsigned int>(glName));
-    }
+    if (!loadTextureImage(entry, file, lowered == "bump")) return notFound();
     level->textures.push_back(entry);
     ++level->textureCount;
     const int slot = slotNamed(lowered, false);
