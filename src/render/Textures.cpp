@@ -16,6 +16,7 @@
 #include "render/Jpg.h"
 #include "render/Tga.h"
 #include "scene/Level.h"
+#include "scene/PolyMesh.h"
 #include "scene/TextureImage.h"
 
 std::map<int32_t, ImageData> textureImageMap;
@@ -288,6 +289,12 @@ void loadWaitingLightmaps(Level& level) {
         entry.bytesPerPixel = static_cast<uint16_t>(description.bytesPerPixel);
         entry.setGlId(static_cast<unsigned int>(name));
     }
+}
+
+void PolyMesh::setLightmap(Level& level, const std::string& file) {
+    addLightmap(level, file);
+    // With a GL context the picture loads now; otherwise before the first draw.
+    loadWaitingLightmaps(level);
 }
 
 namespace {

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "core/ScriptMessages.h"
-#include "render/Textures.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
@@ -227,9 +226,7 @@ int PolyMesh::scriptLightmap(lua_State* L) {
         report("eror, object not found");
         return 0;
     }
-    mesh->addLightmap(*currentLevel, args[1].stringValue);
-    // With a GL context the picture loads now; otherwise before the first draw.
-    loadWaitingLightmaps(*currentLevel);
+    mesh->setLightmap(*currentLevel, args[1].stringValue);
     return 0;
 }
 
