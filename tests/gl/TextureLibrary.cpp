@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -25,8 +26,8 @@ void append32(Bytes& out, uint32_t value) {
 // entry's end offset is the running total of the data sizes unless given.
 Bytes library(const std::vector<std::pair<std::string, Bytes>>& entries, const char* magic = "QZT1",
               std::vector<uint32_t> ends = {}) {
-    Bytes out(magic, magic + 4);
-    out.resize(260, 0xAB);
+    Bytes out(260, 0xAB);
+    std::copy(magic, magic + 4, out.begin());
     append32(out, static_cast<uint32_t>(entries.size()));
     Bytes data;
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -509,7 +509,7 @@ TEST(BindingTree, KeysMatchBoundNamesByTextAndType) {
     static int values[300];
     for (int i = 0; i < 300; ++i) {
         values[i] = i * 3;
-        t->addInt(script(), "n" + std::to_string(i), &values[i]);
+        t->addInt(script(), std::string("n").append(std::to_string(i)), &values[i]);
     }
     EXPECT_EQ(eval("keyed['1']"), "1.5");
     EXPECT_EQ(eval("keyed[1]"), "nil");
@@ -539,7 +539,7 @@ TEST(BindingTree, AccessDepthDoesNotGrowWithBoundNames) {
     static float values[300];
     for (int i = 0; i < 300; ++i) {
         values[i] = static_cast<float>(i);
-        t->addFloat(script(), "v" + std::to_string(i), &values[i]);
+        t->addFloat(script(), std::string("v").append(std::to_string(i)), &values[i]);
     }
     ASSERT_TRUE(script().doString(R"(
         local function deep(n, f)

@@ -139,7 +139,7 @@ TEST(ThumbnailsLayout, DefaultsNarrowGridsAndTurns) {
     Thumbnails t;
     for (int i = 0; i < 6; ++i) {
         auto entry = std::make_unique<ThumbEntry>();
-        entry->file = "p" + std::to_string(i);
+        entry->file = std::string("p").append(std::to_string(i));
         entry->textureLoaded = true;  // no loads in this test
         t.entries.push_back(std::move(entry));
         t.visibleSet.push_back(i);

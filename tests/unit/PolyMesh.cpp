@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         currentLevel = &level;
         material = level.newMaterial();
-        material->name = "m";
+        material->name = std::string(1, 'm');  // a literal here trips GCC 12's overflow check
         ++level.materialCount;
     }
     void TearDown() override { currentLevel = nullptr; }

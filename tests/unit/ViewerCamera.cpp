@@ -93,7 +93,9 @@ TEST_F(ViewerCameraTest, FramedBoxesLieWithinTheView) {
             widest = std::max({widest, std::fabs(e.x) / (-e.z * tanHeight * k.aspect), std::fabs(e.y) / (-e.z * tanHeight)});
         }
         const float size = std::max({k.box.maxX - k.box.minX, k.box.maxY - k.box.minY, k.box.maxZ - k.box.minZ});
-        if (size >= 10) EXPECT_GT(widest, 0.85) << k.what;
+        if (size >= 10) {
+            EXPECT_GT(widest, 0.85) << k.what;
+        }
     }
 }
 
