@@ -171,45 +171,9 @@ local function loadDeletingItsLevel()
                      tostring(listed("loading")), level.name))
 end
 
--- Finalizers that count the collection steps of a call and act at the chosen one (see
--- raising_finalizers.lua for how the collector is armed).
-local counting, steps, target, action, fired = false, 0, 0, nil, 0
-local function countingGarbage(n)
-  for _ = 1, n do
-    finalizer(function()
-      if counting then
-        steps = steps + 1
-        if steps == target then
-          fired = fired + 1
-          action()
-        end
-      end
-    end)
-  end
-end
-local arming, armed = 0, false
-local function allocate() return {} end
-local function armCollector(step)
-  collectgarbage("stop")
-  countingGarbage(16)
-  arming = arming + 1
-  local own = arming
-  local sentinel = newproxy(true)
-  getmetatable(sentinel).__gc = function()
-    if own == arming then
-      armed = true
-      error("armed")
-    end
-  end
-  sentinel = nil
-  armed = false
-  collectgarbage("setstepmul", 5000)
-  collectgarbage("restart")
-  repeat pcall(allocate) until armed
-  collectgarbage("setstepmul", 10)
-  collectgarbage("restart")
-  counting, steps, target = true, 0, step
-end
+-- Finalizers that count the collection steps of a call and act at the chosen one.
+dofile("finalizer_steps.lua")
+local steps = finalizerSteps
 
 local function deleteVictims()
   level.delete("victim")
@@ -264,17 +228,16 @@ local function finalizersDeleting()
   local notFired = {}
   for _, case in ipairs(finalizerCases) do
     local call, prepare = case[2], case[4]
-    fired = 0
+    local fired = false
     for step = 1, lastStep do
       if prepare then prepare() end
-      action = case[3]
-      armCollector(step)
+      steps.arm(step, case[3])
       pcall(call)
-      counting = false
+      fired = steps.disarm() or fired
       deleteVictims()
       level.delete("source")
     end
-    if fired == 0 then notFired[#notFired + 1] = case[1] end
+    if not fired then notFired[#notFired + 1] = case[1] end
   end
   collectgarbage("setpause", 200)
   collectgarbage("setstepmul", 200)

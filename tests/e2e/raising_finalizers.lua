@@ -83,56 +83,9 @@ local function setUp()
 end
 
 -- Finalizers that count the collection steps of a call and raise at the chosen one.
-local counting, seen, target = false, 0, 0
-
-local function countingGarbage(count)
-  for _ = 1, count do
-    local p = newproxy(true)
-    getmetatable(p).__gc = function()
-      if counting then
-        seen = seen + 1
-        if seen == target then error("finalizer raised") end
-      end
-    end
-  end
-end
-
--- Leaves the collector in its finalize phase with counting finalizers pending, stepping at
--- every allocation and running one finalizer per step, so that the `step`th allocation of
--- the next call raises. With a pause of 0 the collector runs ahead of its debt, so every
--- allocation steps. Garbage made while the collector is stopped is found by one cycle,
--- whose finalizers run newest first: the sentinel made last ends the arming as the phase
--- begins (a sentinel of an earlier arming that runs late does nothing). A raising
--- finalizer stops the collector; "restart" sets it going again.
-local arming = 0
-local armed = false
-
-local function allocate()
-  return {}
-end
-
-local function armCollector(step)
-  collectgarbage("stop")
-  countingGarbage(16)
-  arming = arming + 1
-  local own = arming
-  local sentinel = newproxy(true)
-  getmetatable(sentinel).__gc = function()
-    if own == arming then
-      armed = true
-      error("armed")
-    end
-  end
-  sentinel = nil
-  armed = false
-  collectgarbage("setstepmul", 5000)
-  collectgarbage("restart")
-  -- Nothing but the protected call allocates here.
-  repeat pcall(allocate) until armed
-  collectgarbage("setstepmul", 10)
-  collectgarbage("restart")
-  counting, seen, target = true, 0, step
-end
+dofile("finalizer_steps.lua")
+local steps = finalizerSteps
+local function raise() error("finalizer raised") end
 
 -- How far into a call the raise moves: far enough to pass the argument read and every
 -- push of each result here.
@@ -156,9 +109,9 @@ function perframe()
     counts[i] = count
     for step = 1, lastStep do
       if prepare then prepare() end
-      armCollector(step)
+      steps.arm(step, raise)
       local ok, value = pcall(call)
-      counting = false
+      steps.disarm()
       if ok and value ~= nil then
         count.results = count.results + 1
         if not whole(value) then count.odd = count.odd + 1 end

@@ -34,6 +34,8 @@ work="$runs/$name"
 rm -rf "$work"
 mkdir -p "$work"
 cp "$here/$name.lua" "$work/"
+# Lua helpers that several cases load with dofile.
+cp "$here"/shared/*.lua "$work/"
 [ -d "$here/$name.files" ] && cp -r "$here/$name.files/." "$work/"
 cd "$work" || exit 1
 
