@@ -1,5 +1,6 @@
 -- mouse.pos follows the pointer that another client moves into the window (a warp: no button
 -- event comes with it). Each new position is logged; the driver ends the run.
+dofile("driver_done.lua")
 engine.title = "pointer"
 engine.window.size.x = 640
 engine.window.size.y = 480
@@ -21,9 +22,5 @@ function perframe()
     x, y = mouse.pos.x, mouse.pos.y
     print("pos " .. x .. " " .. y)
   end
-  local done = io.open("done")
-  if done then
-    done:close()
-    os.exit()
-  end
+  endWhenDriverIsDone()
 end

@@ -1,6 +1,7 @@
 -- The panels example with real input: the pointer moved over the button and one quick click
 -- (press and release between two frames) switch the lamp on. Slow frames make sure that both
 -- events arrive within one frame. The cursor is hidden so it covers nothing.
+dofile("driver_done.lua")
 dofile("panels.lua")
 engine.limitFps = 5
 
@@ -21,9 +22,5 @@ function perframe()
     engine.saveFramebuffer("on.bmp")
     print("lamp on")
   end
-  local done = io.open("done")
-  if done then
-    done:close()
-    os.exit()
-  end
+  endWhenDriverIsDone()
 end
