@@ -11,7 +11,8 @@
 // and framing. The sides take turns, five pairs a row; a row gives each side's median and
 // the median of the pairs' ratios. Each side saves one frame, and a row whose pictures
 // differ by more than 20% in their share of non-background pixels is void, as is a row
-// whose peer is not installed (scripts/bench.sh installs them).
+// whose peer is not installed (scripts/bench.sh installs them). QZ_PEERS_ROWS, a comma list of
+// row keys (cubes1000, cubes5000, sprites, text, idle, level), runs only those rows.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -615,6 +616,13 @@ void levelRow() {
                        ratio, bench::atMost(ratio, 0.5));
 }
 
+// Whether QZ_PEERS_ROWS is unset or lists the row's key.
+bool rowWanted(const std::string& key) {
+    const char* rows = std::getenv("QZ_PEERS_ROWS");
+    if (!rows || !*rows) return true;
+    return ("," + std::string(rows) + ",").find("," + key + ",") != std::string::npos;
+}
+
 // The first program of that name on the PATH, or "".
 std::string onPath(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -665,12 +673,15 @@ int main() {
 
     std::printf("peers benchmark: %dx%d window, %d pairs a row, load average %s\n", windowWidth, windowHeight, pairs,
                 loadAverage().c_str());
-    frameRow(us, irrlicht, {"1000 lit textured turning cubes a frame", "cubes", 1000, 10, 40});
-    frameRow(us, irrlicht, {"5000 lit textured turning cubes a frame", "cubes", 5000, 5, 15});
-    frameRow(us, love, {"2000 moving 48x48 sprites (panels) a frame", "sprites", 2000, 10, 40});
-    frameRow(us, love, {"2000 characters of text a frame", "text", 1, 10, 60});
-    idleRows(us, {&love, &irrlicht});
-    levelRow();
+    if (rowWanted("cubes1000"))
+        frameRow(us, irrlicht, {"1000 lit textured turning cubes a frame", "cubes", 1000, 10, 40});
+    if (rowWanted("cubes5000"))
+        frameRow(us, irrlicht, {"5000 lit textured turning cubes a frame", "cubes", 5000, 5, 15});
+    if (rowWanted("sprites"))
+        frameRow(us, love, {"2000 moving 48x48 sprites (panels) a frame", "sprites", 2000, 10, 40});
+    if (rowWanted("text")) frameRow(us, love, {"2000 characters of text a frame", "text", 1, 10, 60});
+    if (rowWanted("idle")) idleRows(us, {&love, &irrlicht});
+    if (rowWanted("level")) levelRow();
     std::printf("peers benchmark: done, load average %s\n", loadAverage().c_str());
     return 0;
 }
