@@ -271,6 +271,8 @@ void readVertexRecord(BinaryReader& in, int version, Vertex& vertex) {
 
 bool readVertexRecords(BinaryReader& in, int version, std::vector<Vertex>& vertices, std::size_t count) {
     vertices.reserve(vertices.size() + count);
+    // Hundreds of megabytes for a large mesh: in 4 KiB pages their first touch is most of the load.
+    platform::adviseLargeBlock(vertices.data(), vertices.capacity() * sizeof(Vertex));
     // Each vertex is built once, in place: a copy through a local or a sized vector would
     // write every vertex twice.
     return decodeVertexBlocks(in, version, count, [&](const StoredVertex& s) {
