@@ -269,15 +269,26 @@ void readVertexRecord(BinaryReader& in, int version, Vertex& vertex) {
     decodeVertexBlocks(in, version, 1, [&](const StoredVertex& stored) { vertex = stored.vertex(); });
 }
 
-bool readVertexRecords(BinaryReader& in, int version, std::vector<Vertex>& vertices, std::size_t count) {
+bool readVertexRecords(BinaryReader& in, int version, std::vector<Vertex>& vertices, std::size_t count,
+                       ReadBounds* bounds) {
+    if (bounds) *bounds = ReadBounds();
+    const bool gather = bounds && vertices.empty();
     vertices.reserve(vertices.size() + count);
     // Hundreds of megabytes for a large mesh: in 4 KiB pages their first touch is most of the load.
     platform::adviseLargeBlock(vertices.data(), vertices.capacity() * sizeof(Vertex));
     // Each vertex is built once, in place: a copy through a local or a sized vector would
     // write every vertex twice.
-    return decodeVertexBlocks(in, version, count, [&](const StoredVertex& s) {
+    ReadBounds gathered;
+    const bool read = decodeVertexBlocks(in, version, count, [&](const StoredVertex& s) {
         vertices.emplace_back(s.pos, s.normal, s.tangent, s.binormal, s.uv, s.marker, s.weightKey);
+        gathered.add(s.pos, s.uv);
     });
+    if (read && gather) {
+        *bounds = gathered;
+        bounds->count = vertices.size();
+        bounds->ready = true;
+    }
+    return read;
 }
 
 bool readCurveRecord(BinaryReader& in, AnimationCurve& curve) {
@@ -352,7 +363,7 @@ bool readObjectRecord(BinaryReader& in, int version, ObjectRecord& record) {
     case RecordKind::PolyMesh: {
         setTransform(head, transform);
         if (!in.canHold(count, version == 2 ? 64 : 60)) return false;
-        if (!readVertexRecords(in, version, head.vertices, static_cast<size_t>(count))) return false;
+        if (!readVertexRecords(in, version, head.vertices, static_cast<size_t>(count), &head.readBounds)) return false;
         head.vertexCount = count;
         break;
     }

@@ -57,6 +57,7 @@ struct Material;
 struct Null;
 struct PolyMesh;
 struct TextureImage;
+struct ReadBounds;
 struct Vertex;
 
 // A texture or lightmap record into `entry`: the fileReference byte; stored pixels
@@ -81,7 +82,10 @@ std::vector<std::string> badTextureSlotLines(const Material& material, int fileI
 // all eight coordinate pairs.
 void readVertexRecord(BinaryReader& in, int version, Vertex& vertex);
 // `count` vertex records in a row, appended to `vertices`; false when the data runs out.
-bool readVertexRecords(BinaryReader& in, int version, std::vector<Vertex>& vertices, std::size_t count);
+// With `bounds`, records into it the bounds of the whole list as read (ready only when
+// `vertices` held nothing before).
+bool readVertexRecords(BinaryReader& in, int version, std::vector<Vertex>& vertices, std::size_t count,
+                       ReadBounds* bounds = nullptr);
 bool readCurveRecord(BinaryReader& in, AnimationCurve& curve);
 bool readEnvelopeRecord(BinaryReader& in, Envelope& envelope);
 

@@ -54,6 +54,7 @@ void PolyMesh::copyPropertiesFrom(const PolyMesh& s) {
     changed = true;
     compiled = false;
     boundsComputed = s.boundsComputed;
+    readBounds = s.readBounds;
     localBounds = s.localBounds;
     worldBounds = s.worldBounds;
     for (int i = 0; i < 7; ++i) texRanges[i] = s.texRanges[i];
@@ -214,6 +215,7 @@ bool PolyMesh::setVertex(int index, const Vector3& position) {
     if (index < 0 || index >= vertexCount || index >= static_cast<int>(vertices.size())) return false;
     vertices[static_cast<std::size_t>(index)].pos = position;
     compiled = false;
+    readBounds.ready = false;
     return true;
 }
 
@@ -291,9 +293,21 @@ struct BoundsGatherer {
         mesh.worldBounds = box;
         mesh.localBounds = box;
     }
+    static void storeRead(const ReadBounds& read, PolyMesh& mesh) {
+        for (int j = 0; j < 7; ++j)
+            for (int c = 0; c < 4; ++c) mesh.texRanges[j][c] = read.pair[c];
+        mesh.worldBounds = read.box;
+        mesh.localBounds = read.box;
+    }
 };
 
 }  // namespace
+
+ReadBounds::ReadBounds() {
+    resetBox(box);
+    pair[0] = pair[2] = boundsLimit;
+    pair[1] = pair[3] = -boundsLimit;
+}
 
 void PolyMesh::computeBounds() {
     BoundsGatherer bounds;
@@ -357,10 +371,11 @@ void PolyMesh::update() {
             if (change.offset || change.scale) pairChanges[changeCount++] = change;
         }
     }
-    const bool gatherBounds = !boundsComputed;
+    const std::size_t n = std::min(vertices.size(), static_cast<std::size_t>(std::max(vertexCount, 0)));
+    const bool takeReadBounds = !boundsComputed && readBounds.ready && readBounds.count == n && changeCount == 0;
+    const bool gatherBounds = !boundsComputed && !takeReadBounds;
     BoundsGatherer bounds;
     if (changeCount > 0 || gatherBounds) {
-        const std::size_t n = std::min(vertices.size(), static_cast<std::size_t>(std::max(vertexCount, 0)));
         for (std::size_t k = 0; k < n; ++k) {
             Vertex& v = vertices[k];
             for (int c = 0; c < changeCount; ++c) {
@@ -380,8 +395,12 @@ void PolyMesh::update() {
     }
 
     bool boundsJustComputed = false;
-    if (gatherBounds) {
-        bounds.store(*this);
+    if (!boundsComputed) {
+        if (takeReadBounds)
+            bounds.storeRead(readBounds, *this);
+        else
+            bounds.store(*this);
+        readBounds.ready = false;
         boundsComputed = true;
         boundsJustComputed = true;
     }

@@ -95,6 +95,30 @@ struct Envelope {
     bool write(BinaryWriter& out) const;
 };
 
+// The bounds of vertices that carry one coordinate pair in all eight places, as a level
+// file stores them, gathered while they are read: the first update takes them instead of
+// passing over millions of vertices again. The comparisons are the update's own.
+struct ReadBounds {
+    BoundingBox box;
+    float pair[4];  // least and greatest u, least and greatest v
+    std::size_t count = 0;  // the vertices gathered
+    bool ready = false;  // cleared by every change of the vertices
+
+    ReadBounds();
+    void add(const Vector3& p, const Vector2& uv) {
+        if (p.x < box.minX) box.minX = p.x;
+        if (p.x > box.maxX) box.maxX = p.x;
+        if (p.y < box.minY) box.minY = p.y;
+        if (p.y > box.maxY) box.maxY = p.y;
+        if (p.z < box.minZ) box.minZ = p.z;
+        if (p.z > box.maxZ) box.maxZ = p.z;
+        pair[0] = uv.x < pair[0] ? uv.x : pair[0];
+        pair[1] = uv.x > pair[1] ? uv.x : pair[1];
+        pair[2] = uv.y < pair[2] ? uv.y : pair[2];
+        pair[3] = uv.y > pair[3] ? uv.y : pair[3];
+    }
+};
+
 // The material texture transform that a texture source's coordinates currently carry.
 struct TexSourceState {
     Vector2 appliedOffset;
@@ -151,6 +175,7 @@ struct PolyMesh {
     bool changed = true;
     bool compiled = false;
     bool boundsComputed = false;
+    ReadBounds readBounds;
     BoundingBox localBounds;
     BoundingBox worldBounds;
     Float4 texRanges[7];
@@ -209,8 +234,14 @@ struct PolyMesh {
     void setVertexCount(int n) { vertexCount = n; }
     void reserveVertices(int n) { vertices.reserve(static_cast<std::size_t>(n)); }
     // Appending leaves `vertexCount` alone: callers set it after appending.
-    void addVertex(const Vertex& v) { vertices.push_back(v); }
-    void addEmptyVertex() { vertices.emplace_back(); }
+    void addVertex(const Vertex& v) {
+        vertices.push_back(v);
+        readBounds.ready = false;
+    }
+    void addEmptyVertex() {
+        vertices.emplace_back();
+        readBounds.ready = false;
+    }
     // Moves vertex `index` (from 0) to a new object-space position and marks the mesh for
     // recompiling; normals, bounds and the transformed cache keep their values. False
     // when the index lies outside the vertex count.

@@ -335,6 +335,49 @@ TEST_F(LevelLoad, ScriptFunctionsAreCalledByNameOnly) {
     EXPECT_EQ(eval("table.concat(made, ',')"), "create");
 }
 
+// The first update takes the bounds gathered while the vertices were read only where
+// they still hold: the same box and coordinate ranges as a pass over the final vertices.
+TEST_F(LevelLoad, FirstBoundsAreThoseOfTheVerticesAsTheFirstUpdateFindsThem) {
+    struct Case {
+        const char* what;
+        qzl::TexTransform uv;     // the material's first coordinate transform
+        const char* create;       // the body of the mesh's create function
+    };
+    const Case cases[] = {
+        {"as stored", {0, 0, 1, 1}, ""},
+        {"coordinates moved by the material", {0.5f, -0.25f, 2, 3}, ""},
+        {"a vertex moved by the create function", {0, 0, 1, 1}, "obj.m:setVertex(2, {pos={x=-7,y=40,z=0.5}})"},
+        {"a polygon added by the create function", {0, 0, 1, 1},
+         "obj.m:addPolygon({{pos={x=0,y=0,z=-9}, uv={x=5,y=-6}}, {pos={x=1,y=0,z=0}}, {pos={x=0,y=1,z=0}}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owned = std::make_unique<Level>();
+        currentLevel = owned.get();
+        level().bindScript(false);
+        ASSERT_TRUE(run(std::string("function made() ") + c.create + " end"));
+        qzl::LevelFile file(2);
+        file.materials = {qzl::Material::named("stone")};
+        file.materials[0].uv[0] = c.uv;
+        qzl::Object mesh = qzl::Object::mesh("m", 0, qzl::triangle(6));
+        mesh.transform.scale = {1, 1, 1};
+        mesh.scriptFunction = "made";
+        file.objects = {mesh};
+        ASSERT_TRUE(load(file));
+        const PolyMesh* loaded = level().polyMeshMap.find("m");
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(loaded->boundsComputed);
+
+        PolyMesh pass;
+        pass.vertices = loaded->vertices;
+        pass.vertexCount = loaded->vertexCount;
+        pass.computeBounds();
+        EXPECT_EQ(loaded->localBounds, pass.localBounds);
+        EXPECT_EQ(loaded->worldBounds, pass.localBounds);
+        for (int j = 0; j < 7; ++j) EXPECT_EQ(loaded->texRanges[j], pass.texRanges[j]) << "pair " << j + 1;
+    }
+}
+
 struct Failure {
     const char* what;
     std::function<qzl::LevelFile()> file;
