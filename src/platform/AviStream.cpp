@@ -4,10 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include <dlfcn.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
+#include <libavutil/macros.h>
 #include <libswscale/swscale.h>
 }
 
@@ -15,7 +18,79 @@ extern "C" {
 
 namespace platform {
 
+namespace {
+
+// The video libraries are opened when the first AVI opens, not at start-up: with what they
+// link in turn they are most of the player's shared libraries, and a run without video
+// needs none of them.
+#define QZ_AV_LIBRARIES(LIBRARY)                                                    \
+    LIBRARY(avutil, "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR))          \
+    LIBRARY(swscale, "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR))       \
+    LIBRARY(avcodec, "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR))       \
+    LIBRARY(avformat, "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR))
+
+#define QZ_AV_FUNCTIONS(FUNCTION)                  \
+    FUNCTION(avutil, av_dict_free)                 \
+    FUNCTION(avutil, av_dict_set)                  \
+    FUNCTION(avutil, av_frame_alloc)               \
+    FUNCTION(avutil, av_frame_free)                \
+    FUNCTION(avutil, av_log_set_level)             \
+    FUNCTION(avutil, av_rescale_rnd)               \
+    FUNCTION(swscale, sws_freeContext)             \
+    FUNCTION(swscale, sws_getCachedContext)        \
+    FUNCTION(swscale, sws_scale)                   \
+    FUNCTION(avcodec, av_packet_alloc)             \
+    FUNCTION(avcodec, av_packet_free)              \
+    FUNCTION(avcodec, av_packet_unref)             \
+    FUNCTION(avcodec, avcodec_alloc_context3)      \
+    FUNCTION(avcodec, avcodec_find_decoder)        \
+    FUNCTION(avcodec, avcodec_flush_buffers)       \
+    FUNCTION(avcodec, avcodec_free_context)        \
+    FUNCTION(avcodec, avcodec_open2)               \
+    FUNCTION(avcodec, avcodec_parameters_to_context) \
+    FUNCTION(avcodec, avcodec_receive_frame)       \
+    FUNCTION(avcodec, avcodec_send_packet)         \
+    FUNCTION(avformat, av_find_input_format)       \
+    FUNCTION(avformat, av_index_search_timestamp)  \
+    FUNCTION(avformat, av_read_frame)              \
+    FUNCTION(avformat, av_seek_frame)              \
+    FUNCTION(avformat, avformat_close_input)       \
+    FUNCTION(avformat, avformat_index_get_entry)   \
+    FUNCTION(avformat, avformat_open_input)
+
+struct VideoLibraries {
+#define QZ_AV_HANDLE(library, soname) void* library = nullptr;
+    QZ_AV_LIBRARIES(QZ_AV_HANDLE)
+#undef QZ_AV_HANDLE
+#define QZ_AV_POINTER(library, name) decltype(&::name) name = nullptr;
+    QZ_AV_FUNCTIONS(QZ_AV_POINTER)
+#undef QZ_AV_POINTER
+    bool loaded = false;
+
+    VideoLibraries() {
+#define QZ_AV_OPEN(library, soname) \
+    if (!(library = dlopen(soname, RTLD_NOW | RTLD_LOCAL))) return;
+        QZ_AV_LIBRARIES(QZ_AV_OPEN)
+#undef QZ_AV_OPEN
+#define QZ_AV_FIND(library, name) \
+    if (!(name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)))) return;
+        QZ_AV_FUNCTIONS(QZ_AV_FIND)
+#undef QZ_AV_FIND
+        loaded = true;
+    }
+};
+
+// Opened once, on first use, and kept to the end of the run; null when they do not load.
+const VideoLibraries* videoLibraries() {
+    static const VideoLibraries libraries;
+    return libraries.loaded ? &libraries : nullptr;
+}
+
+}  // namespace
+
 struct AviStream {
+    explicit AviStream(const VideoLibraries& av) : av(av) {}
+    const VideoLibraries& av;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     SwsContext* scaler = nullptr;
@@ -33,11 +108,11 @@ struct AviStream {
     bool drained = false;  // the file is read to its end and the decoder flushed
 
     ~AviStream() {
-        sws_freeContext(scaler);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        av.sws_freeContext(scaler);
+        av.av_frame_free(&frame);
+        av.av_packet_free(&packet);
+        av.avcodec_free_context(&codec);
+        av.avformat_close_input(&format);
     }
 };
 
@@ -60,7 +135,7 @@ int64_t indexOf(const AviStream& stream, int64_t timestamp) {
 
 StepResult decodeNext(AviStream& stream) {
     for (;;) {
-        int result = avcodec_receive_frame(stream.codec, stream.frame);
+        int result = stream.av.avcodec_receive_frame(stream.codec, stream.frame);
         if (result == 0) {
             const int64_t index = indexOf(stream, stream.frame->best_effort_timestamp);
             ++stream.counts.decodedFrames;
@@ -73,19 +148,19 @@ StepResult decodeNext(AviStream& stream) {
         }
         if (stream.drained) return {Step::End, -1};
 
-        if (av_read_frame(stream.format, stream.packet) < 0) {
+        if (stream.av.av_read_frame(stream.format, stream.packet) < 0) {
             stream.drained = true;
-            avcodec_send_packet(stream.codec, nullptr);
+            stream.av.avcodec_send_packet(stream.codec, nullptr);
             continue;
         }
         if (stream.packet->stream_index != stream.video->index) {
-            av_packet_unref(stream.packet);
+            stream.av.av_packet_unref(stream.packet);
             continue;
         }
         const int64_t packetIndex = indexOf(stream, stream.packet->pts != AV_NOPTS_VALUE ? stream.packet->pts
                                                                                          : stream.packet->dts);
-        result = avcodec_send_packet(stream.codec, stream.packet);
-        av_packet_unref(stream.packet);
+        result = stream.av.avcodec_send_packet(stream.codec, stream.packet);
+        stream.av.av_packet_unref(stream.packet);
         if (result < 0 && result != AVERROR(EAGAIN)) {
             if (packetIndex >= 0) stream.nextIndex = packetIndex + 1;
             return {Step::BadFrame, packetIndex};
@@ -95,9 +170,9 @@ StepResult decodeNext(AviStream& stream) {
 
 void seekTo(AviStream& stream, int64_t index) {
     ++stream.counts.seeks;
-    if (av_seek_frame(stream.format, stream.video->index, stream.startPts + index, AVSEEK_FLAG_BACKWARD) < 0)
-        av_seek_frame(stream.format, stream.video->index, stream.startPts, AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(stream.codec);
+    if (stream.av.av_seek_frame(stream.format, stream.video->index, stream.startPts + index, AVSEEK_FLAG_BACKWARD) < 0)
+        stream.av.av_seek_frame(stream.format, stream.video->index, stream.startPts, AVSEEK_FLAG_BACKWARD);
+    stream.av.avcodec_flush_buffers(stream.codec);
     stream.drained = false;
     stream.nextIndex = -1;
 }
@@ -106,16 +181,16 @@ void seekTo(AviStream& stream, int64_t index) {
 // keyframe lies between them.
 bool reachableForward(const AviStream& stream, int64_t index) {
     if (stream.nextIndex < 0 || index < stream.nextIndex || stream.drained) return false;
-    const int entry = av_index_search_timestamp(stream.video, stream.startPts + index, AVSEEK_FLAG_BACKWARD);
+    const int entry = stream.av.av_index_search_timestamp(stream.video, stream.startPts + index, AVSEEK_FLAG_BACKWARD);
     if (entry < 0) return true;
-    const AVIndexEntry* key = avformat_index_get_entry(stream.video, entry);
+    const AVIndexEntry* key = stream.av.avformat_index_get_entry(stream.video, entry);
     return !key || key->timestamp - stream.startPts <= stream.nextIndex;
 }
 
 bool convert(AviStream& stream, uint8_t* pixels, int width, int height, int stride) {
     const AVFrame& frame = *stream.frame;
     if (frame.width <= 0 || frame.height <= 0 || frame.format < 0) return false;
-    stream.scaler = sws_getCachedContext(stream.scaler, frame.width, frame.height,
+    stream.scaler = stream.av.sws_getCachedContext(stream.scaler, frame.width, frame.height,
                                          static_cast<AVPixelFormat>(frame.format), width, height,
                                          AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!stream.scaler) return false;
@@ -123,7 +198,7 @@ bool convert(AviStream& stream, uint8_t* pixels, int width, int height, int stri
     stream.scaled.resize(static_cast<size_t>(scaledStride) * (height + 1) + 64);
     uint8_t* destination[4] = {stream.scaled.data(), nullptr, nullptr, nullptr};
     const int destinationStride[4] = {scaledStride, 0, 0, 0};
-    if (sws_scale(stream.scaler, frame.data, frame.linesize, 0, frame.height, destination, destinationStride) <= 0)
+    if (stream.av.sws_scale(stream.scaler, frame.data, frame.linesize, 0, frame.height, destination, destinationStride) <= 0)
         return false;
     // Rows bottom-up, as the upload expects.
     for (int y = 0; y < height; ++y)
@@ -135,17 +210,23 @@ bool convert(AviStream& stream, uint8_t* pixels, int width, int height, int stri
 }  // namespace
 
 AviStreamPtr openAviStream(const std::string& path, AviOpenError& error, std::string& reason) {
-    av_log_set_level(AV_LOG_QUIET);
-    AviStreamPtr stream(new AviStream);
     error = AviOpenError::Stream;
+    const VideoLibraries* libraries = videoLibraries();
+    if (!libraries) {
+        reason = "the video libraries do not load";
+        return nullptr;
+    }
+    const VideoLibraries& av = *libraries;
+    av.av_log_set_level(AV_LOG_QUIET);
+    AviStreamPtr stream(new AviStream(av));
 
     // The AVI demuxer alone over the file protocol alone: a crafted file cannot make the
     // reader probe another container or open another file or address.
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av.av_dict_set(&options, "protocol_whitelist", "file", 0);
     const std::string url = "file:" + resolveForReading(path);
-    const int opened = avformat_open_input(&stream->format, url.c_str(), av_find_input_format("avi"), &options);
-    av_dict_free(&options);
+    const int opened = av.avformat_open_input(&stream->format, url.c_str(), av.av_find_input_format("avi"), &options);
+    av.av_dict_free(&options);
     if (opened < 0) {
         reason = "not a readable AVI file";
         return nullptr;
@@ -172,26 +253,26 @@ AviStreamPtr openAviStream(const std::string& path, AviOpenError& error, std::st
     stream->info.height = parameters.height;
     stream->info.frameCount = static_cast<int>(frames);
     if (video.time_base.num > 0 && video.time_base.den > 0)
-        stream->info.lengthMs = av_rescale_rnd(frames, 1000LL * video.time_base.num, video.time_base.den, AV_ROUND_DOWN);
+        stream->info.lengthMs = av.av_rescale_rnd(frames, 1000LL * video.time_base.num, video.time_base.den, AV_ROUND_DOWN);
 
     error = AviOpenError::Decoder;
-    const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
+    const AVCodec* decoder = av.avcodec_find_decoder(parameters.codec_id);
     if (!decoder) {
         reason = "no decoder for the video stream";
         return nullptr;
     }
-    stream->codec = avcodec_alloc_context3(decoder);
-    stream->packet = av_packet_alloc();
-    stream->frame = av_frame_alloc();
+    stream->codec = av.avcodec_alloc_context3(decoder);
+    stream->packet = av.av_packet_alloc();
+    stream->frame = av.av_frame_alloc();
     if (!stream->codec || !stream->packet || !stream->frame ||
-        avcodec_parameters_to_context(stream->codec, &parameters) < 0) {
+        av.avcodec_parameters_to_context(stream->codec, &parameters) < 0) {
         reason = "out of memory";
         return nullptr;
     }
     // Frames larger than a texture can hold are refused by the decoder, not allocated.
     stream->codec->max_pixels = 1024 * 1024;
     stream->codec->thread_count = 1;
-    if (avcodec_open2(stream->codec, decoder, nullptr) < 0) {
+    if (av.avcodec_open2(stream->codec, decoder, nullptr) < 0) {
         reason = "the decoder does not open";
         return nullptr;
     }
