@@ -255,10 +255,14 @@ int glowBufferSizeFor(float width, float height) {
 bool initBlur() {
     if (!hardware.fragmentProgram) return true;
     blurBufferSize = 1024;
-    blurSceneTexture = EmptyTexture(1024, 1024);
-    blurTexture = EmptyTexture(1024, 1024);
     fullBlurShader = shaderManager.addFragmentShader("", Path("shaders/fullblur.fp"));
     simpleBlendShader = shaderManager.addFragmentShader("", Path("shaders/simpleblend.fp"));
+    // Two zeroed window-sized textures, which only the programs draw with: a game without
+    // them would hold 8 MiB for nothing.
+    if (programsLoaded(fullBlurShader, simpleBlendShader)) {
+        blurSceneTexture = EmptyTexture(1024, 1024);
+        blurTexture = EmptyTexture(1024, 1024);
+    }
     return true;
 }
 

@@ -72,6 +72,24 @@ protected:
 
 }  // namespace
 
+// The blur's two window-sized textures are made only where its programs loaded.
+TEST(EffectBuffers, BlurTexturesOnlyWithTheBlurPrograms) {
+    ASSERT_TRUE(gltest::ready());
+    ASSERT_TRUE(loadExtensions());
+    hardware.fragmentProgram = true;
+    blurSceneTexture = blurTexture = 0;
+    initBlur();  // the test's folder has no shaders/
+    EXPECT_EQ(fullBlurShader, -1);
+    EXPECT_EQ(blurSceneTexture, 0u);
+    EXPECT_EQ(blurTexture, 0u);
+    installShippedShaders();
+    initBlur();
+    ASSERT_GE(fullBlurShader, 0);
+    ASSERT_GE(simpleBlendShader, 0);
+    EXPECT_TRUE(glIsTexture(blurSceneTexture));
+    EXPECT_TRUE(glIsTexture(blurTexture));
+}
+
 TEST(EffectBuffers, SizesFollowTheWindow) {
     struct Case {
         float w, h;
