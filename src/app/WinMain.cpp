@@ -313,6 +313,15 @@ bool probeGraphicsCard() {
         }
     }
 
+    if (result) {
+        // Kept for the engine's window to take: no GL call reaches it until then.
+        platform::makeNoContextCurrent();
+        glExtensionFlags.extensions = nullptr;
+        probeWindow.hWnd = probe.hWnd;
+        probeWindow.hRC = probe.hRC;
+        probe.hWnd = nullptr;
+        probe.hRC = nullptr;
+    }
     if (probe.hRC != nullptr) {
         platform::makeNoContextCurrent();
         platform::deleteGLContext(probe.hRC);

@@ -29,7 +29,8 @@ std::string startFileError(const std::string& startFile, const EngineSettings& s
 // ends as after a failed start, its window destroyed, with status 1.
 bool runStage(const std::function<void()>& stage);
 
-// A hidden window with a GL context: true when the driver offers multitexturing.
+// A hidden window with a GL context: true when the driver offers multitexturing. The
+// window and its context are then kept in probeWindow for the engine's window to take.
 bool probeGraphicsCard();
 // The script tables, then the user script.
 bool initScriptLibraries();

@@ -29,7 +29,11 @@ bool registerWindowClass(WindowClassRecord&) {
     return true;
 }
 
-void unregisterWindowClass(WindowClassRecord&) { platform::setWindowProcedure(nullptr); }
+void unregisterWindowClass(WindowClassRecord&) {
+    // A start that ends before its window opens leaves the probe's window behind.
+    releaseProbeWindow();
+    platform::setWindowProcedure(nullptr);
+}
 
 void requestQuit(GLWindow&) {
     platform::postQuitMessage();

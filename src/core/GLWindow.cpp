@@ -8,9 +8,11 @@
 #include "core/Logger.h"
 #include "core/SortIds.h"
 #include "core/System.h"
+#include "platform/Events.h"
 #include "platform/MessageBox.h"
 
 GLWindow glWindow;
+GLWindow probeWindow;
 ScreenMode desktopMode;
 ScreenMode currentMode;
 
@@ -50,6 +52,18 @@ void lowerLimit(int32_t& limit, int bound) {
 }
 
 }  // namespace
+
+void releaseProbeWindow() {
+    if (probeWindow.hRC) {
+        if (platform::currentGLContext() == probeWindow.hRC) platform::makeNoContextCurrent();
+        platform::deleteGLContext(probeWindow.hRC);
+    }
+    if (probeWindow.hWnd) {
+        platform::discardPostedMessages(probeWindow.hWnd);
+        platform::destroyWindow(probeWindow.hWnd);
+    }
+    probeWindow = GLWindow{};
+}
 
 ScreenMode largestWindowSize() {
     // A window is never shown larger than the screen's largest mode; the GL viewport limit
@@ -120,8 +134,19 @@ bool createGLWindow(GLWindow& window) {
         }
     }
 
-    window.hWnd = platform::createWindow(window.title, 0, 0, window.width, window.height, style,
-                                         topmost, sizeIsOuter, format, &window);
+    // The probe's window and context, when they fit, save making a second window and context.
+    const bool reused = probeWindow.hWnd && style == platform::WindowStyle::Overlapped && !topmost &&
+                        platform::reuseWindow(probeWindow.hWnd, window.title, 0, 0, window.width, window.height,
+                                              sizeIsOuter, format, &window);
+    if (reused) {
+        window.hWnd = probeWindow.hWnd;
+        window.hRC = probeWindow.hRC;
+        probeWindow = GLWindow{};
+    } else {
+        releaseProbeWindow();
+        window.hWnd = platform::createWindow(window.title, 0, 0, window.width, window.height, style,
+                                             topmost, sizeIsOuter, format, &window);
+    }
     if (!window.hWnd) {
         Logs::instance().write("window creation failed");
         return false;
@@ -130,7 +155,7 @@ bool createGLWindow(GLWindow& window) {
     if (!window.hDC) return abandonWindow(window, "failed getting device context");
     // The surface format is bound to the window when it is made; it is checked once the
     // context is current.
-    window.hRC = platform::createGLContext(window.hWnd);
+    if (!reused) window.hRC = platform::createGLContext(window.hWnd);
     if (!window.hRC) return abandonWindow(window, "failed getting rendering context");
     if (!platform::makeContextCurrent(window.hWnd, window.hRC))
         return abandonWindow(window, "failed makeing rendering context the current contexgt");

@@ -35,6 +35,12 @@ struct ScreenMode {
 };
 
 extern GLWindow glWindow;
+// The start-up probe's hidden window with its context, kept when the probe passed: the
+// first createGLWindow takes both rather than making a second window, where the surface
+// and style it asks for are the probe's; otherwise they are released then.
+extern GLWindow probeWindow;
+// Destroys the probe's window and context if they are still kept.
+void releaseProbeWindow();
 // The display mode at start, and the one the program last set.
 extern ScreenMode desktopMode;
 extern ScreenMode currentMode;

@@ -10,12 +10,29 @@
 #include "platform/PointerQuery.h"
 #include "platform/Signals.h"
 
+namespace {
+
+// The GL surface attributes a pixel format asks the window library for.
+struct SurfaceBits {
+    int red = 0, green = 0, blue = 0, depth = 0;
+    bool doubleBuffer = false;
+    bool operator==(const SurfaceBits&) const = default;
+};
+
+SurfaceBits surfaceBitsOf(const platform::PixelFormat& format) {
+    const int channel = format.colourBits >= 24 ? 8 : (format.colourBits >= 15 ? 5 : 1);
+    return {channel, format.colourBits == 16 ? 6 : channel, channel, format.depthBits, format.doubleBuffer};
+}
+
+}  // namespace
+
 struct platform::NativeWindow {
     SDL_Window* sdl = nullptr;
     uint32_t id = 0;
     void* userData = nullptr;
     WindowStyle style = WindowStyle::Overlapped;
     bool topmost = false;
+    SurfaceBits surface;
     int sentWidth = -1, sentHeight = -1, sentX = INT32_MIN, sentY = INT32_MIN;
 };
 
@@ -88,6 +105,24 @@ bool wantsFullScreen(const NativeWindow* window, int width, int height) {
 void enterFullScreen(NativeWindow* window) {
     SDL_SetWindowDisplayMode(window->sdl, &selectedMode);
     SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN);
+}
+
+// What creating a window at `width` x `height` does after the library made it: the client
+// shrunk by the frame for an outer size, full screen where the mode is selected, then the
+// creation message and the geometry to the window procedure.
+NativeWindow* finishCreation(NativeWindow* window, int width, int height, bool sizeIsOuter, void* createParam) {
+    if (sizeIsOuter && window->style == WindowStyle::Overlapped) {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(window->sdl, &top, &left, &bottom, &right) == 0) {
+            int w = std::max(1, width - left - right), h = std::max(1, height - top - bottom);
+            SDL_SetWindowSize(window->sdl, w, h);
+        }
+    }
+    if (wantsFullScreen(window, width, height)) enterFullScreen(window);
+
+    sendMessage(window, MessageCreate, 0, reinterpret_cast<int64_t>(createParam));
+    if (windowAlive(window)) sendGeometry(window);
+    return windowAlive(window) ? window : nullptr;
 }
 
 }  // namespace
@@ -163,14 +198,14 @@ NativeWindow* createWindow(const char* title, int x, int y, int width, int heigh
                            const PixelFormat& format, void* createParam) {
     if (!initVideo() || width <= 0 || height <= 0) return nullptr;
     SDL_GL_ResetAttributes();
-    int channel = format.colourBits >= 24 ? 8 : (format.colourBits >= 15 ? 5 : 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, format.colourBits == 16 ? 6 : channel);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channel);
+    const SurfaceBits surface = surfaceBitsOf(format);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, surface.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, surface.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, surface.blue);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, format.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, surface.depth);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, format.doubleBuffer ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, surface.doubleBuffer ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
 
     uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
@@ -185,21 +220,32 @@ NativeWindow* createWindow(const char* title, int x, int y, int width, int heigh
     window->id = SDL_GetWindowID(sdl);
     window->style = style;
     window->topmost = topmost;
+    window->surface = surface;
     NativeWindow* result = window.get();
     windows.push_back(std::move(window));
+    return finishCreation(result, width, height, sizeIsOuter, createParam);
+}
 
-    if (sizeIsOuter && style == WindowStyle::Overlapped) {
-        int top = 0, left = 0, bottom = 0, right = 0;
-        if (SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) == 0) {
-            int w = std::max(1, width - left - right), h = std::max(1, height - top - bottom);
-            SDL_SetWindowSize(sdl, w, h);
-        }
-    }
-    if (wantsFullScreen(result, width, height)) enterFullScreen(result);
-
-    sendMessage(result, MessageCreate, 0, reinterpret_cast<int64_t>(createParam));
-    if (windowAlive(result)) sendGeometry(result);
-    return windowAlive(result) ? result : nullptr;
+bool reuseWindow(NativeWindow* window, const char* title, int x, int y, int width, int height, bool sizeIsOuter,
+                 const PixelFormat& format, void* createParam) {
+    if (!windowAlive(window) || width <= 0 || height <= 0 || windowIsShown(window) ||
+        window->style != WindowStyle::Overlapped || window->topmost || !(surfaceBitsOf(format) == window->surface))
+        return false;
+    SDL_SetWindowTitle(window->sdl, title ? title : "");
+    SDL_SetWindowSize(window->sdl, width, height);
+    SDL_SetWindowPosition(window->sdl, x, y);
+    // What the window went through before reaches no one: a new window has no past.
+    SDL_PumpEvents();
+    SDL_FilterEvents(
+        [](void* id, SDL_Event* e) -> int {
+            return !(e->type == SDL_WINDOWEVENT && e->window.windowID == *static_cast<const uint32_t*>(id));
+        },
+        &window->id);
+    discardPostedMessages(window);
+    window->userData = nullptr;
+    window->sentWidth = window->sentHeight = -1;
+    window->sentX = window->sentY = INT32_MIN;
+    return finishCreation(window, width, height, sizeIsOuter, createParam) != nullptr;
 }
 
 void destroyWindow(NativeWindow* window) {

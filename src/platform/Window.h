@@ -47,6 +47,13 @@ struct PixelFormat {
 NativeWindow* createWindow(const char* title, int x, int y, int width, int height,
                            WindowStyle style, bool topmost, bool sizeIsOuter,
                            const PixelFormat& format, void* createParam);
+// Hands a hidden overlapped window made by createWindow, with its GL surface, to a new
+// owner as if createWindow had just made it with these values: retitled, sized and placed,
+// then the window procedure receives the creation message (lParam = `createParam`), the
+// size and the position. False, with the window left as it was, when it is shown, of
+// another style, or its surface is not the one `format` asks for.
+bool reuseWindow(NativeWindow* window, const char* title, int x, int y, int width, int height, bool sizeIsOuter,
+                 const PixelFormat& format, void* createParam);
 void destroyWindow(NativeWindow* window);
 bool windowAlive(const NativeWindow* window);
 NativeWindow* windowFromId(uint32_t id);

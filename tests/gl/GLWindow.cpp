@@ -263,6 +263,65 @@ TEST_F(GLWindowTest, CreateOnExistingWindowSwitchesInPlace) {
     EXPECT_EQ(engineSettings->height, 400);
 }
 
+// The start-up probe's window and context become the engine's window where their surface
+// is the one asked for: no second window is made. Otherwise they go, and a new window opens.
+TEST_F(GLWindowTest, TheProbesWindowBecomesTheWindowWhereItHasTheSurfaceAskedFor) {
+    struct Case {
+        const char* what;
+        int bitsPerPixel;
+        bool fullScreen;
+        bool reused;
+    };
+    const Case cases[] = {
+        {"the probe's surface", 32, false, true},
+        {"a failed full-screen switch, windowed at the outer size", 32, true, true},
+        {"16-bit colour", 16, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int marker = 0;
+        platform::PixelFormat format;
+        format.colourBits = 24;
+        platform::NativeWindow* probe = platform::createWindow("t", 0, 0, 640, 480, platform::WindowStyle::Overlapped,
+                                                              false, false, format, &marker);
+        ASSERT_NE(probe, nullptr);
+        platform::GLContextHandle context = platform::createGLContext(probe);
+        ASSERT_TRUE(platform::makeContextCurrent(probe, context));
+        platform::makeNoContextCurrent();
+        probeWindow.hWnd = probe;
+        probeWindow.hRC = context;
+
+        glWindow.bitsPerPixel = c.bitsPerPixel;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(open(800, 600, c.fullScreen));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(probeWindow.hWnd, nullptr);
+        EXPECT_EQ(probeWindow.hRC, nullptr);
+        if (c.reused) {
+            EXPECT_EQ(glWindow.hWnd, probe);
+            EXPECT_EQ(glWindow.hRC, context);
+        } else {
+            EXPECT_NE(platform::windowUserData(probe), &marker) << "the probe's window is still there";
+        }
+        // As a new window: the creation message reached the window procedure, and the window
+        // is shown at its size with its context current.
+        EXPECT_EQ(platform::windowUserData(glWindow.hWnd), &glWindow);
+        EXPECT_TRUE(platform::windowIsShown(glWindow.hWnd));
+        EXPECT_EQ(platform::currentGLContext(), glWindow.hRC);
+        int w = 0, h = 0;
+        ASSERT_TRUE(platform::windowClientSize(glWindow.hWnd, w, h));
+        EXPECT_EQ(w, 800);
+        EXPECT_EQ(h, 600);
+        EXPECT_EQ(engineSettings->width, 800);
+        EXPECT_EQ(engineSettings->height, 600);
+        glClear(GL_COLOR_BUFFER_BIT);
+        platform::swapBuffers(glWindow.hWnd);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        destroyGLWindow(glWindow);
+        drainEvents();
+    }
+}
+
 // Every mode the display offers is listed in its order, a rate of 0 (the display does not
 // say, as under the test's X server) included.
 TEST_F(GLWindowTest, DisplayModeListKeepsEveryModeInTheDisplaysOrder) {
