@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <dlfcn.h>
@@ -22,12 +23,13 @@ namespace {
 
 // The video libraries are opened when the first AVI opens, not at start-up: with what they
 // link in turn they are most of the player's shared libraries, and a run without video
-// needs none of them.
-#define QZ_AV_LIBRARIES(LIBRARY)                                                    \
-    LIBRARY(avutil, "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR))          \
-    LIBRARY(swscale, "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR))       \
-    LIBRARY(avcodec, "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR))       \
-    LIBRARY(avformat, "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR))
+// needs none of them. The sonames are those of the libraries the build found; each must be
+// the major version of the headers compiled against.
+#define QZ_AV_LIBRARIES(LIBRARY)                                                           \
+    LIBRARY(avutil, QZ_AVUTIL_SONAME, avutil_version, LIBAVUTIL_VERSION_MAJOR)             \
+    LIBRARY(swscale, QZ_SWSCALE_SONAME, swscale_version, LIBSWSCALE_VERSION_MAJOR)         \
+    LIBRARY(avcodec, QZ_AVCODEC_SONAME, avcodec_version, LIBAVCODEC_VERSION_MAJOR)         \
+    LIBRARY(avformat, QZ_AVFORMAT_SONAME, avformat_version, LIBAVFORMAT_VERSION_MAJOR)
 
 #define QZ_AV_FUNCTIONS(FUNCTION)                  \
     FUNCTION(avutil, av_dict_free)                 \
@@ -59,31 +61,45 @@ namespace {
     FUNCTION(avformat, avformat_open_input)
 
 struct VideoLibraries {
-#define QZ_AV_HANDLE(library, soname) void* library = nullptr;
+#define QZ_AV_HANDLE(library, soname, version, major) void* library = nullptr;
     QZ_AV_LIBRARIES(QZ_AV_HANDLE)
 #undef QZ_AV_HANDLE
 #define QZ_AV_POINTER(library, name) decltype(&::name) name = nullptr;
     QZ_AV_FUNCTIONS(QZ_AV_POINTER)
 #undef QZ_AV_POINTER
-    bool loaded = false;
+    // Empty once every library opened and every function was found; else what failed first.
+    std::string failure = "not opened";
 
     VideoLibraries() {
-#define QZ_AV_OPEN(library, soname) \
-    if (!(library = dlopen(soname, RTLD_NOW | RTLD_LOCAL))) return;
+        // A library of another major version than the headers lays its structures out otherwise.
+#define QZ_AV_OPEN(library, soname, version, major)                                              \
+    if (!(library = dlopen(soname, RTLD_NOW | RTLD_LOCAL))) {                                     \
+        fail(dlerror());                                                                         \
+        return;                                                                                  \
+    }                                                                                            \
+    if (const auto found = reinterpret_cast<decltype(&::version)>(dlsym(library, #version));    \
+        !found || AV_VERSION_MAJOR(found()) != major) {                                          \
+        fail(soname " is not of version " AV_STRINGIFY(major));                                  \
+        return;                                                                                  \
+    }
         QZ_AV_LIBRARIES(QZ_AV_OPEN)
 #undef QZ_AV_OPEN
 #define QZ_AV_FIND(library, name) \
-    if (!(name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)))) return;
+    if (!(name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)))) { \
+        fail(dlerror());                                                         \
+        return;                                                                  \
+    }
         QZ_AV_FUNCTIONS(QZ_AV_FIND)
 #undef QZ_AV_FIND
-        loaded = true;
+        failure.clear();
     }
+    void fail(const char* what) { failure = what ? what : "unknown"; }
 };
 
-// Opened once, on first use, and kept to the end of the run; null when they do not load.
-const VideoLibraries* videoLibraries() {
+// Opened once, on first use, and kept to the end of the run.
+const VideoLibraries& videoLibraries() {
     static const VideoLibraries libraries;
-    return libraries.loaded ? &libraries : nullptr;
+    return libraries;
 }
 
 }  // namespace
@@ -211,12 +227,11 @@ bool convert(AviStream& stream, uint8_t* pixels, int width, int height, int stri
 
 AviStreamPtr openAviStream(const std::string& path, AviOpenError& error, std::string& reason) {
     error = AviOpenError::Stream;
-    const VideoLibraries* libraries = videoLibraries();
-    if (!libraries) {
-        reason = "the video libraries do not load";
+    const VideoLibraries& av = videoLibraries();
+    if (!av.failure.empty()) {
+        reason = "the video libraries do not load: " + av.failure;
         return nullptr;
     }
-    const VideoLibraries& av = *libraries;
     av.av_log_set_level(AV_LOG_QUIET);
     AviStreamPtr stream(new AviStream(av));
 
