@@ -26,6 +26,8 @@ public:
     BinaryReader& operator=(const BinaryReader&) = delete;
 
     bool ok() const { return good; }
+    // The whole span of a reader made over one; null for a file.
+    const uint8_t* spanData() const { return file ? nullptr : window; }
     void fail() { good = false; }
     uint64_t size() const { return total; }
     uint64_t position() const { return pos; }

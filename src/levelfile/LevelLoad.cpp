@@ -245,6 +245,9 @@ int sharedWith(const Level& level, std::size_t k, std::size_t last) {
     return found;
 }
 
+// A level file from this size on has its object records decoded several at once.
+constexpr uint64_t decodeAheadBytes = 8 << 20;
+
 class LevelLoader {
 public:
     LevelLoader(Level& level, BinaryReader& in, const Path& path)
@@ -293,7 +296,8 @@ private:
     bool readLightmaps();
     bool readLightmap(std::size_t i, std::size_t k);
     bool readObjects();
-    bool readObject(uint32_t offset);
+    // The record at `offset`, or the one already decoded from there.
+    bool readObject(uint32_t offset, ObjectRecord* decoded);
     bool placeNode(SceneNode*& node, int kind, void* object, int depth, const std::string& name);
     bool placeMesh(PolyMesh& mesh);
     bool uploadTextures();
@@ -532,8 +536,14 @@ bool LevelLoader::readObjects() {
     renames.clear();
     cursor = &level.sceneGraph.root;
     cursorDepth = 0;
-    for (uint32_t offset : offsets) {
-        if (!readObject(offset)) return false;
+    // A large level mapped whole has its records decoded ahead, several at once; they are
+    // still entered one by one, in the file's order.
+    std::vector<ObjectRecord> ahead;
+    std::vector<unsigned char> decoded;
+    if (const uint8_t* bytes = in.spanData(); bytes && in.size() >= decodeAheadBytes)
+        readObjectRecordsAhead(bytes, in.size(), header.version, offsets, ahead, decoded);
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        if (!readObject(offsets[i], i < decoded.size() && decoded[i] ? &ahead[i] : nullptr)) return false;
         updateLoadProgress();
     }
     mainLog().writeString("OBJECTS:" + toString(profiler.timer("OBJECTS")));
@@ -572,9 +582,12 @@ bool LevelLoader::placeNode(SceneNode*& node, int kind, void* object, int depth,
     return true;
 }
 
-bool LevelLoader::readObject(uint32_t offset) {
+bool LevelLoader::readObject(uint32_t offset, ObjectRecord* decoded) {
     ObjectRecord record;
-    if (!in.seek(offset) || !readObjectRecord(in, header.version, record)) return corrupt();
+    if (decoded)
+        record = std::move(*decoded);
+    else if (!in.seek(offset) || !readObjectRecord(in, header.version, record))
+        return corrupt();
     PolyMesh& head = *record.head;
     head.materialIndex = shifted(head.materialIndex, oldMaterials);
     head.lightmapIndex = shifted(head.lightmapIndex, oldLightmaps);

@@ -1,8 +1,10 @@
 #include "levelfile/LevelReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "core/Path.h"
@@ -478,6 +480,44 @@ bool readObjectRecord(BinaryReader& in, int version, ObjectRecord& record) {
     if (record.bone) record.bone->curves = head.curves;
     if (record.effector) record.effector->curves = head.curves;
     return in.ok();
+}
+
+void readObjectRecordsAhead(const uint8_t* data, uint64_t size, int version, const std::vector<uint32_t>& offsets,
+                            std::vector<ObjectRecord>& records, std::vector<unsigned char>& decoded) {
+    records.clear();
+    decoded.clear();
+    const std::size_t count = offsets.size();
+    // The shortest record: kind, flags, material, lightmap, two empty names, transform, count.
+    constexpr uint64_t shortestRecord = 1 + 4 * 3 + 4 * 2 + 36 + 4;
+    const auto tooClose = [](uint64_t offset, uint64_t next) { return next < offset + shortestRecord; };
+    if (count < 2 || std::adjacent_find(offsets.begin(), offsets.end(), tooClose) != offsets.end()) return;
+    records.resize(count);
+    decoded.assign(count, 0);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            try {
+                // Each record is read within its own bytes, up to the next record.
+                BinaryReader in(data, i + 1 < count ? offsets[i + 1] : size);
+                decoded[i] = in.seek(offsets[i]) && readObjectRecord(in, version, records[i]);
+            } catch (...) {
+                decoded[i] = 0;
+            }
+            if (!decoded[i]) records[i] = ObjectRecord();
+        }
+    };
+    // Beyond four readers the memory, not the decoding, sets the pace.
+    constexpr unsigned maxReaders = 4;
+    const unsigned readers = std::clamp(std::thread::hardware_concurrency(), 1u, maxReaders);
+    std::vector<std::thread> helpers;
+    try {
+        helpers.reserve(readers);
+        for (unsigned t = 1; t < readers; ++t) helpers.emplace_back(work);
+    } catch (...) {
+        // Fewer helpers, or none: the records still get read.
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
 }
 
 std::string missingMaterialMessage(const PolyMesh& head) {

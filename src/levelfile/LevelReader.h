@@ -114,5 +114,16 @@ struct ObjectRecord {
 };
 bool readObjectRecord(BinaryReader& in, int version, ObjectRecord& record);
 
+// The object records at `offsets` of a whole file in memory, each decoded by readObjectRecord
+// from a reader of its own, several at once: the vertices of a large level are most of its
+// load. Only for offsets in increasing order at least a shortest record apart, each record
+// read within its bytes up to the next one: what is decoded ahead is never more than the
+// records a load enters, and the list of records no larger than the file. Other tables leave
+// `decoded` empty. `decoded[i]` tells whether record i came out whole; one that
+// did not (a bad record, one that reaches into the next, or memory that ran out) is left
+// empty, for the caller to read again where its failure is reported.
+void readObjectRecordsAhead(const uint8_t* data, uint64_t size, int version, const std::vector<uint32_t>& offsets,
+                            std::vector<ObjectRecord>& records, std::vector<unsigned char>& decoded);
+
 // The main-log line that refuses a polymesh record without a material.
 std::string missingMaterialMessage(const PolyMesh& head);

@@ -480,6 +480,67 @@ TEST_F(LevelLoad, AFailureKeepsWhatWasAppendedBeforeIt) {
     EXPECT_EQ(l.polyMeshMap.find("second")->node, nullptr);
 }
 
+// A level large enough to have its records decoded several at once loads as one read record
+// by record: the meshes in the table's order with their vertices, and a bad record fails the
+// load with its message, keeping what came before it.
+TEST_F(LevelLoad, ALargeLevelLoadsAsReadRecordByRecord) {
+    struct Case {
+        const char* what;
+        std::function<void(qzl::Bytes&, const qzl::Layout&)> patch;
+        std::vector<std::string> meshes;  // in the level's order; empty: the load fails
+    };
+    const auto setOffset = [](qzl::Bytes& b, const qzl::Layout& l, std::size_t i, uint32_t offset) {
+        qzl::LevelFile::patchU32(b, l.objectBlock + 4 * i, offset);
+    };
+    const Case cases[] = {
+        {"as written", [](qzl::Bytes&, const qzl::Layout&) {}, {"a", "b", "c", "d"}},
+        {"two offsets swapped",
+         [&](qzl::Bytes& b, const qzl::Layout& l) {
+             setOffset(b, l, 1, l.objects[2]);
+             setOffset(b, l, 2, l.objects[1]);
+         },
+         {"a", "c", "b", "d"}},
+        {"a bad second record",
+         [](qzl::Bytes& b, const qzl::Layout& l) { qzl::LevelFile::patchU32(b, l.objectCountFields[1], 1u << 30); },
+         {}},
+    };
+    // Above 8 MiB of vertices.
+    constexpr int perMesh = 36000;
+    qzl::LevelFile file(2);
+    file.materials = {qzl::Material::named("stone")};
+    for (const char* name : {"a", "b", "c", "d"}) file.objects.push_back(qzl::Object::mesh(name, 0, qzl::triangle(perMesh)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owned = std::make_unique<Level>();
+        currentLevel = owned.get();
+        level().bindScript(false);
+        qzl::Layout layout;
+        qzl::Bytes bytes = file.bytes(&layout);
+        ASSERT_GT(bytes.size(), std::size_t(8) << 20);
+        c.patch(bytes, layout);
+        qzl::LevelFile::saveBytes("large.qzl", bytes);
+        const std::size_t mark = logMark(LogChannel::Main);
+        const bool loaded = level().load(Path("large.qzl"));
+        if (c.meshes.empty()) {
+            EXPECT_FALSE(loaded);
+            EXPECT_TRUE(logged(LogChannel::Main, mark, "level file truncated or corrupt: 'large.qzl'"));
+            EXPECT_TRUE(level().polyMeshMap.contains("a"));
+            EXPECT_FALSE(level().polyMeshMap.contains("c"));
+            continue;
+        }
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(level().polyMeshes.size(), c.meshes.size());
+        for (std::size_t i = 0; i < c.meshes.size(); ++i) {
+            const PolyMesh& mesh = *level().polyMeshes[i];
+            EXPECT_EQ(mesh.name, c.meshes[i]);
+            ASSERT_EQ(mesh.vertexCount, perMesh);
+            ASSERT_EQ(mesh.vertices.size(), std::size_t(perMesh));
+            for (int k : {0, 1, perMesh / 2, perMesh - 1})
+                EXPECT_EQ(mesh.vertices[std::size_t(k)].pos, Vector3(float(k), float(k + 1), float(k + 2))) << k;
+        }
+    }
+}
+
 // Every cut of the file fails with the one message, and nothing crashes.
 TEST_F(LevelLoad, AFileCutShortIsCorrupt) {
     writeImage("tex/brick.bmp", 16, 16);

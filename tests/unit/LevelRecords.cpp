@@ -317,6 +317,97 @@ TEST(LevelObjectRecord, CountsAndLengthsBeyondTheFileFailTheRecord) {
     }
 }
 
+// Records decoded ahead, several at once, are those read one by one. A record that is bad or
+// reaches into the next one is left empty for the caller to read again, and a table out of
+// the file's order is not decoded ahead at all.
+TEST(LevelObjectRecord, RecordsDecodedAheadAreThoseReadOneByOne) {
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&, const qzl::Layout&)> patch;
+        bool ahead;      // whether anything is decoded ahead
+        int notDecoded;  // a record not decoded ahead, or -1
+    };
+    const auto setOffset = [](Bytes& b, const qzl::Layout& l, std::size_t i, uint32_t offset) {
+        qzl::LevelFile::patchU32(b, l.objectBlock + 4 * i, offset);
+    };
+    const Case cases[] = {
+        {"as written", [](Bytes&, const qzl::Layout&) {}, true, -1},
+        {"a count past the file's end",
+         [](Bytes& b, const qzl::Layout& l) { qzl::LevelFile::patchU32(b, l.objectCountFields[1], 1u << 30); }, true, 1},
+        {"a record reaching into the next one", [&](Bytes& b, const qzl::Layout& l) { setOffset(b, l, 3, l.objects[3] - 8); },
+         true, 2},
+        {"two offsets swapped",
+         [&](Bytes& b, const qzl::Layout& l) {
+             setOffset(b, l, 1, l.objects[2]);
+             setOffset(b, l, 2, l.objects[1]);
+         },
+         false, -1},
+        {"one record listed twice", [&](Bytes& b, const qzl::Layout& l) { setOffset(b, l, 4, l.objects[3]); }, false, -1},
+        {"two offsets closer than the shortest record",
+         [&](Bytes& b, const qzl::Layout& l) { setOffset(b, l, 4, l.objects[3] + 8); }, false, -1},
+    };
+    qzl::LevelFile file(2);
+    for (int i = 0; i < 4; ++i) {
+        qzl::Object mesh = qzl::Object::mesh("m" + std::to_string(i), 0, qzl::triangle(200 + i));
+        mesh.envelopes = {{"bone", 4, {{100 + i, 50.0f}}}};
+        file.objects.push_back(mesh);
+    }
+    file.objects.push_back(qzl::Object::ofKind(3, "pivot"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qzl::Layout layout;
+        Bytes bytes = file.bytes(&layout);
+        c.patch(bytes, layout);
+        BinaryReader table(bytes.data(), bytes.size());
+        std::vector<uint32_t> offsets;
+        ASSERT_TRUE(readOffsetTable(table, layout.objectBlock, uint32_t(file.objects.size()), offsets));
+
+        std::vector<ObjectRecord> ahead;
+        std::vector<unsigned char> decoded;
+        readObjectRecordsAhead(bytes.data(), bytes.size(), 2, offsets, ahead, decoded);
+        if (!c.ahead) {
+            EXPECT_TRUE(decoded.empty());
+            continue;
+        }
+        ASSERT_EQ(decoded.size(), offsets.size());
+        ASSERT_EQ(ahead.size(), offsets.size());
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            SCOPED_TRACE(i);
+            BinaryReader in(bytes.data(), bytes.size());
+            ObjectRecord one;
+            const bool read = in.seek(offsets[i]) && readObjectRecord(in, 2, one);
+            const bool within = i + 1 == offsets.size() || in.position() <= offsets[i + 1];
+            EXPECT_EQ(bool(decoded[i]), read && within);
+            if (int(i) == c.notDecoded) {
+                EXPECT_FALSE(decoded[i]);
+            }
+            if (!decoded[i]) {
+                EXPECT_EQ(ahead[i].head, nullptr) << "a record not decoded holds nothing";
+                continue;
+            }
+            const PolyMesh& a = *ahead[i].head;
+            const PolyMesh& b = *one.head;
+            EXPECT_EQ(a.name, b.name);
+            EXPECT_EQ(a.recordKind, b.recordKind);
+            EXPECT_EQ(a.vertexCount, b.vertexCount);
+            ASSERT_EQ(a.vertices.size(), b.vertices.size());
+            for (std::size_t k = 0; k < a.vertices.size(); ++k) {
+                EXPECT_EQ(a.vertices[k].pos, b.vertices[k].pos);
+                EXPECT_EQ(a.vertices[k].texCoords[7], b.vertices[k].texCoords[7]);
+                EXPECT_EQ(a.vertices[k].weightKey, b.vertices[k].weightKey);
+            }
+            EXPECT_EQ(a.envelopes.size(), b.envelopes.size());
+            EXPECT_EQ(ahead[i].null != nullptr, one.null != nullptr);
+        }
+        // The third record, read one by one, still reads whole.
+        if (c.notDecoded == 2) {
+            BinaryReader in(bytes.data(), bytes.size());
+            ObjectRecord one;
+            EXPECT_TRUE(in.seek(offsets[2]) && readObjectRecord(in, 2, one));
+        }
+    }
+}
+
 TEST(LevelTextureRecord, StoredPixelsAndReferences) {
     qzl::LevelFile file(2);
     file.textures = {qzl::Texture::stored(16, 8, 4, 3), qzl::Texture::reference("data/a.bmp", "..\\a.bmp", 0x41)};
