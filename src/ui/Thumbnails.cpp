@@ -2,8 +2,10 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "core/EngineSettings.h"
 #include "core/ScriptMessages.h"
@@ -117,6 +119,11 @@ void Thumbnails::layoutGrid(int windowWidth, int windowHeight) {
 
     const float ww = static_cast<float>(windowWidth);
     const float wh = static_cast<float>(windowHeight);
+    // Whether the cells inside the window lie clear of each other, checked on the values
+    // drawn: each row below every earlier one, each cell right of the one before it.
+    cellsApart = ts > 0;
+    constexpr float far = std::numeric_limits<float>::infinity();
+    float row = -1, aboveRow = far, rowBottom = far, rowRight = -far;
     float c = 0;
     float r = 0;
     for (int index : visibleSet) {
@@ -136,6 +143,15 @@ void Thumbnails::layoutGrid(int windowWidth, int windowHeight) {
             }
             onScreen.push_back(index);
             cells.push_back({index, entry.pos, entry.size, turn});
+            if (r != row) {
+                row = r;
+                aboveRow = std::min(aboveRow, rowBottom);
+                rowBottom = far;
+                rowRight = -far;
+            }
+            if (!(y <= aboveRow && x >= rowRight)) cellsApart = false;
+            rowBottom = std::min(rowBottom, y - h);
+            rowRight = x + w;
         }
         c += 1;
         if (c > lastColumn) {
@@ -173,20 +189,33 @@ void Thumbnails::drawGrid() const {
     static const float quarterLeft[4][2] = {{1, 0}, {1, -1}, {0, -1}, {0, 0}};
     static const float half[4][2] = {{1, -1}, {0, -1}, {0, 0}, {1, 0}};
     const float z = pos.z;
-    for (const ThumbCell& cell : cells) {
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(entries[static_cast<size_t>(cell.entry)]->texture));
+    const auto textureOf = [&](const ThumbCell& cell) { return entries[static_cast<size_t>(cell.entry)]->texture; };
+    // Cells that cannot cover each other are drawn a picture at a time, each picture bound
+    // once for all its cells; otherwise in their order, the later on top.
+    std::vector<const ThumbCell*> order;
+    order.reserve(cells.size());
+    for (const ThumbCell& cell : cells) order.push_back(&cell);
+    if (cellsApart)
+        std::stable_sort(order.begin(), order.end(),
+                         [&](const ThumbCell* a, const ThumbCell* b) { return textureOf(*a) < textureOf(*b); });
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const ThumbCell& cell = *order[k];
+        const bool first = k == 0 || textureOf(*order[k - 1]) != textureOf(cell);
+        if (first) {
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textureOf(cell)));
+            glBegin(GL_QUADS);
+        }
         const float(*tex)[2] = cell.turn == 90                        ? quarterRight
                                : cell.turn == -90                     ? quarterLeft
                                : cell.turn == 180 || cell.turn == -180 ? half
                                                                        : upright;
         const float x = cell.pos.x, y = cell.pos.y, w = cell.size.x, h = cell.size.y;
         const float corners[4][2] = {{x, y}, {x + w, y}, {x + w, y - h}, {x, y - h}};
-        glBegin(GL_QUADS);
         for (int i = 0; i < 4; ++i) {
             glTexCoord2f(tex[i][0], tex[i][1]);
             glVertex3f(corners[i][0], corners[i][1], z);
         }
-        glEnd();
+        if (k + 1 == order.size() || textureOf(*order[k + 1]) != textureOf(cell)) glEnd();
     }
 }
 

@@ -56,6 +56,7 @@ struct Thumbnails {
     unsigned int displayList = 0;
     ScriptVariable* table = nullptr;
     std::vector<ThumbCell> cells;  // the thumbnails `drawGrid` emits
+    bool cellsApart = false;       // no two of them overlap, so their order shows nowhere
 
     Thumbnails() = default;
     ~Thumbnails();
@@ -77,8 +78,8 @@ struct Thumbnails {
     // Marks the grid for a rebuild when pos, scale or thumbnailSize moved since the last.
     void detectChange();
     // Lays the grid out for a window of that size: each picture's pos and size, the cells
-    // inside the window (`onScreen`, `cells`) and `picsPerRow`; the pictures whose cells
-    // touch the window for the first time load their textures.
+    // inside the window (`onScreen`, `cells`, `cellsApart`) and `picsPerRow`; the pictures
+    // whose cells touch the window for the first time load their textures.
     void layoutGrid(int windowWidth, int windowHeight);
     static bool loadThumbTexture(ThumbEntry& entry, const std::string& file);
     // Emits the laid-out cells; called while the display list is compiled.

@@ -376,6 +376,51 @@ TEST_F(Layer2dTest, ThumbnailsTurnThePicture) {
     }
 }
 
+// A grid draws the same picture whether its cells are grouped by picture or not: grouped
+// only where no cell can cover another, else in their order, the later on top.
+TEST_F(Layer2dTest, ThumbnailsShowTheirPictureInTheirOrder) {
+    const std::vector<std::pair<std::string, Rgb>> pictures = {
+        {"r.bmp", red}, {"g.bmp", Rgb{0, 255, 0}}, {"b.bmp", blue}};
+    for (const auto& [file, colour] : pictures)
+        texturetest::writePicture(file, 8, 8,
+                                  {static_cast<unsigned char>(colour.r), static_cast<unsigned char>(colour.g),
+                                   static_cast<unsigned char>(colour.b)});
+    struct Cell {
+        int x, y;
+        Rgb colour;
+    };
+    struct Case {
+        const char* what;
+        float size;
+        Vector3 pos;
+        int pictureCount;  // the cells cycle through the first pictures
+        bool apart;
+        std::vector<Cell> shown;
+    };
+    const Case cases[] = {
+        // Columns 100 apart from x 18, rows 84 apart: cell k shows picture k % 3.
+        {"a grid of three pictures", 64, {0, 0, 0}, 3, true,
+         {{50, -24, red}, {150, -24, Rgb{0, 255, 0}}, {250, -24, blue}, {50, -108, blue}, {150, -108, red},
+          {250, -192, red}, {300, -24, black}}},
+        // A negative size: one column at x 70 to 100, row r from y -200 + 10r up 22.5.
+        // Rows 1 and 2 both cover y -172; row 2, drawn later, shows.
+        {"rows over each other", -30, {100, -200, 0}, 2, false, {{85, -172, red}, {85, -162, Rgb{0, 255, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string("grid") + c.what;
+        level->add(name, "thumbnails");
+        Thumbnails& t = *level->thumbnailsMap.get(name);
+        t.thumbnailSize = c.size;
+        t.pos = c.pos;
+        for (int k = 0; k < 40; ++k) ASSERT_TRUE(t.addFile(pictures[std::size_t(k % c.pictureCount)].first));
+        frame();
+        EXPECT_EQ(t.cellsApart, c.apart);
+        for (const Cell& cell : c.shown) EXPECT_EQ(at(cell.x, cell.y), cell.colour) << cell.x << ", " << cell.y;
+        t.visible = false;
+    }
+}
+
 // Every 2D kind over one pixel, all at depth 0 except the panel beneath: the later kind in
 // the pass's order covers the earlier, so taking the top one away shows the next.
 TEST_F(Layer2dTest, EveryKindDrawsInThePassOrder) {
