@@ -322,6 +322,34 @@ TEST_F(GLWindowTest, TheProbesWindowBecomesTheWindowWhereItHasTheSurfaceAskedFor
     }
 }
 
+// A passing probe keeps its hidden window and context, no context current, for the engine's
+// window to take; a start that ends before its window opens lets them go.
+TEST_F(GLWindowTest, APassingProbeKeepsItsWindowForTheEngineWindowOrTheEnd) {
+    for (const bool windowOpens : {true, false}) {
+        SCOPED_TRACE(windowOpens ? "the window opens" : "the start ends first");
+        ASSERT_TRUE(probeGraphicsCard());
+        platform::NativeWindow* kept = probeWindow.hWnd;
+        ASSERT_NE(kept, nullptr);
+        ASSERT_NE(probeWindow.hRC, nullptr);
+        EXPECT_FALSE(platform::windowIsShown(kept));
+        EXPECT_EQ(platform::currentGLContext(), nullptr);
+        if (windowOpens) {
+            ASSERT_TRUE(open(640, 480, false));
+            EXPECT_EQ(glWindow.hWnd, kept);
+            EXPECT_TRUE(platform::windowIsShown(kept));
+            EXPECT_EQ(platform::currentGLContext(), glWindow.hRC);
+            destroyGLWindow(glWindow);
+        } else {
+            unregisterWindowClass(classRecord);
+            EXPECT_FALSE(platform::windowAlive(kept));
+            ASSERT_TRUE(registerWindowClass(classRecord));
+        }
+        EXPECT_EQ(probeWindow.hWnd, nullptr);
+        EXPECT_EQ(probeWindow.hRC, nullptr);
+        drainEvents();
+    }
+}
+
 // Every mode the display offers is listed in its order, a rate of 0 (the display does not
 // say, as under the test's X server) included.
 TEST_F(GLWindowTest, DisplayModeListKeepsEveryModeInTheDisplaysOrder) {
