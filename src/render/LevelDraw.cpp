@@ -27,6 +27,7 @@ void deleteList(unsigned int list) {
 void deleteMeshLists(const PolyMesh& mesh) {
     deleteList(mesh.displayList);
     deleteList(mesh.secondDisplayList);
+    deleteList(mesh.stateList);
     for (unsigned int list : mesh.batchDisplayLists) deleteList(list);
 }
 

@@ -14,6 +14,7 @@
 
 bool materialStateDirty = true;
 bool environmentMapActive = true;
+int activeUnit = 0;
 
 namespace {
 
@@ -232,6 +233,7 @@ int textureUnitCount() {
 bool activeTextureUnit(int unit) {
     if (unit < 0 || unit >= textureUnitCount()) return false;
     if (glActiveTextureARB) glActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+    activeUnit = unit;
     return true;
 }
 

@@ -35,6 +35,8 @@ void setupReflectionMap(const PolyMesh& mesh);
 int textureUnitCount();
 // Makes a unit active; false (nothing done) for a unit the context lacks.
 bool activeTextureUnit(int unit);
+// The unit activeTextureUnit made active last.
+extern int activeUnit;
 // Switches GL_TEXTURE_2D (and, with cube, GL_TEXTURE_CUBE_MAP) off on the units first..last.
 void disableTextureUnits(int first, int last, bool cube);
 // Texture-coordinate generation S, T, R (and with q, Q) off on the active unit.

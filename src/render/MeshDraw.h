@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "core/BoundingBox.h"
 #include "core/Matrix4.h"
 
@@ -15,6 +18,26 @@ extern bool lightmapMissing;
 void drawPolyMesh(PolyMesh& mesh, bool immediate);
 // Binds the polymesh's lightmap on unit 1 (left active) and switches the Level's lights.
 void setupObjectLights(const PolyMesh& mesh);
+// The two halves of setupObjectLights: the lightmap (bound or only switched) and the lights'
+// switches and colours, then the lights' positions, which GL takes under the current
+// modelview matrix.
+void switchObjectLights(const PolyMesh& mesh, bool bindLightmap);
+void placeObjectLights();
+
+// A polymesh's display list in two: a state list (texture units, lights, material) and a
+// list of what each polymesh has of its own (its lightmap, the light positions under its
+// transform) and the geometry; called in that order they do what the whole list does. Only polymeshes whose shaded draw
+// sets no state of its own around the list are split: no programs, no reflection map, no
+// batches.
+bool listStateSplits(const PolyMesh& mesh);
+// The values the state list of the polymesh is recorded from, taken before it is recorded:
+// two state lists with equal keys set the same state.
+std::vector<std::uint32_t> listStateKey(const PolyMesh& mesh);
+// The halves as drawPolyMesh records them; the state half expects the texture units switched
+// off first, as drawObjectList does, and returns the texture unit it leaves active, which the
+// geometry half leaves active again after binding the lightmap.
+int recordMeshState(PolyMesh& mesh);
+void recordMeshGeometry(PolyMesh& mesh, int unitAfterState);
 // The polymesh's own transform, T(position) · Rz · Ry · Rx · S(scale), angles in degrees.
 Matrix4 meshMatrix(const PolyMesh& mesh);
 // Multiplies the current GL matrix by meshMatrix, as one matrix.

@@ -58,6 +58,7 @@ bool sceneGraphOn() { return engineSettings && engineSettings->sceneGraph; }
 // Texture matrix identity, cube maps and coordinate generation off on units 0 and 2,
 // then the modelview matrix (unit 2 stays active).
 void resetTextureUnitsForShadedDraw() {
+    forgetShadedState();
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     for (int unit : {0, 2}) {
@@ -68,9 +69,14 @@ void resetTextureUnitsForShadedDraw() {
     glMatrixMode(GL_MODELVIEW);
 }
 
+void dropList(unsigned int& id) {
+    if (id != 0) glDeleteLists(id, 1);
+    id = 0;
+}
+
 // Compiles a new display list into id (deleting the one it held) from one polymesh.
 void compileMeshList(unsigned int& id, PolyMesh* mesh) {
-    if (id != 0) glDeleteLists(id, 1);
+    dropList(id);
     id = glGenLists(1);
     const std::vector<PolyMesh*> one{mesh};
     glNewList(id, GL_COMPILE);
@@ -78,9 +84,31 @@ void compileMeshList(unsigned int& id, PolyMesh* mesh) {
     glEndList();
 }
 
+// The polymesh's display list, as a state list and a geometry list where it splits.
+void compileMeshLists(PolyMesh& mesh) {
+    dropList(mesh.stateList);
+    mesh.listState.clear();
+    if (!currentLevel || !listStateSplits(mesh)) {
+        compileMeshList(mesh.displayList, &mesh);
+        return;
+    }
+    // Taken first: recording the state changes what it is taken from.
+    mesh.listState = listStateKey(mesh);
+    mesh.stateList = glGenLists(1);
+    glNewList(mesh.stateList, GL_COMPILE);
+    disableAllTextureUnits();
+    const int unit = recordMeshState(mesh);
+    glEndList();
+    dropList(mesh.displayList);
+    mesh.displayList = glGenLists(1);
+    glNewList(mesh.displayList, GL_COMPILE);
+    recordMeshGeometry(mesh, unit);
+    glEndList();
+}
+
 void compileMesh(PolyMesh* mesh) {
     if (mesh->batchCount < 2) {
-        compileMeshList(mesh->displayList, mesh);
+        compileMeshLists(*mesh);
     } else {
         mesh->batchDisplayLists.resize(static_cast<std::size_t>(mesh->batchCount), 0u);
         for (int j = 0; j < mesh->batchCount; ++j) {
@@ -236,15 +264,19 @@ bool sphereOutside(const FrustumPlane planes[6], const Vector3& c, float radius)
     return false;
 }
 
+void disableAllTextureUnits() {
+    disableTextureUnits(0, 0, true);
+    disableTextureUnits(1, 1, false);
+    disableTextureUnits(2, 2, true);
+    disableTextureUnits(3, 8, false);
+}
+
 void drawObjectList(const std::vector<PolyMesh*>* list, bool immediate) {
     if (!list) {
         ScriptMessages::instance().add("drawarray NULL call");
         return;
     }
-    disableTextureUnits(0, 0, true);
-    disableTextureUnits(1, 1, false);
-    disableTextureUnits(2, 2, true);
-    disableTextureUnits(3, 8, false);
+    disableAllTextureUnits();
     Level* level = currentLevel;
     if (!level) return;
     if (sceneGraphOn() && immediate) {
@@ -291,7 +323,7 @@ void compileStaticMeshLists() {
     Level* level = currentLevel;
     if (!level) return;
     // The list a polymesh held for another Level's build is replaced, not left behind.
-    for (PolyMesh* mesh : level->staticMeshes) compileMeshList(mesh->displayList, mesh);
+    for (PolyMesh* mesh : level->staticMeshes) compileMeshLists(*mesh);
     for (PolyMesh* mesh : level->staticMeshes) mesh->compiled = true;
 }
 
@@ -300,7 +332,7 @@ void compileTransparentLists() {
     if (!level) return;
     for (PolyMesh* mesh : level->transparentMeshes) {
         if (mesh->compiled && ((mesh->flags & PolyMesh::flagStatic) || !mesh->changed)) continue;
-        compileMeshList(mesh->displayList, mesh);
+        compileMeshLists(*mesh);
         mesh->compiled = true;
     }
 }
@@ -525,6 +557,7 @@ void drawTransparent(float waterHeight, int pass, bool noWater) {
                 const float g = boxDiagonal(mesh->worldBounds);
                 pushFittedProjection(*level->camera, std::max(d - g, 1.0f), d + g);
             }
+            if (mesh->stateList != 0) glCallList(mesh->stateList);
             glCallList(mesh->displayList);
             if (fitted) popFittedProjection();
             glPopMatrix();

@@ -38,6 +38,8 @@ struct ReflectionPassScope {
 // Draws the polymeshes of a list (null: a script message), each immediately in its own
 // transform, or for a display list only its geometry and material.
 void drawObjectList(const std::vector<PolyMesh*>* list, bool immediate);
+// Texture units 0 to 8 off (2D, and cube maps on 0 and 2), as every polymesh list starts.
+void disableAllTextureUnits();
 void buildStaticList();
 void drawStaticList();
 // Per-object display lists of the opaque (recompiled when changed) and static polymeshes.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "core/Angles.h"
 #include "render/MaterialState.h"
@@ -17,6 +19,9 @@
 namespace {
 
 constexpr float radiansPerDegree = 3.14159265f / 180.0f;
+
+// The key of the state list that set the state now in effect, or null when it is unknown.
+const std::vector<std::uint32_t>* stateInEffect = nullptr;
 
 void applyPlainTransform(const PolyMesh& mesh) {
     glMatrixMode(GL_MODELVIEW);
@@ -37,6 +42,8 @@ void applyPlainTransform(const PolyMesh& mesh) {
 
 }  // namespace
 
+void forgetShadedState() { stateInEffect = nullptr; }
+
 Vector3 rotateAboutX(const Vector3& v, float angle) {
     const float r = std::sqrt(v.y * v.y + v.z * v.z);
     const float theta = (angleBetween2d(0.0f, -1.0f, v.y, -v.z) + angle) * radiansPerDegree;
@@ -56,7 +63,10 @@ void drawPolyMeshShaded(PolyMesh& mesh) {
     const ShaderConditions conditions = shaderConditions(mesh, material);
     const bool programs = bindShadedPrograms(mesh, conditions);
     if (!programs) applyPlainTransform(mesh);
-    if (material && (material->flags & 0x2)) setupReflectionMap(mesh);
+    const bool reflection = material && (material->flags & 0x2);
+    if (reflection) setupReflectionMap(mesh);
+    // Nothing but the transform is set around the list.
+    const bool plain = !programs && !reflection;
 
     Camera* camera = level->camera;
     const bool fitted = mesh.ownFarPlane && camera;
@@ -68,8 +78,17 @@ void drawPolyMeshShaded(PolyMesh& mesh) {
     if (mesh.visible) {
         const bool batched = mesh.batchCount >= 2 && mesh.currentBatch >= 0 &&
                              static_cast<std::size_t>(mesh.currentBatch) < mesh.batchDisplayLists.size();
-        glCallList(batched ? mesh.batchDisplayLists[static_cast<std::size_t>(mesh.currentBatch)] : mesh.displayList);
+        if (batched) {
+            glCallList(mesh.batchDisplayLists[static_cast<std::size_t>(mesh.currentBatch)]);
+            stateInEffect = nullptr;
+        } else {
+            const bool split = mesh.stateList != 0;
+            if (split && !(plain && stateInEffect && *stateInEffect == mesh.listState)) glCallList(mesh.stateList);
+            glCallList(mesh.displayList);
+            stateInEffect = split ? &mesh.listState : nullptr;
+        }
     }
+    if (!plain) stateInEffect = nullptr;
     if (fitted) popFittedProjection();
 
     if (programs) {

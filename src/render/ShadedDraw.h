@@ -8,7 +8,11 @@ struct ShaderConditions;
 // One polymesh from its per-object display list ("list" and "modern" pipelines), with the
 // per-frame state around the call: programs or the transform, the reflection map, the
 // fitted clip planes.
+// A split list's state list is skipped when the one called last in the pass set the same
+// state and nothing has changed it since.
 void drawPolyMeshShaded(PolyMesh& mesh);
+// Starts a pass of shaded draws: the state in effect is no longer known.
+void forgetShadedState();
 
 // The program branches of the shaded draw: binds the programs the conditions ask for and
 // uploads the matrices; false when no program branch applies, so the plain transform is used.

@@ -51,6 +51,8 @@ void PolyMesh::copyPropertiesFrom(const PolyMesh& s) {
     envelopes = s.envelopes;
     displayList = 0;
     secondDisplayList = 0;
+    stateList = 0;
+    listState.clear();
     changed = true;
     compiled = false;
     boundsComputed = s.boundsComputed;

@@ -172,6 +172,11 @@ struct PolyMesh {
     std::vector<Envelope> envelopes;
     unsigned int displayList = 0;
     unsigned int secondDisplayList = 0;
+    // When set, displayList holds the light positions and geometry only and stateList the
+    // state the shaded draw sets before them; listState the values that state was recorded
+    // from (equal values, equal state).
+    unsigned int stateList = 0;
+    std::vector<std::uint32_t> listState;
     bool changed = true;
     bool compiled = false;
     bool boundsComputed = false;

@@ -602,3 +602,119 @@ TEST_F(SceneDrawTest, ScriptLightmapDarkensTheQuadOverItsBlackHalf) {
             << how;
     }
 }
+
+namespace {
+
+// A 1×1 texture of one colour, as the Level's texture or lightmap entry it is appended as.
+int addOneTexel(std::vector<TextureImage>& list, unsigned int& count, const Rgb& colour, std::vector<GLuint>& names) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, colour.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    names.push_back(name);
+    TextureImage entry;
+    entry.setGlId(name);
+    list.push_back(entry);
+    count = static_cast<unsigned int>(list.size());
+    return static_cast<int>(list.size()) - 1;
+}
+
+// The window pixel of a point in world space under the projection and modelview matrices
+// that are current (the camera's after a frame).
+std::array<int, 2> windowPixel(const Vector3& p) {
+    GLdouble projection[16], modelview[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    const double in[4] = {p.x, p.y, p.z, 1.0};
+    double eye[4] = {}, clip[4] = {};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) eye[r] += modelview[c * 4 + r] * in[c];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) clip[r] += projection[c * 4 + r] * eye[c];
+    const auto axis = [&](int i, int size) { return int((clip[i] / clip[3] * 0.5 + 0.5) * size); };
+    return {axis(0, gltest::windowWidth()), axis(1, gltest::windowHeight())};
+}
+
+}  // namespace
+
+// Polymeshes drawn one after another from their display lists, where consecutive ones share
+// all but one piece of state (material, lightmap, texture, lighting, transform): each looks as
+// it does drawn alone, in both list pipelines. The quads go from near to far in table order,
+// so that each is drawn next to the one before it.
+TEST_F(SceneDrawTest, PolymeshesDrawnInARowEachLookAsDrawnAlone) {
+    std::vector<GLuint> names;
+    const int white = addOneTexel(level().lightmaps, level().lightmapCount, {255, 255, 255}, names);
+    const int grey = addOneTexel(level().lightmaps, level().lightmapCount, {128, 128, 128}, names);
+    const int cyan = addOneTexel(level().textures, level().textureCount, {0, 255, 255}, names);
+    auto* light = static_cast<Light*>(level().add("sun", "pointlight").object);
+    ASSERT_NE(light, nullptr);
+    // In the list pipelines the light stands 3 units in front of each polymesh's own centre.
+    light->pos = Vector3(0, 0, 3);
+
+    struct Case {
+        const char* what;
+        int sharesMaterialOf;  // -1: its own material of `colour`
+        Vector4 colour;
+        int lightmap;
+        bool textured;
+        float turn;        // about y, degrees
+        bool lookDiffers;  // from the quad before, drawn alone
+    };
+    const Case cases[] = {
+        {"red, white lightmap", -1, {1, 0, 0, 1}, white, false, 0, true},
+        // Lit as the first, as the light turns with it; lit by the first's light it would not be.
+        {"the same material, white lightmap, turned", 0, {}, white, false, 50, false},
+        {"the same material, grey lightmap", 0, {}, grey, false, 0, true},
+        {"the same material, no lightmap (unlit)", 0, {}, -1, false, 0, true},
+        {"green, white lightmap", -1, {0, 1, 0, 1}, white, false, 0, true},
+        {"white, white lightmap", -1, {1, 1, 1, 1}, white, false, 0, true},
+        {"white, cyan texture, white lightmap", -1, {1, 1, 1, 1}, white, true, 0, true},
+        {"red again, white lightmap", 0, {}, white, false, 0, true},
+    };
+    constexpr int count = sizeof cases / sizeof cases[0];
+    std::vector<PolyMesh*> meshes;
+    for (int i = 0; i < count; ++i) {
+        const Case& c = cases[i];
+        PolyMesh* mesh = square("quad" + std::to_string(i), 10.0f + 1.5f * float(i),
+                                c.sharesMaterialOf < 0 ? c.colour : Vector4(1, 1, 1, 1), 0.9f);
+        if (c.sharesMaterialOf >= 0) mesh->assignMaterial(level(), meshes[std::size_t(c.sharesMaterialOf)]->materialIndex);
+        if (c.textured) level().materials.back()->textures[Material::Diffuse] = cyan;
+        mesh->lightmapIndex = c.lightmap;
+        mesh->pos.x = -4.5f + 1.5f * float(i);
+        mesh->pos.y = i % 2 ? 1.2f : -1.2f;
+        mesh->rot.y = c.turn;
+        meshes.push_back(mesh);
+    }
+    const auto showAll = [&](int only) {
+        for (int i = 0; i < count; ++i) meshes[std::size_t(i)]->visible = only < 0 || i == only;
+    };
+
+    for (const char* pipeline : {"list", "modern"}) {
+        engineSettings->optimize = pipeline;
+        std::vector<Rgb> alone;
+        std::vector<std::array<int, 2>> at;
+        for (int i = 0; i < count; ++i) {
+            showAll(i);
+            frame();
+            at.push_back(windowPixel(meshes[std::size_t(i)]->pos));
+            ASSERT_TRUE(at[i][0] > 0 && at[i][0] < gltest::windowWidth() && at[i][1] > 0 &&
+                        at[i][1] < gltest::windowHeight())
+                << cases[i].what;
+            alone.push_back(gltest::pixel(at[i][0], at[i][1]));
+        }
+        // Each piece of state shows: a leak from the quad before would change the picture.
+        for (int i = 1; i < count; ++i)
+            EXPECT_TRUE(!cases[i].lookDiffers || !near(alone[std::size_t(i)], alone[std::size_t(i - 1)], 8))
+                << pipeline << ": " << cases[i].what << " looks like the quad before it, " << show(alone[std::size_t(i)]);
+        showAll(-1);
+        frame();
+        for (int i = 0; i < count; ++i) {
+            const Rgb together = gltest::pixel(at[i][0], at[i][1]);
+            EXPECT_TRUE(near(together, alone[std::size_t(i)], 1))
+                << pipeline << ": " << cases[i].what << " " << show(together) << ", alone " << show(alone[std::size_t(i)]);
+        }
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glDeleteTextures(GLsizei(names.size()), names.data());
+}
