@@ -55,6 +55,12 @@ void callMarked(const SceneNode::Callback& callback, SceneNode* node) {
 }  // namespace
 
 void SceneNode::visit(const Callback& callback, SceneNode* node, bool after) {
+    // A leaf drawn before its transform: the transform would only be pushed and popped.
+    if (!after && node->children.empty()) {
+        if (node->mark) callMarked(callback, node);
+        glMatrixMode(GL_MODELVIEW);
+        return;
+    }
     const NodeTransform t = drawingTransform(node->kind, node->object);
     if (node->mark && !after) callMarked(callback, node);
     glMatrixMode(GL_MODELVIEW);

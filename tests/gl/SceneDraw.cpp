@@ -24,7 +24,9 @@
 #include "scene/Level.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
+#include "scene/SceneGraph.h"
 #include "scene/objects/Light.h"
+#include "scene/objects/Null.h"
 
 namespace {
 
@@ -717,4 +719,39 @@ TEST_F(SceneDrawTest, PolymeshesDrawnInARowEachLookAsDrawnAlone) {
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     glDeleteTextures(GLsizei(names.size()), names.data());
+}
+
+// Through the scene graph a polymesh is drawn under its parents' transforms, a childless
+// one under no transform of its own beyond the polymesh's, and the modelview stack is as
+// deep after the frame as before it.
+TEST_F(SceneDrawTest, SceneGraphDrawsChildrenUnderTheirParentsAndLeavesTheStackAsItWas) {
+    auto* holder = static_cast<Null*>(level().add("holder", "null").object);
+    ASSERT_NE(holder, nullptr);
+    SceneNode node;
+    node.kind = ObjectKind::Null;
+    node.object = holder;
+    node.parent = &level().sceneGraph.root;
+    holder->node = SceneNode::addChild(node.parent->children, node);
+    holder->pos = Vector3(1.5f, 0.0f, 0.0f);
+    PolyMesh* child = square("child", 6.0f, Vector4(1, 0, 0, 1), 0.5f);
+    PolyMesh* leaf = square("leaf", 6.0f, Vector4(0, 1, 0, 1), 0.5f);
+    ASSERT_TRUE(SceneNode::attach(child->node, holder->node));
+    leaf->pos.x = -1.5f;
+
+    for (const char* pipeline : {"none", "list", "modern"}) {
+        engineSettings->optimize = pipeline;
+        GLint before = 0, after = 0;
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &before);
+        frame();
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &after);
+        EXPECT_EQ(after, before) << pipeline;
+        const auto at = [&](float x) {
+            const std::array<int, 2> p = windowPixel(Vector3(x, 0.0f, -6.0f));
+            return gltest::pixel(p[0], p[1]);
+        };
+        EXPECT_TRUE(near(at(1.5f), {255, 0, 0}, 2)) << pipeline << ": the child, moved by its parent, " << show(at(1.5f));
+        EXPECT_TRUE(near(at(-1.5f), {0, 255, 0}, 2)) << pipeline << ": the leaf " << show(at(-1.5f));
+        EXPECT_TRUE(near(at(0.0f), {0, 0, 0}, 2)) << pipeline << ": nothing where the child stands unmoved";
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
