@@ -281,17 +281,12 @@ int recordMeshState(PolyMesh& mesh) {
     return activeUnit;
 }
 
-void recordMeshGeometry(PolyMesh& mesh, int unitAfterState) {
+void recordMeshGeometry(PolyMesh& mesh) {
     Level* level = currentLevel;
     if (!level) return;
     const Material* material = mesh.material(*level);
     const bool fogOff = mesh.noFog && level->fog.on;
     if (fogOff) glDisable(GL_FOG);
-    unsigned int lightmap = 0;
-    if (levelLightmap(*level, mesh.lightmapIndex, lightmap) && activeTextureUnit(1)) {
-        glBindTexture(GL_TEXTURE_2D, lightmap);
-        activeTextureUnit(unitAfterState);
-    }
     placeObjectLights();
     emitVertices(mesh, material, shaderConditions(mesh, material));
     if (fogOff) glEnable(GL_FOG);

@@ -25,19 +25,19 @@ void switchObjectLights(const PolyMesh& mesh, bool bindLightmap);
 void placeObjectLights();
 
 // A polymesh's display list in two: a state list (texture units, lights, material) and a
-// list of what each polymesh has of its own (its lightmap, the light positions under its
-// transform) and the geometry; called in that order they do what the whole list does. Only polymeshes whose shaded draw
+// list of the light positions under the polymesh's transform and its geometry; called in that
+// order, with the polymesh's lightmap bound between them, they do what the whole list does. Only polymeshes whose shaded draw
 // sets no state of its own around the list are split: no programs, no reflection map, no
 // batches.
 bool listStateSplits(const PolyMesh& mesh);
 // The values the state list of the polymesh is recorded from, taken before it is recorded:
 // two state lists with equal keys set the same state.
 std::vector<std::uint32_t> listStateKey(const PolyMesh& mesh);
-// The halves as drawPolyMesh records them; the state half expects the texture units switched
-// off first, as drawObjectList does, and returns the texture unit it leaves active, which the
-// geometry half leaves active again after binding the lightmap.
+// The halves as drawPolyMesh records them, without the lightmap's binding; the state half
+// expects the texture units switched off first, as drawObjectList does, and returns the
+// texture unit it leaves active.
 int recordMeshState(PolyMesh& mesh);
-void recordMeshGeometry(PolyMesh& mesh, int unitAfterState);
+void recordMeshGeometry(PolyMesh& mesh);
 // The polymesh's own transform, T(position) · Rz · Ry · Rx · S(scale), angles in degrees.
 Matrix4 meshMatrix(const PolyMesh& mesh);
 // Multiplies the current GL matrix by meshMatrix, as one matrix.

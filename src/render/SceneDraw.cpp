@@ -97,12 +97,13 @@ void compileMeshLists(PolyMesh& mesh) {
     mesh.stateList = glGenLists(1);
     glNewList(mesh.stateList, GL_COMPILE);
     disableAllTextureUnits();
-    const int unit = recordMeshState(mesh);
+    mesh.listUnit = recordMeshState(mesh);
     glEndList();
+    mesh.listLightmapped = levelLightmap(*currentLevel, mesh.lightmapIndex, mesh.listLightmap);
     dropList(mesh.displayList);
     mesh.displayList = glGenLists(1);
     glNewList(mesh.displayList, GL_COMPILE);
-    recordMeshGeometry(mesh, unit);
+    recordMeshGeometry(mesh);
     glEndList();
 }
 
@@ -557,8 +558,7 @@ void drawTransparent(float waterHeight, int pass, bool noWater) {
                 const float g = boxDiagonal(mesh->worldBounds);
                 pushFittedProjection(*level->camera, std::max(d - g, 1.0f), d + g);
             }
-            if (mesh->stateList != 0) glCallList(mesh->stateList);
-            glCallList(mesh->displayList);
+            callMeshLists(*mesh);
             if (fitted) popFittedProjection();
             glPopMatrix();
         }

@@ -20,8 +20,22 @@ namespace {
 
 constexpr float radiansPerDegree = 3.14159265f / 180.0f;
 
-// The key of the state list that set the state now in effect, or null when it is unknown.
+// The key of the state list that set the state now in effect, or null when it is unknown;
+// the lightmap a split list's draw bound on unit 1, when known.
 const std::vector<std::uint32_t>* stateInEffect = nullptr;
+bool lightmapKnown = false;
+unsigned int lightmapInEffect = 0;
+
+// The split lists' lightmap on unit 1, then the unit the state list left active; nothing when
+// it is bound already.
+void bindListLightmap(const PolyMesh& mesh) {
+    if (!mesh.listLightmapped || (lightmapKnown && lightmapInEffect == mesh.listLightmap)) return;
+    if (!activeTextureUnit(1)) return;
+    glBindTexture(GL_TEXTURE_2D, mesh.listLightmap);
+    activeTextureUnit(mesh.listUnit);
+    lightmapKnown = true;
+    lightmapInEffect = mesh.listLightmap;
+}
 
 void applyPlainTransform(const PolyMesh& mesh) {
     glMatrixMode(GL_MODELVIEW);
@@ -42,7 +56,20 @@ void applyPlainTransform(const PolyMesh& mesh) {
 
 }  // namespace
 
-void forgetShadedState() { stateInEffect = nullptr; }
+void forgetShadedState() {
+    stateInEffect = nullptr;
+    lightmapKnown = false;
+}
+
+void callMeshLists(const PolyMesh& mesh) {
+    forgetShadedState();
+    if (mesh.stateList != 0) {
+        glCallList(mesh.stateList);
+        bindListLightmap(mesh);
+    }
+    glCallList(mesh.displayList);
+    forgetShadedState();
+}
 
 Vector3 rotateAboutX(const Vector3& v, float angle) {
     const float r = std::sqrt(v.y * v.y + v.z * v.z);
@@ -67,6 +94,7 @@ void drawPolyMeshShaded(PolyMesh& mesh) {
     if (reflection) setupReflectionMap(mesh);
     // Nothing but the transform is set around the list.
     const bool plain = !programs && !reflection;
+    if (!plain) forgetShadedState();
 
     Camera* camera = level->camera;
     const bool fitted = mesh.ownFarPlane && camera;
@@ -80,15 +108,18 @@ void drawPolyMeshShaded(PolyMesh& mesh) {
                              static_cast<std::size_t>(mesh.currentBatch) < mesh.batchDisplayLists.size();
         if (batched) {
             glCallList(mesh.batchDisplayLists[static_cast<std::size_t>(mesh.currentBatch)]);
-            stateInEffect = nullptr;
-        } else {
-            const bool split = mesh.stateList != 0;
-            if (split && !(plain && stateInEffect && *stateInEffect == mesh.listState)) glCallList(mesh.stateList);
+            forgetShadedState();
+        } else if (mesh.stateList == 0) {
             glCallList(mesh.displayList);
-            stateInEffect = split ? &mesh.listState : nullptr;
+            forgetShadedState();
+        } else {
+            if (!(stateInEffect && *stateInEffect == mesh.listState)) glCallList(mesh.stateList);
+            bindListLightmap(mesh);
+            glCallList(mesh.displayList);
+            stateInEffect = &mesh.listState;
         }
     }
-    if (!plain) stateInEffect = nullptr;
+    if (!plain) forgetShadedState();
     if (fitted) popFittedProjection();
 
     if (programs) {

@@ -13,6 +13,8 @@ struct ShaderConditions;
 void drawPolyMeshShaded(PolyMesh& mesh);
 // Starts a pass of shaded draws: the state in effect is no longer known.
 void forgetShadedState();
+// The polymesh's display lists as one: every piece of state they set is sent.
+void callMeshLists(const PolyMesh& mesh);
 
 // The program branches of the shaded draw: binds the programs the conditions ask for and
 // uploads the matrices; false when no program branch applies, so the plain transform is used.

@@ -271,6 +271,16 @@ bool waitsForPicture(const TextureImage& entry) {
     return entry.fileReference && !entry.isUploaded() && !pixels && entry.pixelOffset == -1;
 }
 
+// A lightmap of the Level whose texture was loaded from the same file and is still there,
+// or null. A level file's lightmap holds the picture it was saved with, not the file's.
+const TextureImage* lightmapOfFile(const Level& level, const TextureImage& entry) {
+    for (const TextureImage& other : level.lightmaps)
+        if (&other != &entry && other.fileReference && other.isUploaded() && other.filePath == entry.filePath &&
+            textureImageMap.count(static_cast<int32_t>(other.glId)) && glIsTexture(other.glId))
+            return &other;
+    return nullptr;
+}
+
 }  // namespace
 
 void loadWaitingLightmaps(Level& level) {
@@ -278,6 +288,15 @@ void loadWaitingLightmaps(Level& level) {
     for (std::size_t i = level.lightmaps.size(); i-- > 0;) {
         TextureImage& entry = level.lightmaps[i];
         if (!waitsForPicture(entry)) continue;
+        // The lightmaps of one file draw with one texture, as a level file's entries of one
+        // file do: polymeshes that share it draw without switching textures.
+        if (const TextureImage* same = lightmapOfFile(level, entry)) {
+            entry.width = same->width;
+            entry.height = same->height;
+            entry.bytesPerPixel = same->bytesPerPixel;
+            entry.setGlId(same->glId);
+            continue;
+        }
         const int32_t name = loadTexture(pathOfText(entry.filePath));
         if (name == -1) {
             level.removeLightmapAt(i);

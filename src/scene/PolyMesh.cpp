@@ -53,6 +53,7 @@ void PolyMesh::copyPropertiesFrom(const PolyMesh& s) {
     secondDisplayList = 0;
     stateList = 0;
     listState.clear();
+    listLightmapped = false;
     changed = true;
     compiled = false;
     boundsComputed = s.boundsComputed;

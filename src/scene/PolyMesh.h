@@ -174,9 +174,13 @@ struct PolyMesh {
     unsigned int secondDisplayList = 0;
     // When set, displayList holds the light positions and geometry only and stateList the
     // state the shaded draw sets before them; listState the values that state was recorded
-    // from (equal values, equal state).
+    // from (equal values, equal state). The lightmap the lists were made with (when
+    // listLightmapped) is bound by the draw between them, which leaves listUnit active.
     unsigned int stateList = 0;
     std::vector<std::uint32_t> listState;
+    bool listLightmapped = false;
+    unsigned int listLightmap = 0;
+    int listUnit = 0;
     bool changed = true;
     bool compiled = false;
     bool boundsComputed = false;

@@ -20,6 +20,7 @@
 #include "render/GlEntryPoints.h"
 #include "render/MaterialState.h"
 #include "render/SceneDraw.h"
+#include "render/Textures.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
@@ -753,5 +754,69 @@ TEST_F(SceneDrawTest, SceneGraphDrawsChildrenUnderTheirParentsAndLeavesTheStackA
         EXPECT_TRUE(near(at(-1.5f), {0, 255, 0}, 2)) << pipeline << ": the leaf " << show(at(-1.5f));
         EXPECT_TRUE(near(at(0.0f), {0, 0, 0}, 2)) << pipeline << ": nothing where the child stands unmoved";
     }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The lightmaps that polymeshes load from one file draw with one texture (as a level file's
+// entries of one file do), which stays while any of them draws with it; another file has its
+// own. Deleting the texture by its name takes one lightmap, not the others' picture.
+TEST_F(SceneDrawTest, LightmapsOfOneFileShareOneTextureThatOutlivesADelete) {
+    writeHalves("half.bmp");
+    writeHalves("other.bmp");
+    level().add("lit", "material");
+    auto* light = static_cast<Light*>(level().add("sun", "pointlight").object);
+    ASSERT_NE(light, nullptr);
+    light->pos = Vector3(0, 0, 0);
+    std::string script = "local d = mat.lit.diffuse d.r, d.g, d.b, d.a = 1, 1, 1, 1\n"
+                         "local function corner(x, y, u, v)\n"
+                         "  return {pos={x=x, y=y, z=-2.2}, normal={x=0, y=0, z=1}, uv={x=u, y=v}}\n"
+                         "end\n"
+                         "local a, b, c, d = corner(-1.6, -1.6, 0, 0), corner(1.6, -1.6, 1, 0), corner(1.6, 1.6, 1, 1),\n"
+                         "                   corner(-1.6, 1.6, 0, 1)\n";
+    const std::vector<std::string> names = {"first", "second", "third"};
+    for (const std::string& name : names) {
+        level().add(name, "mesh");
+        script += "obj." + name + ":addPolygon({a, b, c}) obj." + name + ":addPolygon({a, c, d}) obj." + name +
+                  ":material('lit')\n";
+    }
+    script += "obj.first:lightmap('half.bmp') obj.second:lightmap('half.bmp') obj.third:lightmap('other.bmp')";
+    ASSERT_TRUE(run(script));
+    std::vector<PolyMesh*> meshes;
+    for (const std::string& name : names) meshes.push_back(level().polyMeshMap.get(name));
+    const auto glName = [&](const PolyMesh* mesh) { return level().lightmaps[std::size_t(mesh->lightmapIndex)].glId; };
+    EXPECT_EQ(glName(meshes[0]), glName(meshes[1]));
+    EXPECT_NE(glName(meshes[0]), glName(meshes[2]));
+
+    // Over the lightmap's black half and its white half, each polymesh drawn alone.
+    const auto halves = [&](const PolyMesh* shown) {
+        for (PolyMesh* mesh : meshes) mesh->visible = mesh == shown;
+        frame();
+        const Rgb dark = gltest::pixel(14, 32), bright = gltest::pixel(50, 32);
+        return std::pair<int, int>{std::max({dark[0], dark[1], dark[2]}), std::min({bright[0], bright[1], bright[2]})};
+    };
+    for (const char* pipeline : {"none", "list", "modern"}) {
+        engineSettings->optimize = pipeline;
+        for (const PolyMesh* mesh : meshes) {
+            const auto [dark, bright] = halves(mesh);
+            EXPECT_LT(dark, 16) << pipeline << ", " << mesh->name;
+            EXPECT_GT(bright, 100) << pipeline << ", " << mesh->name;
+        }
+    }
+
+    const GLuint shared = glName(meshes[1]);
+    ASSERT_TRUE(registerTextureTable());
+    ASSERT_TRUE(run("texture.delete('half')"));
+    EXPECT_EQ(meshes[0]->lightmapIndex, -1) << "the first lightmap of the name goes";
+    ASSERT_GE(meshes[1]->lightmapIndex, 0);
+    EXPECT_EQ(glName(meshes[1]), shared);
+    EXPECT_TRUE(glIsTexture(shared)) << "the second polymesh still draws with it";
+    for (const char* pipeline : {"none", "list", "modern"}) {
+        engineSettings->optimize = pipeline;
+        EXPECT_GT(halves(meshes[0]).first, 250) << pipeline << ": unlit without its lightmap";
+        EXPECT_LT(halves(meshes[1]).first, 16) << pipeline << ": still under its lightmap";
+    }
+    // A new lightmap of the file after the delete shares the texture still there.
+    ASSERT_TRUE(run("obj.first:lightmap('half.bmp')"));
+    EXPECT_EQ(glName(meshes[0]), shared);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
