@@ -3,12 +3,17 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "core/EngineSettings.h"
 #include "core/InstanceCounter.h"
 #include "core/Logger.h"
+#include "platform/FileSystem.h"
 #include "platform/Window.h"
 #include "render/Bmp.h"
 #include "render/Hardware.h"
@@ -271,12 +276,25 @@ bool waitsForPicture(const TextureImage& entry) {
     return entry.fileReference && !entry.isUploaded() && !pixels && entry.pixelOffset == -1;
 }
 
-// A lightmap of the Level whose texture was loaded from the same file and is still there,
-// or null. A level file's lightmap holds the picture it was saved with, not the file's.
-const TextureImage* lightmapOfFile(const Level& level, const TextureImage& entry) {
+// The size and modification time of the file at the path, or false when it cannot be read.
+bool fileStamp(const Path& path, std::uintmax_t& size, std::int64_t& time) {
+    std::error_code error;
+    const std::filesystem::path file(platform::resolveForReading(path.absolute()));
+    size = std::filesystem::file_size(file, error);
+    if (error) return false;
+    const auto written = std::filesystem::last_write_time(file, error);
+    if (error) return false;
+    time = std::chrono::duration_cast<std::chrono::nanoseconds>(written.time_since_epoch()).count();
+    return true;
+}
+
+// A lightmap of the Level whose texture was loaded from the same file, unchanged since, and
+// is still there, or null. A level file's lightmap holds the picture it was saved with.
+const TextureImage* lightmapOfFile(const Level& level, const TextureImage& entry, std::uintmax_t size,
+                                   std::int64_t time) {
     for (const TextureImage& other : level.lightmaps)
-        if (&other != &entry && other.fileReference && other.isUploaded() && other.filePath == entry.filePath &&
-            textureImageMap.count(static_cast<int32_t>(other.glId)) && glIsTexture(other.glId))
+        if (&other != &entry && other.isUploaded() && other.filePath == entry.filePath && other.loadedFileTime != 0 &&
+            other.loadedFileSize == size && other.loadedFileTime == time && glIsTexture(other.glId))
             return &other;
     return nullptr;
 }
@@ -290,10 +308,15 @@ void loadWaitingLightmaps(Level& level) {
         if (!waitsForPicture(entry)) continue;
         // The lightmaps of one file draw with one texture, as a level file's entries of one
         // file do: polymeshes that share it draw without switching textures.
-        if (const TextureImage* same = lightmapOfFile(level, entry)) {
+        std::uintmax_t size = 0;
+        std::int64_t time = 0;
+        const bool stamped = fileStamp(pathOfText(entry.filePath), size, time);
+        if (const TextureImage* same = stamped ? lightmapOfFile(level, entry, size, time) : nullptr) {
             entry.width = same->width;
             entry.height = same->height;
             entry.bytesPerPixel = same->bytesPerPixel;
+            entry.loadedFileSize = size;
+            entry.loadedFileTime = time;
             entry.setGlId(same->glId);
             continue;
         }
@@ -301,6 +324,10 @@ void loadWaitingLightmaps(Level& level) {
         if (name == -1) {
             level.removeLightmapAt(i);
             continue;
+        }
+        if (stamped) {
+            entry.loadedFileSize = size;
+            entry.loadedFileTime = time;
         }
         const ImageData description = imageDataOf(name);
         entry.width = description.width;

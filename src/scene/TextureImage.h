@@ -22,6 +22,10 @@ struct TextureImage {
     int pixelOffset = -1;
     int cubeFaces = 0;
     std::string name;
+    // The file's size and modification time (ns) when a lightmap's picture was loaded from it;
+    // both 0 for any other entry.
+    std::uintmax_t loadedFileSize = 0;
+    std::int64_t loadedFileTime = 0;
 
     unsigned int getGlId() const { return glId; }
     void setGlId(unsigned int id) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -815,8 +817,15 @@ TEST_F(SceneDrawTest, LightmapsOfOneFileShareOneTextureThatOutlivesADelete) {
         EXPECT_GT(halves(meshes[0]).first, 250) << pipeline << ": unlit without its lightmap";
         EXPECT_LT(halves(meshes[1]).first, 16) << pipeline << ": still under its lightmap";
     }
-    // A new lightmap of the file after the delete shares the texture still there.
+    // A new lightmap of the file after the delete shares the texture still there; once the
+    // file has been written again, a lightmap of it has the new picture.
     ASSERT_TRUE(run("obj.first:lightmap('half.bmp')"));
     EXPECT_EQ(glName(meshes[0]), shared);
+    writeChequer("half.bmp");
+    const std::string file = System::get().workingDirectory + "half.bmp";
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(1));
+    ASSERT_TRUE(run("obj.third:lightmap('half.bmp')"));
+    EXPECT_NE(glName(meshes[2]), shared);
+    EXPECT_GT(halves(meshes[2]).first, 100) << "the chequer, not the black half";
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
