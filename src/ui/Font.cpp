@@ -32,6 +32,14 @@ int textureUnitCount() {
     return units;
 }
 
+unsigned lastListStamp = 0;
+
+// The batch of draws that keep none of their own.
+TextBatch& sharedBatch() {
+    static TextBatch batch;
+    return batch;
+}
+
 }  // namespace
 
 bool Font::Init() {
@@ -122,8 +130,16 @@ bool Font::remakeFont() {
 
     // A font first set up before the window existed got no lists then.
     if (!hasLists()) listBase = glGenLists(fontGlyphCount);
-    for (int c = 0; c < fontGlyphCount; ++c) compileGlyphList(c);
+    compileGlyphLists();
     return true;
+}
+
+void Font::compileGlyphLists() {
+    if (!hasLists()) return;
+    for (int c = 0; c < fontGlyphCount; ++c) compileGlyphList(c);
+    listedGlyphs = glyphs;
+    listedSpacing = spacing;
+    listStamp = ++lastListStamp;
 }
 
 void Font::compileGlyphList(int c) {
@@ -153,13 +169,18 @@ void Font::compileGlyphList(int c) {
 
 bool Font::rebuildDisplayLists() {
     glListBase(0);
-    for (int c = 0; c < fontGlyphCount; ++c) compileGlyphList(c);
+    compileGlyphLists();
     return true;
 }
 
-void Font::draw(float x, float y, float z, const std::string& text) {
+void Font::draw(float x, float y, float z, const std::string& text, TextBatch* batch) {
     update();
-    const std::vector<std::string> lines = prepareTextLines(text);
+    TextBatch& kept = batch ? *batch : sharedBatch();
+    if (kept.listStamp != listStamp || kept.text != text) {
+        placeGlyphQuads(listedGlyphs, listedSpacing, prepareTextLines(text), kept.quads);
+        kept.text = text;
+        kept.listStamp = listStamp;
+    }
     const int width = engineSettings ? engineSettings->width : 1024;
     const int height = engineSettings ? engineSettings->height : 768;
 
@@ -173,7 +194,6 @@ void Font::draw(float x, float y, float z, const std::string& text) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    glListBase(listBase);
 
     if (glActiveTextureARB) {  // loaded at start-up, where the engine requires it
         const int units = textureUnitCount();
@@ -194,17 +214,29 @@ void Font::draw(float x, float y, float z, const std::string& text) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindTexture(GL_TEXTURE_2D, texture);
 
-    float d = 0;
-    for (const std::string& line : lines) {
-        if (hasLists() && !line.empty()) {
-            glPushMatrix();
-            glLoadIdentity();
-            glTranslatef(std::trunc(x), std::trunc(y - d), z);
-            glScalef(drawScale.x, drawScale.y, 1);
-            glCallLists(static_cast<GLsizei>(line.size()), GL_UNSIGNED_BYTE, line.data());
-            glPopMatrix();
+    // Without lists the font was never made with its texture: it draws nothing.
+    if (hasLists() && !kept.quads.corners.empty()) {
+        // The arrays of the caller are left as they were.
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        if (glClientActiveTextureARB) glClientActiveTextureARB(GL_TEXTURE0_ARB);
+        if (glBindBufferARB) glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        const float* corners = kept.quads.corners.data();
+        glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), corners);
+        glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), corners + 2);
+        float d = 0;
+        for (const GlyphQuads::Line& line : kept.quads.lines) {
+            if (line.cornerCount > 0) {
+                glLoadIdentity();
+                glTranslatef(std::trunc(x), std::trunc(y - d), z);
+                glScalef(drawScale.x, drawScale.y, 1);
+                glDrawArrays(GL_QUADS, line.firstCorner, line.cornerCount);
+            }
+            d += leading * lineHeight * drawScale.y;
         }
-        d += leading * lineHeight * drawScale.y;
+        glPopClientAttrib();
     }
 
     glDisable(GL_TEXTURE_2D);

@@ -5,9 +5,19 @@
 #include "core/Path.h"
 #include "core/Vector2.h"
 #include "ui/FontFile.h"
+#include "ui/TextLayout.h"
+
+// A text's glyph quads kept between draws, with what they were made from: they are made
+// again when the text or the font's glyph lists change.
+struct TextBatch {
+    GlyphQuads quads;
+    std::string text;
+    unsigned listStamp = 0;  // 0: never made
+};
 
 // A bitmap font: one alpha texture and one display list per character code 0 to 127.
 // Copies share the GL names of the font they were copied from; only release() frees them.
+// A text is drawn as one vertex array of the quads the lists hold.
 class Font {
 public:
     FontGlyphTable glyphs{};
@@ -25,6 +35,11 @@ public:
     float spacing = 1.0f;
     Path path{"fonts/arial.ttf"};
     std::string name;
+    // The glyphs and spacing the lists were last compiled with, and a stamp no other
+    // compile of any font has: a batch made under the same stamp places the same quads.
+    FontGlyphTable listedGlyphs{};
+    float listedSpacing = 1.0f;
+    unsigned listStamp = 0;
 
     // Reserves the 128 display lists and makes the font from its file.
     bool Init();
@@ -34,8 +49,9 @@ public:
     bool remakeFont();
     bool rebuildDisplayLists();
     // The text's lines, the first with its pen at (x, y) in window pixels, y growing upward
-    // from 0 at the window's top edge; in the caller's colour.
-    void draw(float x, float y, float z, const std::string& text);
+    // from 0 at the window's top edge; in the caller's colour. The quads are kept in
+    // `batch` (the font's last text when none is given) and made again only when stale.
+    void draw(float x, float y, float z, const std::string& text, TextBatch* batch = nullptr);
     void release();
 
     Vector2 layoutText(const std::string& text, bool displacement);
@@ -46,4 +62,5 @@ public:
 private:
     bool hasLists() const { return listBase != 0; }
     void compileGlyphList(int c);
+    void compileGlyphLists();
 };

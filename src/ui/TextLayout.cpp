@@ -120,3 +120,28 @@ Vector2 smartSizeOfLines(const FontMetrics& font, std::vector<std::string> lines
     }
     return Vector2(width, height);
 }
+
+void placeGlyphQuads(const FontGlyphTable& glyphs, float spacing, const std::vector<std::string>& lines,
+                     GlyphQuads& quads) {
+    size_t glyphCount = 0;
+    for (const std::string& line : lines) glyphCount += line.size();
+    quads.corners.clear();
+    quads.corners.reserve(glyphCount * 16);
+    quads.lines.clear();
+    for (const std::string& line : lines) {
+        quads.lines.push_back({static_cast<int>(quads.corners.size() / 4), static_cast<int>(line.size() * 4)});
+        float pen = 0;
+        for (char c : line) {
+            // prepareTextLines keeps only codes below 128.
+            const FontGlyph& g = glyphs[static_cast<unsigned char>(c) & (fontGlyphCount - 1)];
+            const float left = pen + g.offsetX;
+            const float right = left + static_cast<float>(g.width);
+            const float top = g.offsetY;
+            const float bottom = top - static_cast<float>(g.height);
+            quads.corners.insert(quads.corners.end(), {left, bottom, g.texLeft, g.texBottom, left, top, g.texLeft,
+                                                       g.texTop, right, top, g.texRight, g.texTop, right, bottom,
+                                                       g.texRight, g.texBottom});
+            pen += g.advanceX * spacing;
+        }
+    }
+}

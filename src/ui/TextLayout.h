@@ -52,3 +52,18 @@ std::string expandTabs(const std::string& line);
 Vector2 layoutTextLines(const FontMetrics& font, std::vector<std::string> lines, bool displacement);
 // Widest line by the number of lines times the line step; leading empty lines count.
 Vector2 smartSizeOfLines(const FontMetrics& font, std::vector<std::string> lines);
+
+// The glyph quads of a text as a font draws them: for each line, from its pen at (0, 0)
+// in font units (y upward), four corners a glyph, bottom-left, top-left, top-right and
+// bottom-right, each x, y, s, t. The pen moves by each glyph's advance times the spacing.
+struct GlyphQuads {
+    struct Line {
+        int firstCorner = 0;
+        int cornerCount = 0;
+    };
+    std::vector<float> corners;
+    std::vector<Line> lines;
+};
+
+void placeGlyphQuads(const FontGlyphTable& glyphs, float spacing, const std::vector<std::string>& lines,
+                     GlyphQuads& quads);

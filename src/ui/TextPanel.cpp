@@ -120,7 +120,7 @@ void TextPanel::draw() {
     if (align == "center") {
         const Vector2 smart = fontManager.getSizeSmart(f, text);
         const Vector3 corner(x - smart.x * sx / 2, y + smart.y * sy / 2, z);
-        fontManager.drawText(f, corner.x, corner.y, corner.z, text, sx, sy);
+        fontManager.drawText(f, corner.x, corner.y, corner.z, text, sx, sy, &batch);
         drawnCorner = corner;
     } else if (align == "right") {
         const float step = static_cast<float>(fontManager.getLineHeight(f)) * sy;
@@ -132,7 +132,7 @@ void TextPanel::draw() {
         }
         drawnCorner = Vector3(x - w, y, z);
     } else {
-        fontManager.drawText(f, x, y, z, text, sx, sy);
+        fontManager.drawText(f, x, y, z, text, sx, sy, &batch);
         drawnCorner = Vector3(x, y, z);
     }
     drawnSize = Vector2(w, h);

@@ -7,6 +7,7 @@
 #include "core/Vector2.h"
 #include "core/Vector3.h"
 #include "core/Vector4.h"
+#include "ui/Font.h"
 
 class Level;
 class ScriptVariable;
@@ -39,6 +40,8 @@ struct TextPanel {
     // The draw found no font and said so: it says it again only after the text or the font
     // changed, not every frame.
     bool noFontReported = false;
+    // The text's glyph quads, made again when the text or its font changes.
+    TextBatch batch;
 
     // Stores the rectangle and puts it in force for good.
     void setScissor(float x, float y, float w, float h);

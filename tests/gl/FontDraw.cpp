@@ -1,12 +1,15 @@
 // Fonts drawn into a real window: glyph quads, lines, scale, spacing, bytes without glyphs,
-// shared GL names and their release.
+// shared GL names and their release, and the batched draw against the glyph lists.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "core/System.h"
 #include "platform/FileSystem.h"
 #include "ui/FontManager.h"
+#include "ui/TextLayout.h"
 
 #include "FontFiles.h"
 #include "TextDrawWindow.h"
@@ -46,6 +49,53 @@ protected:
         fontManager.drawText(font, x, y, 0, text, sx, sy);
         readBack();
         return litBox();
+    }
+
+    // A font whose glyphs differ in size, offset (some reach back over the previous glyph) and
+    // fractional advance, with alpha that varies over each glyph.
+    static int variedFont() {
+        static int index = [] {
+            FontFileBuilder font(256, 256);
+            for (int c = 0; c < fontGlyphCount; ++c) {
+                const int w = 3 + c % 7, h = 6 + c % 9;
+                font.setBlock(c, w, h, static_cast<float>(w) + 0.5f * static_cast<float>(c % 3) - 1,
+                              static_cast<float>(c % 5) - 2);
+                const int x0 = (c % 8) * 32, y0 = (c / 8) * 16;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        font.bitmap[static_cast<size_t>((y0 + y) * 256 + x0 + x)] =
+                            static_cast<uint8_t>(80 + (x * 37 + y * 23 + c) % 176);
+            }
+            font.write("fonts/varied.qzf");
+            return fontManager.loadFont(Path("fonts/varied.qzf"));
+        }();
+        return index;
+    }
+
+    // The text drawn as the glyph lists draw it: per line, the pen moved and scaled, then one
+    // list call per byte.
+    static void drawWithGlyphLists(const Font& font, float x, float y, const std::string& text, float sx, float sy) {
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, width, -height, 0, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBindTexture(GL_TEXTURE_2D, font.texture);
+        glListBase(font.listBase);
+        float d = 0;
+        for (const std::string& line : prepareTextLines(text)) {
+            glLoadIdentity();
+            glTranslatef(std::trunc(x), std::trunc(y - d), 0);
+            glScalef(sx, sy, 1);
+            glCallLists(static_cast<GLsizei>(line.size()), GL_UNSIGNED_BYTE, line.data());
+            d += font.leading * font.lineHeight * sy;
+        }
+        glListBase(0);
+        glDisable(GL_TEXTURE_2D);
     }
 
     int smallFont = 0;
@@ -116,6 +166,89 @@ TEST_F(FontDrawTest, CopiesShareGlNamesAndDrawAlike) {
     EXPECT_EQ(fontManager.font(copy)->texture, original.texture);
     EXPECT_EQ(fontManager.font(copy)->listBase, original.listBase);
     EXPECT_EQ(drawn(copy, 5, -5, "AA"), (Box{5, 5, 66, 19}));
+}
+
+TEST_F(FontDrawTest, BatchedTextDrawsThePixelsOfTheGlyphLists) {
+    const int index = variedFont();
+    Font& font = *fontManager.font(index);
+    struct Case {
+        const char* text;
+        float x, y, sx, sy;
+        float leading, spacing;
+        float color[4];
+    } cases[] = {
+        {"Hello, World: kerning 0123", 10.3f, -20.7f, 1, 1, 1, 1, {1, 1, 1, 1}},
+        {"ab\n\ncd\nefg\n", 5, -5, 1, 1, 1.3f, 1, {1, 0.5f, 0, 1}},
+        {"a\tb\t\tc\n\tindented", 0, -40, 1, 1, 1, 1, {0, 1, 1, 1}},
+        {"Scaled by 1.7 x 0.6\nand a second line", 3.5f, -60.2f, 1.7f, 0.6f, 1, 1, {1, 1, 0, 1}},
+        {"spacing 1.5 and 0.75", 20, -100, 1, 1, 1, 1.5f, {1, 1, 1, 1}},
+        {"spacing 0.75", 20, -120, 1.25f, 2, 1, 0.75f, {1, 1, 1, 1}},
+        {"x\x80y\xffz \xc3\xa9t\x7f", 40, -150, 1, 1, 1, 1, {1, 1, 1, 1}},
+        {"half see-through\nover grey", 30, -170, 1.5f, 1.5f, 0.8f, 1, {0.2f, 0.9f, 0.4f, 0.5f}},
+        {"mirrored", 200, -200, -1, 1, 1, 1, {1, 1, 1, 1}},
+        {"upside down", 100, -230, 1, -1, 1, 1, {1, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        font.leading = c.leading;
+        font.spacing = c.spacing;
+        std::vector<unsigned char> picture[2];
+        for (int way = 0; way < 2; ++way) {
+            glClearColor(0.3f, 0.3f, 0.3f, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glColor4f(c.color[0], c.color[1], c.color[2], c.color[3]);
+            if (way == 0) {
+                fontManager.drawText(index, c.x, c.y, 0, c.text, c.sx, c.sy);
+            } else {
+                font.update();  // the lists follow the spacing, as a draw makes them
+                drawWithGlyphLists(font, c.x, c.y, c.text, c.sx, c.sy);
+            }
+            readBack();
+            picture[way] = pixels;
+        }
+        EXPECT_EQ(picture[0], picture[1]) << c.text;
+        size_t drawn = 0;
+        for (size_t i = 0; i + 2 < picture[0].size(); i += 3) drawn += picture[0][i] != 77 || picture[0][i + 2] != 77;
+        EXPECT_GT(drawn, 0u) << c.text;
+    }
+    font.leading = 1;
+    font.spacing = 1;
+    glClearColor(0, 0, 0, 1);
+}
+
+TEST_F(FontDrawTest, AKeptBatchIsMadeAgainWhenTheTextOrTheGlyphListsChange) {
+    const int index = variedFont();
+    Font& font = *fontManager.font(index);
+    TextBatch kept;
+    // Each step changes what the kept batch was made from; the picture must be the one a
+    // batch made afresh gives.
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* text;
+    } steps[] = {
+        {"first text", [] {}, "first text"},
+        {"same text again", [] {}, "first text"},
+        {"another text", [] {}, "second, longer text"},
+        {"spacing", [&] { font.spacing = 2; }, "second, longer text"},
+        {"spacing back", [&] { font.spacing = 1; }, "second, longer text"},
+        {"the font made from another file", [&] { font.path = Path("fonts/big.qzf"); }, "second, longer text"},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        std::vector<unsigned char> picture[2];
+        for (int way = 0; way < 2; ++way) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            TextBatch fresh;
+            fontManager.drawText(index, 5, -5, 0, step.text, 1, 1, way == 0 ? &kept : &fresh);
+            readBack();
+            picture[way] = pixels;
+        }
+        EXPECT_EQ(picture[0], picture[1]) << step.what;
+        EXPECT_EQ(kept.text, step.text) << step.what;
+        EXPECT_EQ(kept.listStamp, font.listStamp) << step.what;
+    }
+    font.path = Path("fonts/varied.qzf");
+    font.update();
 }
 
 TEST_F(FontDrawTest, AFontSetUpWithoutAContextIsMadeOnceThereIsOne) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "core/System.h"
 #include "platform/FileSystem.h"
@@ -170,6 +171,41 @@ TEST_F(TextPanelDrawTest, AChangedSpacingMeasuresTheTextAgain) {
     EXPECT_FLOAT_EQ(panel.scale.x, 11);
     EXPECT_FLOAT_EQ(panel.measuredSpacing, 3);
     fontManager.font(0)->spacing = 1;
+}
+
+TEST_F(TextPanelDrawTest, ThePanelsKeptGlyphsFollowItsTextAndFont) {
+    static const int thin = [] {
+        FontFileBuilder::blockFont(3, 9, 5).write("fonts/thin.qzf");
+        return fontManager.loadFont(Path("fonts/thin.qzf"));
+    }();
+    // After each change the panel draws what a panel drawing for the first time draws.
+    struct Step {
+        const char* what;
+        std::function<void(TextPanel&)> change;
+    } steps[] = {
+        {"first text", [](TextPanel& p) { p.setText("AB\nA"); }},
+        {"drawn again", [](TextPanel&) {}},
+        {"moved and stretched", [](TextPanel& p) { p.pos = Vector3(30, -40, 0), p.scale = Vector2(50, 30); }},
+        {"new text", [](TextPanel& p) { p.setText("IAI\n\nA"); }},
+        {"text set directly", [](TextPanel& p) { p.text = "AAAA"; }},
+        {"another font", [](TextPanel& p) { p.font = thin; }},
+        {"spacing of the font", [](TextPanel&) { fontManager.font(thin)->spacing = 2; }},
+        {"default font again", [](TextPanel& p) { p.font = -1; }},
+    };
+    for (const Step& step : steps) {
+        step.change(panel);
+        const Box kept = drawn();
+        const std::vector<unsigned char> keptPicture = pixels;
+        TextPanel fresh;
+        fresh.text = panel.text, fresh.font = panel.font, fresh.pos = panel.pos, fresh.scale = panel.scale;
+        fresh.color = panel.color;
+        glClear(GL_COLOR_BUFFER_BIT);
+        fresh.draw();
+        readBack();
+        EXPECT_EQ(keptPicture, pixels) << step.what;
+        EXPECT_NE(kept, (Box{width, height, 0, 0})) << step.what;
+    }
+    fontManager.font(thin)->spacing = 1;
 }
 
 TEST_F(TextPanelDrawTest, AnUnknownFontIndexDrawsWithTheDefaultFont) {

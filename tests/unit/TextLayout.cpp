@@ -104,6 +104,37 @@ TEST(TextLayout, SpacingScalesAdvancesAndTabsCountAsSpaces) {
     expectVector(font.size("a    b"), 17, 10, "four spaces");
 }
 
+TEST(TextLayout, GlyphQuadsArePlacedFromEachLinesPen) {
+    FontGlyphTable glyphs{};
+    // 'a': 4 x 6 from 1 right of the pen, its top 2 above the line; 'b' reaches 1 back.
+    glyphs['a'] = {5.5f, 0, 1, 2, 4, 6, 0.1f, 0.9f, 0.2f, 0.8f};
+    glyphs['b'] = {3, 0, -1, 0, 2, 3, 0.3f, 0.7f, 0.4f, 0.6f};
+    glyphs[' '] = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    GlyphQuads quads;
+    placeGlyphQuads(glyphs, 2, prepareTextLines("ab\n\n\tb"), quads);
+    // Corners bottom-left, top-left, top-right, bottom-right: x, y, s, t.
+    const std::vector<float> expected = {
+        1, -4, 0.1f, 0.8f, 1, 2, 0.1f, 0.9f, 5, 2, 0.2f, 0.9f, 5, -4, 0.2f, 0.8f,  // 'a' at pen 0
+        10, -3, 0.3f, 0.6f, 10, 0, 0.3f, 0.7f, 12, 0, 0.4f, 0.7f, 12, -3, 0.4f, 0.6f,  // 'b' at 5.5 x 2
+        // the third line: four spaces of 2 x 2, then 'b' at pen 16
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0,
+        8, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0, 12, 0, 0, 0, 12, 0, 0, 0, 12, 0, 0, 0, 12, 0, 0, 0,
+        15, -3, 0.3f, 0.6f, 15, 0, 0.3f, 0.7f, 17, 0, 0.4f, 0.7f, 17, -3, 0.4f, 0.6f,
+    };
+    ASSERT_EQ(quads.corners.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(quads.corners[i], expected[i]) << "value " << i;
+    ASSERT_EQ(quads.lines.size(), 3u);
+    const int lines[3][2] = {{0, 8}, {8, 0}, {8, 20}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(quads.lines[size_t(k)].firstCorner, lines[k][0]) << "line " << k;
+        EXPECT_EQ(quads.lines[size_t(k)].cornerCount, lines[k][1]) << "line " << k;
+    }
+    // Made again from scratch, not appended.
+    placeGlyphQuads(glyphs, 1, prepareTextLines("b"), quads);
+    EXPECT_EQ(quads.corners.size(), 16u);
+    EXPECT_EQ(quads.lines.size(), 1u);
+}
+
 TEST(TextLayout, MeasurementsLeaveThePenStacksBalanced) {
     TestFont font(0, 0, 2, 10, 3);
     font.size("ab\ncd\nef");
