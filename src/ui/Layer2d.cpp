@@ -14,6 +14,7 @@
 #include "scene/objects/Line2d.h"
 #include "script/Script.h"
 #include "ui/Panel.h"
+#include "ui/PanelBatch.h"
 #include "ui/Particle2d.h"
 #include "ui/TextPanel.h"
 #include "ui/Thumbnails.h"
@@ -58,6 +59,7 @@ void setLayerState(int width, int height) {
 }
 
 // Panels and text panels by ascending layer; ids past the panels name text panels.
+// Consecutive panels on one texture go to the GL as one batch.
 void drawPanelsByLayer(Level& level) {
     const int panelCount = static_cast<int>(level.panels.size());
     std::vector<SortPair> pairs;
@@ -66,12 +68,16 @@ void drawPanelsByLayer(Level& level) {
         pairs.push_back({static_cast<float>(i), level.panels[static_cast<size_t>(i)]->pos.z});
     for (size_t i = 0; i < level.textPanels.size(); ++i)
         pairs.push_back({static_cast<float>(panelCount + static_cast<int>(i)), level.textPanels[i]->pos.z});
+    PanelBatch batch;
     for (int id : sortIdsByKey(pairs, true)) {
-        if (id < panelCount)
-            level.panels[static_cast<size_t>(id)]->draw();
-        else
+        if (id < panelCount) {
+            level.panels[static_cast<size_t>(id)]->draw(&batch);
+        } else {
+            batch.flush();
             level.textPanels[static_cast<size_t>(id - panelCount)]->draw();
+        }
     }
+    batch.flush();
 }
 
 // Whether the mouse lies strictly inside a recorded rectangle (left, top, width, height).

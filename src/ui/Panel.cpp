@@ -10,6 +10,7 @@
 #include "core/Profiler.h"
 #include "core/ScriptMessages.h"
 #include "render/Textures.h"
+#include "ui/PanelBatch.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ void bindTexture(int texture) {
 
 }  // namespace
 
-void Panel::draw() {
+void Panel::draw(PanelBatch* batch) {
     if (!visible || color.w <= 0) return;
     if (imageLoaded && !imageTextureMade) {
         imageTextureKey = imagePath;
@@ -213,22 +214,12 @@ void Panel::draw() {
 
     const int winW = windowWidth();
     const int winH = windowHeight();
-    if (scissorOn) {
-        glEnable(GL_SCISSOR_TEST);
-        const ScissorRect box = scissorBox(winW, winH);
-        glScissor(box.x, box.y, box.width, box.height);
-    }
-
     advanceFade(profiler.timeFactor);
     const bool fading = fades();
     const float alpha = fading ? (1 - fadeState) * color.w : color.w;
-    if (showMouseover && mouseoverFade == 0)
-        bindTexture(mouseoverTexture);
-    else if (imageLoaded)
-        bindTexture(imageTexture);
-    else
-        glDisable(GL_TEXTURE_2D);
-    glColor4f(color.x, color.y, color.z, alpha);
+    const bool swapped = showMouseover && mouseoverFade == 0;
+    const bool textured = swapped || imageLoaded;
+    const int texture = swapped ? mouseoverTexture : imageTexture;
 
     const PanelQuad quad = placement(winW, winH);
     // The image texture's corners, also for the mouseover texture; none gives the unit
@@ -238,8 +229,24 @@ void Panel::draw() {
     const Vector2* c = described != textureImageMap.end() ? described->second.texCoords : unit;
     const Vector2 tex[4] = {Vector2(0, 0) + c[0], Vector2(1, 0) + c[1], Vector2(1, -1) + c[3],
                             Vector2(0, -1) + c[2]};
-    emitQuad(quad, tex);
     recordScreenBox(quad);
+
+    if (batch && !scissorOn && !fading) {
+        batch->add(textured, texture, quad, tex, Vector4(color.x, color.y, color.z, alpha));
+        return;
+    }
+    if (batch) batch->flush();
+    if (scissorOn) {
+        glEnable(GL_SCISSOR_TEST);
+        const ScissorRect box = scissorBox(winW, winH);
+        glScissor(box.x, box.y, box.width, box.height);
+    }
+    if (textured)
+        bindTexture(texture);
+    else
+        glDisable(GL_TEXTURE_2D);
+    glColor4f(color.x, color.y, color.z, alpha);
+    emitQuad(quad, tex);
 
     if (fading) {
         bindTexture(mouseoverTexture);

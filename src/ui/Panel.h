@@ -12,6 +12,7 @@
 #include "ui/PercentBox.h"
 
 class Level;
+class PanelBatch;
 class ScriptVariable;
 
 // The textures of panel images, shared by every panel that shows the same file: a GL
@@ -114,8 +115,9 @@ struct Panel {
     void recordScreenBox(const PanelQuad& quad);
 
     // Takes the texture references the draw needs, then draws the quad (and the fade
-    // overlay) with the state the 2D pass set.
-    void draw();
+    // overlay) with the state the 2D pass set. Given a batch, a quad without scissor or
+    // fade joins it; anything else sends the batch first.
+    void draw(PanelBatch* batch = nullptr);
     bool registerScript(Level& level);
     bool unregisterScript();
 

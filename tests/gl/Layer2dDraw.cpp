@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/Profiler.h"
+#include "core/SortIds.h"
 #include "core/System.h"
 #include "input/Mouse.h"
 #include "platform/FileSystem.h"
@@ -286,6 +288,90 @@ TEST_F(Layer2dTest, LayersDecideWhatLiesOnTop) {
     under.pos.z = 0;
     frame();
     EXPECT_EQ(at(20, -20), blue);
+}
+
+// Panels on three pictures and none, on mixed layers, some see-through, turned, mirrored,
+// clipped or fading, with text panels among them: the pass, which batches consecutive
+// panels on one texture, draws the picture and leaves the state of panels drawn one by one.
+TEST_F(Layer2dTest, BatchedPanelsDrawWhatPanelsDrawnOneByOneDraw) {
+    static const bool fontLoaded = [] {
+        std::filesystem::create_directories("fonts");
+        fonttest::FontFileBuilder::blockFont(8, 12, 9).write("fonts/block.qzf");
+        return fontManager.loadFont(Path("fonts/block.qzf")) >= 0;
+    }();
+    ASSERT_TRUE(fontLoaded);
+    writeQuadrantPicture("quadrant.bmp");
+    texturetest::writePicture("green.bmp", 16, 16, {0, 200, 0});
+    texturetest::writePicture("grey.tga", 8, 8, {90, 90, 90, 160});
+    const char* pictures[] = {nullptr, "quadrant.bmp", "green.bmp", "grey.tga"};
+    for (int i = 0; i < 48; ++i) {
+        Panel& p = panel(std::string("p").append(std::to_string(i)));
+        // Runs of one picture, broken now and then.
+        const char* picture = pictures[(i / 3 + (i % 7 == 0)) % 4];
+        if (picture) p.loadImage(Panel::Image::Main, Path(picture));
+        p.pos = Vector3(static_cast<float>((i * 37) % 280), -static_cast<float>((i * 53) % 200),
+                        static_cast<float>(i % 11 == 0 ? 2 : i % 5 == 0 ? 1 : 0));
+        p.scale = Vector2(static_cast<float>(20 + i % 4 * 7), static_cast<float>(18 + i % 3 * 9));
+        p.color = Vector4(0.4f + 0.1f * static_cast<float>(i % 6), 1, 0.3f + 0.2f * static_cast<float>(i % 3),
+                          i % 4 == 1 ? 0.6f : 1.0f);
+        if (i % 9 == 4) p.rot.z = 30;
+        if (i % 13 == 6) p.scale.x = -p.scale.x;
+        if (i == 20) p.setScissor(0, 0, 150, 100);
+        if (i == 25) {
+            p.loadImage(Panel::Image::Mouseover, Path("green.bmp"));
+            p.mouseoverFade = 2;
+            p.fadeState = 0.5f;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        level->add("label" + std::to_string(i), "textpanel");
+        TextPanel& text = *level->textPanelMap.get("label" + std::to_string(i));
+        text.pos = Vector3(40 + 60 * static_cast<float>(i), -60, static_cast<float>(i));
+        text.color = Vector4(1, 0.5f, 0, 1);
+        text.setText("AB");
+    }
+    const float timeFactor = profiler.timeFactor;
+    profiler.timeFactor = 0;  // the fade stays half way
+
+    GLfloat colour[2][4];
+    GLint texture[2];
+    GLboolean texturing[2];
+    std::vector<unsigned char> picture[2];
+    for (int way = 0; way < 2; ++way) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (way == 0) {
+            drawLayer2d();
+        } else {
+            // The pass's state from a pass over an empty Level, then each panel drawn alone.
+            Level empty;
+            currentLevel = &empty;
+            drawLayer2d();
+            currentLevel = level;
+            std::vector<SortPair> pairs;
+            const int panelCount = static_cast<int>(level->panels.size());
+            for (int i = 0; i < panelCount; ++i) pairs.push_back({static_cast<float>(i), level->panels[size_t(i)]->pos.z});
+            for (size_t i = 0; i < level->textPanels.size(); ++i)
+                pairs.push_back({static_cast<float>(panelCount + static_cast<int>(i)), level->textPanels[i]->pos.z});
+            for (int id : sortIdsByKey(pairs, true)) {
+                if (id < panelCount)
+                    level->panels[size_t(id)]->draw();
+                else
+                    level->textPanels[size_t(id - panelCount)]->draw();
+            }
+        }
+        readBack();
+        picture[way] = pixels;
+        glGetFloatv(GL_CURRENT_COLOR, colour[way]);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture[way]);
+        texturing[way] = glIsEnabled(GL_TEXTURE_2D);
+    }
+    profiler.timeFactor = timeFactor;
+    EXPECT_EQ(picture[0], picture[1]);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(colour[0][k], colour[1][k]) << k;
+    EXPECT_EQ(texture[0], texture[1]);
+    EXPECT_EQ(texturing[0], texturing[1]);
+    EXPECT_GT(litBox()[2], 250);  // the panels reach across the window
+    EXPECT_TRUE(messages.since().empty()) << messages.newest();
 }
 
 TEST_F(Layer2dTest, RedQuadParticlesColourTheirPlace) {

@@ -1,0 +1,48 @@
+#include "ui/PanelBatch.h"
+
+#include "render/GlEntryPoints.h"
+#include "ui/Panel.h"
+
+namespace {
+
+constexpr int floatsPerVertex = 9;
+
+}  // namespace
+
+void PanelBatch::add(bool quadTextured, int quadTexture, const PanelQuad& quad, const Vector2 (&tex)[4],
+                     const Vector4& color) {
+    if (!vertices.empty() && (quadTextured != textured || (textured && quadTexture != texture))) flush();
+    textured = quadTextured;
+    texture = quadTexture;
+    lastColor = color;
+    for (int i = 0; i < 4; ++i)
+        vertices.insert(vertices.end(), {quad.corners[i].x, quad.corners[i].y, quad.z, tex[i].x, tex[i].y, color.x,
+                                         color.y, color.z, color.w});
+}
+
+void PanelBatch::flush() {
+    if (vertices.empty()) return;
+    if (textured) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    // The arrays of the caller are left as they were.
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    if (glClientActiveTextureARB) glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    if (glBindBufferARB) glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    const GLsizei stride = floatsPerVertex * sizeof(float);
+    glVertexPointer(3, GL_FLOAT, stride, vertices.data());
+    glTexCoordPointer(2, GL_FLOAT, stride, vertices.data() + 3);
+    glColorPointer(4, GL_FLOAT, stride, vertices.data() + 5);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices.size() / floatsPerVertex));
+    glPopClientAttrib();
+    // The current colour is left undefined by a colour array: it becomes the last quad's,
+    // as after an immediate draw.
+    glColor4f(lastColor.x, lastColor.y, lastColor.z, lastColor.w);
+    vertices.clear();
+}

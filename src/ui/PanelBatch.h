@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+#include "core/Vector2.h"
+#include "core/Vector4.h"
+
+struct PanelQuad;
+
+// Panel quads gathered in draw order while they share a texture, sent as one vertex array:
+// the quads, colours and texture state that one immediate draw a panel would give, the
+// colour and texture state it leaves included.
+class PanelBatch {
+public:
+    // `texture` is bound when `textured`, else texturing is off. A quad of another
+    // texture state sends the gathered ones first.
+    void add(bool textured, int texture, const PanelQuad& quad, const Vector2 (&tex)[4], const Vector4& color);
+    // Sends the gathered quads, if any.
+    void flush();
+
+private:
+    bool textured = false;
+    int texture = 0;
+    Vector4 lastColor;
+    std::vector<float> vertices;  // x, y, z, s, t, r, g, b, a
+};
