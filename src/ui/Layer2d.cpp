@@ -68,7 +68,9 @@ void drawPanelsByLayer(Level& level) {
         pairs.push_back({static_cast<float>(i), level.panels[static_cast<size_t>(i)]->pos.z});
     for (size_t i = 0; i < level.textPanels.size(); ++i)
         pairs.push_back({static_cast<float>(panelCount + static_cast<int>(i)), level.textPanels[i]->pos.z});
-    PanelBatch batch;
+    // The vertex array is kept between frames at its size.
+    static std::vector<float> vertices;
+    PanelBatch batch(vertices);
     for (int id : sortIdsByKey(pairs, true)) {
         if (id < panelCount) {
             level.panels[static_cast<size_t>(id)]->draw(&batch);
@@ -101,8 +103,17 @@ void drawLayer2d() {
     if (!currentLevel) return;
     Level& level = *currentLevel;
 
-    glEnable(GL_DEPTH_TEST);
+    // Panels come by ascending layer, so the depth test (less or equal) passes every one of
+    // them; what they write only hides the kinds drawn after them. Without those kinds the
+    // panels are drawn without the test and the writes.
+    const bool laterKinds = !level.thumbnails.empty() || !level.videoPanels.empty() ||
+                            !level.particles2d.empty() || !level.lines2d.empty() || !level.circles.empty();
+    if (laterKinds)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
     drawPanelsByLayer(level);
+    glEnable(GL_DEPTH_TEST);
     for (Thumbnails* thumbnails : level.thumbnails) thumbnails->draw();
     for (VideoPanel* video : level.videoPanels) video->draw();
     for (Particle2d* emitter : level.particles2d) emitter->draw();

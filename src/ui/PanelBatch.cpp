@@ -15,6 +15,7 @@ void PanelBatch::add(bool quadTextured, int quadTexture, const PanelQuad& quad, 
     textured = quadTextured;
     texture = quadTexture;
     lastColor = color;
+    lastTexCoord = tex[3];
     for (int i = 0; i < 4; ++i)
         vertices.insert(vertices.end(), {quad.corners[i].x, quad.corners[i].y, quad.z, tex[i].x, tex[i].y, color.x,
                                          color.y, color.z, color.w});
@@ -41,8 +42,9 @@ void PanelBatch::flush() {
     glColorPointer(4, GL_FLOAT, stride, vertices.data() + 5);
     glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices.size() / floatsPerVertex));
     glPopClientAttrib();
-    // The current colour is left undefined by a colour array: it becomes the last quad's,
-    // as after an immediate draw.
+    // The current colour and texture coordinates are left undefined by the arrays: they
+    // become the last corner's, as after an immediate draw.
     glColor4f(lastColor.x, lastColor.y, lastColor.z, lastColor.w);
+    glTexCoord2f(lastTexCoord.x, lastTexCoord.y);
     vertices.clear();
 }

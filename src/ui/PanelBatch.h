@@ -12,6 +12,9 @@ struct PanelQuad;
 // colour and texture state it leaves included.
 class PanelBatch {
 public:
+    // The quads are gathered in `storage`, emptied first.
+    explicit PanelBatch(std::vector<float>& storage) : vertices(storage) { vertices.clear(); }
+
     // `texture` is bound when `textured`, else texturing is off. A quad of another
     // texture state sends the gathered ones first.
     void add(bool textured, int texture, const PanelQuad& quad, const Vector2 (&tex)[4], const Vector4& color);
@@ -22,5 +25,6 @@ private:
     bool textured = false;
     int texture = 0;
     Vector4 lastColor;
-    std::vector<float> vertices;  // x, y, z, s, t, r, g, b, a
+    Vector2 lastTexCoord;
+    std::vector<float>& vertices;  // x, y, z, s, t, r, g, b, a
 };

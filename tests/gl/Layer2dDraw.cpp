@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -334,6 +335,7 @@ TEST_F(Layer2dTest, BatchedPanelsDrawWhatPanelsDrawnOneByOneDraw) {
     profiler.timeFactor = 0;  // the fade stays half way
 
     GLfloat colour[2][4];
+    GLfloat texCoord[2][4];
     GLint texture[2];
     GLboolean texturing[2];
     std::vector<unsigned char> picture[2];
@@ -362,16 +364,106 @@ TEST_F(Layer2dTest, BatchedPanelsDrawWhatPanelsDrawnOneByOneDraw) {
         readBack();
         picture[way] = pixels;
         glGetFloatv(GL_CURRENT_COLOR, colour[way]);
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, texCoord[way]);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture[way]);
         texturing[way] = glIsEnabled(GL_TEXTURE_2D);
     }
     profiler.timeFactor = timeFactor;
     EXPECT_EQ(picture[0], picture[1]);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(colour[0][k], colour[1][k]) << k;
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(colour[0][k], colour[1][k]) << k;
+        EXPECT_EQ(texCoord[0][k], texCoord[1][k]) << k;
+    }
     EXPECT_EQ(texture[0], texture[1]);
     EXPECT_EQ(texturing[0], texturing[1]);
     EXPECT_GT(litBox()[2], 250);  // the panels reach across the window
     EXPECT_TRUE(messages.since().empty()) << messages.newest();
+}
+
+// Three panels on one picture, one batch, made in another order than their layers': each
+// lies over the lower ones in its own colour, the half see-through one blended over them.
+TEST_F(Layer2dTest, ABatchDrawsItsPanelsByLayerInTheirColours) {
+    texturetest::writePicture("white.bmp", 16, 16, {255, 255, 255});
+    struct Quad {
+        const char* name;
+        float layer, corner;
+        Vector4 colour;
+    } quads[] = {
+        {"top", 3, 10, Vector4(1, 0, 0, 0.5f)},
+        {"bottom", 1, 30, Vector4(0, 1, 0, 1)},
+        {"middle", 2, 20, Vector4(0, 0, 1, 1)},
+    };
+    for (const Quad& q : quads) {
+        Panel& p = panel(q.name);
+        ASSERT_TRUE(p.loadImage(Panel::Image::Main, Path("white.bmp")));
+        p.pos = Vector3(q.corner, -q.corner, q.layer);
+        p.scale = Vector2(40, 40);
+        p.color = q.colour;
+    }
+    frame();
+    const auto near = [](const Rgb& a, const Rgb& b) {
+        return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
+    };
+    const struct {
+        int x, y;
+        Rgb expected;
+    } points[] = {
+        {65, -65, {0, 255, 0}},    // the bottom alone
+        {55, -55, {0, 0, 255}},    // the middle over the bottom
+        {45, -45, {128, 0, 127}},  // the top over the middle and the bottom
+        {25, -25, {128, 0, 127}},  // the top over the middle
+        {15, -15, {128, 0, 0}},    // the top alone
+        {75, -75, black},
+    };
+    for (const auto& point : points)
+        EXPECT_PRED2(near, at(point.x, point.y), point.expected) << point.x << ", " << point.y;
+}
+
+// The kinds drawn after the panels that test depth lie behind a panel on a higher layer, in
+// front of one on a lower layer.
+TEST_F(Layer2dTest, KindsAfterThePanelsStayBehindHigherPanels) {
+    texturetest::writePicture("thumb.bmp", 8, 8, {0, 0, 255});
+    // Each kind is added beneath the pixel (49, -50) on layer 0; `hide` takes it away again.
+    struct Kind {
+        const char* name;
+        Rgb colour;
+        std::function<void()> add;
+        std::function<void()> hide;
+    } kinds[] = {
+        {"2D line", {0, 255, 255},
+         [&] {
+             level->add("rule", "line2d");
+             Line2d& line = *level->line2dMap.get("rule");
+             line.pos = Vector3(0, -50.5f, 0);
+             line.scale = Vector3(100, 0, 0);
+             line.thickness = 4;
+             line.color = Vector4(0, 1, 1, 1);
+         },
+         [&] { level->line2dMap.get("rule")->visible = false; }},
+        {"thumbnails", {0, 0, 255},
+         [&] {
+             level->add("grid", "thumbnails");
+             Thumbnails& grid = *level->thumbnailsMap.get("grid");
+             grid.pos = Vector3(20, -30, 0);
+             grid.scale.x = 84;  // one column, margin 10: the cell spans x 30 to 94, y -30 to -78
+             ASSERT_TRUE(grid.addFile("thumb.bmp"));
+         },
+         [&] { level->thumbnailsMap.get("grid")->visible = false; }},
+    };
+    Panel& p = panel("cover");
+    p.pos = Vector3(40, -40, 1);
+    p.scale = Vector2(20, 20);
+    p.color = Vector4(1, 0, 0, 1);
+    for (const Kind& kind : kinds) {
+        kind.add();
+        p.pos.z = 1;
+        frame();
+        EXPECT_EQ(at(49, -50), red) << kind.name;
+        p.pos.z = -1;
+        frame();
+        EXPECT_EQ(at(49, -50), kind.colour) << kind.name;
+        kind.hide();
+    }
 }
 
 TEST_F(Layer2dTest, RedQuadParticlesColourTheirPlace) {
