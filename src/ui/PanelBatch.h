@@ -22,7 +22,11 @@ public:
     void flush();
 
 private:
+    // Whether the bound texture's picture has alpha of its own.
+    bool textureHasAlpha() const;
+
     bool textured = false;
+    bool opaque = true;  // every gathered colour has alpha 1
     int texture = 0;
     Vector4 lastColor;
     Vector2 lastTexCoord;

@@ -314,7 +314,7 @@ TEST_F(Layer2dTest, BatchedPanelsDrawWhatPanelsDrawnOneByOneDraw) {
                         static_cast<float>(i % 11 == 0 ? 2 : i % 5 == 0 ? 1 : 0));
         p.scale = Vector2(static_cast<float>(20 + i % 4 * 7), static_cast<float>(18 + i % 3 * 9));
         p.color = Vector4(0.4f + 0.1f * static_cast<float>(i % 6), 1, 0.3f + 0.2f * static_cast<float>(i % 3),
-                          i % 4 == 1 ? 0.6f : 1.0f);
+                          i % 4 == 1 ? 0.6f : i % 8 == 3 ? 1.5f : 1.0f);  // GL clamps 1.5 to 1
         if (i % 9 == 4) p.rot.z = 30;
         if (i % 13 == 6) p.scale.x = -p.scale.x;
         if (i == 20) p.setScissor(0, 0, 150, 100);
@@ -338,6 +338,7 @@ TEST_F(Layer2dTest, BatchedPanelsDrawWhatPanelsDrawnOneByOneDraw) {
     GLfloat texCoord[2][4];
     GLint texture[2];
     GLboolean texturing[2];
+    GLboolean blending[2];
     std::vector<unsigned char> picture[2];
     for (int way = 0; way < 2; ++way) {
         glClear(GL_COLOR_BUFFER_BIT);
@@ -367,6 +368,7 @@ TEST_F(Layer2dTest, BatchedPanelsDrawWhatPanelsDrawnOneByOneDraw) {
         glGetFloatv(GL_CURRENT_TEXTURE_COORDS, texCoord[way]);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture[way]);
         texturing[way] = glIsEnabled(GL_TEXTURE_2D);
+        blending[way] = glIsEnabled(GL_BLEND);
     }
     profiler.timeFactor = timeFactor;
     EXPECT_EQ(picture[0], picture[1]);
@@ -376,6 +378,7 @@ TEST_F(Layer2dTest, BatchedPanelsDrawWhatPanelsDrawnOneByOneDraw) {
     }
     EXPECT_EQ(texture[0], texture[1]);
     EXPECT_EQ(texturing[0], texturing[1]);
+    EXPECT_EQ(blending[0], blending[1]);
     EXPECT_GT(litBox()[2], 250);  // the panels reach across the window
     EXPECT_TRUE(messages.since().empty()) << messages.newest();
 }
