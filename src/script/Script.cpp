@@ -624,6 +624,17 @@ Script& Script::instance() {
     return script;
 }
 
+namespace {
+
+// An error outside any protected call: said on the standard error, as the stock state does,
+// before the runtime ends the program.
+int panicMessage(lua_State* L) {
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", lua_tostring(L, -1));
+    return 0;
+}
+
+}  // namespace
+
 Script::Script() {
     // Built first, so that it outlives the Lua state: finalizers print while it closes.
     ScriptMessages::instance();
@@ -649,7 +660,8 @@ Script::~Script() {
 bool Script::init() {
     if (luaState) return true;
     scriptLog().write("Script::init");
-    luaState = luaL_newstate();
+    luaState = lua_newstate(ScriptHeap::allocate, &heap);
+    lua_atpanic(luaState, panicMessage);
     luaL_openlibs(luaState);
     preloadSocket(luaState);
     registerFunction("print", scriptPrint);

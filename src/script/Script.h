@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include "core/Path.h"
+#include "script/ScriptHeap.h"
 #include "script/ScriptResults.h"
 #include "script/ScriptVariable.h"
 
@@ -20,6 +21,8 @@ public:
     Script& operator=(const Script&) = delete;
     ~Script();
 
+    // The state's memory; it outlives the state, which the destructor closes.
+    ScriptHeap heap;
     lua_State* luaState = nullptr;
     ScriptVariable::List globals;          // top-level tables and global variables
     bool syncEnabled = true;
