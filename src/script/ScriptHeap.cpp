@@ -19,6 +19,11 @@ ScriptHeap::~ScriptHeap() {
 
 void* ScriptHeap::allocate(void* heap, void* block, std::size_t oldSize, std::size_t newSize) {
     auto& self = *static_cast<ScriptHeap*>(heap);
+    if (!self.pooled) {
+        if (newSize != 0) return std::realloc(block, newSize);
+        std::free(block);
+        return nullptr;
+    }
     if (newSize == 0) {
         if (block) self.give(block, oldSize);
         return nullptr;

@@ -5,18 +5,35 @@
 #include <unordered_set>
 #include <vector>
 
+// GCC says it builds with AddressSanitizer by a macro, clang by a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define QZ_SCRIPT_HEAP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZ_SCRIPT_HEAP_SANITIZED 1
+#endif
+#endif
+
 // The memory of the script state. Its many small blocks (tables, strings, closures) come
 // from large regions, one free list for each 16-byte size class, so that the blocks of
 // what a script walks every frame lie close together; the regions after a small first one
 // ask for huge pages. Larger blocks come from the C heap. The regions are given back when the
-// heap goes, after the state that used it.
+// heap goes, after the state that used it. Under AddressSanitizer every block stays in the
+// C heap by default, where the sanitizer sees each access to a freed one.
 class ScriptHeap {
 public:
     static constexpr std::size_t largestSmall = 256;
     static constexpr std::size_t firstRegionBytes = std::size_t(1) << 20;
     static constexpr std::size_t regionBytes = std::size_t(4) << 20;
 
-    ScriptHeap() = default;
+    enum class Blocks { pooled, cHeap };
+#if defined(QZ_SCRIPT_HEAP_SANITIZED)
+    static constexpr Blocks defaultBlocks = Blocks::cHeap;
+#else
+    static constexpr Blocks defaultBlocks = Blocks::pooled;
+#endif
+
+    explicit ScriptHeap(Blocks blocks = defaultBlocks) : pooled(blocks == Blocks::pooled) {}
     ~ScriptHeap();
     ScriptHeap(const ScriptHeap&) = delete;
     ScriptHeap& operator=(const ScriptHeap&) = delete;
@@ -37,6 +54,7 @@ private:
     void* resize(void* block, std::size_t oldSize, std::size_t newSize);
     bool addRegion();
 
+    bool pooled;
     std::array<void*, largestSmall / step> freeLists{};
     char* next = nullptr;
     char* end = nullptr;

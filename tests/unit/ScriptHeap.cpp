@@ -33,7 +33,7 @@ void* call(ScriptHeap& heap, void* block, size_t oldSize, size_t newSize) {
 // Many blocks alive at once, of every small size and some large ones, grown, shrunk and
 // freed at random: no two overlap and each keeps its bytes, and freed blocks are used again.
 TEST(ScriptHeap, BlocksKeepTheirBytesThroughResizesAndReuse) {
-    ScriptHeap heap;
+    ScriptHeap heap(ScriptHeap::Blocks::pooled);
     uint32_t s = 12345;
     const auto next = [&s](uint32_t n) {
         s = s * 1664525u + 1013904223u;
@@ -88,29 +88,31 @@ TEST(ScriptHeap, BlocksKeepTheirBytesThroughResizesAndReuse) {
     EXPECT_EQ(call(heap, nullptr, 0, 48), a);
 }
 
-// A whole state on the heap: libraries, tables, strings, closures and collections, then
-// closed (the sanitizer build sees any stray access or leak).
+// A whole state on the heap, pooled and in the C heap: libraries, tables, strings, closures
+// and collections, then closed (the sanitizer build sees any stray access or leak).
 TEST(ScriptHeap, CarriesAWholeState) {
-    ScriptHeap heap;
-    lua_State* L = lua_newstate(ScriptHeap::allocate, &heap);
-    ASSERT_NE(L, nullptr);
-    luaL_openlibs(L);
-    const char* text = R"lua(
-        local t = {}
-        for i = 1, 20000 do
-          t[i] = {x = i, name = "n" .. i, f = function() return i end}
-          if i % 3 == 0 then t[i - 1] = nil end
-        end
-        local s = {}
-        for i = 1, 2000 do s[#s + 1] = string.rep("ab", i % 300) end
-        collectgarbage()
-        local total = 0
-        for i = 1, 20000 do if t[i] then total = total + t[i].f() end end
-        result = total .. ":" .. #table.concat(s)
-    )lua";
-    ASSERT_EQ(luaL_dostring(L, text), 0) << lua_tostring(L, -1);
-    lua_getglobal(L, "result");
-    EXPECT_STREQ(lua_tostring(L, -1), "133353333:578400");
-    lua_close(L);
-    EXPECT_GE(heap.regionCount(), 2u);
+    for (ScriptHeap::Blocks blocks : {ScriptHeap::Blocks::pooled, ScriptHeap::Blocks::cHeap}) {
+        ScriptHeap heap(blocks);
+        lua_State* L = lua_newstate(ScriptHeap::allocate, &heap);
+        ASSERT_NE(L, nullptr);
+        luaL_openlibs(L);
+        const char* text = R"lua(
+            local t = {}
+            for i = 1, 20000 do
+              t[i] = {x = i, name = "n" .. i, f = function() return i end}
+              if i % 3 == 0 then t[i - 1] = nil end
+            end
+            local s = {}
+            for i = 1, 2000 do s[#s + 1] = string.rep("ab", i % 300) end
+            collectgarbage()
+            local total = 0
+            for i = 1, 20000 do if t[i] then total = total + t[i].f() end end
+            result = total .. ":" .. #table.concat(s)
+        )lua";
+        ASSERT_EQ(luaL_dostring(L, text), 0) << lua_tostring(L, -1);
+        lua_getglobal(L, "result");
+        EXPECT_STREQ(lua_tostring(L, -1), "133353333:578400");
+        lua_close(L);
+        EXPECT_EQ(heap.regionCount() >= 2, blocks == ScriptHeap::Blocks::pooled);
+    }
 }
