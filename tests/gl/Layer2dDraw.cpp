@@ -38,6 +38,16 @@ namespace {
 
 const Rgb white{255, 255, 255}, red{255, 0, 0}, blue{0, 0, 255}, black{0, 0, 0};
 
+// Loads an 8 x 12 block font once for the tests that draw text panels among other kinds.
+bool blockFontLoaded() {
+    static const bool loaded = [] {
+        std::filesystem::create_directories("fonts");
+        fonttest::FontFileBuilder::blockFont(8, 12, 9).write("fonts/block.qzf");
+        return fontManager.loadFont(Path("fonts/block.qzf")) >= 0;
+    }();
+    return loaded;
+}
+
 class Layer2dTest : public drawtest::TextDrawTest {
 protected:
     void SetUp() override {
@@ -295,12 +305,7 @@ TEST_F(Layer2dTest, LayersDecideWhatLiesOnTop) {
 // clipped or fading, with text panels among them: the pass, which batches consecutive
 // panels on one texture, draws the picture and leaves the state of panels drawn one by one.
 TEST_F(Layer2dTest, BatchedPanelsDrawWhatPanelsDrawnOneByOneDraw) {
-    static const bool fontLoaded = [] {
-        std::filesystem::create_directories("fonts");
-        fonttest::FontFileBuilder::blockFont(8, 12, 9).write("fonts/block.qzf");
-        return fontManager.loadFont(Path("fonts/block.qzf")) >= 0;
-    }();
-    ASSERT_TRUE(fontLoaded);
+    ASSERT_TRUE(blockFontLoaded());
     writeQuadrantPicture("quadrant.bmp");
     texturetest::writePicture("green.bmp", 16, 16, {0, 200, 0});
     texturetest::writePicture("grey.tga", 8, 8, {90, 90, 90, 160});
@@ -605,12 +610,7 @@ TEST_F(Layer2dTest, ThumbnailsShowTheirPictureInTheirOrder) {
 // Every 2D kind over one pixel, all at depth 0 except the panel beneath: the later kind in
 // the pass's order covers the earlier, so taking the top one away shows the next.
 TEST_F(Layer2dTest, EveryKindDrawsInThePassOrder) {
-    static const bool fontLoaded = [] {
-        std::filesystem::create_directories("fonts");
-        fonttest::FontFileBuilder::blockFont(8, 12, 9).write("fonts/block.qzf");
-        return fontManager.loadFont(Path("fonts/block.qzf")) >= 0;
-    }();
-    ASSERT_TRUE(fontLoaded);
+    ASSERT_TRUE(blockFontLoaded());
     texturetest::writePicture("thumb.bmp", 8, 8, {0, 0, 255});
     texturetest::writePicture("video.bmp", 8, 8, {255, 128, 0});
 
