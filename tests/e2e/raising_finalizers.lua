@@ -2,21 +2,7 @@
 -- argument read, every push of a result, the Lua calls of a removal. Each call must leave
 -- nothing behind (no leak at exit) and give either its whole result or none.
 
-local function writeSound(path)
-  local function le(n, bytes)
-    local out = {}
-    for _ = 1, bytes do
-      out[#out + 1] = string.char(n % 256)
-      n = math.floor(n / 256)
-    end
-    return table.concat(out)
-  end
-  local samples = string.rep("\0\0", 64)
-  local f = io.open(path, "wb")
-  f:write("RIFF", le(36 + #samples, 4), "WAVEfmt ", le(16, 4), le(1, 2), le(1, 2), le(22050, 4),
-          le(44100, 4), le(2, 2), le(16, 2), "data", le(#samples, 4), samples)
-  f:close()
-end
+dofile("sound_file.lua")  -- writeSound(path)
 
 -- Names longer than any text kept inside a string object, so that a copy lost to a
 -- raise shows as a leak.
