@@ -28,7 +28,7 @@ std::vector<ScriptVariable*>* scriptRegistry = nullptr;
 
 namespace {
 
-std::vector<uint32_t>* scriptRegistryGenerations = nullptr;
+std::vector<Script::RegistrySlot>* scriptRegistrySlots = nullptr;
 
 // Glue keys: slot + generation * 2^24 (exact in a double for every generation kept).
 constexpr double registrySlotSpan = 16777216.0;
@@ -73,29 +73,39 @@ int64_t saturatingInt64(double number) {
     return static_cast<int64_t>(number);
 }
 
-// The registry entry named by argument 1, or null. Raises the standard argument error for
-// a non-number, so callers must hold no object with a destructor at this point.
-inline ScriptVariable* registryNodeAt(lua_Number index) {
-    std::vector<ScriptVariable*>* registry = scriptRegistry;
-    std::vector<uint32_t>* generations = scriptRegistryGenerations;
-    if (!registry || !generations || !(index > -1.0)) return nullptr;
-    const size_t size = registry->size();
+// The slot a glue key names while the node it was made for is there, or noSlot.
+constexpr size_t noSlot = SIZE_MAX;
+
+inline size_t slotOfKey(lua_Number index) {
+    const std::vector<Script::RegistrySlot>* slots = scriptRegistrySlots;
+    if (!slots || !(index > -1.0)) return noSlot;
+    const size_t size = slots->size();
     if (index < static_cast<lua_Number>(size)) {  // the first use of a slot
         const size_t slot = static_cast<size_t>(index);
-        return (*generations)[slot] == 0 ? (*registry)[slot] : nullptr;
+        return (*slots)[slot].generation == 0 ? slot : noSlot;
     }
-    if (!(index < registrySlotSpan * (lastGeneration + 1.0))) return nullptr;
+    if (!(index < registrySlotSpan * (lastGeneration + 1.0))) return noSlot;
     const double generation = std::floor(index / registrySlotSpan);
     const double slotNumber = index - generation * registrySlotSpan;
-    if (!(slotNumber < static_cast<lua_Number>(size))) return nullptr;
+    if (!(slotNumber < static_cast<lua_Number>(size))) return noSlot;
     const size_t slot = static_cast<size_t>(slotNumber);
-    return (*generations)[slot] == static_cast<uint32_t>(generation) ? (*registry)[slot] : nullptr;
+    return (*slots)[slot].generation == static_cast<uint32_t>(generation) ? slot : noSlot;
 }
 
-ScriptVariable* registryNode(lua_State* L) { return registryNodeAt(luaL_checknumber(L, 1)); }
+// The bound variable a glue key names: its slot, or null for a node that is gone.
+inline const Script::RegistrySlot* boundSlotAt(lua_Number index) {
+    const size_t slot = slotOfKey(index);
+    return slot == noSlot ? nullptr : &(*scriptRegistrySlots)[slot];
+}
 
-void reportBadType(const ScriptVariable* node) {
-    ScriptMessages::instance().add("Error, tried to set variable '" + node->name + "' to a bad type.");
+inline ScriptVariable* registryNodeAt(lua_Number index) {
+    const size_t slot = slotOfKey(index);
+    return slot == noSlot || !scriptRegistry || slot >= scriptRegistry->size() ? nullptr : (*scriptRegistry)[slot];
+}
+
+void reportBadType(lua_Number index) {
+    const ScriptVariable* node = registryNodeAt(index);
+    if (node) ScriptMessages::instance().add("Error, tried to set variable '" + node->name + "' to a bad type.");
 }
 
 // Pushes the bound string at registry `index`, up to its first zero character. The text
@@ -135,50 +145,53 @@ int pushBoundString(lua_State* L, lua_Number index) {
 // The current value of the bound variable at registry `index`; nothing for a node that is
 // gone or not a variable.
 inline int pushBoundValue(lua_State* L, lua_Number index) {
-    const ScriptVariable* node = registryNodeAt(index);
-    if (!node) return 0;
-    switch (node->type) {
-    case ScriptVariable::FloatRef: lua_pushnumber(L, *node->value.floatRef); return 1;
-    case ScriptVariable::DoubleRef: lua_pushnumber(L, *node->value.doubleRef); return 1;
-    case ScriptVariable::IntRef: lua_pushnumber(L, *node->value.intRef); return 1;
-    case ScriptVariable::UnsignedRef: lua_pushnumber(L, *node->value.unsignedRef); return 1;
-    case ScriptVariable::BoolRef: lua_pushboolean(L, *node->value.boolRef ? 1 : 0); return 1;
+    const Script::RegistrySlot* bound = boundSlotAt(index);
+    if (!bound) return 0;
+    switch (bound->type) {
+    case ScriptVariable::FloatRef: lua_pushnumber(L, *static_cast<const float*>(bound->address)); return 1;
+    case ScriptVariable::DoubleRef: lua_pushnumber(L, *static_cast<const double*>(bound->address)); return 1;
+    case ScriptVariable::IntRef: lua_pushnumber(L, *static_cast<const int*>(bound->address)); return 1;
+    case ScriptVariable::UnsignedRef: lua_pushnumber(L, *static_cast<const unsigned int*>(bound->address)); return 1;
+    case ScriptVariable::BoolRef: lua_pushboolean(L, *static_cast<const bool*>(bound->address) ? 1 : 0); return 1;
     case ScriptVariable::StringRef: return pushBoundString(L, index);
     default: return 0;
     }
 }
 
 // Stores the value at `valueIndex` in a bound variable by the variable's type rules.
-inline void storeBoundValue(lua_State* L, const ScriptVariable* node, int valueIndex) {
-    if (!node) return;
+inline void storeBoundValue(lua_State* L, lua_Number index, int valueIndex) {
+    const Script::RegistrySlot* bound = boundSlotAt(index);
+    if (!bound) return;
+    void* address = bound->address;
     const int valueType = lua_type(L, valueIndex);
-    switch (node->type) {
+    switch (bound->type) {
     case ScriptVariable::FloatRef:
     case ScriptVariable::DoubleRef:
     case ScriptVariable::IntRef:
     case ScriptVariable::UnsignedRef: {
         if (valueType != LUA_TNUMBER) {
-            reportBadType(node);
+            reportBadType(index);
             return;
         }
         const lua_Number number = lua_tonumber(L, valueIndex);
-        if (node->type == ScriptVariable::FloatRef)
-            *node->value.floatRef = static_cast<float>(number);
-        else if (node->type == ScriptVariable::DoubleRef)
-            *node->value.doubleRef = number;
-        else if (node->type == ScriptVariable::IntRef)
-            *node->value.intRef = saturatingInt32(number);
+        if (bound->type == ScriptVariable::FloatRef)
+            *static_cast<float*>(address) = static_cast<float>(number);
+        else if (bound->type == ScriptVariable::DoubleRef)
+            *static_cast<double*>(address) = number;
+        else if (bound->type == ScriptVariable::IntRef)
+            *static_cast<int*>(address) = saturatingInt32(number);
         else  // the low 32 bits of the 64-bit integer, so -1 gives 4294967295
-            *node->value.unsignedRef = static_cast<unsigned int>(static_cast<uint64_t>(saturatingInt64(number)));
+            *static_cast<unsigned int*>(address) =
+                static_cast<unsigned int>(static_cast<uint64_t>(saturatingInt64(number)));
         return;
     }
     case ScriptVariable::StringRef:
         if (valueType == LUA_TSTRING)
-            *node->value.stringRef = lua_tostring(L, valueIndex);
+            *static_cast<std::string*>(address) = lua_tostring(L, valueIndex);
         else if (valueType == LUA_TNIL || valueType == LUA_TNONE)
-            node->value.stringRef->clear();
+            static_cast<std::string*>(address)->clear();
         return;
-    case ScriptVariable::BoolRef: *node->value.boolRef = lua_toboolean(L, valueIndex) != 0; return;
+    case ScriptVariable::BoolRef: *static_cast<bool*>(address) = lua_toboolean(L, valueIndex) != 0; return;
     default: return;
     }
 }
@@ -277,7 +290,7 @@ int glueIndex(lua_State* L) {
 int glueNewIndex(lua_State* L) {
     const lua_Number slot = glueSlot(L);
     if (slot != -1) {
-        storeBoundValue(L, registryNodeAt(slot), 3);
+        storeBoundValue(L, slot, 3);
         return 0;
     }
     lua_settop(L, 3);
@@ -540,8 +553,11 @@ void releaseRegistry(Script& script, ScriptVariable* node) {
     const int32_t slot = node->registryIndex;
     if (slot >= 0 && static_cast<size_t>(slot) < registry.size() && registry[slot] == node) {
         registry[slot] = nullptr;
-        if (script.registryGenerations[slot] < lastGeneration) {
-            ++script.registryGenerations[slot];
+        Script::RegistrySlot& entry = script.registrySlots[slot];
+        entry.address = nullptr;
+        entry.type = ScriptVariable::None;
+        if (entry.generation < lastGeneration) {
+            ++entry.generation;
             script.freeRegistrySlots.push_back(static_cast<size_t>(slot));
         }
     }
@@ -639,7 +655,7 @@ Script::Script() {
     // Built first, so that it outlives the Lua state: finalizers print while it closes.
     ScriptMessages::instance();
     scriptRegistry = &registry;
-    scriptRegistryGenerations = &registryGenerations;
+    scriptRegistrySlots = &registrySlots;
     init();
 }
 
@@ -654,7 +670,7 @@ Script::~Script() {
     removedWhileBusy.clear();
     waiting.clear();
     if (scriptRegistry == &registry) scriptRegistry = nullptr;
-    if (scriptRegistryGenerations == &registryGenerations) scriptRegistryGenerations = nullptr;
+    if (scriptRegistrySlots == &registrySlots) scriptRegistrySlots = nullptr;
 }
 
 bool Script::init() {
@@ -878,9 +894,10 @@ bool Script::bind(ScriptVariable* node) {
         node->registryIndex = static_cast<int32_t>(slot);
     } else {
         registry.push_back(node);
-        registryGenerations.push_back(0);
+        registrySlots.emplace_back();
         node->registryIndex = static_cast<int32_t>(registry.size() - 1);
     }
+    refreshSlot(*node);
     lua_State* L = luaState;
     if (!L) return false;
     if (node->parent && !inTree(*this, node->parent)) return false;
@@ -1077,10 +1094,17 @@ bool Script::makeGlue(ScriptVariable* table, std::string path) {
     return runGlue(luaState, text);
 }
 
+void Script::refreshSlot(const ScriptVariable& node) {
+    const int32_t slot = node.registryIndex;
+    if (slot < 0 || static_cast<size_t>(slot) >= registry.size() || registry[slot] != &node) return;
+    registrySlots[slot].address = node.value.address;
+    registrySlots[slot].type = node.type;
+}
+
 double Script::glueKey(const ScriptVariable* node) const {
     const int32_t slot = node->registryIndex;
-    if (slot < 0 || static_cast<size_t>(slot) >= registryGenerations.size()) return slot;
-    return slot + registryGenerations[slot] * registrySlotSpan;
+    if (slot < 0 || static_cast<size_t>(slot) >= registrySlots.size()) return slot;
+    return slot + registrySlots[slot].generation * registrySlotSpan;
 }
 
 bool Script::removeVariable(ScriptVariable* node) {
@@ -1383,7 +1407,7 @@ bool scriptNext(lua_State* L) {
 int cGetFunc(lua_State* L) { return pushBoundValue(L, luaL_checknumber(L, 1)); }
 
 int cSetFunc(lua_State* L) {
-    storeBoundValue(L, registryNode(L), 2);
+    storeBoundValue(L, luaL_checknumber(L, 1), 2);
     return 0;
 }
 

@@ -27,10 +27,18 @@ public:
     ScriptVariable::List globals;          // top-level tables and global variables
     bool syncEnabled = true;
     std::vector<ScriptVariable*> registry;  // every bound node; position = registry index
-    // Per registry slot, how often a node has left it; the glue key of a bound node
-    // carries the generation of its slot (see glueKey).
-    std::vector<uint32_t> registryGenerations;
+    // Per registry slot: how often a node has left it (the glue key of a bound node carries
+    // the generation of its slot, see glueKey), and the type and address of the bound
+    // variable in it, which a script's access reads here instead of in the node.
+    struct RegistrySlot {
+        void* address = nullptr;
+        ScriptVariable::Type type = ScriptVariable::None;
+        uint32_t generation = 0;
+    };
+    std::vector<RegistrySlot> registrySlots;
     std::vector<size_t> freeRegistrySlots;  // slots whose node has gone, for reuse
+    // Takes a bound node's type and address into its slot again, after a rebind.
+    void refreshSlot(const ScriptVariable& node);
 
     // Creates and fills the state; the constructor runs it, later calls change nothing.
     bool init();

@@ -125,16 +125,19 @@ ScriptVariable* ScriptVariable::addStringConstantAt(Script& script, std::string 
 void ScriptVariable::rebindDouble(double* address) {
     value.doubleRef = address;
     type = DoubleRef;
+    Script::instance().refreshSlot(*this);
 }
 
 void ScriptVariable::rebindFloat(float* address) {
     value.floatRef = address;
     type = FloatRef;
+    Script::instance().refreshSlot(*this);
 }
 
 void ScriptVariable::rebindBool(bool* address) {
     value.boolRef = address;
     type = BoolRef;
+    Script::instance().refreshSlot(*this);
 }
 
 ScriptVariable* ScriptVariable::findChild(const std::string& childName) const {
