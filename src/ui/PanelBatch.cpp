@@ -14,7 +14,13 @@ void PanelBatch::add(bool quadTextured, int quadTexture, const PanelQuad& quad, 
     if (!vertices.empty() && (quadTextured != textured || (textured && quadTexture != texture))) flush();
     textured = quadTextured;
     texture = quadTexture;
-    if (vertices.empty()) opaque = true;
+    if (vertices.empty()) {
+        opaque = true;
+        oneColour = true;
+    } else {
+        oneColour = oneColour && color.x == lastColor.x && color.y == lastColor.y && color.z == lastColor.z &&
+                    color.w == lastColor.w;
+    }
     opaque = opaque && color.w >= 1;  // GL clamps an alpha above 1
     lastColor = color;
     lastTexCoord = tex[3];
@@ -51,7 +57,12 @@ void PanelBatch::flush() {
     if (glBindBufferARB) glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
+    // One colour for every corner: the current colour instead of an array, which leaves
+    // the rasteriser nothing to interpolate.
+    if (oneColour)
+        glColor4f(lastColor.x, lastColor.y, lastColor.z, lastColor.w);
+    else
+        glEnableClientState(GL_COLOR_ARRAY);
     const GLsizei stride = floatsPerVertex * sizeof(float);
     glVertexPointer(3, GL_FLOAT, stride, vertices.data());
     glTexCoordPointer(2, GL_FLOAT, stride, vertices.data() + 3);

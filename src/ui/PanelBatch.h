@@ -26,7 +26,8 @@ private:
     bool textureHasAlpha() const;
 
     bool textured = false;
-    bool opaque = true;  // every gathered colour has alpha 1
+    bool opaque = true;        // every gathered colour has alpha 1
+    bool oneColour = true;     // every gathered quad has lastColor
     int texture = 0;
     Vector4 lastColor;
     Vector2 lastTexCoord;
