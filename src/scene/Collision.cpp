@@ -96,10 +96,13 @@ void collideMesh(PolyMesh& mesh, CollisionPacket& packet) {
     const Vector3 r = packet.radii;
     // One or two vertices left over after the last whole triangle make no triangle.
     const int count = std::min(mesh.vertexCount, static_cast<int>(mesh.vertices.size()));
+    // A mesh with no whole triangle leaves its transformed cache as it is.
+    if (count < 3) return;
+    const Vector3* corners = mesh.transformedPositionData();
     for (int i = 0; i + 2 < count; i += 3) {
-        const Vector3 p1 = mesh.transformedVertex(i).pos.divide(r);
-        const Vector3 p2 = mesh.transformedVertex(i + 1).pos.divide(r);
-        const Vector3 p3 = mesh.transformedVertex(i + 2).pos.divide(r);
+        const Vector3 p1 = corners[i].divide(r);
+        const Vector3 p2 = corners[i + 1].divide(r);
+        const Vector3 p3 = corners[i + 2].divide(r);
         collideTriangle(p1, p2, p3, &mesh, packet);
     }
 }

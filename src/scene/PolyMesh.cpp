@@ -31,6 +31,7 @@ void PolyMesh::copyPropertiesFrom(const PolyMesh& s) {
     vertexCount = s.vertexCount;
     vertices = s.vertices;
     transformedVertices = s.transformedVertices;
+    transformedPositions = s.transformedPositions;
     transformDirty = s.transformDirty;
     posSourceName = s.posSourceName;
     posSourceKind = s.posSourceKind;
@@ -205,13 +206,27 @@ Vertex Vertex::transformed(const Vector3& p, const Vector3& r, const Vector3& s)
     return v;
 }
 
-const Vertex& PolyMesh::transformedVertex(int i) {
-    if (transformDirty || transformedVertices.size() < vertices.size()) {
-        if (transformedVertices.size() < vertices.size()) transformedVertices.resize(vertices.size());
-        for (std::size_t k = 0; k < vertices.size(); ++k) transformedVertices[k] = vertices[k].transformed(pos, rot, scale);
-        transformDirty = false;
+void PolyMesh::refreshTransformed() {
+    if (!transformDirty && transformedVertices.size() >= vertices.size()) return;
+    if (transformedVertices.size() < vertices.size()) {
+        transformedVertices.resize(vertices.size());
+        transformedPositions.resize(vertices.size());
     }
+    for (std::size_t k = 0; k < vertices.size(); ++k) {
+        transformedVertices[k] = vertices[k].transformed(pos, rot, scale);
+        transformedPositions[k] = transformedVertices[k].pos;
+    }
+    transformDirty = false;
+}
+
+const Vertex& PolyMesh::transformedVertex(int i) {
+    refreshTransformed();
     return transformedVertices[static_cast<std::size_t>(i)];
+}
+
+const Vector3* PolyMesh::transformedPositionData() {
+    refreshTransformed();
+    return transformedPositions.data();
 }
 
 bool PolyMesh::setVertex(int index, const Vector3& position) {

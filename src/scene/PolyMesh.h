@@ -153,6 +153,9 @@ struct PolyMesh {
     int vertexCount = 0;
     std::vector<Vertex> vertices;
     std::vector<Vertex> transformedVertices;
+    // The positions of transformedVertices, packed for the collision walk, which reads no
+    // other field: 12 bytes a vertex where the cache holds 128. Refreshed with the cache only.
+    std::vector<Vector3> transformedPositions;
     bool transformDirty = true;
     std::string posSourceName;
     int posSourceKind = 0;
@@ -240,6 +243,9 @@ struct PolyMesh {
     Vertex& vertex(int i) { return vertices[static_cast<std::size_t>(i)]; }
     // The cached vertex i after the mesh transform, rebuilt when the transform changed.
     const Vertex& transformedVertex(int i);
+    // The positions of the same cache, rebuilt at the same moments: at least as many as
+    // `vertices`.
+    const Vector3* transformedPositionData();
     void setVertexCount(int n) { vertexCount = n; }
     void reserveVertices(int n) { vertices.reserve(static_cast<std::size_t>(n)); }
     // Appending leaves `vertexCount` alone: callers set it after appending.
@@ -303,4 +309,9 @@ struct PolyMesh {
     static int scriptMaterial(lua_State* L);
     static int scriptLightmap(lua_State* L);
     static int scriptDeleteLightmap(lua_State* L);
+
+private:
+    // Rebuilds the transformed cache and its positions together, when the transform changed
+    // or the vertices outgrew them.
+    void refreshTransformed();
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "scene/Camera.h"
 #include "scene/Collision.h"
@@ -171,5 +172,76 @@ TEST(Collision, RadiusThatIsNotPositiveLeavesThePosition) {
     for (Vector3 radii : {Vector3(0, 0, 0), Vector3(1, -1, 1), Vector3(1, NAN, 1)}) {
         const Vector3 end = scene.trace({1, 2, 3}, {0, -10, 0}, radii);
         expectNear(end, 1, 2, 3);
+    }
+}
+
+// The walk reads a packed copy of the transformed corners; every change that reaches the
+// transformed cache must reach the copy as well, and nothing else may.
+TEST(Collision, FollowsTheMeshAfterItsTransformOrVerticesChange) {
+    const auto setHeight = [](PolyMesh& m, float y) {
+        for (int i = 0; i < m.vertexCount; ++i) {
+            Vector3 p = m.vertices[static_cast<std::size_t>(i)].pos;
+            p.y = y;
+            ASSERT_TRUE(m.setVertex(i, p));
+        }
+    };
+    struct Case {
+        const char* change;
+        std::function<void(CollisionScene&, PolyMesh&)> apply;
+        Vector3 from, motion, end;
+    };
+    const Vector3 fall(0, -100, 0);
+    const Case cases[] = {
+        {"nothing", [](CollisionScene&, PolyMesh&) {}, {0, 10, 0}, fall, {0, 2.05f, 0}},
+        {"moved", [](CollisionScene&, PolyMesh& m) { m.pos = Vector3(0, 5, 0); }, {0, 10, 0}, fall, {0, 7.05f, 0}},
+        {"scaled", [](CollisionScene&, PolyMesh& m) { m.scale = Vector3(1, 3, 1); }, {0, 10, 0}, fall, {0, 4.05f, 0}},
+        // A quarter turn about z stands the floor up as a wall at x = 1 facing +x.
+        {"turned", [](CollisionScene&, PolyMesh& m) { m.rot = Vector3(0, 0, -90); }, {10, 0, 0}, {-20, 0, 0},
+         {2.05f, 0, 0}},
+        {"grown",
+         [](CollisionScene&, PolyMesh& m) {
+             const float s = 100.0f;
+             for (Vector3 corner : {Vector3(-s, 4, -s), Vector3(-s, 4, s), Vector3(s, 4, s), Vector3(-s, 4, -s),
+                                    Vector3(s, 4, s), Vector3(s, 4, -s)}) {
+                 Vertex v;
+                 v.pos = corner;
+                 m.vertices.push_back(v);
+             }
+             m.vertexCount += 6;
+         },
+         {0, 10, 0}, fall, {0, 5.05f, 0}},
+        // Moved corners reach the cache, and the walk, at the next change of the transform.
+        {"corners set", [&](CollisionScene&, PolyMesh& m) { setHeight(m, 4); }, {0, 10, 0}, fall, {0, 2.05f, 0}},
+        {"corners set, then moved",
+         [&](CollisionScene&, PolyMesh& m) {
+             setHeight(m, 4);
+             m.pos = Vector3(0.5f, 0, 0);
+         },
+         {0, 10, 0}, fall, {0, 5.05f, 0}},
+        // A copy takes the source's cache as it stands; the source leaves the walk.
+        {"copied",
+         [&](CollisionScene& scene, PolyMesh& m) {
+             setHeight(m, 4);
+             PolyMesh* copy = scene.addMesh({});
+             copy->copyPropertiesFrom(m);
+             copy->inCollideList = true;
+             scene.level.collideMeshes = {copy};
+         },
+         {0, 10, 0}, fall, {0, 2.05f, 0}},
+    };
+    for (const Case& c : cases) {
+        CollisionScene scene;
+        PolyMesh* floor = scene.addFloor(1);
+        floor->inCollideList = true;  // on the list already: the update leaves the physics alone
+        floor->update();
+        expectNear(scene.trace({0, 10, 0}, fall), 0, 2.05f, 0, 1e-3f);
+        c.apply(scene, *floor);
+        floor->update();
+        for (PolyMesh* mesh : scene.level.collideMeshes) mesh->update();
+        const Vector3 end = scene.trace(c.from, c.motion);
+        EXPECT_NEAR(end.x, c.end.x, 1e-3f) << c.change;
+        EXPECT_NEAR(end.y, c.end.y, 1e-3f) << c.change;
+        EXPECT_NEAR(end.z, c.end.z, 1e-3f) << c.change;
+        EXPECT_TRUE(scene.camera().collided) << c.change;
     }
 }
