@@ -22,6 +22,10 @@
 
 namespace {
 
+// The eye z of the layer's near and far planes.
+constexpr float layerNear = -100;
+constexpr float layerFar = 100;
+
 void setLayerState(int width, int height) {
     glClear(GL_DEPTH_BUFFER_BIT);
     glViewport(0, 0, width, height);
@@ -29,7 +33,7 @@ void setLayerState(int width, int height) {
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, width, -height, 0, -100, 100);
+    glOrtho(0, width, -height, 0, layerNear, layerFar);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
@@ -71,6 +75,9 @@ void drawPanelsByLayer(Level& level) {
     // The vertex array is kept between frames at its size.
     static std::vector<float> vertices;
     PanelBatch batch(vertices);
+    // The depth buffer was cleared with the layer's state, and what the panels draw
+    // without the depth test writes no depth.
+    batch.orderOpaqueByDepth(layerNear, layerFar);
     for (int id : sortIdsByKey(pairs, true)) {
         if (id < panelCount) {
             level.panels[static_cast<size_t>(id)]->draw(&batch);
@@ -80,6 +87,7 @@ void drawPanelsByLayer(Level& level) {
         }
     }
     batch.flush();
+    if (batch.wroteDepth()) glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 // Whether the mouse lies strictly inside a recorded rectangle (left, top, width, height).

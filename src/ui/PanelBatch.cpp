@@ -1,13 +1,23 @@
 #include "ui/PanelBatch.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "render/GlEntryPoints.h"
 #include "ui/Panel.h"
 
 namespace {
 
 constexpr int floatsPerVertex = 9;
+constexpr size_t floatsPerQuad = 4 * floatsPerVertex;
 
 }  // namespace
+
+void PanelBatch::orderOpaqueByDepth(float nearZ, float farZ) {
+    depthOrdering = true;
+    nearPlane = nearZ;
+    farPlane = farZ;
+}
 
 void PanelBatch::add(bool quadTextured, int quadTexture, const PanelQuad& quad, const Vector2 (&tex)[4],
                      const Vector4& color) {
@@ -38,6 +48,44 @@ bool PanelBatch::textureHasAlpha() const {
     return alpha > 0 || intensity > 0;
 }
 
+// The depth steps between quads: 16 units of a depth buffer of up to 24 bits, which also
+// stay apart through the float arithmetic of the transform (a float near 1 has 24 bits).
+// The budget is the steps below the cleared depth.
+int PanelBatch::depthStepBits() const { return std::min(depthBits, 24) - 4; }
+
+bool PanelBatch::canOrderByDepth(bool unblended) const {
+    const size_t quads = vertices.size() / floatsPerQuad;
+    if (!depthOrdering || !unblended || quads < 2 || glIsEnabled(GL_DEPTH_TEST)) return false;
+    if (depthBits < 16 || depthOrder + quads >= (size_t{1} << depthStepBits())) return false;
+    GLboolean writes = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+    GLfloat range[2] = {0, 0};
+    glGetFloatv(GL_DEPTH_RANGE, range);
+    if (!writes || range[0] != 0 || range[1] != 1) return false;
+    // A quad the near or far plane cuts keeps its own depth: only quads wholly between them.
+    const float low = std::min(-farPlane, -nearPlane);
+    const float high = std::max(-farPlane, -nearPlane);
+    for (size_t i = 2; i < vertices.size(); i += floatsPerVertex)
+        if (!(vertices[i] > low && vertices[i] < high)) return false;
+    return true;
+}
+
+void PanelBatch::reverseWithDepths(std::vector<float>& ordered) {
+    const size_t quads = vertices.size() / floatsPerQuad;
+    const double step = std::ldexp(1.0, -depthStepBits());
+    ordered.resize(vertices.size());
+    for (size_t q = 0; q < quads; ++q) {
+        // Window depth 1 - (order + 1) * step, back to the eye z the projection maps to it.
+        const double depth = 1.0 - static_cast<double>(depthOrder + q + 1) * step;
+        const double ndc = 2.0 * depth - 1.0;
+        const auto z = static_cast<float>(-(ndc * (farPlane - nearPlane) + (farPlane + nearPlane)) / 2.0);
+        float* to = ordered.data() + (quads - 1 - q) * floatsPerQuad;
+        std::copy_n(vertices.data() + q * floatsPerQuad, floatsPerQuad, to);
+        for (size_t corner = 0; corner < 4; ++corner) to[corner * floatsPerVertex + 2] = z;
+    }
+    depthOrder += quads;
+}
+
 void PanelBatch::flush() {
     if (vertices.empty()) return;
     if (textured) {
@@ -51,6 +99,17 @@ void PanelBatch::flush() {
     // blend, and the read of what lies beneath, can go.
     const bool unblended = opaque && !textureHasAlpha() && glIsEnabled(GL_BLEND);
     if (unblended) glDisable(GL_BLEND);
+    if (depthOrdering && depthBits < 0) glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    const bool byDepth = canOrderByDepth(unblended);
+    static std::vector<float> ordered;  // kept between frames at its size
+    GLint depthFunction = GL_LESS;
+    if (byDepth) {
+        reverseWithDepths(ordered);
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+    }
+    const std::vector<float>& sent = byDepth ? ordered : vertices;
     // The arrays of the caller are left as they were.
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     if (glClientActiveTextureARB) glClientActiveTextureARB(GL_TEXTURE0_ARB);
@@ -64,11 +123,15 @@ void PanelBatch::flush() {
     else
         glEnableClientState(GL_COLOR_ARRAY);
     const GLsizei stride = floatsPerVertex * sizeof(float);
-    glVertexPointer(3, GL_FLOAT, stride, vertices.data());
-    glTexCoordPointer(2, GL_FLOAT, stride, vertices.data() + 3);
-    glColorPointer(4, GL_FLOAT, stride, vertices.data() + 5);
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices.size() / floatsPerVertex));
+    glVertexPointer(3, GL_FLOAT, stride, sent.data());
+    glTexCoordPointer(2, GL_FLOAT, stride, sent.data() + 3);
+    glColorPointer(4, GL_FLOAT, stride, sent.data() + 5);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(sent.size() / floatsPerVertex));
     glPopClientAttrib();
+    if (byDepth) {
+        glDepthFunc(static_cast<GLenum>(depthFunction));
+        glDisable(GL_DEPTH_TEST);
+    }
     if (unblended) glEnable(GL_BLEND);
     // The current colour and texture coordinates are left undefined by the arrays: they
     // become the last corner's, as after an immediate draw.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "core/Vector2.h"
@@ -15,6 +16,16 @@ public:
     // The quads are gathered in `storage`, emptied first.
     explicit PanelBatch(std::vector<float>& storage) : vertices(storage) { vertices.clear(); }
 
+    // Lets opaque batches drawn while the depth test is off go nearest first: each quad is
+    // given a depth nearer than every quad sent before it and the depth test passes only
+    // the nearer, so a pixel is shaded once, by the quad that would have been drawn last
+    // over it, instead of by every quad that covers it; the picture is the same. The depth
+    // buffer must hold the cleared depth (1) under the quads, and the projection must be an
+    // orthographic one whose near and far planes lie at `nearZ` and `farZ` (the glOrtho
+    // arguments). The caller clears the depth buffer again when wroteDepth().
+    void orderOpaqueByDepth(float nearZ, float farZ);
+    bool wroteDepth() const { return depthOrder > 0; }
+
     // `texture` is bound when `textured`, else texturing is off. A quad of another
     // texture state sends the gathered ones first.
     void add(bool textured, int texture, const PanelQuad& quad, const Vector2 (&tex)[4], const Vector4& color);
@@ -24,11 +35,22 @@ public:
 private:
     // Whether the bound texture's picture has alpha of its own.
     bool textureHasAlpha() const;
+    // The depth between two quads sent nearest first is 2^-depthStepBits().
+    int depthStepBits() const;
+    // Whether the gathered quads can go nearest first (see orderOpaqueByDepth).
+    bool canOrderByDepth(bool unblended) const;
+    // The gathered quads in reverse order, each at its depth, into `ordered`.
+    void reverseWithDepths(std::vector<float>& ordered);
 
     bool textured = false;
     bool opaque = true;        // every gathered colour has alpha 1
     bool oneColour = true;     // every gathered quad has lastColor
     int texture = 0;
+    bool depthOrdering = false;
+    float nearPlane = 0;
+    float farPlane = 0;
+    size_t depthOrder = 0;  // quads given a depth so far
+    int depthBits = -1;     // of the depth buffer, read at the first flush that may use it
     Vector4 lastColor;
     Vector2 lastTexCoord;
     std::vector<float>& vertices;  // x, y, z, s, t, r, g, b, a

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -385,6 +386,62 @@ TEST_F(Layer2dTest, BatchedPanelsDrawWhatPanelsDrawnOneByOneDraw) {
     EXPECT_EQ(texturing[0], texturing[1]);
     EXPECT_EQ(blending[0], blending[1]);
     EXPECT_GT(litBox()[2], 250);  // the panels reach across the window
+    EXPECT_TRUE(messages.since().empty()) << messages.newest();
+}
+
+// Opaque batches go nearest first with the depth test: a stack of panels many deep, in
+// runs of two pictures, some runs of one colour and some of many, with a see-through panel
+// and a text panel between them, shows at every pixel the panel drawn last over it, as
+// the panels drawn one by one do; and the depth buffer is left as the pass cleared it.
+TEST_F(Layer2dTest, OpaquePanelsStackedManyDeepShowTheLastDrawnAndLeaveTheDepthCleared) {
+    ASSERT_TRUE(blockFontLoaded());
+    writeQuadrantPicture("quadrant.bmp");
+    texturetest::writePicture("green.bmp", 16, 16, {0, 200, 0});
+    for (int i = 0; i < 60; ++i) {
+        Panel& p = panel(std::string("s").append(std::to_string(i)));
+        p.loadImage(Panel::Image::Main, Path(i / 7 % 2 == 0 ? "quadrant.bmp" : "green.bmp"));
+        p.pos = Vector3(static_cast<float>(20 + (i * 29) % 200), -static_cast<float>(10 + (i * 17) % 150),
+                        static_cast<float>(i / 20));
+        p.scale = Vector2(static_cast<float>(40 + i % 5 * 9), static_cast<float>(30 + i % 4 * 11));
+        const float shade = i / 14 % 2 == 0 ? 1.0f : 0.3f + 0.01f * static_cast<float>(i);
+        p.color = Vector4(shade, 1, 1 - 0.5f * shade, i == 33 ? 0.5f : 1.0f);
+        if (i % 11 == 5) p.rot.z = 20;
+    }
+    level->add("label", "textpanel");
+    TextPanel& text = *level->textPanelMap.get("label");
+    text.pos = Vector3(60, -60, 1);
+    text.color = Vector4(1, 0.5f, 0, 1);
+    text.setText("STACK");
+
+    std::vector<unsigned char> picture[2];
+    for (int way = 0; way < 2; ++way) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (way == 0) {
+            drawLayer2d();
+            // Every pixel's depth is the cleared one again.
+            std::vector<float> depth(static_cast<size_t>(width * height), 0.0f);
+            glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+            EXPECT_EQ(std::count(depth.begin(), depth.end(), 1.0f), static_cast<long>(depth.size()));
+        } else {
+            Level empty;
+            currentLevel = &empty;
+            drawLayer2d();
+            currentLevel = level;
+            std::vector<SortPair> pairs;
+            const int panelCount = static_cast<int>(level->panels.size());
+            for (int i = 0; i < panelCount; ++i) pairs.push_back({static_cast<float>(i), level->panels[size_t(i)]->pos.z});
+            pairs.push_back({static_cast<float>(panelCount), text.pos.z});
+            for (int id : sortIdsByKey(pairs, true)) {
+                if (id < panelCount)
+                    level->panels[size_t(id)]->draw();
+                else
+                    text.draw();
+            }
+        }
+        readBack();
+        picture[way] = pixels;
+    }
+    EXPECT_EQ(picture[0], picture[1]);
     EXPECT_TRUE(messages.since().empty()) << messages.newest();
 }
 
