@@ -73,6 +73,26 @@ protected:
         delete level;
     }
 
+    // The pass's state from a pass over an empty Level, then each panel and text panel of
+    // the test's Level drawn alone, by layer.
+    void drawPanelsOneByOne() {
+        Level empty;
+        currentLevel = &empty;
+        drawLayer2d();
+        currentLevel = level;
+        std::vector<SortPair> pairs;
+        const int panelCount = static_cast<int>(level->panels.size());
+        for (int i = 0; i < panelCount; ++i) pairs.push_back({static_cast<float>(i), level->panels[size_t(i)]->pos.z});
+        for (size_t i = 0; i < level->textPanels.size(); ++i)
+            pairs.push_back({static_cast<float>(panelCount + static_cast<int>(i)), level->textPanels[i]->pos.z});
+        for (int id : sortIdsByKey(pairs, true)) {
+            if (id < panelCount)
+                level->panels[size_t(id)]->draw();
+            else
+                level->textPanels[size_t(id - panelCount)]->draw();
+        }
+    }
+
     Panel& panel(const std::string& name) {
         level->add(name, "panel");
         return *level->panelMap.get(name);
@@ -351,22 +371,7 @@ TEST_F(Layer2dTest, BatchedPanelsDrawWhatPanelsDrawnOneByOneDraw) {
         if (way == 0) {
             drawLayer2d();
         } else {
-            // The pass's state from a pass over an empty Level, then each panel drawn alone.
-            Level empty;
-            currentLevel = &empty;
-            drawLayer2d();
-            currentLevel = level;
-            std::vector<SortPair> pairs;
-            const int panelCount = static_cast<int>(level->panels.size());
-            for (int i = 0; i < panelCount; ++i) pairs.push_back({static_cast<float>(i), level->panels[size_t(i)]->pos.z});
-            for (size_t i = 0; i < level->textPanels.size(); ++i)
-                pairs.push_back({static_cast<float>(panelCount + static_cast<int>(i)), level->textPanels[i]->pos.z});
-            for (int id : sortIdsByKey(pairs, true)) {
-                if (id < panelCount)
-                    level->panels[size_t(id)]->draw();
-                else
-                    level->textPanels[size_t(id - panelCount)]->draw();
-            }
+            drawPanelsOneByOne();
         }
         readBack();
         picture[way] = pixels;
@@ -423,20 +428,7 @@ TEST_F(Layer2dTest, OpaquePanelsStackedManyDeepShowTheLastDrawnAndLeaveTheDepthC
             glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
             EXPECT_EQ(std::count(depth.begin(), depth.end(), 1.0f), static_cast<long>(depth.size()));
         } else {
-            Level empty;
-            currentLevel = &empty;
-            drawLayer2d();
-            currentLevel = level;
-            std::vector<SortPair> pairs;
-            const int panelCount = static_cast<int>(level->panels.size());
-            for (int i = 0; i < panelCount; ++i) pairs.push_back({static_cast<float>(i), level->panels[size_t(i)]->pos.z});
-            pairs.push_back({static_cast<float>(panelCount), text.pos.z});
-            for (int id : sortIdsByKey(pairs, true)) {
-                if (id < panelCount)
-                    level->panels[size_t(id)]->draw();
-                else
-                    text.draw();
-            }
+            drawPanelsOneByOne();
         }
         readBack();
         picture[way] = pixels;
