@@ -290,6 +290,7 @@ private:
     }
 
     bool readHeader();
+    void startObjectsAhead();
     bool readTextures();
     bool readTexture(std::size_t k);
     bool readMaterials();
@@ -315,6 +316,7 @@ private:
     std::map<std::string, std::string> renames;
     SceneNode* cursor = nullptr;
     int cursorDepth = 0;
+    std::unique_ptr<ObjectRecordsAhead> objectsAhead;
 };
 
 bool LevelLoader::run() {
@@ -324,6 +326,7 @@ bool LevelLoader::run() {
     if (!readLevelTag(in, path.text, header.version, error)) return error.empty() ? corrupt() : fail(error);
     mainLog().writeString("VERSION:" + std::to_string(header.version));
     if (!readHeader()) return false;
+    startObjectsAhead();
     if (!readTextures() || !readMaterials() || !readLightmaps() || !readObjects()) return false;
 
     profiler.startTimer("ENDFUNCTS");
@@ -370,6 +373,18 @@ bool LevelLoader::readHeader() {
     loadProgressTotal = int32_t(objects + 3 * textures + lightmaps + materials + 1 + materials / 5 + objects / 5);
     updateLoadProgress();
     return true;
+}
+
+// A large level mapped whole has its object records decoded on helper threads while the
+// textures, materials and lightmaps before them are read; they are still entered one by one,
+// in the file's order, and a table the load refuses is read again where its failure is told.
+void LevelLoader::startObjectsAhead() {
+    const uint8_t* bytes = in.spanData();
+    if (!bytes || in.size() < decodeAheadBytes) return;
+    BinaryReader table(bytes, in.size());
+    std::vector<uint32_t> offsets;
+    if (readOffsetTable(table, header.objectBlock, header.objectCount, offsets))
+        objectsAhead = std::make_unique<ObjectRecordsAhead>(bytes, in.size(), header.version, std::move(offsets));
 }
 
 bool LevelLoader::readTextures() {
@@ -536,12 +551,10 @@ bool LevelLoader::readObjects() {
     renames.clear();
     cursor = &level.sceneGraph.root;
     cursorDepth = 0;
-    // A large level mapped whole has its records decoded ahead, several at once; they are
-    // still entered one by one, in the file's order.
     std::vector<ObjectRecord> ahead;
     std::vector<unsigned char> decoded;
-    if (const uint8_t* bytes = in.spanData(); bytes && in.size() >= decodeAheadBytes)
-        readObjectRecordsAhead(bytes, in.size(), header.version, offsets, ahead, decoded);
+    if (objectsAhead && objectsAhead->offsets() == offsets) objectsAhead->take(ahead, decoded);
+    objectsAhead.reset();
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         if (!readObject(offsets[i], i < decoded.size() && decoded[i] ? &ahead[i] : nullptr)) return false;
         updateLoadProgress();

@@ -482,42 +482,64 @@ bool readObjectRecord(BinaryReader& in, int version, ObjectRecord& record) {
     return in.ok();
 }
 
-void readObjectRecordsAhead(const uint8_t* data, uint64_t size, int version, const std::vector<uint32_t>& offsets,
-                            std::vector<ObjectRecord>& records, std::vector<unsigned char>& decoded) {
-    records.clear();
-    decoded.clear();
-    const std::size_t count = offsets.size();
+ObjectRecordsAhead::ObjectRecordsAhead(const uint8_t* data, uint64_t size, int version, std::vector<uint32_t> offsets)
+    : data(data), size(size), version(version), table(std::move(offsets)) {
+    const std::size_t count = table.size();
     // The shortest record: kind, flags, material, lightmap, two empty names, transform, count.
     constexpr uint64_t shortestRecord = 1 + 4 * 3 + 4 * 2 + 36 + 4;
-    const auto tooClose = [](uint64_t offset, uint64_t next) { return next < offset + shortestRecord; };
-    if (count < 2 || std::adjacent_find(offsets.begin(), offsets.end(), tooClose) != offsets.end()) return;
+    const auto tooClose = [](uint64_t offset, uint64_t following) { return following < offset + shortestRecord; };
+    if (count < 2 || std::adjacent_find(table.begin(), table.end(), tooClose) != table.end()) return;
     records.resize(count);
     decoded.assign(count, 0);
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
-            try {
-                // Each record is read within its own bytes, up to the next record.
-                BinaryReader in(data, i + 1 < count ? offsets[i + 1] : size);
-                decoded[i] = in.seek(offsets[i]) && readObjectRecord(in, version, records[i]);
-            } catch (...) {
-                decoded[i] = 0;
-            }
-            if (!decoded[i]) records[i] = ObjectRecord();
-        }
-    };
-    // Beyond four readers the memory, not the decoding, sets the pace.
+    // Beyond four readers the memory, not the decoding, sets the pace; the caller's thread
+    // is the fourth once it takes the records.
     constexpr unsigned maxReaders = 4;
     const unsigned readers = std::clamp(std::thread::hardware_concurrency(), 1u, maxReaders);
-    std::vector<std::thread> helpers;
     try {
         helpers.reserve(readers);
-        for (unsigned t = 1; t < readers; ++t) helpers.emplace_back(work);
+        for (unsigned t = 1; t < readers; ++t) helpers.emplace_back([this] { work(); });
     } catch (...) {
-        // Fewer helpers, or none: the records still get read.
+        // Fewer helpers, or none: take() still reads the records.
     }
+}
+
+ObjectRecordsAhead::~ObjectRecordsAhead() {
+    next.store(table.size(), std::memory_order_relaxed);
+    join();
+}
+
+void ObjectRecordsAhead::work() {
+    const std::size_t count = records.size();
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+        try {
+            // Each record is read within its own bytes, up to the next record.
+            BinaryReader in(data, i + 1 < count ? table[i + 1] : size);
+            decoded[i] = in.seek(table[i]) && readObjectRecord(in, version, records[i]);
+        } catch (...) {
+            decoded[i] = 0;
+        }
+        if (!decoded[i]) records[i] = ObjectRecord();
+    }
+}
+
+void ObjectRecordsAhead::join() {
+    for (std::thread& helper : helpers)
+        if (helper.joinable()) helper.join();
+    helpers.clear();
+}
+
+void ObjectRecordsAhead::take(std::vector<ObjectRecord>& out, std::vector<unsigned char>& whole) {
     work();
-    for (std::thread& helper : helpers) helper.join();
+    join();
+    out = std::move(records);
+    whole = std::move(decoded);
+    records.clear();
+    decoded.clear();
+}
+
+void readObjectRecordsAhead(const uint8_t* data, uint64_t size, int version, const std::vector<uint32_t>& offsets,
+                            std::vector<ObjectRecord>& records, std::vector<unsigned char>& decoded) {
+    ObjectRecordsAhead(data, size, version, offsets).take(records, decoded);
 }
 
 std::string missingMaterialMessage(const PolyMesh& head) {

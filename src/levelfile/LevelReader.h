@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "levelfile/BinaryStream.h"
@@ -117,11 +119,43 @@ bool readObjectRecord(BinaryReader& in, int version, ObjectRecord& record);
 // The object records at `offsets` of a whole file in memory, each decoded by readObjectRecord
 // from a reader of its own, several at once: the vertices of a large level are most of its
 // load. Only for offsets in increasing order at least a shortest record apart, each record
-// read within its bytes up to the next one: what is decoded ahead is never more than the
-// records a load enters, and the list of records no larger than the file. Other tables leave
-// `decoded` empty. `decoded[i]` tells whether record i came out whole; one that
-// did not (a bad record, one that reaches into the next, or memory that ran out) is left
-// empty, for the caller to read again where its failure is reported.
+// read within its bytes up to the next one: the list of records is never larger than the
+// file. Other tables decode nothing.
+//
+// The helpers start at construction, so the records are decoded while the caller reads the
+// blocks before them; take() joins in and hands them over. A caller that ends before take()
+// leaves the records not yet started undecoded.
+class ObjectRecordsAhead {
+public:
+    // `data` stays alive and unchanged until take() or the destructor.
+    ObjectRecordsAhead(const uint8_t* data, uint64_t size, int version, std::vector<uint32_t> offsets);
+    ~ObjectRecordsAhead();
+    ObjectRecordsAhead(const ObjectRecordsAhead&) = delete;
+    ObjectRecordsAhead& operator=(const ObjectRecordsAhead&) = delete;
+
+    // The table the records are decoded from.
+    const std::vector<uint32_t>& offsets() const { return table; }
+    // Decodes what is left, waits for the helpers and hands the records over: empty lists for
+    // a table that decodes nothing, else `decoded[i]` tells whether record i came out whole.
+    // One that did not (a bad record, one that reaches into the next, or memory that ran
+    // out) is left empty, for the caller to read again where its failure is reported.
+    void take(std::vector<ObjectRecord>& records, std::vector<unsigned char>& decoded);
+
+private:
+    void work();
+    void join();
+
+    const uint8_t* data;
+    uint64_t size;
+    int version;
+    std::vector<uint32_t> table;
+    std::vector<ObjectRecord> records;
+    std::vector<unsigned char> decoded;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> helpers;
+};
+
+// The whole decode of ObjectRecordsAhead on the calling thread and its helpers.
 void readObjectRecordsAhead(const uint8_t* data, uint64_t size, int version, const std::vector<uint32_t>& offsets,
                             std::vector<ObjectRecord>& records, std::vector<unsigned char>& decoded);
 

@@ -22,6 +22,7 @@
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 #include "scene/SceneGraph.h"
+#include "scene/TextureImage.h"
 #include "scene/objects/Bone.h"
 #include "scene/objects/ChainRoot.h"
 #include "scene/objects/Curve.h"
@@ -480,33 +481,44 @@ TEST_F(LevelLoad, AFailureKeepsWhatWasAppendedBeforeIt) {
     EXPECT_EQ(l.polyMeshMap.find("second")->node, nullptr);
 }
 
-// A level large enough to have its records decoded several at once loads as one read record
-// by record: the meshes in the table's order with their vertices, and a bad record fails the
-// load with its message, keeping what came before it.
+// A level large enough to have its records decoded several at once, while its textures are
+// read, loads as one read record by record: the meshes in the table's order with their
+// vertices and the stored pixels as written. A bad record fails the load with its message,
+// keeping what came before it; a texture refused or an object table that does not fit fails
+// it before any record is entered.
 TEST_F(LevelLoad, ALargeLevelLoadsAsReadRecordByRecord) {
     struct Case {
         const char* what;
         std::function<void(qzl::Bytes&, const qzl::Layout&)> patch;
-        std::vector<std::string> meshes;  // in the level's order; empty: the load fails
+        const char* failure;              // the main-log line of a failed load, or null
+        std::vector<std::string> meshes;  // in the level's order after the load
     };
     const auto setOffset = [](qzl::Bytes& b, const qzl::Layout& l, std::size_t i, uint32_t offset) {
         qzl::LevelFile::patchU32(b, l.objectBlock + 4 * i, offset);
     };
+    const char* corrupt = "level file truncated or corrupt: 'large.qzl'";
     const Case cases[] = {
-        {"as written", [](qzl::Bytes&, const qzl::Layout&) {}, {"a", "b", "c", "d"}},
+        {"as written", [](qzl::Bytes&, const qzl::Layout&) {}, nullptr, {"a", "b", "c", "d"}},
         {"two offsets swapped",
          [&](qzl::Bytes& b, const qzl::Layout& l) {
              setOffset(b, l, 1, l.objects[2]);
              setOffset(b, l, 2, l.objects[1]);
          },
+         nullptr,
          {"a", "c", "b", "d"}},
         {"a bad second record",
          [](qzl::Bytes& b, const qzl::Layout& l) { qzl::LevelFile::patchU32(b, l.objectCountFields[1], 1u << 30); },
-         {}},
+         corrupt,
+         {"a"}},
+        {"a refused texture", [](qzl::Bytes& b, const qzl::Layout& l) { b[l.textures[1] + 9] = 2; },
+         "bad texture size 64 32 2", {}},
+        {"an object offset past the end",
+         [&](qzl::Bytes& b, const qzl::Layout& l) { setOffset(b, l, 3, uint32_t(b.size())); }, corrupt, {}},
     };
     // Above 8 MiB of vertices.
     constexpr int perMesh = 36000;
     qzl::LevelFile file(2);
+    file.textures = {qzl::Texture::stored(256, 256, 4, 5), qzl::Texture::stored(64, 32, 3, 6)};
     file.materials = {qzl::Material::named("stone")};
     for (const char* name : {"a", "b", "c", "d"}) file.objects.push_back(qzl::Object::mesh(name, 0, qzl::triangle(perMesh)));
     for (const Case& c : cases) {
@@ -521,14 +533,8 @@ TEST_F(LevelLoad, ALargeLevelLoadsAsReadRecordByRecord) {
         qzl::LevelFile::saveBytes("large.qzl", bytes);
         const std::size_t mark = logMark(LogChannel::Main);
         const bool loaded = level().load(Path("large.qzl"));
-        if (c.meshes.empty()) {
-            EXPECT_FALSE(loaded);
-            EXPECT_TRUE(logged(LogChannel::Main, mark, "level file truncated or corrupt: 'large.qzl'"));
-            EXPECT_TRUE(level().polyMeshMap.contains("a"));
-            EXPECT_FALSE(level().polyMeshMap.contains("c"));
-            continue;
-        }
-        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded, c.failure == nullptr);
+        if (c.failure) EXPECT_TRUE(logged(LogChannel::Main, mark, c.failure));
         ASSERT_EQ(level().polyMeshes.size(), c.meshes.size());
         for (std::size_t i = 0; i < c.meshes.size(); ++i) {
             const PolyMesh& mesh = *level().polyMeshes[i];
@@ -537,6 +543,14 @@ TEST_F(LevelLoad, ALargeLevelLoadsAsReadRecordByRecord) {
             ASSERT_EQ(mesh.vertices.size(), std::size_t(perMesh));
             for (int k : {0, 1, perMesh / 2, perMesh - 1})
                 EXPECT_EQ(mesh.vertices[std::size_t(k)].pos, Vector3(float(k), float(k + 1), float(k + 2))) << k;
+        }
+        if (!loaded) continue;
+        ASSERT_EQ(level().textures.size(), file.textures.size());
+        for (std::size_t t = 0; t < file.textures.size(); ++t) {
+            const TextureImage& entry = level().textures[t];
+            const qzl::Bytes& stored = file.textures[t].pixels;
+            ASSERT_NE(entry.pixels, nullptr) << t;
+            EXPECT_TRUE(std::equal(stored.begin(), stored.end(), entry.pixels)) << t;
         }
     }
 }
