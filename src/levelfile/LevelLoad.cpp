@@ -551,14 +551,15 @@ bool LevelLoader::readObjects() {
     renames.clear();
     cursor = &level.sceneGraph.root;
     cursorDepth = 0;
-    std::vector<ObjectRecord> ahead;
-    std::vector<unsigned char> decoded;
-    if (objectsAhead && objectsAhead->offsets() == offsets) objectsAhead->take(ahead, decoded);
-    objectsAhead.reset();
+    if (objectsAhead && (objectsAhead->offsets() != offsets || !objectsAhead->decoding())) objectsAhead.reset();
+    // Each record decoded ahead is entered as soon as it is whole, while the helpers go on.
+    ObjectRecord record;
     for (std::size_t i = 0; i < offsets.size(); ++i) {
-        if (!readObject(offsets[i], i < decoded.size() && decoded[i] ? &ahead[i] : nullptr)) return false;
+        const bool decoded = objectsAhead && objectsAhead->take(i, record);
+        if (!readObject(offsets[i], decoded ? &record : nullptr)) return false;
         updateLoadProgress();
     }
+    objectsAhead.reset();
     mainLog().writeString("OBJECTS:" + toString(profiler.timer("OBJECTS")));
     return true;
 }

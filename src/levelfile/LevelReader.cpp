@@ -490,56 +490,64 @@ ObjectRecordsAhead::ObjectRecordsAhead(const uint8_t* data, uint64_t size, int v
     const auto tooClose = [](uint64_t offset, uint64_t following) { return following < offset + shortestRecord; };
     if (count < 2 || std::adjacent_find(table.begin(), table.end(), tooClose) != table.end()) return;
     records.resize(count);
-    decoded.assign(count, 0);
-    // Beyond four readers the memory, not the decoding, sets the pace; the caller's thread
-    // is the fourth once it takes the records.
-    constexpr unsigned maxReaders = 4;
-    const unsigned readers = std::clamp(std::thread::hardware_concurrency(), 1u, maxReaders);
+    state = std::make_unique<std::atomic<unsigned char>[]>(count);
+    // Four helpers while the caller reads the textures before the records; beyond that the
+    // memory, not the decoding, sets the pace.
+    constexpr unsigned maxHelpers = 4;
+    const unsigned helperCount = std::min(std::max(std::thread::hardware_concurrency(), 1u) - 1, maxHelpers);
     try {
-        helpers.reserve(readers);
-        for (unsigned t = 1; t < readers; ++t) helpers.emplace_back([this] { work(); });
+        helpers.reserve(helperCount);
+        for (unsigned t = 0; t < helperCount; ++t)
+            helpers.emplace_back([this] {
+                while (decodeNext()) {
+                }
+            });
     } catch (...) {
-        // Fewer helpers, or none: take() still reads the records.
+        // Fewer helpers, or none: take() still decodes the records.
     }
 }
 
 ObjectRecordsAhead::~ObjectRecordsAhead() {
     next.store(table.size(), std::memory_order_relaxed);
-    join();
+    for (std::thread& helper : helpers) helper.join();
 }
 
-void ObjectRecordsAhead::work() {
+bool ObjectRecordsAhead::decodeNext() {
     const std::size_t count = records.size();
-    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
-        try {
-            // Each record is read within its own bytes, up to the next record.
-            BinaryReader in(data, i + 1 < count ? table[i + 1] : size);
-            decoded[i] = in.seek(table[i]) && readObjectRecord(in, version, records[i]);
-        } catch (...) {
-            decoded[i] = 0;
-        }
-        if (!decoded[i]) records[i] = ObjectRecord();
+    const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= count) return false;
+    bool read = false;
+    try {
+        // Each record is read within its own bytes, up to the next record.
+        BinaryReader in(data, i + 1 < count ? table[i + 1] : size);
+        read = in.seek(table[i]) && readObjectRecord(in, version, records[i]);
+    } catch (...) {
+        read = false;
     }
+    if (!read) records[i] = ObjectRecord();
+    state[i].store(read ? whole : broken, std::memory_order_release);
+    state[i].notify_all();
+    return true;
 }
 
-void ObjectRecordsAhead::join() {
-    for (std::thread& helper : helpers)
-        if (helper.joinable()) helper.join();
-    helpers.clear();
-}
-
-void ObjectRecordsAhead::take(std::vector<ObjectRecord>& out, std::vector<unsigned char>& whole) {
-    work();
-    join();
-    out = std::move(records);
-    whole = std::move(decoded);
-    records.clear();
-    decoded.clear();
+bool ObjectRecordsAhead::take(std::size_t i, ObjectRecord& record) {
+    if (i >= records.size()) return false;
+    while (state[i].load(std::memory_order_acquire) == pending)
+        if (!decodeNext()) state[i].wait(pending, std::memory_order_acquire);
+    if (state[i].load(std::memory_order_relaxed) != whole) return false;
+    record = std::move(records[i]);
+    return true;
 }
 
 void readObjectRecordsAhead(const uint8_t* data, uint64_t size, int version, const std::vector<uint32_t>& offsets,
                             std::vector<ObjectRecord>& records, std::vector<unsigned char>& decoded) {
-    ObjectRecordsAhead(data, size, version, offsets).take(records, decoded);
+    records.clear();
+    decoded.clear();
+    ObjectRecordsAhead ahead(data, size, version, offsets);
+    if (!ahead.decoding()) return;
+    records.resize(offsets.size());
+    decoded.resize(offsets.size());
+    for (std::size_t i = 0; i < offsets.size(); ++i) decoded[i] = ahead.take(i, records[i]);
 }
 
 std::string missingMaterialMessage(const PolyMesh& head) {

@@ -122,12 +122,12 @@ bool readObjectRecord(BinaryReader& in, int version, ObjectRecord& record);
 // read within its bytes up to the next one: the list of records is never larger than the
 // file. Other tables decode nothing.
 //
-// The helpers start at construction, so the records are decoded while the caller reads the
-// blocks before them; take() joins in and hands them over. A caller that ends before take()
-// leaves the records not yet started undecoded.
+// The helpers start at construction, in the table's order, so the records are decoded while
+// the caller reads the blocks before them and enters the records before them. A caller that
+// ends early leaves the records not yet started undecoded.
 class ObjectRecordsAhead {
 public:
-    // `data` stays alive and unchanged until take() or the destructor.
+    // `data` stays alive and unchanged until the destructor.
     ObjectRecordsAhead(const uint8_t* data, uint64_t size, int version, std::vector<uint32_t> offsets);
     ~ObjectRecordsAhead();
     ObjectRecordsAhead(const ObjectRecordsAhead&) = delete;
@@ -135,27 +135,32 @@ public:
 
     // The table the records are decoded from.
     const std::vector<uint32_t>& offsets() const { return table; }
-    // Decodes what is left, waits for the helpers and hands the records over: empty lists for
-    // a table that decodes nothing, else `decoded[i]` tells whether record i came out whole.
-    // One that did not (a bad record, one that reaches into the next, or memory that ran
-    // out) is left empty, for the caller to read again where its failure is reported.
-    void take(std::vector<ObjectRecord>& records, std::vector<unsigned char>& decoded);
+    // Whether the table is decoded at all.
+    bool decoding() const { return !records.empty(); }
+    // Record i, once decoded (the caller decodes the records no helper has started while it
+    // waits), moved into `record`; false when it did not come out whole (a bad record, one
+    // that reaches into the next, or memory that ran out), for the caller to read it again
+    // where its failure is reported. Each record is taken at most once.
+    bool take(std::size_t i, ObjectRecord& record);
 
 private:
-    void work();
-    void join();
+    // Decodes the next record no one has started; false when there is none.
+    bool decodeNext();
 
+    static constexpr unsigned char pending = 0, whole = 1, broken = 2;
     const uint8_t* data;
     uint64_t size;
     int version;
     std::vector<uint32_t> table;
     std::vector<ObjectRecord> records;
-    std::vector<unsigned char> decoded;
+    std::unique_ptr<std::atomic<unsigned char>[]> state;
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> helpers;
 };
 
-// The whole decode of ObjectRecordsAhead on the calling thread and its helpers.
+// Every record of ObjectRecordsAhead, decoded on the calling thread and its helpers; empty
+// lists for a table that decodes nothing, else `decoded[i]` tells whether record i came out
+// whole (it is left empty when it did not).
 void readObjectRecordsAhead(const uint8_t* data, uint64_t size, int version, const std::vector<uint32_t>& offsets,
                             std::vector<ObjectRecord>& records, std::vector<unsigned char>& decoded);
 
