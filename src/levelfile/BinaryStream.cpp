@@ -1,6 +1,9 @@
 #include "levelfile/BinaryStream.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 constexpr uint64_t readChunk = 1 << 16;
@@ -108,14 +111,78 @@ const uint8_t* BinaryReader::span(uint64_t count) {
     return at;
 }
 
+// Writes the blocks handed to it, one at a time and in order, on a thread of its own.
+class BinaryWriter::BlockWriter {
+public:
+    explicit BlockWriter(std::FILE* file) : file(file), thread([this] { run(); }) {}
+    ~BlockWriter() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+
+    // Waits for the block handed before; false once a write has failed.
+    bool wait() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return pending == nullptr; });
+        return !failed;
+    }
+    // After wait(); `data` stays untouched until the next wait() returns.
+    void hand(const uint8_t* data, size_t size) {
+        {
+            std::lock_guard lock(mutex);
+            pending = data;
+            pendingSize = size;
+        }
+        changed.notify_all();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return pending != nullptr || stopping; });
+            if (!pending) return;
+            const uint8_t* data = pending;
+            const size_t size = pendingSize;
+            lock.unlock();
+            const bool written = std::fwrite(data, 1, size, file) == size;
+            lock.lock();
+            failed = failed || !written;
+            pending = nullptr;
+            changed.notify_all();
+        }
+    }
+
+    std::FILE* file;
+    std::mutex mutex;
+    std::condition_variable changed;
+    const uint8_t* pending = nullptr;
+    size_t pendingSize = 0;
+    bool failed = false;
+    bool stopping = false;
+    std::thread thread;  // last: it starts once the rest is made
+};
+
+BinaryWriter::BinaryWriter() = default;
+
 BinaryWriter::BinaryWriter(std::FILE* f) : block(new uint8_t[blockSize]), file(f) { good = f != nullptr; }
 
 BinaryWriter::~BinaryWriter() {
     if (file) flush();
 }
 
+bool BinaryWriter::settle() {
+    if (writer && !writer->wait()) good = false;
+    return good;
+}
+
 bool BinaryWriter::flush() {
     if (!file) return good;
+    settle();
     if (good && used > 0 && std::fwrite(block.get(), 1, used, file) != used) good = false;
     flushed += used;
     used = 0;
@@ -124,22 +191,59 @@ bool BinaryWriter::flush() {
     return good;
 }
 
+void BinaryWriter::handOver() {
+    if (good && !writer) {
+        try {
+            spare.reset(new uint8_t[blockSize]);
+            writer = std::make_unique<BlockWriter>(file);
+        } catch (...) {
+            writer.reset();  // no thread or no memory for one: the blocks are written here
+        }
+    }
+    if (!good || !settle()) {
+        // After a failed write nothing more goes to the file.
+    } else if (writer) {
+        writer->hand(block.get(), used);
+        block.swap(spare);
+    } else if (std::fwrite(block.get(), 1, used, file) != used) {
+        good = false;
+    }
+    flushed += used;
+    used = 0;
+}
+
 void BinaryWriter::put(const void* data, uint64_t count) {
     if (count == 0) return;
+    const auto* from = static_cast<const uint8_t*>(data);
     if (!file) {
-        const auto* from = static_cast<const uint8_t*>(data);
         memory.insert(memory.end(), from, from + count);
         return;
     }
-    flush();
     if (count >= blockSize) {
-        // Large blocks (pixels) go to the file without a copy.
-        if (good && std::fwrite(data, 1, count, file) != count) good = false;
+        // Large blocks (pixels) go to the file without a copy, after what came before them.
+        if (used > 0) handOver();
+        if (settle() && std::fwrite(from, 1, count, file) != count) good = false;
         flushed += count;
         return;
     }
-    std::memcpy(block.get(), data, count);
-    used = count;
+    const uint64_t first = blockSize - used;  // less than count
+    std::memcpy(block.get() + used, from, first);
+    used = blockSize;
+    handOver();
+    std::memcpy(block.get(), from + first, count - first);
+    used = count - first;
+}
+
+uint8_t* BinaryWriter::room(uint64_t count) {
+    if (!file) {
+        const std::size_t at = memory.size();
+        memory.resize(at + count);
+        return memory.data() + at;
+    }
+    if (used + count > blockSize) handOver();
+    uint8_t* at = block.get() + used;
+    used += count;
+    return at;
 }
 
 void BinaryWriter::zeros(uint64_t count) {

@@ -80,11 +80,13 @@ private:
 };
 
 // Writes into memory (data()) or, buffered, into an open file that the caller owns and
-// closes after flush(). A failed file write fails the writer for good; ok() after the
-// last flush() tells whether every byte reached the file.
+// closes after flush(). A file writer hands each full block to a thread of its own, which
+// writes it while the next one fills. A failed file write fails the writer for good (seen
+// by the next flush() at the latest); ok() after the last flush() tells whether every byte
+// reached the file.
 class BinaryWriter {
 public:
-    BinaryWriter() = default;
+    BinaryWriter();
     explicit BinaryWriter(std::FILE* file);
     ~BinaryWriter();
     BinaryWriter(const BinaryWriter&) = delete;
@@ -106,6 +108,11 @@ public:
         }
     }
     void zeros(uint64_t count);
+    // The next `count` bytes (at most blockSize) as room in the writer's own memory, which the
+    // caller fills before its next write: a large run of records is made in place rather than
+    // copied there.
+    uint8_t* room(uint64_t count);
+    static constexpr size_t blockSize = 1 << 20;
     void u8(uint8_t v) { bytes(&v, 1); }
     void i16(int16_t v) { bytes(&v, 2); }
     void u16(uint16_t v) { bytes(&v, 2); }
@@ -115,11 +122,17 @@ public:
 
 private:
     static_assert(std::endian::native == std::endian::little, "little-endian host expected");
+    class BlockWriter;
     void put(const void* data, uint64_t count);
+    // Passes the filled part of the block on to be written and goes on in the spare one.
+    void handOver();
+    // Waits for the block handed over last; false when a write has failed.
+    bool settle();
 
-    static constexpr size_t blockSize = 1 << 22;
-    std::vector<uint8_t> memory;        // a memory writer's bytes
-    std::unique_ptr<uint8_t[]> block;   // a file writer's buffer, `used` bytes filled
+    std::vector<uint8_t> memory;          // a memory writer's bytes
+    std::unique_ptr<uint8_t[]> block;     // a file writer's buffer, `used` bytes filled
+    std::unique_ptr<uint8_t[]> spare;     // the block being written, or free
+    std::unique_ptr<BlockWriter> writer;  // made with the first full block
     size_t used = 0;
     std::FILE* file = nullptr;
     uint64_t flushed = 0;

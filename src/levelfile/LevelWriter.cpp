@@ -56,17 +56,23 @@ bool writeMeshRecord(const Object& object, BinaryWriter& out) {
     return record.write(out);
 }
 
+// The 64 bytes of a vertex record.
+void storeVertex(const Vertex& v, uint8_t* to) {
+    static_assert(sizeof(Vector3) == 12 && sizeof(Vector2) == 8, "vectors of packed floats expected");
+    std::memcpy(to, &v.pos, 12);
+    std::memcpy(to + 12, &v.normal, 12);
+    std::memcpy(to + 24, &v.binormal, 12);
+    std::memcpy(to + 36, &v.tangent, 12);
+    std::memcpy(to + 48, &v.texCoords[0], 8);
+    const int32_t marker = v.primitiveMarker, key = v.weightKey;
+    std::memcpy(to + 56, &marker, 4);
+    std::memcpy(to + 60, &key, 4);
+}
+
 }  // namespace
 
 bool Vertex::write(BinaryWriter& out) const {
-    // One block per vertex: the writer's per-value path is the cost of a large mesh.
-    float block[16] = {pos.x,      pos.y,      pos.z,      normal.x,  normal.y,  normal.z,
-                       binormal.x, binormal.y, binormal.z, tangent.x, tangent.y, tangent.z,
-                       texCoords[0].x, texCoords[0].y};
-    std::memcpy(&block[14], &primitiveMarker, 4);
-    const int32_t key = weightKey;
-    std::memcpy(&block[15], &key, 4);
-    out.bytes(block, sizeof block);
+    storeVertex(*this, out.room(fileSize()));
     return true;
 }
 
@@ -188,7 +194,15 @@ bool PolyMesh::write(BinaryWriter& out) const {
     writeVector3(out, scale);
     const size_t count = storedVertices(*this);
     out.i32(static_cast<int32_t>(count));
-    for (size_t i = 0; i < count; ++i) vertices[i].write(out);
+    // A run of vertices at a time is made in the writer's memory: per value, the writer's
+    // path is the cost of a large mesh.
+    constexpr size_t perRun = BinaryWriter::blockSize / Vertex::fileSize() / 4;
+    for (size_t done = 0; done < count;) {
+        const size_t n = std::min(count - done, perRun);
+        uint8_t* to = out.room(n * Vertex::fileSize());
+        for (size_t i = 0; i < n; ++i) storeVertex(vertices[done + i], to + i * Vertex::fileSize());
+        done += n;
+    }
     out.i32(static_cast<int32_t>(curves.size()));
     for (const AnimationCurve& curve : curves) curve.write(out);
     out.i32(static_cast<int32_t>(envelopes.size()));

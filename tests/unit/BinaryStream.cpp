@@ -159,8 +159,10 @@ TEST(BinaryWriter, FileWriterWritesWhatTheMemoryWriterHolds) {
         out.u32(0xA1B2C3D4);
         out.f32(-0.5f);
         out.zeros(3);
-        for (int i = 0; i < 1100000; ++i) out.i32(i);  // passes the 4 MiB buffer
-        const Bytes block(5000000, 9);                  // written around the buffer
+        for (int i = 0; i < 1100000; ++i) out.i32(i);  // passes several blocks
+        uint8_t* run = out.room(900000);                // made in place, in a new block: it does not fit
+        for (int i = 0; i < 900000; ++i) run[i] = uint8_t(i * 13);
+        const Bytes block(5000000, 9);  // written around the blocks
         out.bytes(block.data(), block.size());
         writeBinaryString(out, "end");
     };
@@ -191,6 +193,13 @@ TEST(BinaryWriter, AFailedFileWriteIsReported) {
     out.zeros(1000);
     EXPECT_FALSE(out.flush());
     EXPECT_FALSE(out.ok());
+    // Full blocks are written while the next ones fill; their failure shows by the flush.
+    BinaryWriter blocks(full);
+    for (int i = 0; i < 3000000; ++i) blocks.u32(uint32_t(i));
+    blocks.room(100)[99] = 1;
+    EXPECT_FALSE(blocks.flush());
+    EXPECT_FALSE(blocks.ok());
+    EXPECT_EQ(blocks.position(), 12000100u);
     std::fclose(full);
     BinaryWriter none(nullptr);
     EXPECT_FALSE(none.ok());
