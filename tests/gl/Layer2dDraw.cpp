@@ -93,7 +93,18 @@ protected:
         }
     }
 
-    Panel& panel(const std::string& name) {
+    // A cyan 2D line 4 pixels thick across the left 100 pixels, centred on row 50.
+    Line2d& addRule() {
+        level->add("rule", "line2d");
+        Line2d& line = *level->line2dMap.get("rule");
+        line.pos = Vector3(0, -50.5f, 0);
+        line.scale = Vector3(100, 0, 0);
+        line.thickness = 4;
+        line.color = Vector4(0, 1, 1, 1);
+        return line;
+    }
+
+        Panel& panel(const std::string& name) {
         level->add(name, "panel");
         return *level->panelMap.get(name);
     }
@@ -488,14 +499,7 @@ TEST_F(Layer2dTest, KindsAfterThePanelsStayBehindHigherPanels) {
         std::function<void()> hide;
     } kinds[] = {
         {"2D line", {0, 255, 255},
-         [&] {
-             level->add("rule", "line2d");
-             Line2d& line = *level->line2dMap.get("rule");
-             line.pos = Vector3(0, -50.5f, 0);
-             line.scale = Vector3(100, 0, 0);
-             line.thickness = 4;
-             line.color = Vector4(0, 1, 1, 1);
-         },
+         [&] { addRule(); },
          [&] { level->line2dMap.get("rule")->visible = false; }},
         {"thumbnails", {0, 0, 255},
          [&] {
@@ -697,12 +701,7 @@ TEST_F(Layer2dTest, EveryKindDrawsInThePassOrder) {
     sparks.color = Vector4(1, 1, 0, 1);
     sparks.number = 3;
 
-    level->add("rule", "line2d");
-    Line2d& line = *level->line2dMap.get("rule");
-    line.pos = Vector3(0, -50.5f, 0);
-    line.scale = Vector3(100, 0, 0);
-    line.thickness = 4;
-    line.color = Vector4(0, 1, 1, 1);
+    Line2d& line = addRule();
 
     level->add("ring", "circle");
     Circle& ring = *level->circleMap.get("ring");
