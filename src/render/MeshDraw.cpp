@@ -187,6 +187,18 @@ void placeObjectLights() {
     }
 }
 
+std::vector<float> placedLightPositions() {
+    std::vector<float> positions;
+    const Level* level = currentLevel;
+    if (!level) return positions;
+    const std::size_t count = std::min(level->lights.size(), static_cast<std::size_t>(std::clamp(maxLights, 0, 8)));
+    for (std::size_t i = 0; i < count; ++i) {
+        const Light& l = *level->lights[i];
+        positions.insert(positions.end(), {l.pos.x, l.pos.y, l.pos.z});
+    }
+    return positions;
+}
+
 void setupObjectLights(const PolyMesh& mesh) {
     switchObjectLights(mesh, true);
     placeObjectLights();
@@ -205,7 +217,13 @@ void drawPolyMesh(PolyMesh& mesh, bool immediate) {
     const bool fitted = mesh.ownFarPlane && immediate && camera;
     if (fitted) pushFittedProjection(*camera, 1.0f, cameraDistance(*camera, mesh) + boxDiagonal(mesh.worldBounds));
 
-    setupObjectLights(mesh);
+    // A list's caller places the lights before the polymesh's transform: a position recorded
+    // in the list would be taken under that transform and turn and move with the polymesh.
+    if (immediate) {
+        setupObjectLights(mesh);
+    } else {
+        switchObjectLights(mesh, true);
+    }
     setupMaterial(mesh, immediate);
 
     const ShaderConditions c = shaderConditions(mesh, material);
@@ -287,7 +305,6 @@ void recordMeshGeometry(PolyMesh& mesh) {
     const Material* material = mesh.material(*level);
     const bool fogOff = mesh.noFog && level->fog.on;
     if (fogOff) glDisable(GL_FOG);
-    placeObjectLights();
     emitVertices(mesh, material, shaderConditions(mesh, material));
     if (fogOff) glEnable(GL_FOG);
 }

@@ -13,8 +13,10 @@ class Camera;
 extern bool lightmapMissing;
 
 // Emits one polymesh in immediate mode: lights and lightmap, material, transform and every
-// vertex. immediate true draws it now in its own transform (skipped when invisible); false
-// records geometry and state for a display list whose caller applies the transform.
+// vertex. immediate true draws it now in its own transform (skipped when invisible), the
+// lights placed before that transform; false records geometry and state for a display list
+// whose caller places the lights (placeObjectLights) and then applies the transform: the
+// list switches the lights and sets their colours but holds no position.
 void drawPolyMesh(PolyMesh& mesh, bool immediate);
 // Binds the polymesh's lightmap on unit 1 (left active) and switches the Level's lights.
 void setupObjectLights(const PolyMesh& mesh);
@@ -23,10 +25,12 @@ void setupObjectLights(const PolyMesh& mesh);
 // modelview matrix.
 void switchObjectLights(const PolyMesh& mesh, bool bindLightmap);
 void placeObjectLights();
+// The positions placeObjectLights gives GL now, x, y, z a light.
+std::vector<float> placedLightPositions();
 
 // A polymesh's display list in two: a state list (texture units, lights, material) and a
-// list of the light positions under the polymesh's transform and its geometry; called in that
-// order, with the polymesh's lightmap bound between them, they do what the whole list does. Only polymeshes whose shaded draw
+// list of its geometry; called in that order, with the polymesh's lightmap bound between them,
+// they do what the whole list does. Only polymeshes whose shaded draw
 // sets no state of its own around the list are split: no programs, no reflection map, no
 // batches.
 bool listStateSplits(const PolyMesh& mesh);

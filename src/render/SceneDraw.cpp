@@ -38,6 +38,9 @@ std::vector<PolyMesh*> transparentMeshes;
 namespace {
 
 bool staticListValid = false;
+// The light positions the static list holds: its polymeshes are recorded as the immediate
+// draw sends them, lights placed included.
+std::vector<float> staticListLights;
 bool modernListsBuilt = false;
 const Level* lastBuiltLevel = nullptr;
 bool sceneGraphDrawMode = false;
@@ -292,6 +295,7 @@ void buildStaticList() {
     if (!level) return;
     if (level->staticList != 0) glDeleteLists(level->staticList, 1);
     level->staticList = glGenLists(1);
+    staticListLights = placedLightPositions();
     glNewList(level->staticList, GL_COMPILE);
     drawObjectList(&level->staticMeshes, true);
     glEndList();
@@ -476,7 +480,9 @@ void drawScene() {
         drawObjectList(&level->opaqueMeshes, true);
     } else if (pipeline == "list") {
         // A Level that took the address of a deleted one holds no list yet.
-        if (!staticListValid || level != lastBuiltLevel || level->staticList == 0) {
+        // A light that moved is placed anew in a list rebuilt for it.
+        if (!staticListValid || level != lastBuiltLevel || level->staticList == 0 ||
+            staticListLights != placedLightPositions()) {
             buildStaticList();
             staticListValid = true;
             lastBuiltLevel = level;
@@ -550,6 +556,7 @@ void drawTransparent(float waterHeight, int pass, bool noWater) {
             const Material* material = mesh->material(*level);
             if (material && (material->flags & 0x2)) setupReflectionMap(*mesh);
             glMatrixMode(GL_MODELVIEW);
+            placeObjectLights();
             glPushMatrix();
             applyMeshTransform(*mesh);
             const bool fitted = mesh->ownFarPlane;

@@ -88,6 +88,9 @@ void drawPolyMeshShaded(PolyMesh& mesh) {
     if (!level) return;
     const Material* material = mesh.material(*level);
     const ShaderConditions conditions = shaderConditions(mesh, material);
+    // Under the caller's modelview (the parent's frame), as the immediate draw places them:
+    // the lists hold no light position, so the lights stay put while the polymesh turns.
+    if (mesh.visible) placeObjectLights();
     const bool programs = bindShadedPrograms(mesh, conditions);
     if (!programs) applyPlainTransform(mesh);
     const bool reflection = material && (material->flags & 0x2);

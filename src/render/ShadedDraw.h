@@ -6,14 +6,15 @@ struct PolyMesh;
 struct ShaderConditions;
 
 // One polymesh from its per-object display list ("list" and "modern" pipelines), with the
-// per-frame state around the call: programs or the transform, the reflection map, the
-// fitted clip planes.
+// per-frame state around the call: the lights' positions under the current modelview, then
+// programs or the transform, the reflection map, the fitted clip planes.
 // A split list's state list is skipped when the one called last in the pass set the same
 // state and nothing has changed it since.
 void drawPolyMeshShaded(PolyMesh& mesh);
 // Starts a pass of shaded draws: the state in effect is no longer known.
 void forgetShadedState();
-// The polymesh's display lists as one: every piece of state they set is sent.
+// The polymesh's display lists as one: every piece of state they set is sent. The lights are
+// placed by the caller, before the polymesh's transform.
 void callMeshLists(const PolyMesh& mesh);
 
 // The program branches of the shaded draw: binds the programs the conditions ask for and

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CubeMesh.h"
 #include "GlLevelTest.h"
 #include "GlTestWindow.h"
 #include "LogLines.h"
@@ -101,8 +102,13 @@ protected:
     }
     // A square at z = -distance in front of the camera with its own material of this colour.
     PolyMesh* square(const std::string& name, float distance, Vector4 colour, float half = 1.0f) {
+        return shaped(name, distance, colour, [&](PolyMesh& mesh) { addSquare(mesh, half); });
+    }
+    // The same with the vertices `build` adds.
+    template <typename Build>
+    PolyMesh* shaped(const std::string& name, float distance, Vector4 colour, Build build) {
         auto* mesh = static_cast<PolyMesh*>(level().add(name, "mesh").object);
-        addSquare(*mesh, half);
+        build(*mesh);
         mesh->pos = Vector3(0.0f, 0.0f, -distance);
         static int materials = 0;
         level().add(name + "Material" + std::to_string(++materials), "material");
@@ -654,7 +660,7 @@ TEST_F(SceneDrawTest, PolymeshesDrawnInARowEachLookAsDrawnAlone) {
     const int cyan = addOneTexel(level().textures, level().textureCount, {0, 255, 255}, names);
     auto* light = static_cast<Light*>(level().add("sun", "pointlight").object);
     ASSERT_NE(light, nullptr);
-    // In the list pipelines the light stands 3 units in front of each polymesh's own centre.
+    // In front of the row, facing every quad.
     light->pos = Vector3(0, 0, 3);
 
     struct Case {
@@ -668,8 +674,8 @@ TEST_F(SceneDrawTest, PolymeshesDrawnInARowEachLookAsDrawnAlone) {
     };
     const Case cases[] = {
         {"red, white lightmap", -1, {1, 0, 0, 1}, white, false, 0, true},
-        // Lit as the first, as the light turns with it; lit by the first's light it would not be.
-        {"the same material, white lightmap, turned", 0, {}, white, false, 50, false},
+        // Turned away from the light, which stays where it stands: the transform alone differs.
+        {"the same material, white lightmap, turned", 0, {}, white, false, 50, true},
         {"the same material, grey lightmap", 0, {}, grey, false, 0, true},
         {"the same material, no lightmap (unlit)", 0, {}, -1, false, 0, true},
         {"green, white lightmap", -1, {0, 1, 0, 1}, white, false, 0, true},
@@ -828,4 +834,91 @@ TEST_F(SceneDrawTest, LightmapsOfOneFileShareOneTextureThatOutlivesADelete) {
     EXPECT_NE(glName(meshes[2]), shared);
     EXPECT_GT(halves(meshes[2]).first, 100) << "the chequer, not the black half";
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A lit cube turned by 90 degrees about y under a fixed lamp: the lamp stays where it stands
+// while the cube turns, so the side facing the lamp is lit and the side facing away is dark,
+// whichever face of the cube is there. Its +z face lies on the dark side unturned and on the
+// lit side turned. Every pipeline, with and without the scene graph, shows what the immediate
+// draw shows, for opaque, transparent and (in the static list) static cubes; a lamp that moves
+// is seen at its new place in the next frame.
+TEST_F(SceneDrawTest, TurningCubeIsLitFromWhereTheLampStands) {
+    std::vector<GLuint> names;
+    const int white = addOneTexel(level().lightmaps, level().lightmapCount, {255, 255, 255}, names);
+    auto* lamp = static_cast<Light*>(level().add("lamp", "pointlight").object);
+    ASSERT_NE(lamp, nullptr);
+    // The camera looks along the cube's +x+z edge and sees its +x and +z sides.
+    level().camera->rot.y = 45.0;
+    const Vector3 centre(-3.0f, 0.0f, -3.0f);
+    struct Lamp {
+        const char* where;
+        Vector3 pos;
+        bool xSideLit;
+    };
+    const Lamp lamps[] = {{"beside the +x side", Vector3(4, 0, -3), true}, {"before the +z side", Vector3(-3, 0, 4), false}};
+
+    enum Kind { opaque, transparent, fixed };
+    for (Kind kind : {opaque, transparent, fixed}) {
+        const std::string kindName = kind == opaque ? "opaque" : kind == transparent ? "transparent" : "static";
+        PolyMesh* cube = shaped("cube" + kindName, 0.0f, Vector4(1, 1, 1, kind == transparent ? 0.5f : 1.0f),
+                                [](PolyMesh& mesh) { addCube(mesh, Vector3(), 1.0f); });
+        cube->pos = centre;
+        cube->lightmapIndex = white;
+        // As a level file marks it: without the flag, "modern" off the scene graph also draws
+        // it in the opaque pass.
+        if (kind == transparent) cube->flags |= PolyMesh::flagTransparent;
+        if (kind == fixed) {
+            std::erase(level().opaqueMeshes, cube);
+            level().staticMeshes.push_back(cube);
+        }
+        const int lit = kind == transparent ? 100 : 200;
+        // Static polymeshes are drawn from per-object lists in "modern", as opaque ones are.
+        const std::vector<const char*> pipelines =
+            kind == fixed ? std::vector<const char*>{"none", "list"} : std::vector<const char*>{"none", "list", "modern"};
+        for (bool graph : {true, false}) {
+            engineSettings->sceneGraph = graph;
+            std::vector<std::array<Rgb, 2>> immediate;
+            for (const char* pipeline : pipelines) {
+                engineSettings->optimize = pipeline;
+                int step = 0;
+                for (float turn : {0.0f, 90.0f}) {
+                    cube->rot.y = turn;
+                    // The static list holds the transform it was built with.
+                    if (kind == fixed) rebuildStaticList();
+                    for (const Lamp& l : lamps) {
+                        lamp->pos = l.pos;
+                        frame();
+                        const auto at = [&](const Vector3& p) {
+                            const std::array<int, 2> xy = windowPixel(p);
+                            return gltest::pixel(xy[0], xy[1]);
+                        };
+                        const std::array<Rgb, 2> sides{at(centre + Vector3(1, 0, 0)), at(centre + Vector3(0, 0, 1))};
+                        const std::string what = kindName + ", " + pipeline + (graph ? ", scene graph" : "") +
+                                                 ", turned " + std::to_string(int(turn)) + ", lamp " + l.where;
+                        const Rgb& toward = sides[l.xSideLit ? 0 : 1];
+                        const Rgb& away = sides[l.xSideLit ? 1 : 0];
+                        EXPECT_GT(toward[0], lit) << what << ": the side toward the lamp " << show(toward);
+                        EXPECT_TRUE(near(away, {0, 0, 0}, 8)) << what << ": the side away from it " << show(away);
+                        if (std::string(pipeline) == "none") {
+                            immediate.push_back(sides);
+                        } else {
+                            for (int s = 0; s < 2; ++s)
+                                EXPECT_TRUE(near(sides[s], immediate[std::size_t(step)][s], 2))
+                                    << what << ": side " << s << " " << show(sides[s]) << ", immediate "
+                                    << show(immediate[std::size_t(step)][s]);
+                        }
+                        ++step;
+                    }
+                }
+            }
+        }
+        if (kind == fixed) {
+            level().staticMeshes.clear();
+            level().opaqueMeshes.push_back(cube);
+            rebuildStaticList();
+        }
+        ASSERT_TRUE(level().deleteObject(cube->name));
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glDeleteTextures(GLsizei(names.size()), names.data());
 }
