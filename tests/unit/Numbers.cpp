@@ -8,8 +8,8 @@
 #include "core/Numbers.h"
 
 namespace {
-const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
+const double infinity = std::numeric_limits<double>::infinity();
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 TEST(Numbers, ClampedIntTruncatesOrdinaryValuesAndClampsTheRest) {
@@ -22,7 +22,7 @@ TEST(Numbers, ClampedIntTruncatesOrdinaryValuesAndClampsTheRest) {
         {2147483647.0, INT_MAX},  {2147483647.9, INT_MAX},  {2147483648.0, INT_MAX},
         {-2147483648.0, INT_MIN}, {-2147483648.9, INT_MIN}, {-2147483649.0, INT_MIN},
         {1e30, INT_MAX},    {-1e30, INT_MIN},   {1e308, INT_MAX},    {-1e308, INT_MIN},
-        {inf, INT_MAX},     {-inf, INT_MIN},    {nan, 0},            {-nan, 0},
+        {infinity, INT_MAX},     {-infinity, INT_MIN},    {notANumber, 0},            {-notANumber, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(clampedInt(c.value), c.expected) << c.value;
     // A float argument widens exactly.
@@ -35,11 +35,11 @@ TEST(Numbers, ClampedIntegerHoldsEveryTypesRange) {
     // Unsigned: negatives (beyond the truncation to 0) give 0.
     EXPECT_EQ(clampedInteger<unsigned>(-0.5), 0u);
     EXPECT_EQ(clampedInteger<unsigned>(-1.0), 0u);
-    EXPECT_EQ(clampedInteger<unsigned>(-inf), 0u);
+    EXPECT_EQ(clampedInteger<unsigned>(-infinity), 0u);
     EXPECT_EQ(clampedInteger<unsigned>(4294967295.5), UINT_MAX);
     EXPECT_EQ(clampedInteger<unsigned>(4294967296.0), UINT_MAX);
     EXPECT_EQ(clampedInteger<unsigned>(3000000000.7), 3000000000u);
-    EXPECT_EQ(clampedInteger<unsigned>(nan), 0u);
+    EXPECT_EQ(clampedInteger<unsigned>(notANumber), 0u);
     // Small types.
     EXPECT_EQ(clampedInteger<uint8_t>(255.9), 255);
     EXPECT_EQ(clampedInteger<uint8_t>(256.0), 255);
@@ -51,7 +51,7 @@ TEST(Numbers, ClampedIntegerHoldsEveryTypesRange) {
     EXPECT_EQ(clampedInteger<int64_t>(-9223372036854775808.0), INT64_MIN);
     EXPECT_EQ(clampedInteger<int64_t>(-1e300), INT64_MIN);
     EXPECT_EQ(clampedInteger<uint64_t>(18446744073709551616.0), UINT64_MAX);
-    EXPECT_EQ(clampedInteger<uint64_t>(inf), UINT64_MAX);
+    EXPECT_EQ(clampedInteger<uint64_t>(infinity), UINT64_MAX);
 }
 
 TEST(Numbers, TruncatedIntRefusesWhatDoesNotFit) {
@@ -67,9 +67,9 @@ TEST(Numbers, TruncatedIntRefusesWhatDoesNotFit) {
         {2147483648.0, false, 0},
         {-2147483649.0, false, 0},
         {1e30, false, 0},
-        {inf, false, 0},
-        {-inf, false, 0},
-        {nan, false, 0},
+        {infinity, false, 0},
+        {-infinity, false, 0},
+        {notANumber, false, 0},
     };
     for (const Case& c : cases) {
         int result = 0;
