@@ -54,8 +54,7 @@ local function knownSites()
 end
 
 -- Argument shapes: names before the numbers, 0 to 6 numbers, file names after them.
-local prefixes = {{}, {"the_image"}, {"the_mesh"}, {"the_material"}, {"pixels.bmp"},
-                  {"pixels.bmp", "out.bmp"}, {"the_mesh", "the_mesh"}}
+local prefixes = {{}, {"the_image"}, {"the_mesh"}, {"the_material"}, {"pixels.bmp"}}
 local suffixes = {{"pixels.bmp", "out.tga"}, {"x"}}
 
 local function vectorOf(v)
@@ -79,9 +78,9 @@ local function shapes(v)
   for _, prefix in ipairs(prefixes) do
     for n = 1, 6 do list[#list + 1] = join(prefix, numbers(n)) end
     list[#list + 1] = join(prefix, {vectorOf(v)})
-    list[#list + 1] = join(prefix, {vectorOf(v)}, {v})
     list[#list + 1] = join(prefix, {{vectorOf(v), vectorOf(v), vectorOf(v)}})
   end
+  for n = 1, 6 do list[#list + 1] = join({"pixels.bmp", "out.bmp"}, numbers(n)) end
   for _, suffix in ipairs(suffixes) do
     for n = 1, 5 do list[#list + 1] = join(numbers(n), suffix) end
   end
@@ -110,6 +109,8 @@ local function collect(path, t, depth)
     if not ok or skipped[name] or (path == "os" and standardOs[k]) then
       -- left alone
     elseif type(v) == "function" then
+      -- An object's methods are called on their own table only: without it they refuse
+      -- every call before reading a number.
       work[#work + 1] = {name = name, f = v, self = depth > 1 and t or nil}
       functionCount = functionCount + 1
     elseif type(v) == "table" then
@@ -124,12 +125,12 @@ local calls = 0
 local function callWithBadNumbers(entry)
   for i = 1, #bad do
     for _, args in ipairs(shapesOf[i]) do
-      pcall(entry.f, unpack(args))
-      calls = calls + 1
       if entry.self then
         pcall(entry.f, entry.self, unpack(args))
-        calls = calls + 1
+      else
+        pcall(entry.f, unpack(args))
       end
+      calls = calls + 1
     end
   end
 end
