@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/Numbers.h"
+
 namespace {
 
 // key <= pivot, with not-a-number above every number and equal to itself: plain
@@ -235,7 +237,7 @@ std::vector<int> sortIdsByKey(const std::vector<SortPair>& pairs, bool ascending
     if (!work.empty()) BoundedSort(work).sort(0, static_cast<int>(work.size()) - 1, false);
     std::vector<int> ids;
     ids.reserve(work.size());
-    for (const SortPair& p : work) ids.push_back(static_cast<int>(p.id));
+    for (const SortPair& p : work) ids.push_back(clampedInt(p.id));
     if (!ascending) std::vector<int>(ids.rbegin(), ids.rend()).swap(ids);
     return ids;
 }

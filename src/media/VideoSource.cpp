@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Logger.h"
+#include "core/Numbers.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 
@@ -44,12 +45,7 @@ int VideoSource::nextPowerOfTwo(int n) {
     return size;
 }
 
-int32_t VideoSource::frameIndexOf(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-    if (value <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
+int32_t VideoSource::frameIndexOf(double value) { return clampedInteger<int32_t>(value); }
 
 bool VideoSource::refuseAvi(const std::string& message, const std::string& reason) {
     Logs::instance().writeString(message);

@@ -5,6 +5,7 @@
 #include <GL/glu.h>
 
 #include "core/EngineSettings.h"
+#include "core/Numbers.h"
 #include "core/Profiler.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -12,7 +13,7 @@
 namespace {
 
 void viewport(const ViewportRect& r) {
-    glViewport(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.w), static_cast<GLsizei>(r.h));
+    glViewport(clampedInt(r.x), clampedInt(r.y), clampedInt(r.w), clampedInt(r.h));
 }
 
 }  // namespace

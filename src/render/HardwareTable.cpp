@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/GLWindow.h"
+#include "core/Numbers.h"
 #include "core/ScriptMessages.h"
 #include "render/Hardware.h"
 #include "script/Script.h"
@@ -15,8 +16,8 @@ int hardwareValidateScreenMode(lua_State* L) {
             ScriptMessages::instance().add("validateScreenMode error: bad arguments");
             return 0;
         }
-        mode = validateScreenMode(static_cast<int>(args[0].value.number), static_cast<int>(args[1].value.number),
-                                  static_cast<int>(args[2].value.number));
+        mode = validateScreenMode(clampedInt(args[0].value.number), clampedInt(args[1].value.number),
+                                  clampedInt(args[2].value.number));
     }
     pushNumberTable(L, {{"x", static_cast<float>(mode.width)},
                         {"y", static_cast<float>(mode.height)},

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Numbers.h"
 #include "core/ScriptMessages.h"
 #include "core/TextUtils.h"
 #include "render/ImageEntries.h"
@@ -133,14 +134,14 @@ int imageSetValue(lua_State* L) {
     unsigned char* p = image->pixels + offset;
     const uint32_t depth = image->bytesPerPixel;
     if (depth < 3) {
-        p[0] = static_cast<unsigned char>((r + g + b) / 3.0f * 255.0f);
-        if (depth == 2 && args.size() == 7) p[1] = static_cast<unsigned char>(a * 255.0f);
+        p[0] = clampedInteger<unsigned char>((r + g + b) / 3.0f * 255.0f);
+        if (depth == 2 && args.size() == 7) p[1] = clampedInteger<unsigned char>(a * 255.0f);
         return 0;
     }
-    p[0] = static_cast<unsigned char>(r * 255.0f);
-    p[1] = static_cast<unsigned char>(g * 255.0f);
-    p[2] = static_cast<unsigned char>(b * 255.0f);
-    if (args.size() == 7 && depth >= 4) p[3] = static_cast<unsigned char>(a * 255.0f);
+    p[0] = clampedInteger<unsigned char>(r * 255.0f);
+    p[1] = clampedInteger<unsigned char>(g * 255.0f);
+    p[2] = clampedInteger<unsigned char>(b * 255.0f);
+    if (args.size() == 7 && depth >= 4) p[3] = clampedInteger<unsigned char>(a * 255.0f);
     return 0;
 }
 

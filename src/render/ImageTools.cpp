@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/EngineSettings.h"
+#include "core/Numbers.h"
 #include "core/ScriptMessages.h"
 #include "render/GlEntryPoints.h"
 #include "render/ShaderManager.h"
@@ -71,8 +72,8 @@ bool makeThumbnail(const std::string& destination, int size, Path source) {
     float tw = s, th = s;
     if (image.width > image.height) th = s * float(image.height) / float(image.width);
     else tw = s * float(image.width) / float(image.height);
-    const int width = int(tw);
-    const int height = int(th);
+    const int width = clampedInt(tw);
+    const int height = clampedInt(th);
     // The picture is drawn in the back buffer: it must be at least a pixel and fit the window.
     if (width < 1 || height < 1 || width > windowWidth || height > windowHeight) return false;
 
@@ -152,9 +153,9 @@ bool convertBmpAToTga(float r, float g, float b, const std::string& source, cons
     }
     const std::size_t count = std::size_t(alpha.width) * std::size_t(alpha.height);
     std::vector<unsigned char> pixels(count * 4);
-    const unsigned char colour[3] = {static_cast<unsigned char>(int(r * 255.0f) & 0xFF),
-                                     static_cast<unsigned char>(int(g * 255.0f) & 0xFF),
-                                     static_cast<unsigned char>(int(b * 255.0f) & 0xFF)};
+    const unsigned char colour[3] = {static_cast<unsigned char>(clampedInt(r * 255.0f) & 0xFF),
+                                     static_cast<unsigned char>(clampedInt(g * 255.0f) & 0xFF),
+                                     static_cast<unsigned char>(clampedInt(b * 255.0f) & 0xFF)};
     for (std::size_t i = 0; i < count; ++i) {
         pixels[4 * i] = colour[0];
         pixels[4 * i + 1] = colour[1];

@@ -1,3 +1,4 @@
+#include "core/Numbers.h"
 #include "core/ScriptMessages.h"
 #include "render/ImageTools.h"
 #include "script/Script.h"
@@ -7,7 +8,7 @@ int imageToolsThumbnail(lua_State* L) {
     if (args.size() != 3) return ScriptMessages::instance().add("Error, incorrect arguments"), 0;
     if (!args[0].isString() || !args[1].isString() || !args[2].isNumber())
         return ScriptMessages::instance().add("Error, incorrect arguments, bad type"), 0;
-    makeThumbnail(args[1].stringValue, static_cast<int>(args[2].value.number), Path(args[0].stringValue));
+    makeThumbnail(args[1].stringValue, clampedInt(args[2].value.number), Path(args[0].stringValue));
     return 0;
 }
 

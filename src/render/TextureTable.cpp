@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/InstanceCounter.h"
+#include "core/Numbers.h"
 #include "core/ScriptMessages.h"
 #include "render/ImageEntries.h"
 #include "render/TextureLibrary.h"
@@ -17,13 +18,6 @@ ScriptVariable* imageTable = nullptr;
 namespace {
 
 void report(const std::string& text) { ScriptMessages::instance().add(text); }
-
-// A script number as an int32 count: false for what truncation cannot make one.
-bool truncatedInt(double number, int32_t& value) {
-    if (!std::isfinite(number) || number <= double(INT32_MIN) - 1 || number >= double(INT32_MAX) + 1) return false;
-    value = static_cast<int32_t>(number);
-    return true;
-}
 
 // Removes entry `index` of the texture list and moves every index that named a later entry
 // down by one; indices of the removed entry become -1, so none points past the end or at
@@ -115,7 +109,7 @@ int textureLoad(lua_State* L) {
 int textureAdd(lua_State* L) {
     std::vector<ScriptVariable> args = Script::instance().getArgs(L);
     if (args.size() != 4) return report("Error: add takes four arguments"), 0;
-    int32_t x = 0, y = 0, depth = 0;
+    int x = 0, y = 0, depth = 0;
     const bool numbers = args[0].isString() && args[1].isNumber() && args[2].isNumber() && args[3].isNumber();
     // Sizes that are not positive or beyond the ceilings, and images the memory cannot hold,
     // are refused like a wrong type.

@@ -11,6 +11,7 @@
 
 #include "core/EngineSettings.h"
 #include "core/Logger.h"
+#include "core/Numbers.h"
 #include "core/Profiler.h"
 #include "core/ReportError.h"
 #include "core/ScriptMessages.h"
@@ -55,22 +56,6 @@ std::string errorText(lua_State* L) {
     }
     default: return std::string(unknownError);
     }
-}
-
-// Double to int32 without undefined behaviour: truncation toward zero, NaN gives 0,
-// values outside the range saturate.
-int32_t saturatingInt32(double number) {
-    if (std::isnan(number)) return 0;
-    if (number >= 2147483647.0) return 2147483647;
-    if (number <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int32_t>(number);
-}
-
-int64_t saturatingInt64(double number) {
-    if (std::isnan(number)) return 0;
-    if (number >= 9223372036854775807.0) return INT64_MAX;
-    if (number <= -9223372036854775808.0) return INT64_MIN;
-    return static_cast<int64_t>(number);
 }
 
 // The slot a glue key names while the node it was made for is there, or noSlot.
@@ -179,10 +164,10 @@ inline void storeBoundValue(lua_State* L, lua_Number index, int valueIndex) {
         else if (bound->type == ScriptVariable::DoubleRef)
             *static_cast<double*>(address) = number;
         else if (bound->type == ScriptVariable::IntRef)
-            *static_cast<int*>(address) = saturatingInt32(number);
+            *static_cast<int*>(address) = clampedInt(number);
         else  // the low 32 bits of the 64-bit integer, so -1 gives 4294967295
             *static_cast<unsigned int*>(address) =
-                static_cast<unsigned int>(static_cast<uint64_t>(saturatingInt64(number)));
+                static_cast<unsigned int>(static_cast<uint64_t>(clampedInteger<int64_t>(number)));
         return;
     }
     case ScriptVariable::StringRef:
@@ -1223,7 +1208,7 @@ void Script::readEntries(ScriptVariable::List& list, lua_State* L) {
             if (keyType == LUA_TSTRING)
                 child->name = lua_tostring(L, -2);
             else
-                child->numericKey = saturatingInt32(lua_tonumber(L, -2));
+                child->numericKey = clampedInt(lua_tonumber(L, -2));
             if (lua_type(L, -1) == LUA_TFUNCTION)
                 child->type = ScriptVariable::Function;
             else

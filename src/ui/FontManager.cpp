@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/Numbers.h"
 #include "core/ScriptMessages.h"
 #include "platform/Window.h"
 
@@ -41,7 +42,7 @@ Font* FontManager::font(int index) const {
 
 int FontManager::getLineHeight(int index) const {
     const Font* f = font(index == -1 ? 0 : index);
-    return f ? static_cast<int>(std::trunc(f->lineHeight * f->leading)) : 0;
+    return f ? clampedInt(f->lineHeight * f->leading) : 0;
 }
 
 void FontManager::drawText(int index, float x, float y, float z, const std::string& text, float scaleX,

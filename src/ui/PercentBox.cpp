@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/Numbers.h"
+
 PercentBox percentBox(float smartCenter, int windowWidth, int windowHeight) {
     const float w = static_cast<float>(windowWidth);
     const float h = static_cast<float>(windowHeight);
@@ -24,6 +26,5 @@ ScissorRect scissorRectFor(const float rect[4], bool percent, const PercentBox& 
         h *= box.height;
     }
     const float bottom = static_cast<float>(windowHeight) + top - h;
-    return {static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(bottom)), static_cast<int>(std::trunc(w)),
-            static_cast<int>(std::trunc(h))};
+    return {clampedInt(x), clampedInt(bottom), clampedInt(w), clampedInt(h)};
 }
