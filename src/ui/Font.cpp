@@ -47,7 +47,11 @@ bool Font::Init() {
     textLog().write("[Font::Init] init");
     listBase = glGenLists(fontGlyphCount);
     textLog().writeString("listBase:" + std::to_string(listBase));
-    if (update()) return true;
+    // A font without a file name would otherwise count as made, from nothing.
+    if (path.text.empty())
+        loadError = "no file name given";
+    else if (update())
+        return true;
     // Written once, at the load: a failed font is tried again at each draw.
     textLog().writeString("[Font::Init] Error loading file '" + path.relative() + "', " + loadError);
     return false;

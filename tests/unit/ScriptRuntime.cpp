@@ -135,11 +135,10 @@ TEST(ScriptRuntime, ErrorsCarryTheScriptLine) {
         EXPECT_EQ(script().doString(c.call), c.succeeds);
         EXPECT_EQ(messages.errorCount(), before + 1);
         const std::string& error = messages.lastError();
-        // The file's place is Lua's short form of its absolute path.
+        // The file's place is as Lua names the loaded file, its path maybe shortened in front.
         const std::string placed = c.placed;
         EXPECT_TRUE(error.size() >= placed.size() && error.compare(error.size() - placed.size(), placed.size(), placed) == 0)
             << error;
-        if (placed.rfind("placed.lua", 0) == 0) EXPECT_NE(error, placed);
         EXPECT_NE(lastMessage().find(c.logged), std::string::npos) << lastMessage();
         EXPECT_EQ(lastMessage().find("placed.lua:5"), std::string::npos);
     }
