@@ -13,6 +13,7 @@
 #include "core/Path.h"
 #include "core/Profiler.h"
 #include "core/ReportError.h"
+#include "core/ScriptMessages.h"
 #include "core/System.h"
 #include "core/TextUtils.h"
 #include "input/Keyboard.h"
@@ -237,11 +238,17 @@ bool initializeEngine(GLWindow&) {
         !step(loadBuiltinShaders(), "draw init success", "draw init error")) {
         return false;
     }
-    // A level viewer has no user script, so no main() to call.
-    if (!engineSettings->scriptPath.empty() &&
-        !step(Script::instance().doString("main()"), "user script run success",
-              "script error: error calling main function")) {
-        return false;
+    // A level viewer has no user script, so no main() to call. The box of a failed main()
+    // names the script error that stopped it.
+    if (!engineSettings->scriptPath.empty()) {
+        const ScriptMessages& messages = ScriptMessages::instance();
+        const size_t errorsBefore = messages.errorCount();
+        if (!Script::instance().doString("main()")) {
+            reportError("script error: error calling main function",
+                        messages.errorCount() != errorsBefore ? messages.lastError() : std::string());
+            return false;
+        }
+        log.write("user script run success");
     }
 
     Hardware::applyMinimumHardwareDebug();

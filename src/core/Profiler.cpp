@@ -43,7 +43,7 @@ void Profiler::updateFps() {
     } else if (elapsed > 1) {
         // Before the settings record exists its default (on) applies.
         if (!engineSettings || engineSettings->logDroppedFrames)
-            ScriptMessages::instance().add("DROPPEDFRAME");
+            ScriptMessages::instance().note("DROPPEDFRAME");
         markTime = now;
         framesSinceMark = 0;
     }

@@ -3,8 +3,10 @@
 #include "core/Logger.h"
 #include "platform/MessageBox.h"
 
-bool reportError(std::string message) {
+bool reportError(std::string message) { return reportError(std::move(message), std::string()); }
+
+bool reportError(std::string message, const std::string& detail) {
     Logs::instance().writeString("ERROR:" + message);
-    platform::showWarningBox("Error!", message);
+    platform::showWarningBox("Error!", detail.empty() ? message : message + ": " + detail);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "core/ScriptMessages.h"
 
+#include <cstdio>
+
 #include "core/Logger.h"
 #include "core/TextUtils.h"
 
@@ -7,12 +9,21 @@ namespace {
 
 std::string repeatMark(const std::string& text, int count) { return text + " [X" + intToString(count) + "]"; }
 
+void writeToStderr(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace
 
-ScriptMessages::ScriptMessages() {
+ScriptMessages::ScriptMessages() : terminal(writeToStderr) {
     // Build the log channels first so that they outlive this list at exit.
     Logs::instance();
 }
+
+// Destroyed after the script runtime, so the errors of finalizers run at its close count too.
+ScriptMessages::~ScriptMessages() { terminal.finish(); }
 
 ScriptMessages& ScriptMessages::instance() {
     static ScriptMessages messages;
@@ -20,6 +31,23 @@ ScriptMessages& ScriptMessages::instance() {
 }
 
 void ScriptMessages::add(std::string text) {
+    reportError(text, placeFinder ? placeFinder() : std::string());
+    enter(std::move(text));
+}
+
+void ScriptMessages::addScriptError(std::string text, const std::string& place) {
+    reportError(text, place);
+    enter(std::move(text));
+}
+
+void ScriptMessages::note(std::string text) { enter(std::move(text)); }
+
+void ScriptMessages::reportError(const std::string& text, const std::string& place) {
+    newestError = terminal.report(text, place);
+    ++errors;
+}
+
+void ScriptMessages::enter(std::string text) {
     if (!entries.empty()) {
         std::string& newest = entries.back();
         if (repeatCount == -1 && newest == text) {

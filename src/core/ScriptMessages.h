@@ -3,13 +3,34 @@
 #include <string>
 #include <vector>
 
+#include "core/ScriptErrorReport.h"
+
 // The one list through which script-facing code reports problems. A new text goes to the
 // script log channel once; a repeat of the newest entry only counts up its " [Xn]" mark.
+// Errors (add, addScriptError) also go to the standard error with the script line they came
+// from, each distinct one once, with the count of its repeats at exit.
 class ScriptMessages {
 public:
     static ScriptMessages& instance();
 
+    // An error of an engine call: logged, and reported at the place the place finder names
+    // (the line of the script that made the call).
     void add(std::string text);
+
+    // An error raised in script code, caught at `place` (may be empty).
+    void addScriptError(std::string text, const std::string& place);
+
+    // A line that is no error (the script's print, the engine's notes): logged only.
+    void note(std::string text);
+
+    // Names the script line running now, or gives "" outside script code; set by the
+    // script runtime, which sits above this room.
+    using PlaceFinder = std::string (*)();
+    void setPlaceFinder(PlaceFinder finder) { placeFinder = finder; }
+
+    // The terminal line of the newest error and how many errors came so far.
+    const std::string& lastError() const { return newestError; }
+    size_t errorCount() const { return errors; }
 
     const std::vector<std::string>& getEntries() const { return entries; }
 
@@ -18,7 +39,15 @@ public:
 
 private:
     ScriptMessages();
+    ~ScriptMessages();
+
+    void enter(std::string text);
+    void reportError(const std::string& text, const std::string& place);
 
     int repeatCount = -1;
     std::vector<std::string> entries;
+    PlaceFinder placeFinder = nullptr;
+    ScriptErrorReport terminal;
+    std::string newestError;
+    size_t errors = 0;
 };

@@ -707,7 +707,7 @@ int Audio::loadFile(const Path& path) {
     }
     for (const AudioObject* object : audio.objects) {
         if (object->file.text == path.text) {
-            ScriptMessages::instance().add(
+            ScriptMessages::instance().note(
                 "NOTE: the file " + relative +
                 " was already loaded as another audio object.  This is not an error, but may "
                 "not be what was intended");

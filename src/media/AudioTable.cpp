@@ -275,7 +275,7 @@ int audioListActive(lua_State* L) {
         const AudioObject* sound = audio.find(static_cast<int64_t>(slot));
         std::ostringstream line;
         line << (sound != nullptr ? sound->file.relative() : std::string()) << " " << priority;
-        ScriptMessages::instance().add(line.str());
+        ScriptMessages::instance().note(line.str());
     }
     return 0;
 }

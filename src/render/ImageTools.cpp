@@ -55,7 +55,7 @@ ImageData makeNormalMap(ImageData height) {
 }
 
 bool makeThumbnail(const std::string& destination, int size, Path source) {
-    ScriptMessages::instance().add("start thumbnail");
+    ScriptMessages::instance().note("start thumbnail");
     if (!glContextReady()) return false;
     const int texture = loadTexture(source);
     if (texture == -1) return false;
@@ -122,7 +122,7 @@ bool makeThumbnail(const std::string& destination, int size, Path source) {
     glTexCoord2f(0, -1);
     glVertex2f(0, 0);
     glEnd();
-    ScriptMessages::instance().add("thumbnail draw done");
+    ScriptMessages::instance().note("thumbnail draw done");
 
     std::vector<unsigned char> pixels(std::size_t(width) * height * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -137,7 +137,7 @@ bool makeThumbnail(const std::string& destination, int size, Path source) {
     thumbnail.height = height;
     thumbnail.dataSize = static_cast<uint32_t>(pixels.size());
     const bool saved = saveImageByType(Path(destination), thumbnail);
-    ScriptMessages::instance().add("thumbnail save done");
+    ScriptMessages::instance().note("thumbnail save done");
     return saved;
 }
 

@@ -43,6 +43,89 @@ const char* const unknownError = "script error, unknown err (NULL)";
 
 Logger& scriptLog() { return Logs::channel(LogChannel::Script); }
 
+// The chunk name of the engine's own script texts: their lines mean nothing to a user.
+const char* const engineChunk = "line";
+
+// "<source>:<line>" of the innermost frame of script code on L's stack from `level` up,
+// into `place` (empty when there is none). Reads only: no allocation, so it is safe inside
+// an error handler and from any engine call.
+void findScriptPlace(lua_State* L, int level, char* place, size_t size) {
+    place[0] = '\0';
+    lua_Debug frame;
+    for (; lua_getstack(L, level, &frame); ++level) {
+        if (!lua_getinfo(L, "Sl", &frame)) break;
+        if (frame.currentline <= 0 || std::strcmp(frame.source, engineChunk) == 0) continue;
+        std::snprintf(place, size, "%s:%d", frame.short_src, frame.currentline);
+        return;
+    }
+}
+
+// Where the newest error of a protected call arose, noted by its message handler while
+// the stack still holds the frames.
+char errorPlace[LUA_IDSIZE + 16];
+
+// The message handler of the engine's protected calls; the message stays as it is.
+int notePlace(lua_State* L) {
+    findScriptPlace(L, 0, errorPlace, sizeof errorPlace);
+    return 1;
+}
+
+// The state whose running script the engine's messages name; none once it closes.
+lua_State* placeState = nullptr;
+
+std::string currentScriptPlace() {
+    if (!placeState) return std::string();
+    char place[LUA_IDSIZE + 16];
+    findScriptPlace(placeState, 0, place, sizeof place);
+    return place;
+}
+
+// The handler and the request caller as registry references, made with the state, so
+// that a protected call allocates nothing before it is protected.
+int placeNoter = LUA_NOREF;
+int requestCaller = LUA_NOREF;
+
+struct ProtectedRequest {
+    lua_CFunction function;
+    void* data;
+};
+
+int callRequest(lua_State* L) {
+    auto* request = static_cast<ProtectedRequest*>(lua_touserdata(L, 1));
+    lua_pushlightuserdata(L, request->data);
+    lua_replace(L, 1);
+    return request->function(L);
+}
+
+// lua_cpcall with the place of an error noted: `function` runs with `data` as a light
+// userdata at index 1; on failure the error value is left on the stack.
+int protectedCall(lua_State* L, lua_CFunction function, void* data) {
+    errorPlace[0] = '\0';
+    const int handler = lua_gettop(L) + 1;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, placeNoter);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, requestCaller);
+    ProtectedRequest request{function, data};
+    lua_pushlightuserdata(L, &request);
+    const int status = lua_pcall(L, 1, 0, handler);
+    lua_remove(L, handler);
+    return status;
+}
+
+// lua_pcall of the function below its `argumentCount` arguments, with the place of an
+// error noted; the results or the error value are left as lua_pcall leaves them.
+int protectedPcall(lua_State* L, int argumentCount, int resultCount) {
+    errorPlace[0] = '\0';
+    const int handler = lua_gettop(L) - argumentCount;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, placeNoter);
+    lua_insert(L, handler);
+    const int status = lua_pcall(L, argumentCount, resultCount, handler);
+    lua_remove(L, handler);
+    return status;
+}
+
+// Sends the error value on top of the stack to the script messages with its place.
+void reportScriptError(lua_State* L);
+
 // The error value on top of the stack as text; it stays on the stack. A number is written
 // as Lua writes it, without converting the value in place: a conversion allocates, and
 // the collection step that may follow can run a finalizer that raises.
@@ -368,9 +451,9 @@ void markSection(const char* name) {
 // `status` says the load worked. A failure goes to the script messages, leaves the stack
 // as it was below the call, and skips "syncfrom".
 bool finishRun(lua_State* L, int status, int argumentCount) {
-    if (status == 0) status = lua_pcall(L, argumentCount, 0, 0);
+    if (status == 0) status = protectedPcall(L, argumentCount, 0);
     if (status != 0) {
-        ScriptMessages::instance().add(errorText(L));
+        reportScriptError(L);
         lua_pop(L, 1);
         return false;
     }
@@ -387,7 +470,7 @@ struct RunRequest {
     bool loaded = false;
 };
 
-// Runs under lua_cpcall, so that neither the load nor the run can raise past the C++
+// Runs under protectedCall, so that neither the load nor the run can raise past the C++
 // frames of the caller (a load allocates, and the collection step that may follow can run
 // a finalizer that raises).
 int loadAndRun(lua_State* L) {
@@ -403,12 +486,14 @@ int loadAndRun(lua_State* L) {
 // Loads and runs the request; on failure the error value is left on the stack.
 bool runProtected(lua_State* L, RunRequest& request) {
     markSection("syncto");
-    return lua_cpcall(L, loadAndRun, &request) == 0;
+    return protectedCall(L, loadAndRun, &request) == 0;
 }
+
+void reportScriptError(lua_State* L) { ScriptMessages::instance().addScriptError(errorText(L), errorPlace); }
 
 // Reports the failure of a text run to the script messages, as finishRun does.
 bool reportRunFailure(lua_State* L) {
-    ScriptMessages::instance().add(errorText(L));
+    reportScriptError(L);
     lua_pop(L, 1);
     return false;
 }
@@ -487,7 +572,7 @@ struct StoreRequest {
     bool stored;
 };
 
-// Runs under lua_cpcall: the stores below go through the parent table's glue, which may
+// Runs under protectedCall: the stores below go through the parent table's glue, which may
 // run script code that raises an error.
 int storeNode(lua_State* L) {
     auto* request = static_cast<StoreRequest*>(lua_touserdata(L, 1));
@@ -579,7 +664,7 @@ struct CallRequest {
     const std::string* argument;
 };
 
-// Runs under lua_cpcall: looks the function up among the globals and calls it with the
+// Runs under protectedCall: looks the function up among the globals and calls it with the
 // argument.
 int callGlobalWithText(lua_State* L) {
     auto* request = static_cast<CallRequest*>(lua_touserdata(L, 1));
@@ -596,7 +681,7 @@ struct FieldCallRequest {
     const std::string* function;
 };
 
-// Runs under lua_cpcall: calls _G[table][key][function]() when that entry is not nil;
+// Runs under protectedCall: calls _G[table][key][function]() when that entry is not nil;
 // indexing a missing table is a script error, as in the text "if t.k.f~=nil then t.k.f() end".
 int callNestedField(lua_State* L) {
     auto* request = static_cast<FieldCallRequest*>(lua_touserdata(L, 1));
@@ -649,6 +734,7 @@ Script::~Script() {
     // the message list; a call back into the runtime finds no state and does nothing.
     lua_State* L = luaState;
     luaState = nullptr;
+    placeState = nullptr;
     if (L) lua_close(L);
     registry.clear();
     globals.clear();
@@ -664,6 +750,13 @@ bool Script::init() {
     luaState = lua_newstate(ScriptHeap::allocate, &heap);
     lua_atpanic(luaState, panicMessage);
     luaL_openlibs(luaState);
+    // Before the first protected call.
+    lua_pushcfunction(luaState, notePlace);
+    placeNoter = luaL_ref(luaState, LUA_REGISTRYINDEX);
+    lua_pushcfunction(luaState, callRequest);
+    requestCaller = luaL_ref(luaState, LUA_REGISTRYINDEX);
+    placeState = luaState;
+    ScriptMessages::instance().setPlaceFinder(currentScriptPlace);
     preloadSocket(luaState);
     registerFunction("print", scriptPrint);
     registerFunction("track", doNothing);
@@ -740,7 +833,7 @@ bool Script::callFunction(const std::string& functionName, const std::string& ar
     const std::string function = functionName;
     const std::string text = argument;
     CallRequest request{&function, &text};
-    if (lua_cpcall(L, callGlobalWithText, &request) != 0) return reportRunFailure(L);
+    if (protectedCall(L, callGlobalWithText, &request) != 0) return reportRunFailure(L);
     markSection("syncfrom");
     return true;
 }
@@ -751,7 +844,7 @@ bool Script::callFieldFunction(const std::string& table, const std::string& key,
     if (!L) return false;
     const std::string tableName = table, keyName = key, functionName = function;
     FieldCallRequest request{&tableName, &keyName, &functionName};
-    if (lua_cpcall(L, callNestedField, &request) != 0) return reportRunFailure(L);
+    if (protectedCall(L, callNestedField, &request) != 0) return reportRunFailure(L);
     markSection("syncfrom");
     return true;
 }
@@ -800,7 +893,7 @@ bool Script::loadFile(Path path) {
         const std::string text = errorText(L);
         lua_pop(L, 1);
         reportError("script error:" + text);
-        ScriptMessages::instance().add(text);
+        ScriptMessages::instance().addScriptError(text, errorPlace);
         return false;
     }
     return true;
@@ -816,7 +909,7 @@ bool Script::reloadScript() {
         ScriptMessages::instance().add("error, script file '" + text + "' not found");
         return false;
     }
-    ScriptMessages::instance().add("reloading script '" + text + "'");
+    ScriptMessages::instance().note("reloading script '" + text + "'");
     const std::string osName = platform::resolveForReading(text);
     RunRequest request;
     request.fileName = osName.c_str();
@@ -896,8 +989,8 @@ bool Script::bind(ScriptVariable* node) {
     case ScriptVariable::String:
     case ScriptVariable::Function: {
         StoreRequest request{node, false};
-        if (lua_cpcall(L, storeNode, &request) != 0) {
-            ScriptMessages::instance().add(errorText(L));
+        if (protectedCall(L, storeNode, &request) != 0) {
+            reportScriptError(L);
             request.stored = false;
         }
         made = request.stored;
@@ -1002,7 +1095,7 @@ struct GlueRequest {
     bool reached = false;
 };
 
-// Runs under lua_cpcall: glues a table reached through its parents with the glue function
+// Runs under protectedCall: glues a table reached through its parents with the glue function
 // compiled once per state. A table the chain does not reach is left for the text form,
 // whose error names the path.
 int glueReachedTable(lua_State* L) {
@@ -1053,10 +1146,10 @@ bool Script::makeGlue(ScriptVariable* table, std::string path) {
                 names.emplace_back(&child->name, static_cast<double>(static_cast<int64_t>(glueKey(child.get()))));
         GlueRequest request{table, &names};
         markSection("syncto");
-        const int status = lua_cpcall(luaState, glueReachedTable, &request);
+        const int status = protectedCall(luaState, glueReachedTable, &request);
         if (request.reached) {
             if (status != 0) {
-                ScriptMessages::instance().add(errorText(luaState));
+                reportScriptError(luaState);
                 lua_pop(luaState, 1);
                 return false;
             }
@@ -1119,7 +1212,7 @@ ScriptVariable* Script::renameTable(ScriptVariable* node, std::string newName) {
     return node;
 }
 
-// Both readers run under lua_pcall. A read allocates (strings of numbers, the __next
+// Both readers run under protectedPcall. A read allocates (strings of numbers, the __next
 // calls), and the collection step that may follow can run a finalizer that raises; the
 // lists they fill belong to the caller, so such an error unwinds no C++ object. Nothing
 // in their own frames has a destructor.
@@ -1148,7 +1241,7 @@ bool Script::readProtected(lua_State* L, int reader, int valueCount, ReadRequest
     lua_rawgeti(L, LUA_REGISTRYINDEX, reader);
     lua_insert(L, -1 - valueCount);
     lua_pushlightuserdata(L, &request);
-    const bool read = lua_pcall(L, valueCount + 1, 0, 0) == 0;
+    const bool read = protectedPcall(L, valueCount + 1, 0) == 0;
     tablesBeingRead.resize(depth);
     if (!read) reportRunFailure(L);
     return read;
@@ -1227,7 +1320,7 @@ struct BuildRequest {
     int slot;
 };
 
-// Runs under lua_cpcall, which keeps no results: the built value goes to a registry slot.
+// Runs under protectedCall, which keeps no results: the built value goes to a registry slot.
 int buildIntoSlot(lua_State* L) {
     auto* request = static_cast<BuildRequest*>(lua_touserdata(L, 1));
     lua_settop(L, 0);
@@ -1242,7 +1335,7 @@ int buildIntoSlot(lua_State* L) {
 bool Script::pushProtected(lua_State* L, lua_CFunction build, void* data) {
     Busy busy;  // the build reads engine objects
     BuildRequest request{build, data, resultSlot};
-    if (lua_cpcall(L, buildIntoSlot, &request) != 0) return reportRunFailure(L);
+    if (protectedCall(L, buildIntoSlot, &request) != 0) return reportRunFailure(L);
     // Neither reading nor clearing a registry slot allocates.
     lua_rawgeti(L, LUA_REGISTRYINDEX, resultSlot);
     lua_pushnil(L);
@@ -1252,7 +1345,7 @@ bool Script::pushProtected(lua_State* L, lua_CFunction build, void* data) {
 
 namespace {
 
-// The requests of the protected engine-side calls below; each runs under lua_cpcall.
+// The requests of the protected engine-side calls below; each runs under protectedCall.
 struct GlobalReference {
     std::string_view name;
     int reference;
@@ -1311,7 +1404,7 @@ int Script::referenceGlobal(std::string_view name) {
     Busy busy;
     const std::string copy(name);
     GlobalReference request{copy, LUA_NOREF};
-    if (luaState && lua_cpcall(luaState, referenceGlobalProtected, &request) != 0) reportRunFailure(luaState);
+    if (luaState && protectedCall(luaState, referenceGlobalProtected, &request) != 0) reportRunFailure(luaState);
     return request.reference;
 }
 
@@ -1320,7 +1413,7 @@ void Script::clearKey(int tableRef, std::string_view key) {
     Busy busy;
     const std::string copy(key);
     KeyRemoval request{tableRef, nullptr, copy};
-    if (lua_cpcall(luaState, clearKeyProtected, &request) != 0) reportRunFailure(luaState);
+    if (protectedCall(luaState, clearKeyProtected, &request) != 0) reportRunFailure(luaState);
 }
 
 void Script::clearKey(const char* tableName, std::string_view key) {
@@ -1328,7 +1421,7 @@ void Script::clearKey(const char* tableName, std::string_view key) {
     Busy busy;
     const std::string copy(key);
     KeyRemoval request{LUA_NOREF, tableName, copy};
-    if (lua_cpcall(luaState, clearKeyProtected, &request) != 0) reportRunFailure(luaState);
+    if (protectedCall(luaState, clearKeyProtected, &request) != 0) reportRunFailure(luaState);
 }
 
 void Script::clearGlobalHolding(std::string_view name, int tableRef) {
@@ -1336,12 +1429,12 @@ void Script::clearGlobalHolding(std::string_view name, int tableRef) {
     Busy busy;
     const std::string copy(name);
     KeyRemoval request{tableRef, nullptr, copy};
-    if (lua_cpcall(luaState, clearGlobalHoldingProtected, &request) != 0) reportRunFailure(luaState);
+    if (protectedCall(luaState, clearGlobalHoldingProtected, &request) != 0) reportRunFailure(luaState);
 }
 
 void Script::collectGarbage() {
     Busy busy;
-    if (luaState && lua_cpcall(luaState, collectProtected, nullptr) != 0) reportRunFailure(luaState);
+    if (luaState && protectedCall(luaState, collectProtected, nullptr) != 0) reportRunFailure(luaState);
 }
 
 void Script::registerFunction(std::string name, lua_CFunction function) {
@@ -1358,8 +1451,8 @@ bool scriptNext(lua_State* L) {
         if (lua_isfunction(L, -1)) {
             lua_pushvalue(L, keyIndex - 1);
             lua_pushvalue(L, keyIndex);
-            if (lua_pcall(L, 2, 2, 0) != 0) {
-                ScriptMessages::instance().add(errorText(L));
+            if (protectedPcall(L, 2, 2) != 0) {
+                reportScriptError(L);
                 lua_settop(L, keyIndex - 1);
                 return false;
             }
@@ -1398,7 +1491,7 @@ int cSetFunc(lua_State* L) {
 
 namespace {
 
-void printText(const char* text) { ScriptMessages::instance().add(text); }
+void printText(const char* text) { ScriptMessages::instance().note(text); }
 
 void runDofile(const char* text) { Script::instance().loadFile(Path(text)); }
 

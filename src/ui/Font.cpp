@@ -47,7 +47,14 @@ bool Font::Init() {
     textLog().write("[Font::Init] init");
     listBase = glGenLists(fontGlyphCount);
     textLog().writeString("listBase:" + std::to_string(listBase));
-    return update();
+    // A font without a file name would otherwise count as made, from nothing.
+    if (path.text.empty())
+        loadError = "no file name given";
+    else if (update())
+        return true;
+    // Written once, at the load: a failed font is tried again at each draw.
+    textLog().writeString("[Font::Init] Error loading file '" + path.relative() + "', " + loadError);
+    return false;
 }
 
 bool Font::update() {
@@ -71,11 +78,13 @@ bool Font::makeFont() {
     const std::string stem = fileStem(path.text);
     if (stem.empty()) {
         textLog().writeString("Error, file " + stem);
+        loadError = "no file name given";
         return false;
     }
     if (extensionOf(path.text) == "qzf") return remakeFont();
     ScriptMessages::instance().add("ERROR, could not make font '" + path.relative() +
                                    "' because freetype is not included with this build.");
+    loadError = "only .qzf font files can be read";
     return false;
 }
 
@@ -85,6 +94,7 @@ bool Font::remakeFont() {
     std::ifstream file(platform::resolveForReading(absolute), std::ios::binary);
     if (!file) {
         textLog().writeString("[Font::remakeFont] Error, font " + absolute + " doesn't exist");
+        loadError = "file not found";
         return false;
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -96,16 +106,19 @@ bool Font::remakeFont() {
     FontFileResult read = readFontFile(bytes.data(), bytes.size(), withGl ? maxTextureSize() : 1 << 16);
     if (read.error == FontFileError::BadMagic || extensionOf(path.text) != "qzf") {
         Logs::instance().writeString("unknown font format :" + read.magic);
+        loadError = "not a font file";
         return false;
     }
     if (read.error == FontFileError::BadSize) {
         textLog().writeString("[Font::remakeFont] Error, font " + path.relative() + " has an unusable texture size " +
                               std::to_string(read.data.width) + " x " + std::to_string(read.data.height));
+        loadError = "unusable texture size";
         return false;
     }
     if (read.error == FontFileError::Truncated) {
         textLog().writeString("[Font::remakeFont] Error, font " + path.relative() +
                               " is shorter than its header and pixels");
+        loadError = "shorter than its header and pixels";
         return false;
     }
 

@@ -35,6 +35,7 @@ public:
     float spacing = 1.0f;
     Path path{"fonts/arial.ttf"};
     std::string name;
+    std::string loadError;  // why the newest makeFont failed
     // The glyphs and spacing the lists were last compiled with, and a stamp no other
     // compile of any font has: a batch made under the same stamp places the same quads.
     FontGlyphTable listedGlyphs{};

@@ -59,8 +59,8 @@ Vector2 FontManager::getSize(int index, const std::string& text) {
     if (Font* f = font(index)) return f->getSize(text);
     ScriptMessages& messages = ScriptMessages::instance();
     messages.add("ERROR: trying to get size of a font that doesn't exist");
-    messages.add("FontID: " + std::to_string(index));
-    messages.add("Text: " + text);
+    messages.note("FontID: " + std::to_string(index));
+    messages.note("Text: " + text);
     return Vector2(0, 0);
 }
 

@@ -118,7 +118,7 @@ bool VideoPanel::loadSlot(int slot, const std::string& source) {
             glDeleteTextures(1, &name);
         }
         pictures[source] = texture;
-        report("picture '" + file + "', loaded successfully");
+        ScriptMessages::instance().note("picture '" + file + "', loaded successfully");
         return true;
     }
     report("error, unknown video source type '" + source + "', should be file:, picture: or camera:");

@@ -14,7 +14,7 @@ public:
     // The separator names the running test unless a label is given.
     void mark(std::string label = std::string()) {
         if (label.empty()) label = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ScriptMessages::instance().add("-- " + label + " --");
+        ScriptMessages::instance().note("-- " + label + " --");
         position = ScriptMessages::instance().getEntries().size();
     }
 

@@ -94,6 +94,57 @@ TEST(ScriptRuntime, DoStringReportsLoadAndRunErrors) {
     EXPECT_EQ(global("cut"), "1");
 }
 
+// Every error reaches the terminal with the script line it came from: a Lua error with
+// Lua's own place, one raised without a place (error(text, 0), a native function's argument
+// error) with the line where it arose, an engine call's message with its caller's line. The
+// script log keeps the texts as they were.
+TEST(ScriptRuntime, ErrorsCarryTheScriptLine) {
+    script().registerFunction("complain", [](lua_State*) {
+        ScriptMessages::instance().add("complaint");
+        return 0;
+    });
+    writeFile("placed.lua",
+              "function runtimeError() local t = nil; return t.x end\n"
+              "function bareError() error('bare', 0) end\n"
+              "function nativeError() print() end\n"
+              "function engineCall()\n"
+              "  complain()\n"
+              "end\n");
+    ASSERT_TRUE(script().loadFile(Path("placed.lua")));
+    struct Case {
+        const char* call;
+        bool succeeds;
+        const char* logged;
+        const char* placed;
+    };
+    const Case cases[] = {
+        {"runtimeError()", false, "placed.lua:1: attempt to index local 't' (a nil value)",
+         "placed.lua:1: attempt to index local 't' (a nil value)"},
+        {"bareError()", false, "bare", "placed.lua:2: bare"},
+        {"nativeError()", false, "bad argument #1 to 'print' (string expected, got no value)",
+         "placed.lua:3: bad argument #1 to 'print' (string expected, got no value)"},
+        {"engineCall()", true, "complaint", "placed.lua:5: complaint"},
+        // The engine's own texts name no place a user could look up.
+        {"complain()", true, "complaint", "complaint"},
+        {"error('plain', 0)", false, "plain", "plain"},
+    };
+    const ScriptMessages& messages = ScriptMessages::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const size_t before = messages.errorCount();
+        EXPECT_EQ(script().doString(c.call), c.succeeds);
+        EXPECT_EQ(messages.errorCount(), before + 1);
+        const std::string& error = messages.lastError();
+        // The file's place is as Lua names the loaded file, its path maybe shortened in front.
+        const std::string placed = c.placed;
+        EXPECT_TRUE(error.size() >= placed.size() && error.compare(error.size() - placed.size(), placed.size(), placed) == 0)
+            << error;
+        EXPECT_NE(lastMessage().find(c.logged), std::string::npos) << lastMessage();
+        EXPECT_EQ(lastMessage().find("placed.lua:5"), std::string::npos);
+    }
+    EXPECT_EQ(lua_gettop(script().luaState), 0);
+}
+
 TEST(ScriptRuntime, GlobalsAfterInit) {
     for (const char* name : {"print", "dofile", "track", "trackEval", "cGetFunc", "cSetFunc", "rawnext", "next",
                              "pairs", "swrite", "serialize", "returnSerialize", "explode", "fileSerialize"}) {
