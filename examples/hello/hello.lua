@@ -23,7 +23,7 @@ function main()
   mat.crate:addTexture("diffuse", "crate.bmp")
   level.load("box.obj")                    -- a cube of six quads, named "box"
   obj.box:material("crate")
-  obj.box.pos.z = -4.5
+  obj.box.pos.z = -3.5
   level.add("lamp", "pointlight")
   obj.lamp.pos.x, obj.lamp.pos.y, obj.lamp.pos.z = -4, 5, 2
   text.loadFont("mono", "../fonts/dejavu-sans-mono-32.qzf")

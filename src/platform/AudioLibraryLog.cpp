@@ -2,12 +2,14 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -17,11 +19,24 @@ using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char
 using AlsaSetHandler = int (*)(AlsaErrorHandler);
 using AlsaErrorText = const char* (*)(int);
 
-std::mutex heldLock;
-std::vector<std::string> held;  // ALSA's lines, which may come from OpenAL's mixer thread
+// Lines held until taken. They come from OpenAL's mixer thread and the reader thread too;
+// never freed, as the reader thread may outlive static destruction.
+struct Held {
+    std::mutex lock;
+    std::vector<std::string> lines;
+};
+Held& held() {
+    static Held* const instance = new Held;
+    return *instance;
+}
+
+void hold(std::string line) {
+    Held& h = held();
+    const std::lock_guard<std::mutex> guard(h.lock);
+    h.lines.push_back(std::move(line));
+}
+
 AlsaErrorText alsaErrorText = nullptr;
-int logPipe = -1;               // the read end of OpenAL's log file
-std::string partial;            // the start of a line from the pipe, not yet ended
 
 // ALSA's error handler, called as its default one is (which prints to standard error).
 void alsaError(const char* file, int line, const char* function, int error, const char* format, ...) {
@@ -33,26 +48,43 @@ void alsaError(const char* file, int line, const char* function, int error, cons
     std::string message = std::string("ALSA lib ") + (file ? file : "") + ":" + std::to_string(line) + ":(" +
                           (function ? function : "") + ") " + text;
     if (error != 0 && alsaErrorText) message += std::string(": ") + alsaErrorText(error);
-    const std::lock_guard<std::mutex> guard(heldLock);
-    held.push_back(std::move(message));
+    hold(std::move(message));
 }
 
-// OpenAL opens its log by name: a pipe's write end under /proc/self/fd, drained by
-// takeAudioLibraryMessages. The write end stays open for as long as the process runs.
+// OpenAL opens its log by name and never flushes it: a pseudo-terminal's far end, which the
+// C library writes line by line, read by a thread of its own into the held lines.
 void captureOpenAlLog() {
     const char* named = std::getenv("ALSOFT_LOGFILE");
     if (named && named[0]) return;
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return;
-    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
-    ::fcntl(ends[0], F_SETPIPE_SZ, 1 << 20);  // room for a long run's messages between drains
-    const std::string path = "/proc/self/fd/" + std::to_string(ends[1]);
-    if (::access(path.c_str(), W_OK) != 0 || ::setenv("ALSOFT_LOGFILE", path.c_str(), 1) != 0) {
-        ::close(ends[0]);
-        ::close(ends[1]);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return;
+    const char* name = ::grantpt(master) == 0 && ::unlockpt(master) == 0 ? ::ptsname(master) : nullptr;
+    const int far = name ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    termios mode{};
+    if (far < 0 || ::tcgetattr(far, &mode) != 0) {
+        if (far >= 0) ::close(far);
+        ::close(master);
         return;
     }
-    logPipe = ends[0];
+    ::cfmakeraw(&mode);  // no echo, and '\n' stays '\n'
+    ::tcsetattr(far, TCSANOW, &mode);
+    if (::setenv("ALSOFT_LOGFILE", name, 1) != 0) {
+        ::close(far);
+        ::close(master);
+        return;
+    }
+    // `far` stays open: the terminal lives on between OpenAL's writes.
+    std::thread([master] {
+        std::string partial;
+        char chunk[4096];
+        for (ssize_t got; (got = ::read(master, chunk, sizeof chunk)) > 0;) {
+            partial.append(chunk, std::size_t(got));
+            std::size_t start = 0;
+            for (std::size_t end; (end = partial.find('\n', start)) != std::string::npos; start = end + 1)
+                if (end > start) hold(partial.substr(start, end - start));
+            partial.erase(0, start);
+        }
+    }).detach();
 }
 
 // The ALSA library OpenAL loads is the one loaded here (the same soname): its handler stays.
@@ -76,18 +108,9 @@ void captureAudioLibraryMessages() {
 
 std::vector<std::string> takeAudioLibraryMessages() {
     std::vector<std::string> lines;
-    {
-        const std::lock_guard<std::mutex> guard(heldLock);
-        lines.swap(held);
-    }
-    if (logPipe < 0) return lines;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = ::read(logPipe, chunk, sizeof chunk)) > 0) partial.append(chunk, std::size_t(got));
-    std::size_t start = 0;
-    for (std::size_t end; (end = partial.find('\n', start)) != std::string::npos; start = end + 1)
-        if (end > start) lines.push_back(partial.substr(start, end - start));
-    partial.erase(0, start);
+    Held& h = held();
+    const std::lock_guard<std::mutex> guard(h.lock);
+    lines.swap(h.lines);
     return lines;
 }
 

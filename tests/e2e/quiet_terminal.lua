@@ -3,6 +3,8 @@
 engine.window.size.x = 160
 engine.window.size.y = 120
 
+function main() end
+
 function perframe()
   time = 1
   fps = 60
