@@ -14,10 +14,11 @@ elif [ ! -e "$start" ]; then
   exit 1
 fi
 build="$root/build/release"
-# A build that is current (ninja has nothing to do for the player) runs at once: the package
-# check and the configure step are for a first or changed build.
-if ! [ -x "$build/qzplayer" ] || ! command -v ninja >/dev/null ||
-   [ "$(ninja -C "$build" -n qzplayer 2>/dev/null | tail -n 1)" != "ninja: no work to do." ]; then
+# A build that is current (ninja, asked for the player, has nothing to do) runs at once: the
+# package check and the configure step are for a first or changed build. (A dry run cannot
+# tell: the check of the globbed source folders always shows as work.)
+if ! [ -x "$build/qzplayer" ] || ! [ -f "$build/build.ninja" ] || ! command -v ninja >/dev/null ||
+   [ "$(ninja -C "$build" qzplayer 2>/dev/null | tail -n 1)" != "ninja: no work to do." ]; then
   "$root/scripts/setup.sh"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" --target qzplayer
