@@ -13,10 +13,16 @@ elif [ ! -e "$start" ]; then
   echo "run: start file not found: $start" >&2
   exit 1
 fi
-"$root/scripts/setup.sh"
 build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target qzplayer
+# A build that is current (ninja, asked for the player, has nothing to do) runs at once: the
+# package check and the configure step are for a first or changed build. (A dry run cannot
+# tell: the check of the globbed source folders always shows as work.)
+if ! [ -x "$build/qzplayer" ] || ! [ -f "$build/build.ninja" ] || ! command -v ninja >/dev/null ||
+   [ "$(ninja -C "$build" qzplayer 2>/dev/null | tail -n 1)" != "ninja: no work to do." ]; then
+  "$root/scripts/setup.sh"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" --target qzplayer
+fi
 folder=$(cd "$(dirname "$start")" && pwd)
 start=$folder/$(basename "$start")
 cd "$folder"

@@ -61,6 +61,17 @@ void finish(PolyMesh* mesh) {
     mesh->vertices.back().primitiveMarker = 1;
 }
 
+// A face line into the mesh; false when the line cannot be read. A face of fewer than
+// three corners is dropped with a message and the import goes on.
+bool readFace(std::string_view line, const ObjLists& lists, PolyMesh& mesh) {
+    switch (readObjFace(line, lists, mesh.vertices)) {
+    case ObjFace::Read: return true;
+    case ObjFace::TooFewCorners: ScriptMessages::instance().add("face dropped, incorrect size"); return true;
+    case ObjFace::Unreadable: return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 ObjectRef Level::addUnnamedPolymesh() {
@@ -97,10 +108,7 @@ bool Level::importObj(Path path) {
 
         const ObjLine kind = objLineKind(line);
         switch (kind) {
-        case ObjLine::Comment: continue;
-        case ObjLine::Unknown:
-            messages.add("unknown .obj file content line " + std::to_string(lineNumber));
-            return false;
+        case ObjLine::Skipped: continue;
         case ObjLine::Object: {
             finish(mesh);
             mesh = nullptr;
@@ -123,10 +131,10 @@ bool Level::importObj(Path path) {
             mesh = static_cast<PolyMesh*>(addUnnamedPolymesh().object);
             reserveFaces(*mesh, facesAhead(std::string_view(line.data(), std::size_t(contents.data() + contents.size() - line.data()))));
         }
-        if (kind == ObjLine::Face) {
-            if (const char* dropped = readObjFace(line, lists, mesh->vertices)) messages.add(dropped);
-        } else {
-            readObjData(kind, line, lists);
+        const bool read = kind == ObjLine::Face ? readFace(line, lists, *mesh) : readObjData(kind, line, lists);
+        if (!read) {
+            messages.add("unknown .obj file content line " + std::to_string(lineNumber));
+            return false;
         }
     }
     finish(mesh);

@@ -6,14 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <cstddef>
 
 #include "scene/PolyMesh.h"
 
 namespace {
-
-constexpr long noIndex = LONG_MIN;  // an empty part
-
-bool startsWith(std::string_view line, std::string_view start) { return line.substr(0, start.size()) == start; }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -74,81 +71,163 @@ bool readFloat(const char*& p, const char* end, float& value) {
     return true;
 }
 
-// An index as scanf "%d" reads it, 0 when the part holds none.
-long readIndex(std::string_view part) {
-    const char* p = part.data();
-    const char* end = p + part.size();
-    while (p < end && isSpace(*p)) ++p;
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Where the line's first word begins and ends.
+struct Word {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+Word firstWord(std::string_view line) {
+    Word word;
+    while (word.begin < line.size() && isBlank(line[word.begin])) ++word.begin;
+    word.end = word.begin;
+    while (word.end < line.size() && !isBlank(line[word.end])) ++word.end;
+    return word;
+}
+
+// An index as written, or false when the text is not one whole decimal integer.
+bool readIndex(std::string_view text, long& value) {
+    const char* p = text.data();
+    const char* end = p + text.size();
     if (p < end && *p == '+') ++p;
-    long value = 0;
     const auto [next, error] = std::from_chars(p, end, value);
-    if (error == std::errc::result_out_of_range) return 0;
-    return error == std::errc() ? value : 0;
+    return error == std::errc() && next == end && p != end;
+}
+
+// The list element an index names: i from 1, or -i counting back from the end.
+bool resolveIndex(long index, std::size_t size, std::size_t& element) {
+    if (index > 0 && std::size_t(index) <= size) {
+        element = std::size_t(index - 1);
+        return true;
+    }
+    if (index < 0 && std::size_t(-(index + 1)) < size) {
+        element = size - std::size_t(-(index + 1)) - 1;
+        return true;
+    }
+    return false;
+}
+
+constexpr std::size_t none = std::size_t(-1);
+
+struct Corner {
+    std::size_t position;
+    std::size_t texCoord;  // none: zero texture coordinates
+    std::size_t normal;    // none: the face's normal
+};
+
+// One corner "p", "p/t", "p//n" or "p/t/n" into list elements.
+bool readCorner(std::string_view text, const ObjLists& lists, Corner& corner) {
+    corner.texCoord = corner.normal = none;
+    std::string_view parts[3];
+    int count = 0;
+    for (;;) {
+        const std::size_t slash = text.find('/');
+        if (count == 3) return false;
+        parts[count++] = text.substr(0, slash);
+        if (slash == std::string_view::npos) break;
+        text.remove_prefix(slash + 1);
+    }
+    long index = 0;
+    if (!readIndex(parts[0], index) || !resolveIndex(index, lists.positions.size(), corner.position)) return false;
+    if (count > 1 && !parts[1].empty() &&
+        (!readIndex(parts[1], index) || !resolveIndex(index, lists.texCoords.size(), corner.texCoord)))
+        return false;
+    if (count > 2 && !parts[2].empty() &&
+        (!readIndex(parts[2], index) || !resolveIndex(index, lists.normals.size(), corner.normal)))
+        return false;
+    return true;
+}
+
+// The unit normal of a flat or nearly flat polygon (Newell's sums), zero when it has no area.
+Vector3 polygonNormal(const std::vector<Corner>& corners, const ObjLists& lists) {
+    Vector3 sum(0, 0, 0);
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const Vector3& a = lists.positions[corners[i].position];
+        const Vector3& b = lists.positions[corners[(i + 1) % corners.size()].position];
+        sum.x += (a.y - b.y) * (a.z + b.z);
+        sum.y += (a.z - b.z) * (a.x + b.x);
+        sum.z += (a.x - b.x) * (a.y + b.y);
+    }
+    const float length = sum.length();
+    return length > 0 ? Vector3(sum.x / length, sum.y / length, sum.z / length) : Vector3(0, 0, 0);
 }
 
 }  // namespace
 
 ObjLine objLineKind(std::string_view line) {
-    if (startsWith(line, "g ") || startsWith(line, "o ")) return ObjLine::Object;
-    if (startsWith(line, "v ")) return ObjLine::Position;
-    if (startsWith(line, "vn ")) return ObjLine::Normal;
-    if (startsWith(line, "vt ")) return ObjLine::TexCoord;
-    if (startsWith(line, "f ")) return ObjLine::Face;
-    if (startsWith(line, "#")) return ObjLine::Comment;
-    return ObjLine::Unknown;
+    const Word word = firstWord(line);
+    const std::string_view key = line.substr(word.begin, word.end - word.begin);
+    if (key.size() == 1) {
+        switch (key[0]) {
+        case 'v': return ObjLine::Position;
+        case 'f': return ObjLine::Face;
+        case 'o':
+        case 'g':
+            for (char c : objObjectName(line))
+                if (!isBlank(c)) return ObjLine::Object;
+            return ObjLine::Skipped;
+        default: return ObjLine::Skipped;
+        }
+    }
+    if (key == "vn") return ObjLine::Normal;
+    if (key == "vt") return ObjLine::TexCoord;
+    return ObjLine::Skipped;
 }
 
-std::string_view objObjectName(std::string_view line) { return line.size() > 2 ? line.substr(2) : std::string_view(); }
+std::string_view objObjectName(std::string_view line) {
+    const Word word = firstWord(line);
+    return word.end < line.size() ? line.substr(word.end + 1) : std::string_view();
+}
 
-void readObjData(ObjLine kind, std::string_view line, ObjLists& lists) {
-    const std::size_t skip = kind == ObjLine::Position ? 1 : 2;
-    const char* p = line.data() + skip;
+bool readObjData(ObjLine kind, std::string_view line, ObjLists& lists) {
+    const char* p = line.data() + firstWord(line).end;
     const char* end = line.data() + line.size();
     float v[3] = {0.0f, 0.0f, 0.0f};
-    for (float& value : v)
-        if (!readFloat(p, end, value)) break;
+    const int used = kind == ObjLine::TexCoord ? 2 : 3;
+    for (int i = 0; i < used; ++i) {
+        while (p < end && isBlank(*p)) ++p;
+        if (p == end) break;
+        if (!readFloat(p, end, v[i]) || (p < end && !isBlank(*p))) return false;
+    }
     switch (kind) {
     case ObjLine::Position: lists.positions.emplace_back(v[0], v[1], v[2]); break;
     case ObjLine::Normal: lists.normals.emplace_back(v[0], v[1], v[2]); break;
     case ObjLine::TexCoord: lists.texCoords.emplace_back(v[0], v[1]); break;
     default: break;
     }
+    return true;
 }
 
-const char* readObjFace(std::string_view line, const ObjLists& lists, std::vector<Vertex>& out) {
-    static const char* const incorrectSize = "face dropped, incorrect size";
-    static const char* const badIndex = "face dropped, bad index";
-    std::string_view rest = line.substr(2);
-    // Exactly three pieces between single spaces (an empty piece counts), each of exactly
-    // three parts between '/'.
-    std::string_view corners[3];
-    for (int c = 0; c < 3; ++c) {
-        const std::size_t space = rest.find(' ');
-        if ((c < 2) != (space != std::string_view::npos)) return incorrectSize;
-        corners[c] = rest.substr(0, space);
-        if (space != std::string_view::npos) rest.remove_prefix(space + 1);
+ObjFace readObjFace(std::string_view line, const ObjLists& lists, std::vector<Vertex>& out) {
+    thread_local std::vector<Corner> corners;
+    corners.clear();
+    bool needsNormal = false;
+    std::size_t at = firstWord(line).end;
+    while (at < line.size()) {
+        while (at < line.size() && isBlank(line[at])) ++at;
+        std::size_t stop = at;
+        while (stop < line.size() && !isBlank(line[stop])) ++stop;
+        if (stop == at) break;
+        Corner& corner = corners.emplace_back();
+        if (!readCorner(line.substr(at, stop - at), lists, corner)) return ObjFace::Unreadable;
+        needsNormal |= corner.normal == none;
+        at = stop;
     }
-    long index[3][3];
-    for (int c = 0; c < 3; ++c) {
-        std::string_view corner = corners[c];
-        for (int part = 0; part < 3; ++part) {
-            const std::size_t slash = corner.find('/');
-            if ((part < 2) != (slash != std::string_view::npos)) return incorrectSize;
-            const std::string_view text = corner.substr(0, slash);
-            index[c][part] = text.empty() ? noIndex : readIndex(text);
-            if (slash != std::string_view::npos) corner.remove_prefix(slash + 1);
-        }
-    }
-    const std::size_t sizes[3] = {lists.positions.size(), lists.texCoords.size(), lists.normals.size()};
-    for (const auto& corner : index)
-        for (int part = 0; part < 3; ++part)
-            if (corner[part] != noIndex && (corner[part] < 1 || std::size_t(corner[part]) > sizes[part])) return badIndex;
-    for (const auto& corner : index) {
+    if (corners.size() < 3) return ObjFace::TooFewCorners;
+    const Vector3 faceNormal = needsNormal ? polygonNormal(corners, lists) : Vector3(0, 0, 0);
+    auto emit = [&](const Corner& corner) {
         Vertex& vertex = out.emplace_back();
-        if (corner[0] != noIndex) vertex.pos = lists.positions[std::size_t(corner[0] - 1)];
-        if (corner[1] != noIndex)
-            for (Vector2& pair : vertex.texCoords) pair = lists.texCoords[std::size_t(corner[1] - 1)];
-        if (corner[2] != noIndex) vertex.normal = lists.normals[std::size_t(corner[2] - 1)];
+        vertex.pos = lists.positions[corner.position];
+        if (corner.texCoord != none)
+            for (Vector2& pair : vertex.texCoords) pair = lists.texCoords[corner.texCoord];
+        vertex.normal = corner.normal != none ? lists.normals[corner.normal] : faceNormal;
+    };
+    for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
+        emit(corners[0]);
+        emit(corners[i]);
+        emit(corners[i + 1]);
     }
-    return nullptr;
+    return ObjFace::Read;
 }

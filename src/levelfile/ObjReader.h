@@ -8,30 +8,39 @@
 
 struct Vertex;
 
-// The lines of a Wavefront OBJ file that the mesh import knows, told apart by their first
-// characters (letter case counts).
-enum class ObjLine { Object, Position, Normal, TexCoord, Face, Comment, Unknown };
+// The statements of a Wavefront OBJ line that the mesh import knows, told apart by the
+// line's first word (letter case counts). Blank lines, comments and the statements the
+// import does not use (materials, smoothing groups, lines, ...) are Skipped.
+enum class ObjLine { Object, Position, Normal, TexCoord, Face, Skipped };
 
-// What the lines of one file have given so far: face indices name these, from 1, whatever
-// object they belong to.
+// What the lines of one file have given so far: face indices name these, from 1 (or from
+// the end, counting back from -1), whatever object they belong to.
 struct ObjLists {
     std::vector<Vector3> positions;
     std::vector<Vector3> normals;
     std::vector<Vector2> texCoords;
 };
 
-// The kind of a line, without its line end ('\n' and one '\r').
+// The kind of a line, without its line end ('\n' and one '\r'). An object or group line
+// without a name is Skipped.
 ObjLine objLineKind(std::string_view line);
 
 // The name of an object or group line: everything after "o " or "g ", unchanged.
 std::string_view objObjectName(std::string_view line);
 
 // Reads a position, normal or texture-coordinate line into the lists; numbers the line
-// does not hold count as 0.
-void readObjData(ObjLine kind, std::string_view line, ObjLists& lists);
+// does not hold count as 0, numbers past those used are ignored. False, with nothing
+// added, when a number the line holds cannot be read.
+bool readObjData(ObjLine kind, std::string_view line, ObjLists& lists);
 
-// Reads a face line: three corners "p/t/n" (each part may be empty) become three new
-// vertices appended to `out`. A face of another shape gives "face dropped, incorrect
-// size", an index of 0, below 0 or past its list "face dropped, bad index"; the face is
-// then dropped whole and the message returned, else null.
-const char* readObjFace(std::string_view line, const ObjLists& lists, std::vector<Vertex>& out);
+enum class ObjFace {
+    Read,          // its triangles were appended
+    TooFewCorners, // fewer than three corners: dropped
+    Unreadable,    // a corner that is not "p", "p/t", "p//n" or "p/t/n", or an index out of its list
+};
+
+// Reads a face line: n corners become the fan of n - 2 triangles around the first one,
+// three new vertices each, appended to `out`. A corner without texture coordinates gets
+// zero ones; one without a normal gets the face's own normal. A face that is not Read
+// appends nothing.
+ObjFace readObjFace(std::string_view line, const ObjLists& lists, std::vector<Vertex>& out);

@@ -9,6 +9,7 @@
 
 #include "core/Logger.h"
 #include "core/ScriptMessages.h"
+#include "platform/AudioLibraryLog.h"
 #include "render/Hardware.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -118,7 +119,10 @@ bool Audio::openDevice() {
 
 bool Audio::init() {
     audioLog().write("[Audio] init");
-    if (!openDevice()) {
+    platform::captureAudioLibraryMessages();
+    const bool opened = openDevice();
+    logLibraryMessages();
+    if (!opened) {
         hardware.audio = false;
         return false;
     }
@@ -146,7 +150,12 @@ bool Audio::shutdown() {
         alcCloseDevice(audio.device);
         audio.device = nullptr;
     }
+    logLibraryMessages();
     return true;
+}
+
+void Audio::logLibraryMessages() {
+    for (const std::string& line : platform::takeAudioLibraryMessages()) audioLog().writeString(line);
 }
 
 Vector3d Audio::listenerPosition() {

@@ -61,6 +61,8 @@ public:
 
 private:
     void updateListener();
+    // The sound libraries' own messages since the last call, into the audio log.
+    static void logLibraryMessages();
 
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;

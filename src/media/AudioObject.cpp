@@ -694,6 +694,7 @@ Audio::~Audio() {
 void Audio::update() {
     // By index: nothing is appended during an update, but the list is never cached.
     for (size_t i = 0; i < audio.objects.size(); ++i) audio.objects[i]->update();
+    logLibraryMessages();
     if (!audio.initialised) return;
     audio.updateListener();
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "core/Logger.h"
 #include "core/MD5.h"
@@ -53,13 +55,28 @@ bool compileGlslStage(GLhandleARB program, GLhandleARB shader, const std::string
     return true;
 }
 
+// A file that does not open is logged by name, unless its whole folder is missing: that is
+// logged once, as what it switches off (a game that ships no shaders folder).
+void reportUnreadable(const std::string& absolute) {
+    static std::set<std::string> missingFolders;
+    const std::size_t slash = absolute.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : absolute.substr(0, slash);
+    if (platform::folderExists(folder)) {
+        log().writeString("Could not open file '" + absolute + "'");
+        return;
+    }
+    if (missingFolders.insert(folder).second)
+        log().writeString("no folder '" + folder +
+                          "': glow, blur, mirrors, water and the built-in shader programs are switched off");
+}
+
 // Reads the record's file into the source of its stage and compares the file's digest with
 // the expected one (when given); false, logged, when the file does not open.
 bool readSource(Shader& shader, bool fragment, const std::string& expectedDigest) {
     std::string& source = fragment ? shader.fragmentSource : shader.vertexSource;
     const std::string absolute = shader.path.absolute();
     if (!readWholeFile(absolute, source)) {
-        log().writeString("Could not open file '" + absolute + "'");
+        reportUnreadable(absolute);
         return false;
     }
     (fragment ? shader.fragmentSourceLength : shader.vertexSourceLength) = static_cast<int32_t>(source.size());

@@ -1,5 +1,5 @@
 // The OBJ line reader: every line of the input classified and read into the shared lists,
-// faces into one vertex list, as the mesh import reads a file.
+// faces into one vertex list (fans of triangles), as the mesh import reads a file.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -21,11 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             objObjectName(line);
         } else if (kind == ObjLine::Face) {
             const size_t before = vertices.size();
-            const char* dropped = readObjFace(line, lists, vertices);
-            // A face is added whole or not at all.
-            if (vertices.size() != before + (dropped ? 0 : 3)) __builtin_trap();
-        } else if (kind != ObjLine::Comment && kind != ObjLine::Unknown) {
-            readObjData(kind, line, lists);
+            const ObjFace face = readObjFace(line, lists, vertices);
+            // A face is added whole, as whole triangles, or not at all.
+            const size_t added = vertices.size() - before;
+            if (face == ObjFace::Read ? added < 3 || added % 3 != 0 : added != 0) __builtin_trap();
+        } else if (kind != ObjLine::Skipped) {
+            const size_t before = lists.positions.size() + lists.normals.size() + lists.texCoords.size();
+            const bool read = readObjData(kind, line, lists);
+            if (lists.positions.size() + lists.normals.size() + lists.texCoords.size() != before + (read ? 1 : 0))
+                __builtin_trap();
         }
     }
     return 0;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "FontFiles.h"
 
 using fonttest::Bytes;
@@ -102,6 +106,47 @@ TEST(FontFile, GlyphCellsAndTextureCoordinates) {
     EXPECT_FLOAT_EQ(narrow[1].texLeft, 0.12f);
     EXPECT_FLOAT_EQ(narrow[7].texLeft, 0.84f);
     EXPECT_FLOAT_EQ(narrow[8].texTop, 0.0625f);
+}
+
+// The fonts that come with the examples, made by scripts/make_font: every printable
+// character inks its own cell inside its quad, on one baseline, at one advance.
+TEST(FontFile, ShippedFontsLoad) {
+    for (const char* name : {"dejavu-sans-mono-16.qzf", "dejavu-sans-mono-32.qzf"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(QZ_SHADER_DIR "/../examples/fonts/") + name, std::ios::binary);
+        ASSERT_TRUE(in);
+        const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const FontFileResult result = read(bytes, 1024);
+        ASSERT_EQ(result.error, FontFileError::None);
+        const FontFileData& font = result.data;
+        const int cellW = font.width / 8, cellH = font.height / 16;
+        // The lowest inked row of a glyph's cell, -1 for none; ink outside the glyph's quad fails.
+        auto lowestInk = [&](int c) {
+            const FontGlyph& g = font.glyphs[size_t(c)];
+            int lowest = -1;
+            for (int y = 0; y < cellH; ++y)
+                for (int x = 0; x < cellW; ++x)
+                    if (font.bitmap[size_t(((c / 8) * cellH + y) * font.width + (c % 8) * cellW + x)] != 0) {
+                        EXPECT_TRUE(x < g.width && y < g.height) << "ink outside the quad of " << char(c);
+                        lowest = y;
+                    }
+            return lowest;
+        };
+        const float advance = font.glyphs['M'].advanceX;
+        EXPECT_GT(advance, 0);
+        for (int c = 32; c < 127; ++c) {
+            const FontGlyph& g = font.glyphs[size_t(c)];
+            EXPECT_EQ(g.advanceX, advance) << char(c);
+            EXPECT_EQ(float(g.height), font.lineHeight) << char(c);
+            EXPECT_EQ(g.offsetY, font.lineHeight) << char(c);  // the quad's top on the line's top
+            EXPECT_EQ(lowestInk(c) >= 0, c != ' ') << char(c);
+        }
+        for (int c : {0, 10, 127}) EXPECT_EQ(lowestInk(c), -1);
+        const int baseline = lowestInk('H');
+        for (char c : {'E', 'L', 'W', 'D', 'x', '1'}) EXPECT_NEAR(lowestInk(c), baseline, 1) << c;
+        EXPECT_GT(lowestInk('g'), baseline + 1);
+        EXPECT_LT(lowestInk('^'), baseline - font.lineHeight / 4);
+    }
 }
 
 }  // namespace

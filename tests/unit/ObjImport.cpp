@@ -1,5 +1,5 @@
-// Level::importObj and the OBJ line reader: triangle-list polymeshes from the supported
-// lines, and the lines and faces that stop the import or are dropped.
+// Level::importObj and the OBJ line reader: triangle-list polymeshes from the lines it
+// reads, the lines it skips, and the lines and faces that stop the import or are dropped.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -84,80 +84,238 @@ TEST_F(ObjImport, ABoxBecomesOneTriangleList) {
     for (int i = 0; i < 36; ++i) EXPECT_EQ(mesh("box2")->vertices[i].pos, m->vertices[i].pos) << i;
 }
 
-TEST_F(ObjImport, FacesOfTheWrongShapeOrWithBadIndicesAreDropped) {
-    struct Case {
-        const char* face;
-        const char* message;  // nullptr: kept
-    } cases[] = {
-        {"f 1//1 2//1 3//1", nullptr},
-        {"f 1 2 3", "face dropped, incorrect size"},
-        {"f 1/1/1 2/1/1 3/1/1 1/1/1", "face dropped, incorrect size"},
-        {"f 1/1/1 2/1/1 3/1/1 ", "face dropped, incorrect size"},
-        {"f 1/1/1  2/1/1 3/1/1", "face dropped, incorrect size"},
-        {"f 1/1 2/1 3/1", "face dropped, incorrect size"},
-        {"f 1/1/1 2/1/1 99/1/1", "face dropped, bad index"},
-        {"f 0/1/1 2/1/1 3/1/1", "face dropped, bad index"},
-        {"f -1/1/1 2/1/1 3/1/1", "face dropped, bad index"},
-        {"f 1/2/1 2/1/1 3/1/1", "face dropped, bad index"},
-        {"f 1/1/2 2/1/1 3/1/1", "face dropped, bad index"},
-    };
-    ObjLists lists;
-    lists.positions = {Vector3(1, 2, 3), Vector3(4, 5, 6), Vector3(7, 8, 9)};
-    lists.texCoords = {Vector2(0.5f, 0.25f)};
-    lists.normals = {Vector3(0, 1, 0)};
-    for (const Case& c : cases) {
-        ASSERT_EQ(objLineKind(c.face), ObjLine::Face);
-        std::vector<Vertex> out;
-        const char* message = readObjFace(c.face, lists, out);
-        EXPECT_STREQ(message, c.message) << c.face;
-        EXPECT_EQ(out.size(), c.message ? 0u : 3u) << c.face;
-    }
-    // Empty middle parts: positions and normals, zero texture coordinates.
-    std::vector<Vertex> out;
-    readObjFace("f 1//1 2//1 3//1", lists, out);
-    EXPECT_EQ(out[2].pos, Vector3(7, 8, 9));
-    EXPECT_EQ(out[2].normal, Vector3(0, 1, 0));
-    EXPECT_EQ(out[2].texCoords[0], Vector2(0, 0));
+// Four corners of a unit square at z = 0 (counter-clockwise seen from +z) and a fifth
+// above it, two texture coordinates and a normal; the lines after it start at line 10.
+const char* const square = "o m\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 1.5 0\nvt 0 0\nvt 1 1\nvn 0 0 -1\n";
 
-    // Through the import: the dropped face's message, and the import goes on.
-    ASSERT_TRUE(import("o tri\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1//  2// 3//\nf 1// 2// 3//\n"));
-    EXPECT_EQ(mesh("tri")->vertexCount, 3);
-    EXPECT_EQ(messages(), (std::vector<std::string>{"face dropped, incorrect size [X2]"}));
+TEST_F(ObjImport, LinesAsOtherToolsWriteThem) {
+    struct Case {
+        const char* lines;  // after `square`
+        int triangles;      // of mesh m; -1: the import fails
+        const char* message;  // the newest script message, or "" for none
+    } cases[] = {
+        {"\n   \n# comment\n\t\nf 1 2 3\n\n", 1, ""},
+        {"mtllib a.mtl\nusemtl stone\ns 1\ns off\nl 1 2\nvp 0.5\ncstype bezier\nO big\nf 1 2 3\n", 1, ""},
+        {"g\nf 1 2 3\ng   \nf 1 2 3\n", 2, ""},  // groups without a name keep the mesh
+        {"f 1 2 3 4\n", 2, ""},
+        {"f 1 2 3 5 4\n", 3, ""},
+        {"f -5 -4 -3\n", 1, ""},
+        {"f 1/1 2/2 3/1\n", 1, ""},
+        {"f 1//1 2//1 3//1\n", 1, ""},
+        {"f 1/1/1 2/2/1 3/1/1 4/2/1\n", 2, ""},
+        {"f 1/-1/-1 2/-2/1 +3//1\n", 1, ""},
+        {"f\t1  2 3 \r\n", 1, ""},
+        {"v 1 2\nv 1 2 3 0.5 0.5 0.5\nvt 0.5\nvt 0.5 0.5 0\nvn 1 0\nf -1/-1/-1 -2/-2/-2 1\n", 1, ""},
+        {"f 1 2\nf 1 2 3\n", 1, "face dropped, incorrect size"},
+        {"f\n", 0, "face dropped, incorrect size"},
+        // Lines that cannot be read stop the import at their number.
+        {"f 1 2 3\nf 1 2 9\n", -1, "unknown .obj file content line 11"},
+        {"f 0 1 2\n", -1, "unknown .obj file content line 10"},
+        {"f -6 1 2\n", -1, "unknown .obj file content line 10"},
+        {"f 1/3 2 3\n", -1, "unknown .obj file content line 10"},
+        {"f 1//2 2 3\n", -1, "unknown .obj file content line 10"},
+        {"f 1/1/1/1 2 3\n", -1, "unknown .obj file content line 10"},
+        {"f /1 2 3\n", -1, "unknown .obj file content line 10"},
+        {"f a 2 3\n", -1, "unknown .obj file content line 10"},
+        {"f 1.5 2 3\n", -1, "unknown .obj file content line 10"},
+        {"f 1 2 99999999999999999999999\n", -1, "unknown .obj file content line 10"},
+        {"\nv 1 x 2\n", -1, "unknown .obj file content line 11"},
+        {"v 1 2 3x\n", -1, "unknown .obj file content line 10"},
+        {"vt 0.5 half\n", -1, "unknown .obj file content line 10"},
+        {"vn 0 1 up\n", -1, "unknown .obj file content line 10"},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        FreshLevelTest::TearDown();
+        FreshLevelTest::SetUp();
+        level().bindScript(false);
+        const bool imported = import(std::string(square) + c.lines, "case" + std::to_string(file++) + ".obj");
+        EXPECT_EQ(imported, c.triangles >= 0);
+        EXPECT_EQ(newestMessage(), c.message);
+        ASSERT_TRUE(mesh("m"));
+        if (c.triangles >= 0) {
+            EXPECT_EQ(mesh("m")->vertexCount, 3 * c.triangles);
+        }
+    }
+}
+
+TEST_F(ObjImport, CornersReadAsFansWithFaceNormalsAndRelativeIndices) {
+    ObjLists lists;
+    for (const char* line : {"v 0 0 0", "v 1 0 0", "v 1 1 0", "v 0 1 0", "vt 0.25 0.5", "vn 0 1 0"})
+        ASSERT_TRUE(readObjData(objLineKind(line), line, lists)) << line;
+
+    // A quad in the fan around its first corner, counter-clockwise like the quad.
+    std::vector<Vertex> out;
+    ASSERT_EQ(readObjFace("f 1 2 3 4", lists, out), ObjFace::Read);
+    ASSERT_EQ(out.size(), 6u);
+    const Vector3 fan[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(out[i].pos, fan[i]) << i;
+        EXPECT_EQ(out[i].normal, Vector3(0, 0, 1)) << i;  // the face's own normal
+        EXPECT_EQ(out[i].texCoords[0], Vector2(0, 0)) << i;
+    }
+    // Turned the other way, the face's normal turns too; a given normal wins over it.
+    out.clear();
+    ASSERT_EQ(readObjFace("f 4/1 3/1 2/1//1", lists, out), ObjFace::Unreadable);
+    ASSERT_EQ(readObjFace("f 4/1 3/1 -3//1", lists, out), ObjFace::Read);
+    EXPECT_EQ(out[0].normal, Vector3(0, 0, -1));
+    EXPECT_EQ(out[2].normal, Vector3(0, 1, 0));
+    EXPECT_EQ(out[0].texCoords[7], Vector2(0.25f, 0.5f));
+    EXPECT_EQ(out[2].texCoords[7], Vector2(0, 0));
+    // -1 is the newest of each list.
+    EXPECT_EQ(out[2].pos, Vector3(1, 0, 0));
+    out.clear();
+    ASSERT_EQ(readObjFace("f -1 -2 -3", lists, out), ObjFace::Read);
+    EXPECT_EQ(out[0].pos, Vector3(0, 1, 0));
+    EXPECT_EQ(out[2].pos, Vector3(1, 0, 0));
+    // A face with no area gets a zero normal, not one of not-a-numbers.
+    out.clear();
+    ASSERT_EQ(readObjFace("f 1 2 1", lists, out), ObjFace::Read);
+    EXPECT_EQ(out[0].normal, Vector3(0, 0, 0));
+
+    // Only the first word decides the kind.
+    EXPECT_EQ(objLineKind("vn\t0 1 0"), ObjLine::Normal);
+    EXPECT_EQ(objLineKind("  v 1 2 3"), ObjLine::Position);
+    EXPECT_EQ(objLineKind("vertex 1 2 3"), ObjLine::Skipped);
+    EXPECT_EQ(objLineKind("g"), ObjLine::Skipped);
+    EXPECT_EQ(objLineKind("g wall"), ObjLine::Object);
+    EXPECT_EQ(objObjectName("g wall"), "wall");
+}
+
+// The eight corners of a cube and its six faces as quads, counter-clockwise from outside,
+// with each face's outward normal.
+const int cubeQuads[6][4] = {{5, 6, 7, 8}, {2, 1, 4, 3}, {6, 2, 3, 7}, {1, 5, 8, 4}, {8, 7, 3, 4}, {1, 2, 6, 5}};
+const char* const cubeNormals[6] = {"0 0 1", "0 0 -1", "1 0 0", "-1 0 0", "0 1 0", "0 -1 0"};
+
+enum class ToolStyle {
+    Objects,   // header, mtllib, "o" per object, usemtl, "s" lines, quads with p/t/n
+    Groups,    // "g" per object, relative p//n corners, edges as "l" lines
+    Positions  // no object line, plain position corners, a triangle among the quads
+};
+
+// A cube (and, in the first two styles, a floor quad) as modelling tools write files.
+std::string toolFile(ToolStyle style) {
+    std::string text;
+    auto add = [&](const std::string& line) { text += line + "\n"; };
+    if (style != ToolStyle::Positions) {
+        add("# Exported scene");
+        add("# 2 objects");
+        add("");
+        add("mtllib scene.mtl");
+    }
+    add(style == ToolStyle::Groups ? "g Cube" : style == ToolStyle::Objects ? "o Cube" : "# cube");
+    for (int i = 0; i < 8; ++i)
+        add("v " + std::string(i & 1 ? "1.000000" : "-1.000000") + (i & 2 ? " 1.000000" : " -1.000000") +
+            (i & 4 ? " 1.000000" : " -1.000000"));
+    // Corner number i of the file's order above: bit 0 x, bit 1 y, bit 2 z.
+    const int fileIndex[9] = {0, 1, 2, 4, 3, 5, 6, 8, 7};  // cube corner -> line
+    if (style == ToolStyle::Objects)
+        for (const char* uv : {"vt 0 0", "vt 1 0", "vt 1 1", "vt 0 1"}) add(uv);
+    if (style != ToolStyle::Positions)
+        for (const char* n : cubeNormals) add(std::string("vn ") + n);
+    add(style == ToolStyle::Objects ? "usemtl Crate" : "usemtl default");
+    add("s off");
+    for (int f = 0; f < 6; ++f) {
+        std::string line = "f";
+        for (int c = 0; c < 4; ++c) {
+            const int p = fileIndex[cubeQuads[f][c]];
+            switch (style) {
+            case ToolStyle::Objects:
+                line += " " + std::to_string(p) + "/" + std::to_string(c + 1) + "/" + std::to_string(f + 1);
+                break;
+            case ToolStyle::Groups:
+                line += " " + std::to_string(p - 9) + "//" + std::to_string(f - 6);
+                break;
+            case ToolStyle::Positions:
+                if (f == 5 && c == 3) break;  // the bottom as a triangle
+                line += " " + std::to_string(p);
+                break;
+            }
+        }
+        add(line);
+        if (f == 2 && style == ToolStyle::Objects) add("s 1");
+    }
+    if (style == ToolStyle::Groups) add("l 1 2 4 3 1");
+    if (style == ToolStyle::Positions) return text;
+    add(style == ToolStyle::Groups ? "g Floor" : "o Floor");
+    for (const char* v : {"v -5 -2 -5", "v -5 -2 5", "v 5 -2 5", "v 5 -2 -5"}) add(v);
+    add("vn 0 1 0");
+    add("usemtl Ground");
+    add(style == ToolStyle::Objects ? "f 9/1/7 10/2/7 11/3/7 12/4/7" : "f -4//-1 -3//-1 -2//-1 -1//-1");
+    return text;
+}
+
+TEST_F(ObjImport, FilesAsModellingToolsWriteThem) {
+    struct Case {
+        ToolStyle style;
+        const char* cube;
+        int cubeTriangles;
+        const char* floor;
+    } cases[] = {
+        {ToolStyle::Objects, "Cube", 12, "Floor"},
+        {ToolStyle::Groups, "Cube", 12, "Floor"},
+        {ToolStyle::Positions, "unnamed", 11, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string text = toolFile(c.style);
+        SCOPED_TRACE(text);
+        FreshLevelTest::TearDown();
+        FreshLevelTest::SetUp();
+        level().bindScript(false);
+        ASSERT_TRUE(import(text));
+        EXPECT_TRUE(messages().empty());
+        PolyMesh* cube = mesh(c.cube);
+        ASSERT_TRUE(cube);
+        ASSERT_EQ(cube->vertexCount, 3 * c.cubeTriangles);
+        EXPECT_EQ(cube->vertices.back().primitiveMarker, 1);
+        // Every triangle faces out of the cube, whether its normal was given or made.
+        for (int t = 0; t < c.cubeTriangles; ++t) {
+            const Vertex* v = &cube->vertices[size_t(3 * t)];
+            const Vector3 centre((v[0].pos.x + v[1].pos.x + v[2].pos.x) / 3, (v[0].pos.y + v[1].pos.y + v[2].pos.y) / 3,
+                                 (v[0].pos.z + v[1].pos.z + v[2].pos.z) / 3);
+            const Vector3 turn = (v[1].pos - v[0].pos).cross(v[2].pos - v[0].pos);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_GT(v[k].normal.dot(centre), 0.3f) << "triangle " << t;
+                EXPECT_GT(v[k].normal.dot(turn), 0.0f) << "triangle " << t;
+                EXPECT_NEAR(v[k].normal.length(), 1.0f, 1e-6f);
+            }
+        }
+        if (c.style == ToolStyle::Objects) {
+            EXPECT_EQ(cube->vertices[2].texCoords[0], Vector2(1, 1));
+        }
+        if (c.floor) {
+            ASSERT_TRUE(mesh(c.floor));
+            EXPECT_EQ(mesh(c.floor)->vertexCount, 6);
+            EXPECT_EQ(mesh(c.floor)->vertices[0].normal, Vector3(0, 1, 0));
+            EXPECT_EQ(mesh(c.floor)->vertices[0].pos, Vector3(-5, -2, -5));
+        }
+    }
 }
 
 TEST_F(ObjImport, NumbersTheLineDoesNotHoldCountAsZero) {
     ObjLists lists;
-    readObjData(ObjLine::Position, "v 1.5 -2e1", lists);
-    readObjData(ObjLine::Position, "v +3 x 4", lists);
-    readObjData(ObjLine::TexCoord, "vt 0.25 0.75 9", lists);
-    readObjData(ObjLine::Normal, "vn\t0 1 0", lists);
+    EXPECT_TRUE(readObjData(ObjLine::Position, "v 1.5 -2e1", lists));
+    EXPECT_TRUE(readObjData(ObjLine::TexCoord, "vt 0.25 0.75 9", lists));
+    EXPECT_TRUE(readObjData(ObjLine::Normal, "vn\t0 1 0", lists));
+    EXPECT_FALSE(readObjData(ObjLine::Position, "v +3 x 4", lists));  // adds nothing
+    EXPECT_EQ(lists.positions.size(), 1u);
     EXPECT_EQ(lists.positions[0], Vector3(1.5f, -20, 0));
-    EXPECT_EQ(lists.positions[1], Vector3(3, 0, 0));
     EXPECT_EQ(lists.texCoords[0], Vector2(0.25f, 0.75f));
-    EXPECT_EQ(objLineKind("vn\t0 1 0"), ObjLine::Unknown);  // only "vn " is a normal line
+    EXPECT_EQ(lists.normals[0], Vector3(0, 1, 0));
 
     // Every number reads as the C library reads it, on the fast path and off it.
     for (const char* text : {"0.1", "-0.0", "1e-5", "2.5E+3", "123456.789", "3.14159265358979", "1234567890123456789",
-                             "0.000000000000000000000000001", "1e22", "1e-22", "1e23", "7.", ".5", "-.25",
+                             "0.000000000000000000000000001", "1e22", "1e-22", "1e23", "7.", ".5", "-.25", "+3",
                              "340282346638528859811704183484516925440", "1e39", "0x1p3", "-inf", "16777217",
                              "0.30000000000000004", "9007199254740993"}) {
         ObjLists read;
-        readObjData(ObjLine::Position, std::string("v ") + text, read);
+        ASSERT_TRUE(readObjData(ObjLine::Position, std::string("v ") + text, read)) << text;
         EXPECT_EQ(read.positions[0].x, std::strtof(text, nullptr)) << text;
     }
 }
 
-TEST_F(ObjImport, UnknownLinesAndTakenNamesStopTheImport) {
-    // An empty line 5: the mesh so far stays, unfinished.
-    EXPECT_FALSE(import("o a\nv 0 0 0\nv 1 0 0\nv 0 1 0\n\nf 1/1/1 2/1/1 3/1/1\n"));
-    EXPECT_EQ(newestMessage(), "unknown .obj file content line 5");
-    ASSERT_TRUE(mesh("a"));
-    EXPECT_EQ(mesh("a")->vertexCount, 0);
-    for (const char* line : {"s 1", "usemtl stone", "mtllib a.mtl", "O big"}) {
-        EXPECT_FALSE(import(std::string("# x\n") + line + "\n")) << line;
-        EXPECT_EQ(newestMessage().rfind("unknown .obj file content line 2", 0), 0u) << line;
-    }
-
+TEST_F(ObjImport, TakenNamesStopTheImport) {
     ASSERT_TRUE(import("o wall\nv 0 0 0\n", "a.obj"));
     EXPECT_FALSE(import("o floor\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1// 2// 3//\ng wall\nv 0 0 0\n", "b.obj"));
     EXPECT_EQ(newestMessage(), "error, coulden't open obj because object 'wall' already exists");
