@@ -536,6 +536,8 @@ TEST_F(WindowProcTest, SignalsReachTheWindowProcedureThroughThePump) {
     EXPECT_EQ(event.message, platform::MessageClose);
     platform::dispatchEvent(event);
     EXPECT_FALSE(keepRunning);
+    // Else the taken request ends this test process 0.9 s after the signal.
+    platform::dropQuitRequest();
 }
 
 }  // namespace

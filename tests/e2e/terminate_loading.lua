@@ -1,0 +1,24 @@
+-- A level load whose loadProgress never returns: SIGINT must still end the run.
+function main()
+  for i = 1, 30 do
+    level.add("box" .. i, "box")
+  end
+  level.save("saved.qzl", false)
+  for i = 1, 30 do
+    level.delete("box" .. i)
+  end
+end
+
+function loadProgress()
+  local f = io.open("loading.txt", "w")
+  f:write("loading")
+  f:close()
+  while true do end
+end
+
+function perframe()
+  if engine.frame == 3 then
+    engine.loadProgressive = true
+    level.load("saved.qzl")
+  end
+end
