@@ -96,8 +96,6 @@ struct VideoLibraries {
     // The file the loader would take is checked before it is opened: a copy cut short
     // faults in the loader, and a named pipe under the name blocks the open for ever.
     void* openLibrary(const char* soname) {
-        // One already loaded is taken as it is, not loaded a second time from another file.
-        if (void* loaded = dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) return loaded;
         const LibraryLookup found = findLibrary(soname);
         if (!found.error.empty()) {
             failure = found.error;

@@ -1,6 +1,7 @@
 #include "platform/Signals.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <signal.h>
 #include <sys/time.h>
@@ -70,6 +71,22 @@ long microsecondsSinceSignal() {
     return long(now.tv_sec - quitSignalTime.tv_sec) * 1000000 +
            (now.tv_nsec - quitSignalTime.tv_nsec) / 1000;
 }
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define QZ_LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
+
+#ifdef QZ_LEAK_CHECK_AT_EXIT
+// In the sanitizer build a leak check runs after every exit handler and static destructor of
+// the program and takes seconds on a loaded machine; it is no work of the run's, so the time
+// limit ends where it begins. Registered before any static object is made, this handler
+// runs after all their destructors (the Lua state's finalizers among them).
+void endQuitTimeLimit() { setQuitTimer(0); }
+
+__attribute__((constructor(101))) void registerQuitTimeLimitEnd() { std::atexit(endQuitTimeLimit); }
+#endif
 
 }  // namespace
 
