@@ -20,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
+#include "platform/Signals.h"
 #include "platform/Window.h"
 
 namespace {
