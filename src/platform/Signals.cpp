@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/time.h>
 
@@ -36,6 +37,12 @@ void setQuitTimer(long microseconds) {
 
 void endTheDefaultWay(int number) {
     signal(number, SIG_DFL);
+    // raise() signals this thread only: the timer's signal may run its handler on a thread of
+    // a library that blocks the quit signals, where it would wait for ever.
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     raise(number);
 }
 
