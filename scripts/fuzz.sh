@@ -8,7 +8,7 @@ build="$root/build/asan"
 cores=$(nproc)
 seconds="${QZ_FUZZ_SECONDS:-$([ "$cores" -ge 4 ] && echo 15 || echo 10)}"
 [ "$seconds" = 0 ] && exit 0
-targets=(bmp tga jpg font wav library avi level qzs levelload obj)
+targets=(bmp tga jpg font wav library avi level qzs levelload obj elf ldcache)
 
 "$root/scripts/sanitizer-build.sh" fuzz >/dev/null
 

@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include "platform/FileSystem.h"
+#include "platform/LibraryFile.h"
 
 namespace platform {
 
@@ -73,10 +74,7 @@ struct VideoLibraries {
     VideoLibraries() {
         // A library of another major version than the headers lays its structures out otherwise.
 #define QZ_AV_OPEN(library, soname, version, major)                                              \
-    if (!(library = dlopen(soname, RTLD_NOW | RTLD_LOCAL))) {                                     \
-        fail(dlerror());                                                                         \
-        return;                                                                                  \
-    }                                                                                            \
+    if (!(library = openLibrary(soname))) return;                                                \
     if (const auto found = reinterpret_cast<decltype(&::version)>(dlsym(library, #version));    \
         !found || AV_VERSION_MAJOR(found()) != major) {                                          \
         fail(soname " is not of version " AV_STRINGIFY(major));                                  \
@@ -94,6 +92,20 @@ struct VideoLibraries {
         failure.clear();
     }
     void fail(const char* what) { failure = what ? what : "unknown"; }
+
+    // The file the loader would take is checked before it is opened: a copy cut short
+    // faults in the loader, and a named pipe under the name blocks the open for ever.
+    void* openLibrary(const char* soname) {
+        const LibraryLookup found = findLibrary(soname);
+        if (!found.error.empty()) {
+            failure = found.error;
+            return nullptr;
+        }
+        // Found nowhere the search looks: the loader's own search says why, or finds it.
+        void* library = dlopen(found.path.empty() ? soname : found.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library) fail(dlerror());
+        return library;
+    }
 };
 
 // Opened once, on first use, and kept to the end of the run.

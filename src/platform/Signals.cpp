@@ -1,6 +1,9 @@
 #include "platform/Signals.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/time.h>
 
@@ -8,40 +11,57 @@ namespace platform {
 
 namespace {
 
+enum QuitState : sig_atomic_t { NoQuit = 0, QuitWaiting = 1, QuitTaken = 2 };
+
 volatile sig_atomic_t togglePending = 0;
-volatile sig_atomic_t quitPending = 0;
+volatile sig_atomic_t quitState = NoQuit;
 volatile sig_atomic_t quitSignal = 0;
+timespec quitSignalTime = {};
 bool installed = false;
 
 // How long a quit request may wait for the pump before the process ends without it: a
 // frame that runs on (a long draw, a script in an endless loop) must not hold the run.
-constexpr suseconds_t quitGraceMicroseconds = 300000;
+constexpr long quitGraceMicroseconds = 300000;
+// How long after the signal a run that took the request may go on ending: the shutdown
+// runs script finalizers and closes libraries, and none of them may hold the run either.
+constexpr long quitDeadlineMicroseconds = 900000;
+// The shortest timer: a zero value would disarm it.
+constexpr long shortestTimerMicroseconds = 1000;
 
-void setQuitTimer(suseconds_t microseconds) {
+void setQuitTimer(long microseconds) {
     itimerval timer = {};
-    timer.it_value.tv_usec = microseconds;
+    timer.it_value.tv_sec = microseconds / 1000000;
+    timer.it_value.tv_usec = microseconds % 1000000;
     setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
 void endTheDefaultWay(int number) {
     signal(number, SIG_DFL);
+    // raise() signals this thread only: the timer's signal may run its handler on a thread of
+    // a library that blocks the quit signals, where it would wait for ever.
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     raise(number);
 }
 
 extern "C" void onToggleSignal(int) { togglePending = 1; }
 
 extern "C" void onQuitSignal(int number) {
-    if (quitPending) {
+    // A second request, taken or not, is not waited for.
+    if (quitState != NoQuit) {
         endTheDefaultWay(number);
         return;
     }
-    quitPending = 1;
+    clock_gettime(CLOCK_MONOTONIC, &quitSignalTime);
     quitSignal = number;
+    quitState = QuitWaiting;
     setQuitTimer(quitGraceMicroseconds);
 }
 
 extern "C" void onQuitTimer(int) {
-    if (quitPending) endTheDefaultWay(quitSignal);
+    if (quitState != NoQuit) endTheDefaultWay(quitSignal);
 }
 
 void install(int number, void (*handler)(int)) {
@@ -51,6 +71,29 @@ void install(int number, void (*handler)(int)) {
     action.sa_flags = SA_RESTART;
     sigaction(number, &action, nullptr);
 }
+
+long microsecondsSinceSignal() {
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return long(now.tv_sec - quitSignalTime.tv_sec) * 1000000 +
+           (now.tv_nsec - quitSignalTime.tv_nsec) / 1000;
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define QZ_LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
+
+#ifdef QZ_LEAK_CHECK_AT_EXIT
+// In the sanitizer build a leak check runs after every exit handler and static destructor of
+// the program and takes seconds on a loaded machine; it is no work of the run's, so the time
+// limit ends where it begins. Registered before any static object is made, this handler
+// runs after all their destructors (the Lua state's finalizers among them).
+void endQuitTimeLimit() { setQuitTimer(0); }
+
+__attribute__((constructor(101))) void registerQuitTimeLimitEnd() { std::atexit(endQuitTimeLimit); }
+#endif
 
 }  // namespace
 
@@ -63,19 +106,28 @@ void installSignalHandlers() {
     install(SIGALRM, onQuitTimer);
 }
 
+bool takeQuitRequest() {
+    if (quitState != QuitWaiting) return false;
+    // The timer stays armed to the end of the process: the run ending on the request still
+    // ends within a second of the signal, whatever its shutdown runs.
+    long left = quitDeadlineMicroseconds - microsecondsSinceSignal();
+    if (left < shortestTimerMicroseconds) left = shortestTimerMicroseconds;
+    setQuitTimer(left);
+    quitState = QuitTaken;
+    return true;
+}
+
+bool quitRequested() { return quitState == QuitWaiting; }
+
+void dropQuitRequest() {
+    setQuitTimer(0);
+    quitState = NoQuit;
+}
+
 bool takeToggleRequest() {
     if (!togglePending) return false;
     togglePending = 0;
     return true;
 }
-
-bool takeQuitRequest() {
-    if (!quitPending) return false;
-    setQuitTimer(0);
-    quitPending = 0;
-    return true;
-}
-
-bool quitRequested() { return quitPending != 0; }
 
 }  // namespace platform

@@ -29,6 +29,30 @@ drive_player() {
   wait $wrapper
 }
 
+# Once FILE holds something, sends SIGNAL (default TERM) to the engine's process PID and
+# writes into ended_after_ms.txt how long the process lived on (given up after 20 s):
+# `signal_once_file_exists PID FILE [SIGNAL]`, called by a case's drive_player driver.
+signal_once_file_exists() {
+  local pid=$1 file=$2 signal=${3:-TERM}
+  local waited=0
+  while [ ! -s "$file" ] && [ $waited -lt $((RUN_TIMEOUT * 10)) ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  local start
+  start=$(date +%s%N)
+  kill -"$signal" "$pid"
+  while kill -0 "$pid" 2>/dev/null && [ $(($(date +%s%N) - start)) -lt 20000000000 ]; do sleep 0.02; done
+  echo $((($(date +%s%N) - start) / 1000000)) > ended_after_ms.txt
+}
+
+# The run ended within MS milliseconds of the signal signal_once_file_exists sent.
+expect_ended_within() {
+  local ms
+  ms=$(cat ended_after_ms.txt 2>/dev/null)
+  [ -n "$ms" ] && [ "$ms" -lt "$1" ] || fail "the run ended ${ms:-?} ms after the signal, expected within $1 ms"
+}
+
 # Runs the engine under a private X server and, inside that server, hands the id of its
 # window titled TITLE to the given function, which sends real input with xdotool:
 # `drive_input TITLE FN args...`. FN runs in a child shell and may call wait_for_lines. When

@@ -20,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
+#include "platform/Signals.h"
 #include "platform/Window.h"
 
 namespace {
@@ -536,6 +537,8 @@ TEST_F(WindowProcTest, SignalsReachTheWindowProcedureThroughThePump) {
     EXPECT_EQ(event.message, platform::MessageClose);
     platform::dispatchEvent(event);
     EXPECT_FALSE(keepRunning);
+    // Else the taken request ends this test process 0.9 s after the signal.
+    platform::dropQuitRequest();
 }
 
 }  // namespace

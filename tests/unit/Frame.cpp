@@ -70,6 +70,7 @@ TEST(FrameLimiter, QuitSignalEndsTheSleep) {
         EXPECT_LT(slept, std::chrono::seconds(5));
         // The request is left for the pump, which ends the loop with it.
         EXPECT_TRUE(platform::takeQuitRequest());
+        platform::dropQuitRequest();
     }
     *engineSettings = EngineSettings();
 }
