@@ -18,6 +18,7 @@
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelLoad.h"
 #include "render/ImageData.h"
+#include "render/Textures.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
@@ -580,6 +581,62 @@ TEST_F(LevelLoad, AFileCutShortIsCorrupt) {
     EXPECT_EQ(level().objectCount, 0);
 }
 
+// A file cut short while it loads, by the load's own loadProgress, fails as a short file does
+// and leaves the run going: small files and large ones (decoded ahead on helper threads), cut
+// to nothing, at a page boundary while the helpers decode, and inside a page (whose rest
+// reads as zeros without a fault). A Level then loads the whole large file.
+TEST_F(LevelLoad, AFileCutWhileItLoadsFailsAsAShortFile) {
+    writeImage("tex/brick.bmp", 16, 16);
+    qzl::LevelFile large(2);
+    large.textures = {qzl::Texture::stored(256, 256, 4, 5), qzl::Texture::stored(64, 32, 3, 6)};
+    large.materials = {qzl::Material::named("stone")};
+    for (const char* name : {"a", "b", "c", "d"}) large.objects.push_back(qzl::Object::mesh(name, 0, qzl::triangle(36000)));
+    const qzl::Bytes smallBytes = sevenObjects().bytes();
+    const qzl::Bytes largeBytes = large.bytes();
+    ASSERT_GT(largeBytes.size(), std::size_t(8) << 20);
+    struct Case {
+        const char* what;
+        const qzl::Bytes& whole;
+        std::size_t keep;  // bytes left after the cut
+        int phase;         // progress steps before the first shown one: the cut comes there
+    };
+    const Case cases[] = {
+        {"small, to nothing", smallBytes, 0, 0},
+        {"small, inside a page", smallBytes, smallBytes.size() / 2, 0},
+        {"large, to nothing, after the header", largeBytes, 0, 4},
+        {"large, at a page, after a texture", largeBytes, 4096 * 80, 3},
+    };
+    run(R"(
+        function loadProgress()
+          if cutTo == nil then return end
+          local f = io.open("cut.qzl", "wb")
+          f:write(whole:sub(1, cutTo))
+          f:close()
+          cutTo = nil
+        end)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owned = std::make_unique<Level>();
+        currentLevel = owned.get();
+        level().bindScript(false);
+        qzl::LevelFile::saveBytes("cut.qzl", c.whole);
+        ASSERT_TRUE(run("whole = io.open('cut.qzl', 'rb'):read('*a') cutTo = " + std::to_string(c.keep)));
+        loadProgressPhase = c.phase;
+        const std::size_t mark = logMark(LogChannel::Main);
+        EXPECT_FALSE(level().load(Path("cut.qzl")));
+        EXPECT_EQ(eval("tostring(cutTo)"), "nil");
+        EXPECT_TRUE(logged(LogChannel::Main, mark, "level file truncated or corrupt: 'cut.qzl'"));
+        EXPECT_FALSE(levelLoading);
+    }
+    ASSERT_TRUE(run("whole = nil loadProgress = nil"));
+    qzl::LevelFile::saveBytes("cut.qzl", largeBytes);
+    owned = std::make_unique<Level>();
+    currentLevel = owned.get();
+    level().bindScript(false);
+    EXPECT_TRUE(level().load(Path("cut.qzl")));
+    EXPECT_EQ(level().polyMeshes.size(), 4u);
+}
+
 TEST_F(LevelLoad, AMissingFileFailsWithItsName) {
     const std::size_t mark = logMark(LogChannel::Main);
     EXPECT_FALSE(level().load(Path("nowhere.qzl")));
@@ -614,6 +671,65 @@ TEST_F(LevelLoad, ReferencedImagesAreFoundBesideTheLevelAndSharedBetweenEntries)
     ASSERT_TRUE(load(file, "data/levels/town.qzl"));
     EXPECT_EQ(level().textures[3].name, "wall3");
     EXPECT_EQ(level().textures[3].width, 32);
+}
+
+// Finalizers that add a texture or a lightmap to the Level while the load reads its texture
+// and lightmap entries, with the collector running at nearly every allocation: the lists
+// move under the load, which still fills each of its own entries.
+TEST_F(LevelLoad, FinalizersAddingTexturesAndLightmapsDuringTheLoad) {
+    static const bool imageTable = registerTextureTable();
+    ASSERT_TRUE(imageTable);
+    writeImage("tex/added.bmp", 16, 16);
+    for (int i = 0; i < 4; ++i) writeImage("tex/ref" + std::to_string(i) + ".bmp", 32, 16);
+    qzl::LevelFile file(2);
+    for (int i = 0; i < 48; ++i) {
+        file.textures.push_back(i % 3 == 2 ? qzl::Texture::reference("tex/ref" + std::to_string(i % 4) + ".bmp", "")
+                                           : qzl::Texture::stored(16, 16, 3, uint8_t(i)));
+        file.lightmaps.push_back(i % 2 ? qzl::Texture::reference("tex/ref" + std::to_string(i % 4) + ".bmp", "")
+                                       : qzl::Texture::stored(16, 16, 3, uint8_t(i)));
+    }
+    file.materials = {qzl::Material::named("stone", 0)};
+    file.objects = {qzl::Object::mesh("box", 0, qzl::triangle(3))};
+
+    ASSERT_TRUE(run(R"(
+        level.add("adder", "material")
+        level.add("lit", "mesh")
+        added = 0
+        local function arm()
+          local p = newproxy(true)
+          getmetatable(p).__gc = function()
+            if added >= 600 then return end
+            added = added + 1
+            if added % 2 == 0 then mat.adder:addTexture("bump", "tex/added.bmp")
+            else obj.lit:lightmap("tex/added.bmp") end
+            arm()
+          end
+        end
+        for i = 1, 40 do arm() end
+        collectgarbage("setpause", 1)
+    )"));
+    const std::size_t texturesBefore = level().textures.size();
+    const std::size_t lightmapsBefore = level().lightmaps.size();
+    const bool loaded = load(file);
+    ASSERT_TRUE(run("collectgarbage('setpause', 200) collectgarbage('collect')"));
+    ASSERT_TRUE(loaded);
+
+    const int added = std::stoi(eval("added"));
+    EXPECT_GT(added, 0);
+    Level& l = level();
+    EXPECT_EQ(l.textures.size() + l.lightmaps.size(), texturesBefore + lightmapsBefore + 96 + std::size_t(added));
+    for (std::size_t i = 0; i < 48; ++i) {
+        const TextureImage& texture = l.textures[texturesBefore + i];
+        const TextureImage& lightmap = l.lightmaps[lightmapsBefore + i];
+        EXPECT_EQ(texture.width, i % 3 == 2 ? 32 : 16) << i;
+        EXPECT_EQ(texture.name, i % 3 == 2 ? "ref" + std::to_string(i % 4) : "town" + std::to_string(texturesBefore + i))
+            << i;
+        EXPECT_EQ(lightmap.width, i % 2 ? 32 : 16) << i;
+        EXPECT_EQ(lightmap.fileReference, i % 2 == 1) << i;
+    }
+    // Each name of the file's entries leads to its own entry of the image table.
+    EXPECT_EQ(eval("image.town0.size.x"), "16");
+    EXPECT_EQ(eval("image.ref2.size.x"), "32");
 }
 
 TEST_F(LevelLoad, ARoundTripThroughSaveKeepsTheValues) {
