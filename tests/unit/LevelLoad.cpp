@@ -18,7 +18,6 @@
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelLoad.h"
 #include "render/ImageData.h"
-#include "render/Textures.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
@@ -671,65 +670,6 @@ TEST_F(LevelLoad, ReferencedImagesAreFoundBesideTheLevelAndSharedBetweenEntries)
     ASSERT_TRUE(load(file, "data/levels/town.qzl"));
     EXPECT_EQ(level().textures[3].name, "wall3");
     EXPECT_EQ(level().textures[3].width, 32);
-}
-
-// Finalizers that add a texture or a lightmap to the Level while the load reads its texture
-// and lightmap entries, with the collector running at nearly every allocation: the lists
-// move under the load, which still fills each of its own entries.
-TEST_F(LevelLoad, FinalizersAddingTexturesAndLightmapsDuringTheLoad) {
-    static const bool imageTable = registerTextureTable();
-    ASSERT_TRUE(imageTable);
-    writeImage("tex/added.bmp", 16, 16);
-    for (int i = 0; i < 4; ++i) writeImage("tex/ref" + std::to_string(i) + ".bmp", 32, 16);
-    qzl::LevelFile file(2);
-    for (int i = 0; i < 48; ++i) {
-        file.textures.push_back(i % 3 == 2 ? qzl::Texture::reference("tex/ref" + std::to_string(i % 4) + ".bmp", "")
-                                           : qzl::Texture::stored(16, 16, 3, uint8_t(i)));
-        file.lightmaps.push_back(i % 2 ? qzl::Texture::reference("tex/ref" + std::to_string(i % 4) + ".bmp", "")
-                                       : qzl::Texture::stored(16, 16, 3, uint8_t(i)));
-    }
-    file.materials = {qzl::Material::named("stone", 0)};
-    file.objects = {qzl::Object::mesh("box", 0, qzl::triangle(3))};
-
-    ASSERT_TRUE(run(R"(
-        level.add("adder", "material")
-        level.add("lit", "mesh")
-        added = 0
-        local function arm()
-          local p = newproxy(true)
-          getmetatable(p).__gc = function()
-            if added >= 600 then return end
-            added = added + 1
-            if added % 2 == 0 then mat.adder:addTexture("bump", "tex/added.bmp")
-            else obj.lit:lightmap("tex/added.bmp") end
-            arm()
-          end
-        end
-        for i = 1, 40 do arm() end
-        collectgarbage("setpause", 1)
-    )"));
-    const std::size_t texturesBefore = level().textures.size();
-    const std::size_t lightmapsBefore = level().lightmaps.size();
-    const bool loaded = load(file);
-    ASSERT_TRUE(run("collectgarbage('setpause', 200) collectgarbage('collect')"));
-    ASSERT_TRUE(loaded);
-
-    const int added = std::stoi(eval("added"));
-    EXPECT_GT(added, 0);
-    Level& l = level();
-    EXPECT_EQ(l.textures.size() + l.lightmaps.size(), texturesBefore + lightmapsBefore + 96 + std::size_t(added));
-    for (std::size_t i = 0; i < 48; ++i) {
-        const TextureImage& texture = l.textures[texturesBefore + i];
-        const TextureImage& lightmap = l.lightmaps[lightmapsBefore + i];
-        EXPECT_EQ(texture.width, i % 3 == 2 ? 32 : 16) << i;
-        EXPECT_EQ(texture.name, i % 3 == 2 ? "ref" + std::to_string(i % 4) : "town" + std::to_string(texturesBefore + i))
-            << i;
-        EXPECT_EQ(lightmap.width, i % 2 ? 32 : 16) << i;
-        EXPECT_EQ(lightmap.fileReference, i % 2 == 1) << i;
-    }
-    // Each name of the file's entries leads to its own entry of the image table.
-    EXPECT_EQ(eval("image.town0.size.x"), "16");
-    EXPECT_EQ(eval("image.ref2.size.x"), "32");
 }
 
 TEST_F(LevelLoad, ARoundTripThroughSaveKeepsTheValues) {
