@@ -250,8 +250,8 @@ constexpr uint64_t decodeAheadBytes = 8 << 20;
 
 class LevelLoader {
 public:
-    LevelLoader(Level& level, BinaryReader& in, const Path& path)
-        : level(level), in(in), path(path), levelPath(path.relative()), stem(fileStem(path.text)) {}
+    LevelLoader(Level& level, BinaryReader& in, const Path& path, const platform::MappedFile* mapped)
+        : level(level), in(in), path(path), levelPath(path.relative()), stem(fileStem(path.text)), mapped(mapped) {}
 
     bool run();
 
@@ -260,6 +260,8 @@ private:
         mainLog().writeString(corruptLevelMessage(levelPath));
         return false;
     }
+    // The mapped file was cut short under the load: what was read since reads as zeros.
+    bool cutShort() const { return mapped && mapped->cut(); }
     bool fail(const std::string& line) {
         mainLog().writeString(line);
         return false;
@@ -270,14 +272,18 @@ private:
         rendererLog().writeString("similar file doesn't exist:" + file.absolute());
         return false;
     }
-    // Reads the image of a file reference into the entry, which then shares its pixels.
-    bool takeImage(TextureImage& entry, const Path& file, const char* what, ImageData& image) {
-        const std::string named = entry.filePath;
+    // Reads the image of a file reference into entry k of `list`, which then shares its
+    // pixels. The entry is looked up again after the read: the image's table runs
+    // finalizers, which may add textures or lightmaps and so move the list.
+    bool takeImage(std::vector<TextureImage>& list, std::size_t k, const Path& file, const char* what,
+                   ImageData& image) {
+        const std::string named = list[k].filePath;
         image = loadImage(file);
         if (!image.loaded || !image.hasLivePixels()) {
             mainLog().writeString(std::string("could not load ") + what + " file '" + named + "'");
             return fail("Error: " + image.error);
         }
+        TextureImage& entry = list[k];
         entry.width = image.width;
         entry.height = image.height;
         entry.pixels = image.pixels;
@@ -317,6 +323,7 @@ private:
     SceneNode* cursor = nullptr;
     int cursorDepth = 0;
     std::unique_ptr<ObjectRecordsAhead> objectsAhead;
+    const platform::MappedFile* mapped;
 };
 
 bool LevelLoader::run() {
@@ -328,6 +335,7 @@ bool LevelLoader::run() {
     if (!readHeader()) return false;
     startObjectsAhead();
     if (!readTextures() || !readMaterials() || !readLightmaps() || !readObjects()) return false;
+    if (cutShort()) return corrupt();
 
     profiler.startTimer("ENDFUNCTS");
     level.linkChains();
@@ -351,7 +359,7 @@ bool LevelLoader::run() {
 bool LevelLoader::readHeader() {
     // Every count is held to what its block's offset table can hold before anything is
     // appended for it.
-    if (!readLevelCounts(in, header)) return corrupt();
+    if (!readLevelCounts(in, header) || cutShort()) return corrupt();
     oldTextures = level.textures.size();
     oldMaterials = level.materials.size();
     oldLightmaps = level.lightmaps.size();
@@ -400,49 +408,56 @@ bool LevelLoader::readTextures() {
     return true;
 }
 
+// Entry k is named by its index, never held across a call that builds script tables: their
+// finalizers, loadProgress and the create calls may add textures and move the list.
 bool LevelLoader::readTexture(std::size_t k) {
-    TextureImage& entry = level.textures[k];
+    std::vector<TextureImage>& textures = level.textures;
     std::string error;
-    if (!readTextureRecord(in, entry, "bad texture size ", error)) return error.empty() ? corrupt() : fail(error);
-    if (!entry.fileReference) {
+    const bool read = readTextureRecord(in, textures[k], "bad texture size ", error);
+    if (cutShort()) return corrupt();
+    if (!read) return error.empty() ? corrupt() : fail(error);
+    if (!textures[k].fileReference) {
+        TextureImage& entry = textures[k];
         entry.pixelsLoaded = nullptr;  // the entry holds the buffer it points to
         entry.filePath = levelPath;
         entry.relativePath = levelPath;
         entry.name = stem + std::to_string(k);
-        entry.registerScript();
+        textures[k].registerScript();
         return true;
     }
 
     int shared = -1;
     for (std::size_t j = 0; j < oldTextures; ++j)
-        if (j != k && level.textures[j].filePath == entry.filePath) shared = int(j);
+        if (j != k && textures[j].filePath == textures[k].filePath) shared = int(j);
     if (shared >= 0) {
-        const TextureImage& other = level.textures[std::size_t(shared)];
+        const TextureImage& other = textures[std::size_t(shared)];
+        TextureImage& entry = textures[k];
         entry.width = other.width;
         entry.height = other.height;
         entry.bytesPerPixel = other.bytesPerPixel;
         entry.relativePath = other.relativePath;
         entry.pixelsLoaded = other.pixelsLoaded;
         entry.name = other.name + std::to_string(k);
-        entry.registerScript();
+        textures[k].registerScript();
         return true;
     }
 
-    const std::string named = entry.filePath;
+    const std::string named = textures[k].filePath;
     Path file;
     file.setAbsolute(named);
     if (!exists(file)) {
         rendererLog().writeString("texture file doesn't exist:" + named);
-        if (entry.relativePath.empty()) {
+        if (textures[k].relativePath.empty()) {
             rendererLog().write("Error, no relative path stored, so can't search for file");
             return false;
         }
-        file = similarFile(entry.relativePath, levelPath, true);
+        file = similarFile(textures[k].relativePath, levelPath, true);
         rendererLog().writeString("try to load similar file:" + file.absolute());
         if (!similarExists(file)) return false;
     }
     ImageData image;
-    if (!takeImage(entry, file, "texture", image)) return false;
+    if (!takeImage(textures, k, file, "texture", image)) return false;
+    TextureImage& entry = textures[k];
     if (!isTextureSize(entry.width) || !isTextureSize(entry.height)) {
         mainLog().writeString("Error, non power of 2 texture '" + named + "' x:" + std::to_string(entry.width) +
                               " y:" + std::to_string(entry.height));
@@ -466,7 +481,7 @@ bool LevelLoader::readMaterials() {
     if (!readOffsetTable(in, header.materialBlock, header.materialCount, offsets)) return corrupt();
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         Material& material = *level.materials[oldMaterials + i];
-        if (!in.seek(offsets[i]) || !readMaterialRecord(in, material)) return corrupt();
+        if (!in.seek(offsets[i]) || !readMaterialRecord(in, material) || cutShort()) return corrupt();
         material.name = freeName(material.name, [&](const std::string& n) { return level.materialMap.contains(n); });
         for (int& slot : material.textures) slot = shifted(slot, oldTextures);
         const std::vector<std::string> lines = badTextureSlotLines(material, int(i), int(level.textureCount));
@@ -506,26 +521,31 @@ bool LevelLoader::readLightmaps() {
 }
 
 bool LevelLoader::readLightmap(std::size_t i, std::size_t k) {
-    TextureImage& entry = level.lightmaps[k];
+    std::vector<TextureImage>& lightmaps = level.lightmaps;
     std::string error;
-    if (!readTextureRecord(in, entry, "bad lightmap size ", error)) return error.empty() ? corrupt() : fail(error);
-    if (!entry.fileReference) {
+    const bool read = readTextureRecord(in, lightmaps[k], "bad lightmap size ", error);
+    if (cutShort()) return corrupt();
+    if (!read) return error.empty() ? corrupt() : fail(error);
+    if (!lightmaps[k].fileReference) {
+        TextureImage& entry = lightmaps[k];
         entry.pixelsLoaded = nullptr;
         entry.filePath = levelPath;
         entry.name = stem + "QZ" + std::to_string(k);
     } else {
-        const std::string named = entry.filePath;
+        const std::string named = lightmaps[k].filePath;
         Path file;
         file.setAbsolute(named);
         if (!exists(file)) {
             rendererLog().writeString("lightmap file doesn't exist:" + named);
-            const bool bySeparators = entry.relativePath.find_first_of("\\/") != std::string::npos;
-            file = similarFile(entry.relativePath, levelPath, bySeparators);
+            const std::string relative = lightmaps[k].relativePath;
+            const bool bySeparators = relative.find_first_of("\\/") != std::string::npos;
+            file = similarFile(relative, levelPath, bySeparators);
             rendererLog().writeString("try to load similar file:" + (bySeparators ? file.absolute() : file.text));
             if (!similarExists(file)) return false;
         }
         ImageData image;
-        if (!takeImage(entry, file, "lightmap", image)) return false;
+        if (!takeImage(lightmaps, k, file, "lightmap", image)) return false;
+        const TextureImage& entry = lightmaps[k];
         if (!isTextureSize(entry.width) || !isTextureSize(entry.height)) {
             mainLog().writeString("Error, non power of 2 lightmap '" + named + "' x:" +
                                   std::to_string(entry.width) + " y:" + std::to_string(entry.height));
@@ -537,8 +557,8 @@ bool LevelLoader::readLightmap(std::size_t i, std::size_t k) {
     }
     // Before the window exists the lightmap waits for its context with its pixels.
     if (!glContextReady()) return true;
-    if (!entry.upload()) return fail("error loading lightmap texture " + std::to_string(i));
-    entry.releasePixels();
+    if (!lightmaps[k].upload()) return fail("error loading lightmap texture " + std::to_string(i));
+    lightmaps[k].releasePixels();
     return true;
 }
 
@@ -602,6 +622,7 @@ bool LevelLoader::readObject(uint32_t offset, ObjectRecord* decoded) {
         record = std::move(*decoded);
     else if (!in.seek(offset) || !readObjectRecord(in, header.version, record))
         return corrupt();
+    if (cutShort()) return corrupt();
     PolyMesh& head = *record.head;
     head.materialIndex = shifted(head.materialIndex, oldMaterials);
     head.lightmapIndex = shifted(head.lightmapIndex, oldLightmaps);
@@ -778,8 +799,8 @@ void LevelLoader::finish() {
 
 }  // namespace
 
-bool loadLevelFrom(Level& level, BinaryReader& in, const Path& path) {
-    return LevelLoader(level, in, path).run();
+bool loadLevelFrom(Level& level, BinaryReader& in, const Path& path, const platform::MappedFile* mapped) {
+    return LevelLoader(level, in, path, mapped).run();
 }
 
 namespace {
@@ -797,11 +818,12 @@ bool loadLevelFile(Level& level, const Path& path) {
     const Path file = openable(path);
     const std::string osName = platform::resolveForReading(file.absolute());
     // A level is read whole, most of it vertices: mapped, they are decoded straight from
-    // the OS's pages rather than copied into a buffer first.
+    // the OS's pages rather than copied into a buffer first. A file cut short under the
+    // mapping fails the load as a short file does.
     const platform::MappedFile mapped(osName);
     if (mapped.ok()) {
         BinaryReader in(mapped.data(), mapped.size());
-        return loadLevelFrom(level, in, path);
+        return loadLevelFrom(level, in, path, &mapped);
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(osName.c_str(), "rb"), std::fclose);
     if (!stream) {

@@ -5,6 +5,9 @@
 class BinaryReader;
 class Level;
 class Path;
+namespace platform {
+class MappedFile;
+}
 
 // True while Level::load runs: the frame update then skips perframe() and the updates.
 extern bool levelLoading;
@@ -20,8 +23,9 @@ void updateLoadProgress();
 
 // Level::load after the file is open: the level file in `in`, named by `path` (its
 // extension, its folder for image searches, the names of stored textures), appended to
-// `level`. The load from memory that the fuzz target drives goes through here too.
-bool loadLevelFrom(Level& level, BinaryReader& in, const Path& path);
+// `level`. The load from memory that the fuzz target drives goes through here too. When `in`
+// reads `mapped` and the file is cut short under it, the load fails as for a short file.
+bool loadLevelFrom(Level& level, BinaryReader& in, const Path& path, const platform::MappedFile* mapped = nullptr);
 
 // Uploads what a load made before a GL context existed (a level start file): the cube
 // maps, the textures (sharing GL textures between references to one image file, as a

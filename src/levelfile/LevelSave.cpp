@@ -239,10 +239,11 @@ bool Level::save(Path path, bool texturesAsFiles) {
     }
 
     // Written beside the target and moved over it at the end, so that a failed save
-    // leaves an existing file as it was.
-    const std::string target = platform::osPath(file);
+    // leaves an existing file as it was. A link keeps linking: the file it names is the
+    // target. A scratch file left by a save that never ended is replaced, not written through.
+    const std::string target = platform::followLinks(platform::osPath(file));
     const std::string scratch = target + ".saving";
-    std::FILE* handle = std::fopen(scratch.c_str(), "wb");
+    std::FILE* handle = platform::createFreshFile(scratch);
     if (!handle) {
         logMain("could not open level file for writing: '" + file + "'");
         return false;

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -172,6 +173,35 @@ std::string executablePath() {
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0) return {};
     return std::string(buffer, static_cast<size_t>(n));
+}
+
+std::string followLinks(const std::string& osPath) {
+    std::string path = osPath;
+    // As many hops as the OS itself follows before it calls the chain a loop.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::string target(std::size_t(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0 || std::size_t(length) > target.size()) return osPath;
+        target.resize(std::size_t(length));
+        if (target[0] != '/') {
+            const std::size_t slash = path.rfind('/');
+            if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+        }
+        path = target;
+    }
+    return osPath;
+}
+
+std::FILE* createFreshFile(const std::string& osPath) {
+    struct stat info {};
+    if (lstat(osPath.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && unlink(osPath.c_str()) != 0) return nullptr;
+    const int fd = open(osPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) close(fd);
+    return file;
 }
 
 }  // namespace platform

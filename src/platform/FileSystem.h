@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,15 @@ bool listFiles(const std::string& path, std::vector<std::string>& names);
 bool entryExists(const std::string& path);
 // Case-insensitive match of a name against a pattern of '*' and '?'.
 bool matchesPattern(const std::string& name, const std::string& pattern);
+
+// The file an OS path names once the symbolic links of its last component are followed
+// (a link's relative target is taken from the link's folder); the path itself when it is no
+// link, names nothing, or its links loop. The target need not exist.
+std::string followLinks(const std::string& osPath);
+// A new empty file at an OS path, open for writing in binary mode: whatever stood there
+// (a file or a link, left by an earlier write that never ended) is removed first, and the
+// file is made afresh, never through a link. Null when it cannot be made.
+std::FILE* createFreshFile(const std::string& osPath);
 
 // The working directory with a trailing '/'.
 std::string workingDirectory();

@@ -13,6 +13,10 @@ void adviseLargeBlock(void* block, std::size_t bytes);
 // A whole file mapped read-only, for a reader that walks it once: it decodes the OS's
 // cached pages in place instead of copying them into a buffer first. Not ok() for what
 // cannot be mapped (a missing or empty file, a pipe, a device): those are read as streams.
+// A file cut short while it is mapped (by any program) does not fault its readers: the
+// pages past its new end read as zeros, on every thread, and cut() turns true before any of
+// them is read, for the reader to refuse what it decoded; cut() also finds the file shorter
+// than it was mapped when the cut ends inside a page, whose rest reads as zeros unfaulted.
 class MappedFile {
 public:
     explicit MappedFile(const std::string& osPath);
@@ -23,10 +27,13 @@ public:
     bool ok() const { return bytes != nullptr; }
     const unsigned char* data() const { return bytes; }
     std::size_t size() const { return length; }
+    bool cut() const;
 
 private:
     const unsigned char* bytes = nullptr;
     std::size_t length = 0;
+    int slot = -1;  // of the table of guarded mappings
+    int fd = -1;
 };
 
 }  // namespace platform

@@ -62,6 +62,8 @@ bool TextureImage::registerScript() {
     description.width = width;
     description.height = height;
     description.bytesPerPixel = bytesPerPixel;
-    registerImageEntry(name, description);
+    // A copy: the table's finalizers may add entries to the list this one lies in, and move it.
+    const std::string entryName = name;
+    registerImageEntry(entryName, description);
     return true;
 }

@@ -580,6 +580,62 @@ TEST_F(LevelLoad, AFileCutShortIsCorrupt) {
     EXPECT_EQ(level().objectCount, 0);
 }
 
+// A file cut short while it loads, by the load's own loadProgress, fails as a short file does
+// and leaves the run going: small files and large ones (decoded ahead on helper threads), cut
+// to nothing, at a page boundary while the helpers decode, and inside a page (whose rest
+// reads as zeros without a fault). A Level then loads the whole large file.
+TEST_F(LevelLoad, AFileCutWhileItLoadsFailsAsAShortFile) {
+    writeImage("tex/brick.bmp", 16, 16);
+    qzl::LevelFile large(2);
+    large.textures = {qzl::Texture::stored(256, 256, 4, 5), qzl::Texture::stored(64, 32, 3, 6)};
+    large.materials = {qzl::Material::named("stone")};
+    for (const char* name : {"a", "b", "c", "d"}) large.objects.push_back(qzl::Object::mesh(name, 0, qzl::triangle(36000)));
+    const qzl::Bytes smallBytes = sevenObjects().bytes();
+    const qzl::Bytes largeBytes = large.bytes();
+    ASSERT_GT(largeBytes.size(), std::size_t(8) << 20);
+    struct Case {
+        const char* what;
+        const qzl::Bytes& whole;
+        std::size_t keep;  // bytes left after the cut
+        int phase;         // progress steps before the first shown one: the cut comes there
+    };
+    const Case cases[] = {
+        {"small, to nothing", smallBytes, 0, 0},
+        {"small, inside a page", smallBytes, smallBytes.size() / 2, 0},
+        {"large, to nothing, after the header", largeBytes, 0, 4},
+        {"large, at a page, after a texture", largeBytes, 4096 * 80, 3},
+    };
+    run(R"(
+        function loadProgress()
+          if cutTo == nil then return end
+          local f = io.open("cut.qzl", "wb")
+          f:write(whole:sub(1, cutTo))
+          f:close()
+          cutTo = nil
+        end)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owned = std::make_unique<Level>();
+        currentLevel = owned.get();
+        level().bindScript(false);
+        qzl::LevelFile::saveBytes("cut.qzl", c.whole);
+        ASSERT_TRUE(run("whole = io.open('cut.qzl', 'rb'):read('*a') cutTo = " + std::to_string(c.keep)));
+        loadProgressPhase = c.phase;
+        const std::size_t mark = logMark(LogChannel::Main);
+        EXPECT_FALSE(level().load(Path("cut.qzl")));
+        EXPECT_EQ(eval("tostring(cutTo)"), "nil");
+        EXPECT_TRUE(logged(LogChannel::Main, mark, "level file truncated or corrupt: 'cut.qzl'"));
+        EXPECT_FALSE(levelLoading);
+    }
+    ASSERT_TRUE(run("whole = nil loadProgress = nil"));
+    qzl::LevelFile::saveBytes("cut.qzl", largeBytes);
+    owned = std::make_unique<Level>();
+    currentLevel = owned.get();
+    level().bindScript(false);
+    EXPECT_TRUE(level().load(Path("cut.qzl")));
+    EXPECT_EQ(level().polyMeshes.size(), 4u);
+}
+
 TEST_F(LevelLoad, AMissingFileFailsWithItsName) {
     const std::size_t mark = logMark(LogChannel::Main);
     EXPECT_FALSE(level().load(Path("nowhere.qzl")));

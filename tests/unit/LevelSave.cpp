@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,66 @@ TEST_F(LevelSave, AFolderThatDoesNotExistFailsWithAMessage) {
     EXPECT_FALSE(level->save(Path("missing/folder/x.qzl"), true));
     EXPECT_TRUE(loggedSince(mark, "could not open level file for writing: 'missing/folder/x.qzl'"));
     EXPECT_FALSE(fs::exists("missing"));
+}
+
+// A save onto a link writes the file the link names, beside which its scratch file lies,
+// and leaves the link a link: a relative link from its own folder, a chain of links, and a
+// link to a file that does not exist yet.
+TEST_F(LevelSave, ASaveThroughALinkWritesTheFileItNames) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link path, its target text
+        std::string named;                                       // the file the save must write
+        bool existed;
+    };
+    const Case cases[] = {
+        {"relative link", {{"a/town.qzl", "../real/town.qzl"}}, "real/town.qzl", true},
+        {"chain", {{"b/town.qzl", "hop.qzl"}, {"b/hop.qzl", "../real/chained.qzl"}}, "real/chained.qzl", true},
+        {"absolute link to nothing yet", {{"c/town.qzl", (fs::current_path() / "real/new.qzl").string()}},
+         "real/new.qzl", false},
+    };
+    add<PolyMesh>("a", "polymesh");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories("real");
+        if (c.existed) qzl::LevelFile::saveBytes(c.named, qzl::Bytes{'o', 'l', 'd'});
+        for (const auto& [link, target] : c.links) {
+            fs::create_directories(fs::path(link).parent_path());
+            fs::create_symlink(target, link);
+        }
+        const std::string saved = c.links.front().first;
+        ASSERT_TRUE(level->save(Path(saved), true));
+        for (const auto& [link, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(link)) << link;
+            EXPECT_EQ(fs::read_symlink(link).string(), target) << link;
+        }
+        EXPECT_EQ(qzl::parse(qzl::readBytes(c.named)).tag, "QZL2");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(c.named + ".saving")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(saved + ".saving")));
+        // The level loads through the link.
+        EXPECT_EQ(qzl::parse(qzl::readBytes(saved)).tag, "QZL2");
+    }
+}
+
+// A scratch file left by a save that never ended, whatever it is, is replaced by the next
+// save and never written through: a file with old bytes, and a link to a file elsewhere.
+TEST_F(LevelSave, AScratchFileLeftByAnEndedSaveIsReplaced) {
+    add<PolyMesh>("a", "polymesh");
+    qzl::LevelFile::saveBytes("elsewhere.bin", qzl::Bytes{'k', 'e', 'e', 'p'});
+    const std::function<void()> leave[] = {
+        [] { qzl::LevelFile::saveBytes("town.qzl.saving", qzl::Bytes(5000, 'x')); },
+        [] { fs::create_symlink("elsewhere.bin", "town.qzl.saving"); },
+    };
+    for (std::size_t i = 0; i < std::size(leave); ++i) {
+        SCOPED_TRACE(i);
+        qzl::LevelFile::saveBytes("town.qzl", qzl::Bytes{'o', 'l', 'd'});
+        leave[i]();
+        ASSERT_TRUE(level->save(Path("town.qzl"), true));
+        EXPECT_FALSE(fs::exists(fs::symlink_status("town.qzl.saving")));
+        EXPECT_FALSE(fs::is_symlink("town.qzl"));
+        EXPECT_EQ(qzl::parse(qzl::readBytes("town.qzl")).tag, "QZL2");
+        EXPECT_EQ(qzl::readBytes("elsewhere.bin"), (qzl::Bytes{'k', 'e', 'e', 'p'}));
+    }
 }
 
 TEST_F(LevelSave, ScriptFunctionReportsFailure) {
