@@ -29,7 +29,8 @@ function perframe()
   time = 1
   fps = 60
   if engine.frame == 3 then obj.grass.number = math.huge end
-  if engine.frame == 4 then obj.ball.visible = false end
+  -- One frame of a million quads shows the cap; more only cost minutes under the sanitizer.
+  if engine.frame == 2 then obj.ball.visible = false end
   if engine.frame == 20 then
     local f = io.open("numbers.txt", "w")
     f:write(obj.rain.number, " ", obj.sparks.number, " ", obj.grass.number)

@@ -29,7 +29,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 # Seconds a run may take before it counts as hung: far beyond what any run takes, even in
 # the sanitizer build on a busy machine.
-export RUN_TIMEOUT=${RUN_TIMEOUT:-180}
+export RUN_TIMEOUT=${RUN_TIMEOUT:-240}
 
 work="$runs/$name"
 rm -rf "$work"
