@@ -1,6 +1,6 @@
 -- Sizes no memory or frame can hold, asked for by a script: the particle emitters and the
 -- hair refuse their numbers (with a message each time), the sphere and the disk draw at
--- their ceiling of detail (three frames of it, each slow under the sanitizer), and each
+-- their ceiling of detail (one frame of it, slow under the sanitizer), and each
 -- text panel without fonts says so once. The frames go on to frame 20.
 engine.window.size.x = 160
 engine.window.size.y = 120
