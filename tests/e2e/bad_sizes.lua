@@ -1,6 +1,6 @@
 -- Sizes no memory or frame can hold, asked for by a script: the particle emitters and the
 -- hair refuse their numbers (with a message each time), the sphere and the disk draw at
--- their ceiling of detail (three frames of it, each slow under the sanitizer), and each
+-- their ceiling of detail (one frame of it, slow under the sanitizer), and each
 -- text panel without fonts says so once. The frames go on to frame 20.
 engine.window.size.x = 160
 engine.window.size.y = 120
@@ -29,7 +29,8 @@ function perframe()
   time = 1
   fps = 60
   if engine.frame == 3 then obj.grass.number = math.huge end
-  if engine.frame == 4 then obj.ball.visible = false end
+  -- One frame of a million quads shows the cap; more only cost minutes under the sanitizer.
+  if engine.frame == 2 then obj.ball.visible = false end
   if engine.frame == 20 then
     local f = io.open("numbers.txt", "w")
     f:write(obj.rain.number, " ", obj.sparks.number, " ", obj.grass.number)

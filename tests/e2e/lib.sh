@@ -2,6 +2,57 @@
 
 failures=0
 
+# Factor for limits on elapsed time: a sanitizer build runs several times slower (the test
+# configuration sets QZ_TIME_SCALE).
+TIME_SCALE=${QZ_TIME_SCALE:-1}
+
+# Milliseconds of the wall clock, without starting a process.
+now_ms() {
+  local t=${EPOCHREALTIME/[.,]/}
+  echo $((t / 1000))
+}
+
+# The process has ended: it is gone, or a zombie its parent has yet to collect.
+process_ended() {
+  local state
+  [ -n "$1" ] || return 0
+  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 0
+  [ -z "$state" ] || [ "$state" = Z ] || [ "$state" = X ]
+}
+
+# Waits until the process has ended, at most LIMIT seconds (default RUN_TIMEOUT).
+wait_for_exit() {
+  local pid=$1 limit=${2:-$RUN_TIMEOUT} end
+  end=$(($(now_ms) + limit * 1000))
+  while ! process_ended "$pid"; do
+    [ "$(now_ms)" -lt "$end" ] || return 1
+    sleep 0.02
+  done
+}
+
+# Waits until the process's main thread sleeps in a sleep call (nanosleep or clock_nanosleep),
+# at most LIMIT seconds (default RUN_TIMEOUT).
+wait_for_sleep() {
+  local pid=$1 limit=${2:-$RUN_TIMEOUT} waited=0 call
+  while true; do
+    read -r call _ <"/proc/$pid/syscall" 2>/dev/null || return 1
+    [ "$call" = 35 ] || [ "$call" = 230 ] && return 0
+    [ $waited -lt $((limit * 50)) ] || return 1
+    sleep 0.02
+    waited=$((waited + 1))
+  done
+}
+
+# Waits until the file exists and is not empty, at most LIMIT seconds (default RUN_TIMEOUT).
+wait_for_file() {
+  local file=$1 limit=${2:-$RUN_TIMEOUT} waited=0
+  while [ ! -s "$file" ]; do
+    [ $waited -lt $((limit * 10)) ] || return 1
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
@@ -23,9 +74,9 @@ drive_player() {
     bash -c 'echo "$DISPLAY" > player.display; echo $$ > player.pid; exec "$QZ_PLAYER" "$@"' player "$@" \
     >stdout.txt 2>stderr.txt &
   local wrapper=$!
-  local tries=0
-  while [ ! -s player.pid ] && [ $tries -lt 200 ]; do sleep 0.1; tries=$((tries + 1)); done
-  "$driver" "$(cat player.pid 2>/dev/null)"
+  # The private X server may be slow to start on a busy machine.
+  while [ ! -s player.pid ] && kill -0 $wrapper 2>/dev/null; do sleep 0.1; done
+  [ -s player.pid ] && "$driver" "$(cat player.pid)"
   wait $wrapper
 }
 
@@ -66,7 +117,8 @@ drive_input() {
   DRIVE_TITLE=$title DRIVE_FN=$driver "$CASE_SOURCE/../support/with-xvfb.sh" bash -c '
     timeout -k 5 "$RUN_TIMEOUT" "$QZ_PLAYER" "$@" >stdout.txt 2>stderr.txt &
     player=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$DRIVE_TITLE\$" | head -n1)
+    window=$(timeout "$RUN_TIMEOUT" xdotool search --sync --onlyvisible --name "^$DRIVE_TITLE\$" | head -n1)
+    [ -n "$window" ] || echo "drive_input: no visible window \"$DRIVE_TITLE\"" >driver_failed.txt
     [ -n "$window" ] && "$DRIVE_FN" "$window"
     touch done
     wait $player' drive "$@"
@@ -187,7 +239,7 @@ expect_no_script_error() {
 
 show_logs() {
   local f
-  for f in logs/*.log stdout.txt stderr.txt; do
+  for f in logs/*.log stdout.txt stderr.txt driver_failed.txt; do
     [ -s "$f" ] || continue
     echo "---- $f"
     tail -n 40 "$f"

@@ -403,6 +403,10 @@ end
 
 collectgarbage("setpause", 50)
 
+-- A small window: a few hundred frames of a full-size one are much of the run's time.
+engine.window.size.x = 320
+engine.window.size.y = 240
+
 -- At least this many frames, and until every entry had its turn.
 local frames = 300
 local index = 1

@@ -27,8 +27,9 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../lsan.supp:print_suppre
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Sound through OpenAL's null backend, whatever sound hardware the machine has.
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
-# Seconds a run may take before it counts as hung.
-export RUN_TIMEOUT=${RUN_TIMEOUT:-60}
+# Seconds a run may take before it counts as hung: far beyond what any run takes, even in
+# the sanitizer build on a busy machine.
+export RUN_TIMEOUT=${RUN_TIMEOUT:-240}
 
 work="$runs/$name"
 rm -rf "$work"

@@ -54,7 +54,9 @@ local function make()
   obj.rain.type = "sprite"
   level.add("lamp", "pointlight")
   level.add("holder", "null")
-  texture.add("blank", 256, 256, 4)
+  -- 16 KiB: an image's cost grows with its pixels (a 256 x 256 one was most of a frame's
+  -- time in the sanitizer build), and one left behind every frame still adds 70 MiB.
+  texture.add("blank", 64, 64, 4)
 end
 
 local function delete()

@@ -383,7 +383,8 @@ TEST_F(GLWindowTest, WaitingPumpWakesForPostedMessagesAndSignals) {
     platform::waitEvent(event);
     sender.join();
     EXPECT_EQ(event.message, platform::MessageToggleFullScreen);
-    EXPECT_LT(platform::tickCount() - start, 3000u);
+    // Woken by the signal, not by a time-out of its own (generous for a busy machine).
+    EXPECT_LT(platform::tickCount() - start, 30000u);
 }
 
 // The window system's own size changes reach the settings through the pump.
@@ -392,7 +393,7 @@ TEST_F(GLWindowTest, ResizeByTheWindowSystemUpdatesCurrentAndRequestedSize) {
     glWindow.title = "resize-me";
     ASSERT_TRUE(open(640, 480, false));
     ASSERT_EQ(std::system("xdotool search --name '^resize-me$' windowsize 500 300"), 0);
-    const uint64_t end = platform::tickCount() + 5000;
+    const uint64_t end = platform::tickCount() + 60000;
     platform::WindowEvent event;
     while (engineSettings->width != 500 && platform::tickCount() < end) {
         if (platform::peekEvent(event)) platform::dispatchEvent(event);

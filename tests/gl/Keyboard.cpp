@@ -242,7 +242,7 @@ TEST_F(KeyboardTest, KeyPressThroughTheXServer) {
     ASSERT_TRUE(createGLWindow(glWindow));
     ASSERT_EQ(std::system("xdotool mousemove 100 100"), 0);
 
-    auto pumpUntil = [](auto done, uint64_t limitMs = 5000) {
+    auto pumpUntil = [](auto done, uint64_t limitMs = 60000) {
         const uint64_t end = tickCount() + limitMs;
         WindowEvent event;
         while (!done() && tickCount() < end) {
@@ -251,7 +251,9 @@ TEST_F(KeyboardTest, KeyPressThroughTheXServer) {
         }
         return done();
     };
-    pumpUntil([] { return false; }, 300);  // settle: the window is mapped and has the pointer
+    // The window is shown under the pointer, so the server sends it the keys.
+    ASSERT_EQ(std::system("timeout 60 xdotool search --sync --onlyvisible --name '^keys$' >/dev/null"), 0);
+    for (WindowEvent event; peekEvent(event);) dispatchEvent(event);
 
     ASSERT_EQ(std::system("xdotool keydown k"), 0);
     EXPECT_TRUE(pumpUntil([] { return keyboard.pressed[unsigned{'K'}] != 0; }));

@@ -257,11 +257,11 @@ TEST_F(MouseTest, RealClicksAndWheelReachTheMouseState) {
     open(320, 240);
     ASSERT_EQ(std::system("xdotool mousemove 60 40"), 0);
     WindowEvent event;
-    // Let the window be mapped under the pointer before clicking.
-    for (uint64_t settle = platform::tickCount() + 300; platform::tickCount() < settle;)
-        if (peekEvent(event)) dispatchEvent(event);
+    // The window is shown under the pointer before the clicks.
+    ASSERT_EQ(std::system("timeout 60 xdotool search --sync --onlyvisible --name '^mouse$' >/dev/null"), 0);
+    while (peekEvent(event)) dispatchEvent(event);
     ASSERT_EQ(std::system("xdotool click 1 click 4"), 0);
-    const uint64_t end = platform::tickCount() + 5000;
+    const uint64_t end = platform::tickCount() + 60000;
     while (!(mouse.lUpEvent && mouse.wheelUpEvent) && platform::tickCount() < end) {
         if (peekEvent(event)) dispatchEvent(event);
     }
@@ -282,7 +282,7 @@ TEST_F(MouseTest, PositionFollowsAPointerMovedByAnotherClient) {
     open(320, 240);
     mouse.update();
     const std::string move =
-        "timeout 10 xdotool search --sync --onlyvisible --name '^mouse$' mousemove --window %1 ";
+        "timeout 60 xdotool search --sync --onlyvisible --name '^mouse$' mousemove --window %1 ";
     struct Point { int x, y; };
     for (Point p : {Point{70, 30}, Point{150, 200}, Point{151, 200}}) {
         ASSERT_EQ(std::system((move + std::to_string(p.x) + " " + std::to_string(p.y)).c_str()), 0);

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # Runs a command under a private Xvfb server (1024x768x24). The server picks a free
-# display itself (-displayfd), so any number of these can start at once.
+# display itself (-displayfd) and writes its number once it takes connections, so any
+# number of these can start at once. On a busy machine the start may take long: the wait
+# is generous, and a server that ends without a display is started again.
 set -u
-fifo=$(mktemp -u)
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-xvfb=$!
-display=$(timeout 20 head -n1 <"$fifo")
-rm -f "$fifo"
+xvfb=
+display=
+for attempt in 1 2 3; do
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xvfb=$!
+  display=$(timeout 120 head -n1 <"$fifo")
+  rm -f "$fifo"
+  [ -n "$display" ] && break
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  echo "with-xvfb: Xvfb did not start (attempt $attempt)" >&2
+done
 if [ -z "$display" ]; then
   echo "with-xvfb: Xvfb did not start" >&2
-  kill "$xvfb" 2>/dev/null
   exit 1
 fi
 export DISPLAY=":$display"

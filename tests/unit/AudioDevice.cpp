@@ -40,7 +40,7 @@ protected:
     // Frames with real time between them, as the null backend plays in real time, until
     // `done` holds or the time runs out.
     template <typename Condition>
-    bool playUntil(Condition done, double seconds = 5.0) {
+    bool playUntil(Condition done, double seconds = 60.0) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
             audioFrames(1);

@@ -55,8 +55,8 @@ TEST(AudioWaveDevice, HandOverStopsTheHolderAndTheMixIsHeard) {
     hardware.audio = true;
 
     // Four WAV sounds take the four sources; a stream then finds none left.
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(WavWriter::writeTone("tone" + std::to_string(i) + ".wav", 1, 22050, 16, 1.0));
-    ASSERT_TRUE(writeOggTone("stream.ogg", 1, 22050, 1.0));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(WavWriter::writeTone("tone" + std::to_string(i) + ".wav", 1, 22050, 16, 4.0));
+    ASSERT_TRUE(writeOggTone("stream.ogg", 1, 22050, 4.0));
     int ids[4];
     for (int i = 0; i < 4; ++i) ids[i] = Audio::loadFile(Path("tone" + std::to_string(i) + ".wav"));
     const int streamId = Audio::loadFile(Path("stream.ogg"));

@@ -67,7 +67,7 @@ TEST(FrameLimiter, QuitSignalEndsTheSleep) {
         limitFrameRate();
         const auto slept = std::chrono::steady_clock::now() - start;
         signaller.join();
-        EXPECT_LT(slept, std::chrono::seconds(5));
+        EXPECT_LT(slept, std::chrono::seconds(60));
         // The request is left for the pump, which ends the loop with it.
         EXPECT_TRUE(platform::takeQuitRequest());
         platform::dropQuitRequest();

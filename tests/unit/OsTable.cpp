@@ -171,7 +171,7 @@ TEST_F(OsTableTest, ExecuteArgumentMessages) {
 }
 
 bool waitForFile(const char* name) {
-    for (int i = 0; i < 100 && !fs::exists(name); ++i)
+    for (int i = 0; i < 1200 && !fs::exists(name); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return fs::exists(name);
 }

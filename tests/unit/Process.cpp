@@ -100,7 +100,7 @@ TEST(ShellOpen, ArgumentsAndDirectoryReachTheProgram) {
 TEST(ShellOpen, EndedChildrenAreReapedAndForgotten) {
     writeScript("quick.sh", "#!/bin/sh\nexit 0\n");
     for (int i = 0; i < 20; ++i) EXPECT_EQ(System::get().shellOpen("quick.sh", "", ""), "");
-    for (int waited = 0; platform::runningChildren() > 0 && waited < 1000; ++waited) usleep(10000);
+    for (int waited = 0; platform::runningChildren() > 0 && waited < 6000; ++waited) usleep(10000);
     EXPECT_EQ(platform::runningChildren(), 0u);
     // No child of this process is left, not even an ended one waiting to be collected.
     int status = 0;

@@ -1,5 +1,5 @@
-// Frames that add, link, copy and delete objects and Levels for a minute (or 100,000
-// frames) must leave the memory where it was after the first frames.
+// Frames that add, link, copy and delete objects and Levels for a minute (at least 2,000
+// frames, at most 100,000) must leave the memory where it was after the first frames.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -116,7 +116,9 @@ TEST_F(SceneSoak, MemoryStaysFlat) {
             startRss = residentKilobytes();
             startHeap = liveHeapKilobytes();
         }
-        if (done > warmUp && (done & 255) == 0 && std::chrono::steady_clock::now() - start > budget) break;
+        // The time ends the run only once the frames the comparison needs are done: a busy
+        // machine makes it longer, not weaker.
+        if (done > warmUp * 4 && (done & 255) == 0 && std::chrono::steady_clock::now() - start > budget) break;
     }
     lua_gc(L, LUA_GCCOLLECT, 0);
     const long endRss = residentKilobytes();
