@@ -8,9 +8,9 @@
 
 struct PanelQuad;
 
-// Panel quads gathered in draw order while they share a texture, sent as one vertex array:
-// the quads, colours and texture state that one immediate draw a panel would give, the
-// colour and texture state it leaves included.
+// Panel quads gathered in draw order while they share a texture, sent as one draw: the
+// quads, colours and texture state that one immediate draw a panel would give, the colour
+// and texture state it leaves included.
 class PanelBatch {
 public:
     // The quads are gathered in `storage`, emptied first.
