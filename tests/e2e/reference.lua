@@ -20,11 +20,11 @@ end
 -- Lua 5.1's math library; what the engine adds to it is in the reference.
 local standardMath = {}
 for name in ([[abs acos asin atan atan2 ceil cos cosh deg exp floor fmod frexp huge ldexp log
-  log10 max min modf pi pow rad random randomseed sin sinh sqrt tan tanh]]):gmatch("%S+") do
+  log10 max min mod modf pi pow rad random randomseed sin sinh sqrt tan tanh]]):gmatch("%S+") do
   standardMath[name] = true
 end
 -- The socket library the engine preloads: its roots are named, its contents are its own.
-local library = {socket = true, http = true, ftp = true}
+local library = {socket = true, http = true, ftp = true, ltn12 = true, mime = true}
 -- The standard library's os functions the engine leaves as they are.
 local standardOs = {clock = true, date = true, difftime = true, getenv = true, remove = true,
                     rename = true, setlocale = true, tmpname = true}
