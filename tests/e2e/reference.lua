@@ -3,7 +3,7 @@
 --   engine.window.size.x        a global table's field, function or subtable
 --   obj.<mesh>.pos.x            the obj table of an object of that kind (level.add keyword)
 --   mat.<material>.diffuse.r    a material's table
---   image.<texture>.save        a picture's table (texture.add); font.<font>.size alike
+--   image.<texture>.save        a picture's table (texture.add); font.<font>.leading alike
 --   <sound>.play                the table audio.load gives
 -- Globals the script itself defines and the standard Lua library are left out.
 
@@ -80,6 +80,11 @@ local function dump()
   writeFont("font.qzf")
   text.loadFont("font", "font.qzf")
   level.add("material", "material")
+  -- The kinds walked, for the check to count against the engine's list of kinds.
+  local f = io.open("kinds.txt", "w")
+  for _, kind in ipairs(kinds) do f:write(kind, "\n") end
+  f:write("material\n")
+  f:close()
   texture.add("texture", 4, 4, 3)
   writeSound("sound.wav")
   local sound = audio.load("sound.wav")
