@@ -175,10 +175,14 @@ bool Level::importObj(Path path) {
         data = true;
         if (kind == ObjLine::Face && !mesh) {
             mesh = pending.empty() ? meshUnnamed() : meshNamed(pending);
-            if (!mesh) return close(false);
+            if (!mesh) {  // refused by add, past the check at its line
+                for (PolyMesh* m : made) finish(m);
+                return false;
+            }
             pending.clear();
             // The faces from this line to the next name.
-            reserveFaces(*mesh, facesAhead(std::string_view(line.data(), std::size_t(contents.data() + contents.size() - line.data()))));
+            const std::size_t from = std::size_t(line.data() - contents.data());
+            reserveFaces(*mesh, facesAhead(std::string_view(contents).substr(from)));
         }
         const bool read = kind == ObjLine::Face ? readFace(line, lists, *mesh) : readObjData(kind, line, lists);
         if (!read) {
