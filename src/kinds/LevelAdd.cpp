@@ -93,13 +93,17 @@ void Level::addNode(T* record, int kind) {
     sceneGraph.nodeMap.get(record->name) = node;
 }
 
+bool Level::objectNameTaken(const std::string& name) const {
+    return polyMeshMap.contains(name) || lightMap.contains(name) || sphereMap.contains(name) || diskMap.contains(name) ||
+           cameraMap.contains(name) || panelMap.contains(name) || instanceMap.contains(name) ||
+           thumbnailsMap.contains(name) || particleMap.contains(name);
+}
+
 ObjectRef Level::add(const std::string& name, const std::string& type) {
     Script::GlueBatch batch;  // an object's table is glued once, not once per field
     ScriptMessages& messages = ScriptMessages::instance();
     const bool isMaterial = type == "Material" || type == "material";
-    if (!isMaterial && (polyMeshMap.contains(name) || lightMap.contains(name) || sphereMap.contains(name) ||
-                        diskMap.contains(name) || cameraMap.contains(name) || panelMap.contains(name) ||
-                        instanceMap.contains(name) || thumbnailsMap.contains(name) || particleMap.contains(name))) {
+    if (!isMaterial && objectNameTaken(name)) {
         messages.add("add error: an object named '" + name + "' already exists!");
         return {};
     }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/Path.h"
 #include "core/ScriptMessages.h"
@@ -47,14 +49,20 @@ std::size_t facesAhead(std::string_view rest) {
     return faces;
 }
 
+// Room for the faces ahead after the mesh's vertices. A mesh that a name continues grows
+// by half at least, so a name that comes back many times is not copied each time.
 void reserveFaces(PolyMesh& mesh, std::size_t faces) {
-    mesh.reserveVertices(int(std::min<std::size_t>(3 * faces, INT_MAX / 3)));
+    const std::size_t limit = INT_MAX / 3;
+    const std::size_t wanted = std::min(mesh.vertices.size() + std::min(3 * faces, limit), limit);
+    const std::size_t capacity = mesh.vertices.capacity();
+    if (wanted <= capacity) return;
+    const std::size_t grown = mesh.vertices.empty() ? wanted : std::min(std::max(wanted, capacity + capacity / 2), limit);
+    mesh.reserveVertices(int(grown));
     platform::adviseLargeBlock(mesh.vertices.data(), mesh.vertices.capacity() * sizeof(Vertex));
 }
 
-// The polymesh as one triangle list of the vertices added since its object line.
+// The polymesh as one triangle list of the vertices its faces gave.
 void finish(PolyMesh* mesh) {
-    if (!mesh) return;
     mesh->setVertexCount(int(mesh->vertices.size()));
     if (mesh->vertices.empty()) return;
     mesh->vertices.front().primitiveMarker = 3;
@@ -90,6 +98,12 @@ ObjectRef Level::addUnnamedPolymesh() {
     }
 }
 
+// Object and group names of one file, as tools write them: a name takes effect with its
+// first face, so a name followed by another before any face (an object line and then its
+// material group, a group for the vertices and another for the faces) makes no mesh of
+// its own; a name that comes again continues its mesh. A name that the Level held before
+// the import stops it. A file without any face still gives the mesh of its last name (or
+// an unnamed one, when it has data but no name), empty.
 bool Level::importObj(Path path) {
     std::string contents;
     if (path.kind == 0 && !path.text.empty() && path.text[0] == '/') path.setAbsolute(path.text);
@@ -97,7 +111,46 @@ bool Level::importObj(Path path) {
 
     ScriptMessages& messages = ScriptMessages::instance();
     ObjLists lists;
-    PolyMesh* mesh = nullptr;
+    std::unordered_map<std::string, PolyMesh*> named;  // the meshes this import made
+    std::vector<PolyMesh*> made;                        // the same, in the order made
+    PolyMesh* mesh = nullptr;                           // where faces go; none after a name
+    std::string pending;                                // the newest name, when mesh is none
+    bool data = false;                                  // a line other than skipped or name read
+
+    // The mesh of a name: this import's, or a new one.
+    auto meshNamed = [&](const std::string& name) -> PolyMesh* {
+        if (const auto found = named.find(name); found != named.end()) return found->second;
+        const ObjectRef added = add(name, "polymesh");
+        if (added.kind != ObjectKind::PolyMesh) {
+            messages.add("error, coulden't open obj because object '" + name + "' already exists");
+            return nullptr;
+        }
+        auto* created = static_cast<PolyMesh*>(added.object);
+        created->materialIndex = 0;
+        created->visible = true;
+        ensureDefaultMaterial();
+        named.emplace(name, created);
+        made.push_back(created);
+        return created;
+    };
+    auto meshUnnamed = [&]() {
+        auto* created = static_cast<PolyMesh*>(addUnnamedPolymesh().object);
+        named.emplace(created->name, created);
+        made.push_back(created);
+        return created;
+    };
+    // The end of the import, read whole or stopped: a file that gave no mesh gives the
+    // empty one of its last name; every mesh made becomes its triangle list.
+    auto close = [&](bool read) {
+        if (made.empty() && !pending.empty()) {
+            if (!meshNamed(pending)) read = false;
+        } else if (made.empty() && data) {
+            meshUnnamed();
+        }
+        for (PolyMesh* m : made) finish(m);
+        return read;
+    };
+
     std::string_view rest(contents);
     for (int lineNumber = 1; !rest.empty(); ++lineNumber) {
         const std::size_t end = rest.find('\n');
@@ -107,36 +160,35 @@ bool Level::importObj(Path path) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
         const ObjLine kind = objLineKind(line);
-        switch (kind) {
-        case ObjLine::Skipped: continue;
-        case ObjLine::Object: {
-            finish(mesh);
-            mesh = nullptr;
-            const std::string name(objObjectName(line));
-            const ObjectRef added = add(name, "polymesh");
-            if (added.kind != ObjectKind::PolyMesh) {
+        if (kind == ObjLine::Skipped) continue;
+        if (kind == ObjLine::Object) {
+            std::string name(objObjectName(line));
+            if (!named.count(name) && objectNameTaken(name)) {
+                add(name, "polymesh");  // refused, with add's own message
                 messages.add("error, coulden't open obj because object '" + name + "' already exists");
-                return false;
+                return close(false);
             }
-            mesh = static_cast<PolyMesh*>(added.object);
-            reserveFaces(*mesh, facesAhead(rest));
-            mesh->materialIndex = 0;
-            mesh->visible = true;
-            ensureDefaultMaterial();
+            mesh = nullptr;
+            pending = std::move(name);
             continue;
         }
-        default: break;
-        }
-        if (!mesh) {
-            mesh = static_cast<PolyMesh*>(addUnnamedPolymesh().object);
-            reserveFaces(*mesh, facesAhead(std::string_view(line.data(), std::size_t(contents.data() + contents.size() - line.data()))));
+        data = true;
+        if (kind == ObjLine::Face && !mesh) {
+            mesh = pending.empty() ? meshUnnamed() : meshNamed(pending);
+            if (!mesh) {  // refused by add, past the check at its line
+                for (PolyMesh* m : made) finish(m);
+                return false;
+            }
+            pending.clear();
+            // The faces from this line to the next name.
+            const std::size_t from = std::size_t(line.data() - contents.data());
+            reserveFaces(*mesh, facesAhead(std::string_view(contents).substr(from)));
         }
         const bool read = kind == ObjLine::Face ? readFace(line, lists, *mesh) : readObjData(kind, line, lists);
         if (!read) {
             messages.add("unknown .obj file content line " + std::to_string(lineNumber));
-            return false;
+            return close(false);
         }
     }
-    finish(mesh);
-    return true;
+    return close(true);
 }

@@ -86,6 +86,8 @@ public:
     // Creates an object of the kind the keyword names, enters it in its list and map,
     // gives it a scene node when its kind has one and builds its script table.
     ObjectRef add(const std::string& name, const std::string& type);
+    // Whether add refuses the name for an object that is not a material.
+    bool objectNameTaken(const std::string& name) const;
     // Deletes the object of that name (polymesh, light, 3D particles, null, panel or
     // instance); false with a message when none of those has the name. Asked for from
     // script code run in the middle of engine work, it waits until that work is done

@@ -93,6 +93,8 @@ TEST_F(ObjImport, LinesAsOtherToolsWriteThem) {
         const char* lines;  // after `square`
         int triangles;      // of mesh m; -1: the import fails
         const char* message;  // the newest script message, or "" for none
+        const char* other = nullptr;  // a second name of the file
+        int otherTriangles = -1;      // of its mesh; -1: it has none
     } cases[] = {
         {"\n   \n# comment\n\t\nf 1 2 3\n\n", 1, ""},
         {"mtllib a.mtl\nusemtl stone\ns 1\ns off\nl 1 2\nvp 0.5\ncstype bezier\nO big\nf 1 2 3\n", 1, ""},
@@ -108,6 +110,11 @@ TEST_F(ObjImport, LinesAsOtherToolsWriteThem) {
         {"v 1 2\nv 1 2 3 0.5 0.5 0.5\nvt 0.5\nvt 0.5 0.5 0\nvn 1 0\nf -1/-1/-1 -2/-2/-2 1\n", 1, ""},
         {"f 1 2\nf 1 2 3\n", 1, "face dropped, incorrect size"},
         {"f\n", 0, "face dropped, incorrect size"},
+        // A name takes effect with its first face; a name that comes again continues its mesh.
+        {"g other\ng m\nf 1 2 3\n", 1, "", "other", -1},
+        {"g other\nv 2 2 2\ng m\nf 1 2 3\ng other\ng m\nf 1 2 3 4\n", 3, "", "other", -1},
+        {"f 1 2 3\ng other\nf 1 2 3 4\ng m\ns 1\nf 1 2 3\no other\nf 1 2 4\n", 2, "", "other", 3},
+        {"g m\nf 1 2 3\no m\nusemtl stone\ng m\nf 3 4 5\n", 2, "", "m", 2},
         // Lines that cannot be read stop the import at their number.
         {"f 1 2 3\nf 1 2 9\n", -1, "unknown .obj file content line 11"},
         {"f 0 1 2\n", -1, "unknown .obj file content line 10"},
@@ -123,6 +130,8 @@ TEST_F(ObjImport, LinesAsOtherToolsWriteThem) {
         {"v 1 2 3x\n", -1, "unknown .obj file content line 10"},
         {"vt 0.5 half\n", -1, "unknown .obj file content line 10"},
         {"vn 0 1 up\n", -1, "unknown .obj file content line 10"},
+        {"f 1 2 3\ng other\nf 1 2 3\nf 1 2 9\n", -1, "unknown .obj file content line 13", "other", 1},
+        {"g other\ng m\nf 1 2 3\ng other\nv 1 x 2\n", -1, "unknown .obj file content line 14", "other", -1},
     };
     int file = 0;
     for (const Case& c : cases) {
@@ -137,6 +146,18 @@ TEST_F(ObjImport, LinesAsOtherToolsWriteThem) {
         if (c.triangles >= 0) {
             EXPECT_EQ(mesh("m")->vertexCount, 3 * c.triangles);
         }
+        // Meshes are finished even when the import stops: one triangle list each.
+        EXPECT_EQ(mesh("m")->vertexCount, int(mesh("m")->vertices.size()));
+        if (c.triangles > 0) EXPECT_EQ(mesh("m")->vertices.back().primitiveMarker, 1);
+        if (c.other) {
+            PolyMesh* other = mesh(c.other);
+            ASSERT_EQ(other != nullptr, c.otherTriangles >= 0);
+            if (other) {
+                EXPECT_EQ(other->vertexCount, 3 * c.otherTriangles);
+                EXPECT_EQ(other->vertices.size(), size_t(3 * c.otherTriangles));
+            }
+        }
+        EXPECT_EQ(level().polyMeshes.size(), c.otherTriangles >= 0 && std::string(c.other) != "m" ? 2u : 1u);
     }
 }
 
@@ -191,7 +212,10 @@ const char* const cubeNormals[6] = {"0 0 1", "0 0 -1", "1 0 0", "-1 0 0", "0 1 0
 enum class ToolStyle {
     Objects,   // header, mtllib, "o" per object, usemtl, "s" lines, quads with p/t/n
     Groups,    // "g" per object, relative p//n corners, edges as "l" lines
-    Positions  // no object line, plain position corners, a triangle among the quads
+    Positions, // no object line, plain position corners, a triangle among the quads
+    ObjectMaterials,  // as Objects, with a group named after the material under each "o"
+    DefaultGroups     // "g default" before each object's vertices and "g <name>" before its
+                      // faces; the floor in the middle of the cube's faces
 };
 
 // A cube (and, in the first two styles, a floor quad) as modelling tools write files.
@@ -204,17 +228,23 @@ std::string toolFile(ToolStyle style) {
         add("");
         add("mtllib scene.mtl");
     }
-    add(style == ToolStyle::Groups ? "g Cube" : style == ToolStyle::Objects ? "o Cube" : "# cube");
+    const bool objects = style == ToolStyle::Objects || style == ToolStyle::ObjectMaterials;
+    add(style == ToolStyle::Groups          ? "g Cube"
+        : objects                           ? "o Cube"
+        : style == ToolStyle::DefaultGroups ? "g default"
+                                            : "# cube");
     for (int i = 0; i < 8; ++i)
         add("v " + std::string(i & 1 ? "1.000000" : "-1.000000") + (i & 2 ? " 1.000000" : " -1.000000") +
             (i & 4 ? " 1.000000" : " -1.000000"));
     // Corner number i of the file's order above: bit 0 x, bit 1 y, bit 2 z.
     const int fileIndex[9] = {0, 1, 2, 4, 3, 5, 6, 8, 7};  // cube corner -> line
-    if (style == ToolStyle::Objects)
+    if (objects)
         for (const char* uv : {"vt 0 0", "vt 1 0", "vt 1 1", "vt 0 1"}) add(uv);
     if (style != ToolStyle::Positions)
         for (const char* n : cubeNormals) add(std::string("vn ") + n);
-    add(style == ToolStyle::Objects ? "usemtl Crate" : "usemtl default");
+    if (style == ToolStyle::ObjectMaterials) add("g Cube_Crate");
+    if (style == ToolStyle::DefaultGroups) add("g Cube");
+    add(objects ? "usemtl Crate" : "usemtl default");
     add("s off");
     for (int f = 0; f < 6; ++f) {
         std::string line = "f";
@@ -222,6 +252,7 @@ std::string toolFile(ToolStyle style) {
             const int p = fileIndex[cubeQuads[f][c]];
             switch (style) {
             case ToolStyle::Objects:
+            case ToolStyle::ObjectMaterials:
                 line += " " + std::to_string(p) + "/" + std::to_string(c + 1) + "/" + std::to_string(f + 1);
                 break;
             case ToolStyle::Groups:
@@ -231,18 +262,32 @@ std::string toolFile(ToolStyle style) {
                 if (f == 5 && c == 3) break;  // the bottom as a triangle
                 line += " " + std::to_string(p);
                 break;
+            case ToolStyle::DefaultGroups:
+                line += " " + std::to_string(p) + "//" + std::to_string(f + 1);
+                break;
             }
         }
         add(line);
         if (f == 2 && style == ToolStyle::Objects) add("s 1");
+        if (f == 2 && style == ToolStyle::DefaultGroups) {
+            add("g default");
+            for (const char* v : {"v -5 -2 -5", "v -5 -2 5", "v 5 -2 5", "v 5 -2 -5"}) add(v);
+            add("vn 0 1 0");
+            add("g Floor");
+            add("usemtl Ground");
+            add("f 9//7 10//7 11//7 12//7");
+            add("g Cube");
+            add("usemtl default");
+        }
     }
     if (style == ToolStyle::Groups) add("l 1 2 4 3 1");
-    if (style == ToolStyle::Positions) return text;
+    if (style == ToolStyle::Positions || style == ToolStyle::DefaultGroups) return text;
     add(style == ToolStyle::Groups ? "g Floor" : "o Floor");
     for (const char* v : {"v -5 -2 -5", "v -5 -2 5", "v 5 -2 5", "v 5 -2 -5"}) add(v);
     add("vn 0 1 0");
+    if (style == ToolStyle::ObjectMaterials) add("g Floor_Ground");
     add("usemtl Ground");
-    add(style == ToolStyle::Objects ? "f 9/1/7 10/2/7 11/3/7 12/4/7" : "f -4//-1 -3//-1 -2//-1 -1//-1");
+    add(objects ? "f 9/1/7 10/2/7 11/3/7 12/4/7" : "f -4//-1 -3//-1 -2//-1 -1//-1");
     return text;
 }
 
@@ -252,10 +297,13 @@ TEST_F(ObjImport, FilesAsModellingToolsWriteThem) {
         const char* cube;
         int cubeTriangles;
         const char* floor;
+        std::vector<std::string> meshes;  // the names of all the file's meshes
     } cases[] = {
-        {ToolStyle::Objects, "Cube", 12, "Floor"},
-        {ToolStyle::Groups, "Cube", 12, "Floor"},
-        {ToolStyle::Positions, "unnamed", 11, nullptr},
+        {ToolStyle::Objects, "Cube", 12, "Floor", {"Cube", "Floor"}},
+        {ToolStyle::Groups, "Cube", 12, "Floor", {"Cube", "Floor"}},
+        {ToolStyle::Positions, "unnamed", 11, nullptr, {"unnamed"}},
+        {ToolStyle::ObjectMaterials, "Cube_Crate", 12, "Floor_Ground", {"Cube_Crate", "Floor_Ground"}},
+        {ToolStyle::DefaultGroups, "Cube", 12, "Floor", {"Cube", "Floor"}},
     };
     for (const Case& c : cases) {
         const std::string text = toolFile(c.style);
@@ -265,6 +313,9 @@ TEST_F(ObjImport, FilesAsModellingToolsWriteThem) {
         level().bindScript(false);
         ASSERT_TRUE(import(text));
         EXPECT_TRUE(messages().empty());
+        std::vector<std::string> names;
+        for (const PolyMesh* m : level().polyMeshes) names.push_back(m->name);
+        EXPECT_EQ(names, c.meshes);
         PolyMesh* cube = mesh(c.cube);
         ASSERT_TRUE(cube);
         ASSERT_EQ(cube->vertexCount, 3 * c.cubeTriangles);
@@ -281,7 +332,7 @@ TEST_F(ObjImport, FilesAsModellingToolsWriteThem) {
                 EXPECT_NEAR(v[k].normal.length(), 1.0f, 1e-6f);
             }
         }
-        if (c.style == ToolStyle::Objects) {
+        if (c.style == ToolStyle::Objects || c.style == ToolStyle::ObjectMaterials) {
             EXPECT_EQ(cube->vertices[2].texCoords[0], Vector2(1, 1));
         }
         if (c.floor) {
@@ -322,6 +373,40 @@ TEST_F(ObjImport, TakenNamesStopTheImport) {
     // The mesh before the refused name was finished and stays.
     EXPECT_EQ(mesh("floor")->vertexCount, 3);
     EXPECT_EQ(mesh("floor")->vertices.back().primitiveMarker, 1);
+
+    // A name this import made continues its mesh; one that the Level held before still
+    // stops it, and that mesh keeps its faces.
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    ASSERT_TRUE(import("g part\n" + triangle + "f 1 2 3\n", "c.obj"));
+    EXPECT_FALSE(import("g other\n" + triangle + "f 1 2 3\ng part2\nf 1 2 3\ng other\nf 3 2 1\ng part\nf 1 2 3\n", "d.obj"));
+    EXPECT_EQ(newestMessage(), "error, coulden't open obj because object 'part' already exists");
+    EXPECT_EQ(mesh("part")->vertexCount, 3);
+    ASSERT_EQ(mesh("other")->vertexCount, 6);
+    EXPECT_EQ(mesh("other")->vertices[3].pos, Vector3(0, 1, 0));
+    EXPECT_EQ(mesh("other")->vertices[5].primitiveMarker, 1);
+    EXPECT_EQ(mesh("part2")->vertexCount, 3);
+}
+
+TEST_F(ObjImport, OnlyAFileWithoutFacesGivesAnEmptyMesh) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> meshes;
+    } cases[] = {
+        {"o a\nv 0 0 0\ng b\nv 1 1 1\n", {"b"}},  // the last name
+        {"v 0 0 0\n", {"unnamed"}},
+        {"# nothing\n\n", {}},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\no tri\nf 1 2 3\ng end\n", {"tri"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        FreshLevelTest::TearDown();
+        FreshLevelTest::SetUp();
+        level().bindScript(false);
+        ASSERT_TRUE(import(c.text));
+        std::vector<std::string> names;
+        for (const PolyMesh* m : level().polyMeshes) names.push_back(m->name);
+        EXPECT_EQ(names, c.meshes);
+    }
 }
 
 TEST_F(ObjImport, DataBeforeAnyObjectLineGoesToAnUnnamedMesh) {
