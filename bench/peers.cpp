@@ -3,6 +3,8 @@
 //   - 1,000 and 5,000 lit, textured, turning cubes, ms a frame, against Irrlicht 1.8;
 //   - 2,000 moving 48 x 48 sprites (panels) and 2,000 characters of text a frame, ms a
 //     frame, against LÖVE 11;
+//   - many text panels whose text is set every frame (25 of 80 characters, the lines of the
+//     page in turn; 40 of 60 characters, each with a counter), ms a frame, against LÖVE 11;
 //   - launch to the first frame (s) and the resident memory after 3 s idle (MiB), against
 //     LÖVE, with Irrlicht as a second reference;
 //   - the own level file load of a 1,000,000-triangle mesh against the OBJ import of it.
@@ -12,8 +14,11 @@
 // the median of the pairs' ratios. Each side saves one frame, and a row whose pictures
 // differ by more than 20% in their share of non-background pixels is void, as is a row
 // whose peer is not installed (scripts/bench.sh installs them). QZ_PEERS_ROWS, a comma list of
-// row keys (cubes1000, cubes5000, sprites, text, idle, level), runs only those rows.
+// row keys (cubes1000, cubes5000, sprites, text, text25, text40, idle, level), runs only those
+// rows. QZ_PEERS_THREADS=n runs every side with Mesa's rasteriser at n threads
+// (LP_NUM_THREADS) on the cores 0 to n - 1 only, and names the rows so.
 #include <fcntl.h>
+#include <sched.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -392,7 +397,11 @@ struct FrameWork {
     int count;
     int warmup;
     int frames;
+    double target = 1.0;  // the ratio the row must not pass
 };
+
+// The rows' names end with this: empty, or the thread count and cores of QZ_PEERS_THREADS.
+std::string rowSuffix;
 
 // ms a frame of one run, or a negative value with the reason in `error`.
 double frameRun(const Side& side, const FrameWork& work, const std::string& shot, std::string& error) {
@@ -414,8 +423,9 @@ double frameRun(const Side& side, const FrameWork& work, const std::string& shot
 }
 
 // One row of frame times: the player and the peer in turns, `pairs` pairs.
-void frameRow(const Side& player, const Side& peer, const FrameWork& work) {
-    const std::string target = "at most 1.00";
+void frameRow(const Side& player, const Side& peer, FrameWork work) {
+    const std::string target = "at most " + bench::number(work.target, 2);
+    work.row += rowSuffix;
     if (!peer.missing.empty()) {
         bench::printVoid(work.row, "-", peer.label, target, peer.missing);
         return;
@@ -455,7 +465,7 @@ void frameRow(const Side& player, const Side& peer, const FrameWork& work) {
     if (!mismatch.empty())
         bench::printVoid(work.row, figure, reference, target, mismatch);
     else
-        bench::printResult(work.row, figure, reference, ratio, bench::atMost(ratio, 1.0));
+        bench::printResult(work.row, figure, reference, ratio, bench::atMost(ratio, work.target));
 }
 
 struct IdleFigures {
@@ -490,8 +500,8 @@ IdleFigures idleRun(const Side& side, const std::string& shot) {
 // Launch to the first frame and the memory after idling, of the player, LÖVE and Irrlicht
 // in turns: one row for each figure against each peer.
 void idleRows(const Side& player, const std::vector<const Side*>& peers) {
-    const std::string launchRow = "launch to first frame";
-    const std::string memoryRow = "memory after 3 s idle (resident)";
+    const std::string launchRow = "launch to first frame" + rowSuffix;
+    const std::string memoryRow = "memory after 3 s idle (resident)" + rowSuffix;
     std::vector<const Side*> sides{&player};
     for (const Side* peer : peers)
         if (peer->missing.empty()) sides.push_back(peer);
@@ -581,7 +591,7 @@ double timedLoad(const char* file, double& sum, bool saveAs = false) {
 }
 
 void levelRow() {
-    const std::string row = "1M-triangle mesh: own level file load against OBJ import";
+    const std::string row = "1M-triangle mesh: own level file load against OBJ import" + rowSuffix;
     const std::string target = "at most 0.50";
     std::printf("%s: %d pairs, load average %s\n", row.c_str(), pairs, loadAverage().c_str());
     double importedSum = 0;
@@ -637,6 +647,14 @@ std::string onPath(const std::string& name) {
     return "";
 }
 
+// This process and the sides it starts run on the cores 0 to n - 1 only.
+bool pinToFirstCores(int n) {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    for (int c = 0; c < n; ++c) CPU_SET(c, &cores);
+    return sched_setaffinity(0, sizeof cores, &cores) == 0;
+}
+
 }  // namespace
 
 int main() {
@@ -662,6 +680,15 @@ int main() {
     setenv("ALSOFT_DRIVERS", "null", 1);
     setenv("XDG_CACHE_HOME", (scratch.path() / "cache").c_str(), 1);
     setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
+    if (const char* threads = std::getenv("QZ_PEERS_THREADS"); threads && *threads) {
+        const int n = std::atoi(threads);
+        if (n < 1 || n > CPU_SETSIZE || !pinToFirstCores(n)) {
+            std::fprintf(stderr, "peers benchmark: QZ_PEERS_THREADS=%s: cannot pin to the first cores\n", threads);
+            return 1;
+        }
+        setenv("LP_NUM_THREADS", std::to_string(n).c_str(), 1);
+        rowSuffix = " (" + std::to_string(n) + " rasteriser threads, cores 0-" + std::to_string(n - 1) + ")";
+    }
 
     const std::string source = QZ_SOURCE_DIR;
     const Side us{"player", "player", {player, source + "/bench/peers/player.lua"}, "bmp", ""};
@@ -680,6 +707,11 @@ int main() {
     if (rowWanted("sprites"))
         frameRow(us, love, {"2000 moving 48x48 sprites (panels) a frame", "sprites", 2000, 10, 40});
     if (rowWanted("text")) frameRow(us, love, {"2000 characters of text a frame", "text", 1, 10, 60});
+    if (rowWanted("text25"))
+        frameRow(us, love, {"25 text panels of 80 characters, text set every frame", "lines", 25, 10, 60, 0.9});
+    if (rowWanted("text40"))
+        frameRow(us, love,
+                 {"40 text panels of 60 characters with a counter, set every frame", "counters", 40, 10, 60, 0.9});
     if (rowWanted("idle")) idleRows(us, {&love, &irrlicht});
     if (rowWanted("level")) levelRow();
     std::printf("peers benchmark: done, load average %s\n", loadAverage().c_str());

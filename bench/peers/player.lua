@@ -4,6 +4,10 @@
 --   cubes    `count` lit, textured, turning cubes, 1,000 to a layer of 40 x 25
 --   sprites  `count` moving 48 x 48 panels
 --   text     the characters of text.txt in one text panel
+--   lines    `count` text panels of one line of text.txt each, set every frame: panel i
+--            shows line (i + frame) % 25, so each panel's text changes every frame
+--   counters `count` text panels of 60 characters, set every frame: the first 48 of line
+--            i % 25 of text.txt, a space and the counter frame * 7 + i in 11 digits
 --   idle     one 48 x 48 panel
 -- Marker lines on standard output time the frames: at the top of frame k, frames 1 to k - 1
 -- are on the screen. "PEERS warm" after `warmup` frames and "PEERS done" after `frames`
@@ -59,6 +63,7 @@ local function addCube(mesh)
 end
 
 local cubes, sprites, starts = {}, {}, {}
+local pageLines, panels = {}, {}
 
 local function buildCubes()
   level.ambient.r, level.ambient.g, level.ambient.b = 0.3, 0.3, 0.3
@@ -106,6 +111,21 @@ local function buildText()
   obj.page.color.r, obj.page.color.g, obj.page.color.b = 1, 1, 1
 end
 
+-- Text panels of 12 pixel rows each, one under the other.
+local function buildPanels()
+  text.loadFont("pixel", "font.qzf")
+  for line in io.lines("text.txt") do pageLines[#pageLines + 1] = line end
+  for i = 0, count - 1 do
+    local name = "line" .. i
+    level.add(name, "textpanel")
+    local panel = obj[name]
+    panel:text(" ")
+    panel.pos.x, panel.pos.y = 20, -(20 + 12 * i)
+    panel.color.r, panel.color.g, panel.color.b = 1, 1, 1
+    panels[i] = panel
+  end
+end
+
 function main()
   mouse.visible = false
   if mode == "cubes" then
@@ -114,6 +134,8 @@ function main()
     buildSprites()
   elseif mode == "text" then
     buildText()
+  elseif mode == "lines" or mode == "counters" then
+    buildPanels()
   else
     level.add("sprite", "panel")
     obj.sprite:load("sprite.bmp")
@@ -136,6 +158,14 @@ local function move()
       local sprite = sprites[i]
       sprite.pos.x = (s[1] + s[3] * frame) % 976
       sprite.pos.y = -((s[2] + s[4] * frame) % 720)
+    end
+  elseif mode == "lines" then
+    for i = 0, count - 1 do
+      panels[i]:text(pageLines[(i + frame) % 25 + 1])
+    end
+  elseif mode == "counters" then
+    for i = 0, count - 1 do
+      panels[i]:text(pageLines[i % 25 + 1]:sub(1, 48) .. string.format(" %011d", frame * 7 + i))
     end
   end
 end

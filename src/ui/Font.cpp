@@ -40,6 +40,25 @@ TextBatch& sharedBatch() {
     return batch;
 }
 
+// Whether a fragment of alpha 0 leaves every buffer as it was under the state the draw
+// keeps: the blend it sets adds nothing, no depth or stencil test writes, and the texture's
+// alpha reaches the fragment as a factor.
+bool zeroAlphaDrawsNothing() {
+    if (glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_STENCIL_TEST) || glIsEnabled(GL_COLOR_LOGIC_OP)) return false;
+    GLint value = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
+    if (value != GL_MODULATE) return false;
+    value = GL_FUNC_ADD;
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &value);
+    if (value != GL_FUNC_ADD) return false;
+    value = GL_FUNC_ADD;
+    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &value);
+    if (value != GL_FUNC_ADD) return false;
+    value = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &value);
+    return value == 0;
+}
+
 }  // namespace
 
 bool Font::Init() {
@@ -126,6 +145,7 @@ bool Font::remakeFont() {
     glyphs = data.glyphs;
     lineHeight = data.lineHeight;
     placeGlyphs(glyphs, data.width, data.height, lineHeight);
+    blankGlyphs = findBlankGlyphs(glyphs, data.width, data.height, data.bitmap);
     if (!withGl) return true;
 
     if (hasTexture) glDeleteTextures(1, &texture);
@@ -152,6 +172,7 @@ void Font::compileGlyphLists() {
     for (int c = 0; c < fontGlyphCount; ++c) compileGlyphList(c);
     listedGlyphs = glyphs;
     listedSpacing = spacing;
+    listedBlank = blankGlyphs;
     listStamp = ++lastListStamp;
 }
 
@@ -189,10 +210,14 @@ bool Font::rebuildDisplayLists() {
 void Font::draw(float x, float y, float z, const std::string& text, TextBatch* batch) {
     update();
     TextBatch& kept = batch ? *batch : sharedBatch();
-    if (kept.listStamp != listStamp || kept.text != text) {
-        placeGlyphQuads(listedGlyphs, listedSpacing, prepareTextLines(text), kept.quads);
+    // Blank glyphs (spaces) are sent only where a zero alpha could change a buffer.
+    const bool leaveOutBlanks = zeroAlphaDrawsNothing();
+    if (kept.listStamp != listStamp || kept.text != text || kept.blanksLeftOut != leaveOutBlanks) {
+        placeGlyphQuads(listedGlyphs, listedSpacing, prepareTextLines(text), kept.quads,
+                        leaveOutBlanks ? &listedBlank : nullptr);
         kept.text = text;
         kept.listStamp = listStamp;
+        kept.blanksLeftOut = leaveOutBlanks;
     }
     const int width = engineSettings ? engineSettings->width : 1024;
     const int height = engineSettings ? engineSettings->height : 768;
@@ -236,6 +261,13 @@ void Font::draw(float x, float y, float z, const std::string& text, TextBatch* b
         glDisableClientState(GL_COLOR_ARRAY);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        // Texels one to one on whole pixels: every sample lies on a texel's centre, where
+        // the nearest texel is what the linear filter gives, for less work a pixel.
+        const bool nearest = kept.quads.onPixelGrid && drawScale.x == 1 && drawScale.y == 1;
+        if (nearest) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        }
         const float* corners = kept.quads.corners.data();
         glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), corners);
         glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), corners + 2);
@@ -248,6 +280,10 @@ void Font::draw(float x, float y, float z, const std::string& text, TextBatch* b
                 glDrawArrays(GL_QUADS, line.firstCorner, line.cornerCount);
             }
             d += leading * lineHeight * drawScale.y;
+        }
+        if (nearest) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         }
         glPopClientAttrib();
     }

@@ -13,6 +13,7 @@ struct TextBatch {
     GlyphQuads quads;
     std::string text;
     unsigned listStamp = 0;  // 0: never made
+    bool blanksLeftOut = false;  // the quads of blank glyphs were left out
 };
 
 // A bitmap font: one alpha texture and one display list per character code 0 to 127.
@@ -41,6 +42,10 @@ public:
     FontGlyphTable listedGlyphs{};
     float listedSpacing = 1.0f;
     unsigned listStamp = 0;
+    // The glyphs whose quads draw nothing (see findBlankGlyphs): of the file as made, and
+    // as the lists were last compiled.
+    GlyphFlags blankGlyphs{};
+    GlyphFlags listedBlank{};
 
     // Reserves the 128 display lists and makes the font from its file.
     bool Init();

@@ -80,3 +80,30 @@ void placeGlyphs(FontGlyphTable& glyphs, int width, int height, float lineHeight
         glyph.texBottom = (static_cast<float>(cy) + static_cast<float>(glyph.height)) / h;
     }
 }
+
+GlyphFlags findBlankGlyphs(const FontGlyphTable& glyphs, int width, int height, const std::vector<uint8_t>& bitmap) {
+    GlyphFlags blank{};
+    if (width <= 0 || height <= 0 || bitmap.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
+        return blank;
+    const int cellWidth = width / 8;
+    const int cellHeight = height / 16;
+    for (int c = 0; c < fontGlyphCount; ++c) {
+        const FontGlyph& glyph = glyphs[static_cast<size_t>(c)];
+        if (glyph.width == 0 || glyph.height == 0) {
+            blank[static_cast<size_t>(c)] = true;
+            continue;
+        }
+        // A mirrored or larger than texture glyph is never looked into.
+        if (glyph.width < 0 || glyph.height < 0 || glyph.width > width || glyph.height > height) continue;
+        const int cx = (c % 8) * cellWidth;
+        const int cy = (c / 8) * cellHeight;
+        bool inked = false;
+        for (int y = cy - 1; y <= cy + glyph.height && !inked; ++y) {
+            const uint8_t* row = bitmap.data() + static_cast<size_t>(((y % height) + height) % height) * static_cast<size_t>(width);
+            for (int x = cx - 1; x <= cx + glyph.width && !inked; ++x)
+                inked = row[((x % width) + width) % width] != 0;
+        }
+        blank[static_cast<size_t>(c)] = !inked;
+    }
+    return blank;
+}

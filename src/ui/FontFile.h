@@ -62,3 +62,10 @@ FontFileResult readFontFile(const uint8_t* bytes, size_t size, int maxTextureSiz
 // its cell: 8 columns x 16 rows of (width / 8) x (height / 16) pixels, character c in
 // column c mod 8 and row c div 8, the glyph at the cell's top-left corner.
 void placeGlyphs(FontGlyphTable& glyphs, int width, int height, float lineHeight);
+
+// Per character: whether its quad draws nothing at any scale, its cell of the bitmap (its
+// width x height texels at the cell's top-left corner, as placeGlyphs points it) and the
+// ring of texels around it, which a filtered sample may reach, all being of alpha 0, or
+// its width or height being 0. The texture repeats, so the ring wraps at the bitmap's edges.
+using GlyphFlags = std::array<bool, fontGlyphCount>;
+GlyphFlags findBlankGlyphs(const FontGlyphTable& glyphs, int width, int height, const std::vector<uint8_t>& bitmap);

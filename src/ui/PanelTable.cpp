@@ -27,7 +27,7 @@ Panel* panelNamed(const std::string& name) {
 enum class Outcome { Done, RaiseError };
 
 Outcome loadCall(lua_State* L, Panel::Image kind) {
-    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    const std::vector<ScriptVariable> args = Script::instance().getMethodArgs(L);
     if (args.size() != 2) {
         report("Panel Error: Bad arguments");
         return Outcome::Done;
@@ -52,7 +52,7 @@ Outcome loadCall(lua_State* L, Panel::Image kind) {
 
 // enableMouseover and disableMouseover: one argument, the table.
 Panel* switchCallPanel(lua_State* L, const char* wrongCount) {
-    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    const std::vector<ScriptVariable> args = Script::instance().getMethodArgs(L);
     if (args.size() != 1) {
         report(wrongCount);
         return nullptr;
@@ -70,7 +70,7 @@ Panel* switchCallPanel(lua_State* L, const char* wrongCount) {
 }
 
 Outcome scissorCall(lua_State* L) {
-    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    const std::vector<ScriptVariable> args = Script::instance().getMethodArgs(L);
     if (args.size() != 5) {
         report("Panel Scissor Error: Bad arguments (should be accessed as a class and have 4 arguments)");
         return Outcome::Done;
@@ -129,7 +129,7 @@ int Panel::scissor(lua_State* L) {
 }
 
 int Panel::scissorOff(lua_State* L) {
-    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    const std::vector<ScriptVariable> args = Script::instance().getMethodArgs(L);
     if (args.size() != 1) {
         report("Panel Scissor Error: Bad arguments (should be accessed as a class and have 0 arguments)");
         return 0;

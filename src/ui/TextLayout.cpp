@@ -122,26 +122,33 @@ Vector2 smartSizeOfLines(const FontMetrics& font, std::vector<std::string> lines
 }
 
 void placeGlyphQuads(const FontGlyphTable& glyphs, float spacing, const std::vector<std::string>& lines,
-                     GlyphQuads& quads) {
+                     GlyphQuads& quads, const GlyphFlags* leaveOut) {
     size_t glyphCount = 0;
     for (const std::string& line : lines) glyphCount += line.size();
     quads.corners.clear();
     quads.corners.reserve(glyphCount * 16);
     quads.lines.clear();
+    quads.onPixelGrid = true;
+    const auto whole = [](float v) { return std::trunc(v) == v; };
     for (const std::string& line : lines) {
-        quads.lines.push_back({static_cast<int>(quads.corners.size() / 4), static_cast<int>(line.size() * 4)});
+        const int firstCorner = static_cast<int>(quads.corners.size() / 4);
         float pen = 0;
         for (char c : line) {
             // prepareTextLines keeps only codes below 128.
-            const FontGlyph& g = glyphs[static_cast<unsigned char>(c) & (fontGlyphCount - 1)];
-            const float left = pen + g.offsetX;
-            const float right = left + static_cast<float>(g.width);
-            const float top = g.offsetY;
-            const float bottom = top - static_cast<float>(g.height);
-            quads.corners.insert(quads.corners.end(), {left, bottom, g.texLeft, g.texBottom, left, top, g.texLeft,
-                                                       g.texTop, right, top, g.texRight, g.texTop, right, bottom,
-                                                       g.texRight, g.texBottom});
+            const size_t code = static_cast<unsigned char>(c) & (fontGlyphCount - 1);
+            const FontGlyph& g = glyphs[code];
+            if (!leaveOut || !(*leaveOut)[code]) {
+                const float left = pen + g.offsetX;
+                const float right = left + static_cast<float>(g.width);
+                const float top = g.offsetY;
+                const float bottom = top - static_cast<float>(g.height);
+                quads.corners.insert(quads.corners.end(), {left, bottom, g.texLeft, g.texBottom, left, top, g.texLeft,
+                                                           g.texTop, right, top, g.texRight, g.texTop, right, bottom,
+                                                           g.texRight, g.texBottom});
+                quads.onPixelGrid = quads.onPixelGrid && whole(left) && whole(right) && whole(top) && whole(bottom);
+            }
             pen += g.advanceX * spacing;
         }
+        quads.lines.push_back({firstCorner, static_cast<int>(quads.corners.size() / 4) - firstCorner});
     }
 }

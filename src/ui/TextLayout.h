@@ -56,6 +56,7 @@ Vector2 smartSizeOfLines(const FontMetrics& font, std::vector<std::string> lines
 // The glyph quads of a text as a font draws them: for each line, from its pen at (0, 0)
 // in font units (y upward), four corners a glyph, bottom-left, top-left, top-right and
 // bottom-right, each x, y, s, t. The pen moves by each glyph's advance times the spacing.
+// Characters flagged in `leaveOut`, when given, get no quad; the pen still moves past them.
 struct GlyphQuads {
     struct Line {
         int firstCorner = 0;
@@ -63,7 +64,8 @@ struct GlyphQuads {
     };
     std::vector<float> corners;
     std::vector<Line> lines;
+    bool onPixelGrid = true;  // every corner's x and y is a whole number
 };
 
 void placeGlyphQuads(const FontGlyphTable& glyphs, float spacing, const std::vector<std::string>& lines,
-                     GlyphQuads& quads);
+                     GlyphQuads& quads, const GlyphFlags* leaveOut = nullptr);

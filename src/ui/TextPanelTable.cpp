@@ -65,14 +65,14 @@ int TextPanel::scriptScissor(lua_State* L) {
     bool keepRunning;
     {
         // The argument list is gone before the script error below leaves this function.
-        keepRunning = scissorCall(Script::instance().getArgs(L));
+        keepRunning = scissorCall(Script::instance().getMethodArgs(L));
     }
     if (!keepRunning) return luaL_error(L, "panel error (internal): no name given");
     return 0;
 }
 
 int TextPanel::scriptText(lua_State* L) {
-    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    const std::vector<ScriptVariable> args = Script::instance().getMethodArgs(L);
     if (args.size() != 1 && args.size() != 2) {
         report("TextPanel:text() Error: Bad arguments.  There should be 1 or 2 arguments, but there was " +
                std::to_string(args.size()));
@@ -105,7 +105,7 @@ int TextPanel::scriptText(lua_State* L) {
 }
 
 int TextPanel::scriptFont(lua_State* L) {
-    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    const std::vector<ScriptVariable> args = Script::instance().getMethodArgs(L);
     if (args.size() != 1 && args.size() != 2) {
         report("TextPanel Error: Bad arguments");
         return 0;

@@ -50,7 +50,7 @@ bool slotCallValid(const Args& args, const std::string& method, size_t least, si
 // frame and fps: the value of a slot, or a new one for it.
 int valueMethod(lua_State* L, const std::string& method, float (VideoPanel::*get)(int),
                 void (VideoPanel::*set)(int, float)) {
-    const Args args = Script::instance().getArgs(L);
+    const Args args = Script::instance().getMethodArgs(L);
     if (!slotCallValid(args, method, 2, 3)) return 0;
     if (args.size() == 3 && !args[2].isNumber()) {
         report(method + " error: bad arguments, second argument should be a string");
@@ -69,7 +69,7 @@ int valueMethod(lua_State* L, const std::string& method, float (VideoPanel::*get
 }  // namespace
 
 int VideoPanel::scriptLoad(lua_State* L) {
-    const Args args = Script::instance().getArgs(L);
+    const Args args = Script::instance().getMethodArgs(L);
     if (!slotCallValid(args, "VideoPanel::load", 3, 3)) return 0;
     if (!args[2].isString()) {
         report("VideoPanel::load error: bad arguments, second argument should be a string");
@@ -80,7 +80,7 @@ int VideoPanel::scriptLoad(lua_State* L) {
 }
 
 int VideoPanel::scriptShader(lua_State* L) {
-    const Args args = Script::instance().getArgs(L);
+    const Args args = Script::instance().getMethodArgs(L);
     if (args.size() != 2) {
         report("VideoPanel::shader Error: Bad arguments");
         return 0;
@@ -94,7 +94,7 @@ int VideoPanel::scriptShader(lua_State* L) {
 }
 
 int VideoPanel::scriptAutoplay(lua_State* L) {
-    const Args args = Script::instance().getArgs(L);
+    const Args args = Script::instance().getMethodArgs(L);
     if (!slotCallValid(args, "VideoPanel::autoplay", 3, 3)) return 0;
     if (!args[2].isBoolean()) {
         report("VideoPanel::autoplay error: bad arguments, second argument should be a string");
@@ -142,7 +142,7 @@ bool shaderParameterCall(const Args& args, Vector4& value) {
 // The table is pushed after the arguments are gone (see ScriptResults.h).
 int VideoPanel::scriptShaderParameter(lua_State* L) {
     Vector4 v;
-    if (!shaderParameterCall(Script::instance().getArgs(L), v)) return 0;
+    if (!shaderParameterCall(Script::instance().getMethodArgs(L), v)) return 0;
     pushNumberTable(L, {{"x", v.x}, {"y", v.y}, {"z", v.z}, {"w", v.w}});
     return 1;
 }

@@ -187,6 +187,9 @@ TEST_F(FontDrawTest, BatchedTextDrawsThePixelsOfTheGlyphLists) {
         {"half see-through\nover grey", 30, -170, 1.5f, 1.5f, 0.8f, 1, {0.2f, 0.9f, 0.4f, 0.5f}},
         {"mirrored", 200, -200, -1, 1, 1, 1, {1, 1, 1, 1}},
         {"upside down", 100, -230, 1, -1, 1, 1, {1, 0, 1, 1}},
+        // Whole advances: every corner on a whole pixel, texels one to one.
+        {"spacing 2 on whole pixels", 20.6f, -250.2f, 1, 1, 1, 2, {1, 1, 1, 1}},
+        {"spacing 2 scaled", 20, -270, 2, 1, 1, 2, {1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
         font.leading = c.leading;
@@ -213,6 +216,34 @@ TEST_F(FontDrawTest, BatchedTextDrawsThePixelsOfTheGlyphLists) {
     font.leading = 1;
     font.spacing = 1;
     glClearColor(0, 0, 0, 1);
+}
+
+// A glyph with a cell but no ink (the space here) sends no quad where it could change
+// nothing, and still writes its depth under the depth test.
+TEST_F(FontDrawTest, BlankGlyphsStillWriteDepthUnderTheDepthTest) {
+    static int hollow = [] {
+        FontFileBuilder font = FontFileBuilder::blockFont(8, 12, 9);
+        font.paintCell(' ', 8, 12, 0);
+        font.write("fonts/hollow.qzf");
+        return fontManager.loadFont(Path("fonts/hollow.qzf"));
+    }();
+    EXPECT_EQ(drawn(hollow, 10, -20, "A A"), (Box{10, 20, 36, 32}));
+    EXPECT_EQ(at(22, -26), (Rgb{0, 0, 0}));
+    const auto depthAt = [](int x, int y) {
+        float depth = -1;
+        glReadPixels(x, height + y - 1, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        return depth;
+    };
+    glClearDepth(1);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    fontManager.drawText(hollow, 10, -20, 0, "A A", 1, 1);
+    glDisable(GL_DEPTH_TEST);
+    EXPECT_NEAR(depthAt(14, -26), 0.5f, 0.01f);
+    EXPECT_NEAR(depthAt(22, -26), 0.5f, 0.01f);  // the space
+    EXPECT_EQ(depthAt(40, -26), 1.0f);
+    glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 TEST_F(FontDrawTest, AKeptBatchIsMadeAgainWhenTheTextOrTheGlyphListsChange) {

@@ -108,6 +108,47 @@ TEST(FontFile, GlyphCellsAndTextureCoordinates) {
     EXPECT_FLOAT_EQ(narrow[8].texTop, 0.0625f);
 }
 
+// A 64 x 32 bitmap: cells of 8 x 2, each glyph 4 x 2 at its cell's corner unless a case
+// says otherwise; one inked texel per case, where the case puts it.
+TEST(FontFile, BlankGlyphsAreThoseWithNoInkInReachOfASample) {
+    struct Case {
+        const char* what;
+        int32_t width, height;
+        int inkX, inkY;  // -1: no ink
+        bool blank;
+    };
+    const int c = 9;  // cell column 1, row 1: texels x 8 to 15, y 2 and 3
+    for (const Case& k : {Case{"no ink", 4, 2, -1, -1, true}, Case{"ink in the glyph", 4, 2, 11, 3, false},
+                          Case{"ink in the cell, past the glyph's ring", 4, 2, 13, 2, true},
+                          Case{"ink in the ring to the right", 4, 2, 12, 2, false},
+                          Case{"ink in the ring above, another cell", 4, 2, 8, 1, false},
+                          Case{"ink in the ring to the left", 4, 2, 7, 4, false},
+                          Case{"no width, ink under it", 0, 2, 8, 2, true}, Case{"no height", 4, 0, 8, 2, true},
+                          Case{"mirrored", -4, 2, -1, -1, false}, Case{"wider than the bitmap", 65, 2, -1, -1, false}}) {
+        SCOPED_TRACE(k.what);
+        FontGlyphTable glyphs{};
+        for (FontGlyph& g : glyphs) g.width = 4, g.height = 2;
+        glyphs[c].width = k.width;
+        glyphs[c].height = k.height;
+        std::vector<uint8_t> bitmap(64 * 32, 0);
+        if (k.inkX >= 0) bitmap[size_t(k.inkY * 64 + k.inkX)] = 1;
+        const GlyphFlags blank = findBlankGlyphs(glyphs, 64, 32, bitmap);
+        EXPECT_EQ(blank[c], k.blank);
+        EXPECT_TRUE(blank[c + 2]);  // two cells away from any ink
+    }
+    // The ring wraps at the bitmap's edges, as the repeating texture does.
+    FontGlyphTable glyphs{};
+    for (FontGlyph& g : glyphs) g.width = 4, g.height = 2;
+    std::vector<uint8_t> bitmap(64 * 32, 0);
+    bitmap[31 * 64 + 63] = 255;  // the last texel: in the ring of glyph 0 only, of the others' cells
+    const GlyphFlags blank = findBlankGlyphs(glyphs, 64, 32, bitmap);
+    EXPECT_FALSE(blank[0]);
+    EXPECT_TRUE(blank[1]);
+    EXPECT_TRUE(blank[127]);  // its cell holds the texel, but 4 x 2 at the corner does not reach it
+    // A bitmap shorter than its size flags nothing.
+    EXPECT_FALSE(findBlankGlyphs(glyphs, 64, 32, std::vector<uint8_t>(10))[1]);
+}
+
 // The fonts that come with the examples, made by scripts/make_font: every printable
 // character inks its own cell inside its quad, on one baseline, at one advance.
 TEST(FontFile, ShippedFontsLoad) {

@@ -135,6 +135,37 @@ TEST(TextLayout, GlyphQuadsArePlacedFromEachLinesPen) {
     EXPECT_EQ(quads.lines.size(), 1u);
 }
 
+TEST(TextLayout, LeftOutGlyphsMoveThePenAndTheGridIsOfWholeCorners) {
+    FontGlyphTable glyphs{};
+    glyphs['a'] = {4, 0, 1, 2, 3, 5, 0, 0, 0, 0};
+    glyphs[' '] = {3, 0, 0, 2, 3, 5, 0, 0, 0, 0};
+    GlyphFlags leaveOut{};
+    leaveOut[' '] = true;
+    GlyphQuads quads;
+    placeGlyphQuads(glyphs, 1, prepareTextLines("a a\n \na"), quads, &leaveOut);
+    ASSERT_EQ(quads.corners.size(), 3 * 16u);
+    EXPECT_FLOAT_EQ(quads.corners[16], 8);  // the second 'a': pen 4 + 3, offset 1
+    ASSERT_EQ(quads.lines.size(), 3u);
+    const int lines[3][2] = {{0, 8}, {8, 0}, {8, 4}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(quads.lines[size_t(k)].firstCorner, lines[k][0]) << "line " << k;
+        EXPECT_EQ(quads.lines[size_t(k)].cornerCount, lines[k][1]) << "line " << k;
+    }
+    EXPECT_TRUE(quads.onPixelGrid);
+    // A fractional advance, offset or spacing moves a corner off the grid; a left-out glyph
+    // at a fractional place does not.
+    struct Case { const char* text; float spacing; float spaceAdvance; bool grid; };
+    for (const Case& c : {Case{"aa", 1.1f, 3, false}, Case{"aa", 2, 3, true}, Case{"a a", 1, 2.5f, false},
+                          Case{"a ", 1, 2.5f, true}}) {
+        glyphs[' '].advanceX = c.spaceAdvance;
+        placeGlyphQuads(glyphs, c.spacing, prepareTextLines(c.text), quads, &leaveOut);
+        EXPECT_EQ(quads.onPixelGrid, c.grid) << c.text << " spacing " << c.spacing;
+    }
+    glyphs['a'].offsetY = 0.25f;
+    placeGlyphQuads(glyphs, 1, prepareTextLines("a"), quads);
+    EXPECT_FALSE(quads.onPixelGrid);
+}
+
 TEST(TextLayout, MeasurementsLeaveThePenStacksBalanced) {
     TestFont font(0, 0, 2, 10, 3);
     font.size("ab\ncd\nef");

@@ -3,6 +3,9 @@
 -- a line). The mode names the work, as bench/peers/player.lua draws it:
 --   sprites  `count` moving 48 x 48 sprites
 --   text     the characters of text.txt, printed in an image font of the player's glyphs
+--   lines    `count` lines printed each frame, line i being line (i + frame) % 25 of text.txt
+--   counters `count` lines of 60 characters printed each frame: the first 48 of line i % 25
+--            of text.txt, a space and the counter frame * 7 + i in 11 digits
 --   idle     one 48 x 48 sprite
 -- The marker lines are the player script's: "PEERS warm" after `warmup` frames, "PEERS done"
 -- after `frames` more, whose next frame is saved as `shot` ("PEERS shot"), then the run
@@ -38,12 +41,16 @@ local function imageData(name)
 end
 
 local sprite, page, starts = nil, nil, {}
+local pageLines = {}
 
 local function setup()
   if mode == "text" then
     local glyphs = readFile("glyphs.txt")
     love.graphics.setFont(love.graphics.newImageFont(imageData("font.tga"), glyphs))
     page = readFile("text.txt")
+  elseif mode == "lines" or mode == "counters" then
+    love.graphics.setFont(love.graphics.newImageFont(imageData("font.tga"), readFile("glyphs.txt")))
+    for line in io.lines("text.txt") do pageLines[#pageLines + 1] = line end
   else
     sprite = love.graphics.newImage(imageData("sprite.bmp"))
     for i = 0, count - 1 do
@@ -60,6 +67,14 @@ local function draw(frame)
     end
   elseif mode == "text" then
     love.graphics.print(page, 20, 20)
+  elseif mode == "lines" then
+    for i = 0, count - 1 do
+      love.graphics.print(pageLines[(i + frame) % 25 + 1], 20, 20 + 12 * i)
+    end
+  elseif mode == "counters" then
+    for i = 0, count - 1 do
+      love.graphics.print(pageLines[i % 25 + 1]:sub(1, 48) .. string.format(" %011d", frame * 7 + i), 20, 20 + 12 * i)
+    end
   else
     love.graphics.draw(sprite, 20, 20)
   end
