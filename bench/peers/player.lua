@@ -5,6 +5,7 @@
 --   sprites  `count` moving 48 x 48 panels
 --   text     the characters of text.txt in one text panel
 --   idle     one 48 x 48 panel
+--   bigmesh  grid.obj (one static 1,000,000-triangle mesh) lit, the camera orbiting it
 -- Marker lines on standard output time the frames: at the top of frame k, frames 1 to k - 1
 -- are on the screen. "PEERS warm" after `warmup` frames and "PEERS done" after `frames`
 -- more, whose next frame is saved as `shot` ("PEERS shot"), then the run ends; idle:
@@ -95,6 +96,35 @@ local function buildSprites()
   end
 end
 
+-- The grid of bench/ObjGrid.h: 100 x 50 units in x and z about this centre, nearly flat.
+local gridCentre = {x = 50, y = 0, z = 25}
+
+local function buildBigMesh()
+  level.ambient.r, level.ambient.g, level.ambient.b = 0.3, 0.3, 0.3
+  camera.fly = true
+  camera.freeze = true
+  level.load("grid.obj")
+  level.add("lamp", "pointlight")
+  obj.lamp.pos.x, obj.lamp.pos.y, obj.lamp.pos.z = gridCentre.x, 60, gridCentre.z
+  obj.lamp.color.r, obj.lamp.color.g, obj.lamp.color.b = 1, 1, 1
+  level.add("plain", "material")
+  mat.plain.diffuse.r, mat.plain.diffuse.g, mat.plain.diffuse.b = 0.9, 0.8, 0.6
+  obj.grid:material("plain")
+end
+
+-- The camera 70 units out and 40 up, turned to the grid's centre, one degree further a frame.
+local function orbit(frame)
+  local angle = frame % 360
+  local a = math.rad(angle)
+  local distance, height = 70, 40
+  camera.pos.x = gridCentre.x + distance * math.sin(a)
+  camera.pos.y = gridCentre.y + height
+  camera.pos.z = gridCentre.z + distance * math.cos(a)
+  camera.rot.y = angle
+  camera.rot.x = -math.deg(math.atan2(height, distance))
+  camera.rot.z = 0
+end
+
 local function buildText()
   text.loadFont("pixel", "font.qzf")
   local file = assert(io.open("text.txt", "rb"))
@@ -114,6 +144,8 @@ function main()
     buildSprites()
   elseif mode == "text" then
     buildText()
+  elseif mode == "bigmesh" or mode == "bigmeshstatic" then
+    buildBigMesh()
   else
     level.add("sprite", "panel")
     obj.sprite:load("sprite.bmp")
@@ -137,6 +169,8 @@ local function move()
       sprite.pos.x = (s[1] + s[3] * frame) % 976
       sprite.pos.y = -((s[2] + s[4] * frame) % 720)
     end
+  elseif mode == "bigmesh" or mode == "bigmeshstatic" then
+    orbit(frame)
   end
 end
 
