@@ -102,10 +102,6 @@ int main() {
         if (mode == "bigmeshstatic") grid->getMesh(0)->setHardwareMappingHint(scene::EHM_STATIC);
         scene::IMeshSceneNode* node = scene->addMeshSceneNode(grid->getMesh(0));
         node->setMaterialFlag(video::EMF_LIGHTING, true);
-        for (u32 i = 0; i < node->getMaterialCount(); ++i) {
-            node->getMaterial(i).DiffuseColor = video::SColor(255, 230, 204, 153);
-            node->getMaterial(i).AmbientColor = video::SColor(255, 230, 204, 153);
-        }
         gridCentre = grid->getMesh(0)->getBoundingBox().getCenter();
         scene::ILightSceneNode* light = scene->addLightSceneNode(
             nullptr, gridCentre + core::vector3df(0, 60, 0), video::SColorf(1, 1, 1), 1000.0f);

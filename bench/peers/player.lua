@@ -5,7 +5,7 @@
 --   sprites  `count` moving 48 x 48 panels
 --   text     the characters of text.txt in one text panel
 --   idle     one 48 x 48 panel
---   bigmesh  grid.obj (one static 1,000,000-triangle mesh) lit, the camera orbiting it
+--   bigmesh  grid.obj (one static 1,000,000-triangle mesh, no material) lit, the camera orbiting it
 -- Marker lines on standard output time the frames: at the top of frame k, frames 1 to k - 1
 -- are on the screen. "PEERS warm" after `warmup` frames and "PEERS done" after `frames`
 -- more, whose next frame is saved as `shot` ("PEERS shot"), then the run ends; idle:
@@ -103,13 +103,10 @@ local function buildBigMesh()
   level.ambient.r, level.ambient.g, level.ambient.b = 0.3, 0.3, 0.3
   camera.fly = true
   camera.freeze = true
-  level.load("grid.obj")
+  level.load("grid.obj")  -- one polymesh, "grid", without a material
   level.add("lamp", "pointlight")
   obj.lamp.pos.x, obj.lamp.pos.y, obj.lamp.pos.z = gridCentre.x, 60, gridCentre.z
   obj.lamp.color.r, obj.lamp.color.g, obj.lamp.color.b = 1, 1, 1
-  level.add("plain", "material")
-  mat.plain.diffuse.r, mat.plain.diffuse.g, mat.plain.diffuse.b = 0.9, 0.8, 0.6
-  obj.grid:material("plain")
 end
 
 -- The camera 70 units out and 40 up, turned to the grid's centre, one degree further a frame.

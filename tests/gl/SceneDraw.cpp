@@ -934,6 +934,7 @@ TEST_F(SceneDrawTest, TurningCubeIsLitFromWhereTheLampStands) {
 TEST_F(SceneDrawTest, WeldedIndexedDrawGivesTheCornerByCornerPicture) {
     writeChequer("chequer.bmp");
     level().add("welded", "material");
+    level().materials.back()->diffuse = Vector4(1, 1, 1, 1);
     ASSERT_TRUE(run("mat.welded:addTexture('diffuse', 'chequer.bmp')"));
     auto* mesh = static_cast<PolyMesh*>(level().add("surface", "mesh").object);
     ASSERT_NE(mesh, nullptr);
