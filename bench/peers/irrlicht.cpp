@@ -160,7 +160,9 @@ int main() {
                 break;
             }
             if (orbiting) {
-                // 70 units out and 40 up, one degree further a frame.
+                // 70 units out and 40 up, one degree further a frame: Irrlicht's import turns the
+                // grid's triangles to face up, where the player's face down and its camera looks
+                // from below.
                 const float a = float(frame % 360) * core::DEGTORAD;
                 orbiting->setPosition(gridCentre + core::vector3df(70 * std::sin(a), 40, 70 * std::cos(a)));
                 orbiting->setTarget(gridCentre);

@@ -109,11 +109,12 @@ local function buildBigMesh()
   obj.lamp.color.r, obj.lamp.color.g, obj.lamp.color.b = 1, 1, 1
 end
 
--- The camera 70 units out and 40 up, turned to the grid's centre, one degree further a frame.
+-- The camera 70 units out and 40 below, turned to the grid's centre, one degree further a
+-- frame: the grid's triangles face down (their normals, which the lamp above lights, up).
 local function orbit(frame)
   local angle = frame % 360
   local a = math.rad(angle)
-  local distance, height = 70, 40
+  local distance, height = 70, -40
   camera.pos.x = gridCentre.x + distance * math.sin(a)
   camera.pos.y = gridCentre.y + height
   camera.pos.z = gridCentre.z + distance * math.cos(a)
