@@ -7,15 +7,17 @@
 //     page in turn; 40 of 60 characters, each with a counter), ms a frame, against LÖVE 11;
 //   - launch to the first frame (s) and the resident memory after 3 s idle (MiB), against
 //     LÖVE, with Irrlicht as a second reference;
-//   - the own level file load of a 1,000,000-triangle mesh against the OBJ import of it.
+//   - the own level file load of a 1,000,000-triangle mesh against the OBJ import of it;
+//   - one static 1,000,000-triangle mesh imported from OBJ, lit, the camera orbiting it, ms a
+//     frame, against Irrlicht with and without its static-buffer hint.
 // The player runs bench/peers/player.lua, the peers the small programs beside it in
 // bench/peers/; each run is a process of its own, unthrottled, on the same pictures, counts
 // and framing. The sides take turns, five pairs a row; a row gives each side's median and
 // the median of the pairs' ratios. Each side saves one frame, and a row whose pictures
 // differ by more than 20% in their share of non-background pixels is void, as is a row
 // whose peer is not installed (scripts/bench.sh installs them). QZ_PEERS_ROWS, a comma list of
-// row keys (cubes1000, cubes5000, sprites, text, text25, text40, idle, level), runs only those
-// rows. QZ_PEERS_THREADS=n runs every side with Mesa's rasteriser at n threads
+// row keys (cubes1000, cubes5000, sprites, text, text25, text40, idle, level, bigmesh), runs
+// only those rows. QZ_PEERS_THREADS=n runs every side with Mesa's rasteriser at n threads
 // (LP_NUM_THREADS) on the cores 0 to n - 1 only, and names the rows so.
 #include <fcntl.h>
 #include <sched.h>
@@ -714,6 +716,17 @@ int main() {
                  {"40 text panels of 60 characters with a counter, set every frame", "counters", 40, 10, 60, 0.9});
     if (rowWanted("idle")) idleRows(us, {&love, &irrlicht});
     if (rowWanted("level")) levelRow();
+    if (rowWanted("bigmesh")) {
+        // The grid of the level row, imported by every run.
+        if (!bench::writeObjGrid("grid.obj", gridColumns, gridRows)) {
+            bench::printVoid("1M-triangle static mesh, orbiting camera", "-", irrlicht.label, "at most 1.00",
+                             "grid.obj not written");
+        } else {
+            frameRow(us, irrlicht, {"1M-triangle static mesh, orbiting camera", "bigmesh", 1, 3, 10});
+            frameRow(us, irrlicht,
+                     {"1M-triangle static mesh, orbiting camera (static hint)", "bigmeshstatic", 1, 3, 10});
+        }
+    }
     std::printf("peers benchmark: done, load average %s\n", loadAverage().c_str());
     return 0;
 }

@@ -1,12 +1,15 @@
 // Irrlicht's side of the peers benchmark (bench/peers.cpp starts it in its scratch folder,
 // with the run's settings in peers.cfg, one "key value" a line). Mode "cubes": `count` lit,
 // textured, turning cubes, 1,000 to a layer of 40 x 25, framed as the player's script
-// frames them; "idle": one 48 x 48 sprite. Marker lines on standard output ("PEERS warm",
+// frames them; "bigmesh": the player's grid.obj (one static 1,000,000-triangle mesh), built
+// here, lit, the camera orbiting it as the player's script does, and "bigmeshstatic" the same with the mesh's
+// buffers hinted static; "idle": one 48 x 48 sprite. Marker lines on standard output ("PEERS warm",
 // "PEERS done", "PEERS first", "PEERS shot") time the frames as bench/peers/player.lua
 // describes; the frame after "done" (cubes) or the fifth (idle) is saved as `shot`.
 #include <GL/gl.h>
 #include <irrlicht.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -70,7 +73,8 @@ int main() {
     const int warmup = number(settings, "warmup", 10);
     const int frames = number(settings, "frames", 50);
     const std::string shot = settings.count("shot") ? settings.at("shot") : "irrlicht.bmp";
-    if (mode != "cubes" && mode != "idle") {
+    const bool bigMesh = mode == "bigmesh" || mode == "bigmeshstatic";
+    if (mode != "cubes" && mode != "idle" && !bigMesh) {
         std::fprintf(stderr, "irrlicht peer: unknown mode '%s' in peers.cfg\n", mode.c_str());
         return 2;
     }
@@ -87,7 +91,49 @@ int main() {
 
     std::vector<scene::ISceneNode*> cubes;
     video::ITexture* sprite = nullptr;
-    if (mode == "cubes") {
+    scene::ICameraSceneNode* orbiting = nullptr;
+    core::vector3df gridCentre;
+    if (bigMesh) {
+        // The grid of bench/ObjGrid.h built here with 32-bit indices, one vertex a grid point:
+        // Irrlicht's OBJ import keeps 16-bit indices and cannot hold its 501,501 vertices.
+        const int columns = 1000, rows = 500;
+        auto* buffer = new scene::CDynamicMeshBuffer(video::EVT_STANDARD, video::EIT_32BIT);
+        buffer->getVertexBuffer().reallocate(u32((columns + 1) * (rows + 1)));
+        for (int y = 0; y <= rows; ++y)
+            for (int x = 0; x <= columns; ++x)
+                buffer->getVertexBuffer().push_back(video::S3DVertex(
+                    core::vector3df(x * 0.1f, float(x * y % 7) * 0.01f, y * 0.1f),
+                    core::vector3df(0.0f, 1.0f, float(x % 3) * 0.001f), video::SColor(255, 255, 255, 255),
+                    core::vector2df(float(x) / columns, float(y) / rows)));
+        buffer->getIndexBuffer().reallocate(u32(6 * columns * rows));
+        const auto index = [columns](int x, int y) { return u32(y * (columns + 1) + x); };
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x)
+                for (const u32 i : {index(x, y), index(x + 1, y), index(x + 1, y + 1), index(x, y), index(x + 1, y + 1),
+                                    index(x, y + 1)})
+                    buffer->getIndexBuffer().push_back(i);
+        buffer->recalculateBoundingBox();
+        auto* grid = new scene::SMesh;
+        grid->addMeshBuffer(buffer);
+        buffer->drop();
+        grid->recalculateBoundingBox();
+        if (mode == "bigmeshstatic") grid->setHardwareMappingHint(scene::EHM_STATIC);
+        scene::IMeshSceneNode* node = scene->addMeshSceneNode(grid);
+        grid->drop();
+        node->setMaterialFlag(video::EMF_LIGHTING, true);
+        // The triangles wind the other way in Irrlicht's view: none is culled, as none of the
+        // player's is from its side.
+        node->setMaterialFlag(video::EMF_BACK_FACE_CULLING, false);
+        gridCentre = grid->getBoundingBox().getCenter();
+        scene::ILightSceneNode* light = scene->addLightSceneNode(
+            nullptr, gridCentre + core::vector3df(0, 60, 0), video::SColorf(1, 1, 1), 1000.0f);
+        light->getLightData().Attenuation = core::vector3df(1, 0, 0);
+        scene->setAmbientLight(video::SColorf(0.3f, 0.3f, 0.3f));
+        orbiting = scene->addCameraSceneNode(nullptr, gridCentre + core::vector3df(0, -40, 70), gridCentre);
+        orbiting->setFOV(core::PI / 2);
+        orbiting->setNearValue(1);
+        orbiting->setFarValue(1000);
+    } else if (mode == "cubes") {
         video::ITexture* texture = driver->getTexture("texture.bmp");
         if (!texture) {
             std::fprintf(stderr, "irrlicht peer: texture.bmp did not load\n");
@@ -126,7 +172,7 @@ int main() {
     while (device->run()) {
         ++frame;
         // At the top of frame k, frames 1 to k - 1 are on the screen.
-        if (mode == "cubes") {
+        if (mode == "cubes" || bigMesh) {
             if (frame == warmup) mark("warm");
             if (frame == warmup + frames) {
                 mark("done");
@@ -135,16 +181,22 @@ int main() {
                 mark("shot");
                 break;
             }
-            for (int i = 0; i < count; ++i)
-                cubes[size_t(i)]->setRotation(
-                    core::vector3df(float((frame + i * 3) % 360), float((frame * 2 + i * 7) % 360), 0));
+            if (orbiting) {
+                // 70 units out and 40 below, one degree further a frame, as the player's camera.
+                const float a = float(frame % 360) * core::DEGTORAD;
+                orbiting->setPosition(gridCentre + core::vector3df(70 * std::sin(a), -40, 70 * std::cos(a)));
+                orbiting->setTarget(gridCentre);
+            }
+            for (size_t i = 0; i < cubes.size(); ++i)
+                cubes[i]->setRotation(
+                    core::vector3df(float((frame + int(i) * 3) % 360), float((frame * 2 + int(i) * 7) % 360), 0));
         } else {
             if (frame == 2) mark("first");
             if (frame == 5) saveThisFrame = true;
             if (frame == 6) mark("shot");
         }
         driver->beginScene(true, true, background);
-        if (mode == "cubes")
+        if (mode == "cubes" || bigMesh)
             scene->drawAll();
         else
             driver->draw2DImage(sprite, core::position2d<s32>(20, 20));

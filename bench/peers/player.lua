@@ -9,6 +9,7 @@
 --   counters `count` text panels of 60 characters, set every frame: the first 48 of line
 --            i % 25 of text.txt, a space and the counter frame * 7 + i in 11 digits
 --   idle     one 48 x 48 panel
+--   bigmesh  grid.obj (one static 1,000,000-triangle mesh, no material) lit, the camera orbiting it
 -- Marker lines on standard output time the frames: at the top of frame k, frames 1 to k - 1
 -- are on the screen. "PEERS warm" after `warmup` frames and "PEERS done" after `frames`
 -- more, whose next frame is saved as `shot` ("PEERS shot"), then the run ends; idle:
@@ -100,6 +101,33 @@ local function buildSprites()
   end
 end
 
+-- The grid of bench/ObjGrid.h: 100 x 50 units in x and z about this centre, nearly flat.
+local gridCentre = {x = 50, y = 0, z = 25}
+
+local function buildBigMesh()
+  level.ambient.r, level.ambient.g, level.ambient.b = 0.3, 0.3, 0.3
+  camera.fly = true
+  camera.freeze = true
+  level.load("grid.obj")  -- one polymesh, "grid", without a material
+  level.add("lamp", "pointlight")
+  obj.lamp.pos.x, obj.lamp.pos.y, obj.lamp.pos.z = gridCentre.x, 60, gridCentre.z
+  obj.lamp.color.r, obj.lamp.color.g, obj.lamp.color.b = 1, 1, 1
+end
+
+-- The camera 70 units out and 40 below, turned to the grid's centre, one degree further a
+-- frame: the grid's triangles face down (their normals, which the lamp above lights, up).
+local function orbit(frame)
+  local angle = frame % 360
+  local a = math.rad(angle)
+  local distance, height = 70, -40
+  camera.pos.x = gridCentre.x + distance * math.sin(a)
+  camera.pos.y = gridCentre.y + height
+  camera.pos.z = gridCentre.z + distance * math.cos(a)
+  camera.rot.y = angle
+  camera.rot.x = -math.deg(math.atan2(height, distance))
+  camera.rot.z = 0
+end
+
 local function buildText()
   text.loadFont("pixel", "font.qzf")
   local file = assert(io.open("text.txt", "rb"))
@@ -136,6 +164,8 @@ function main()
     buildText()
   elseif mode == "lines" or mode == "counters" then
     buildPanels()
+  elseif mode == "bigmesh" or mode == "bigmeshstatic" then
+    buildBigMesh()
   else
     level.add("sprite", "panel")
     obj.sprite:load("sprite.bmp")
@@ -167,6 +197,8 @@ local function move()
     for i = 0, count - 1 do
       panels[i]:text(pageLines[i % 25 + 1]:sub(1, 48) .. string.format(" %011d", frame * 7 + i))
     end
+  elseif mode == "bigmesh" or mode == "bigmeshstatic" then
+    orbit(frame)
   end
 end
 

@@ -9,11 +9,13 @@
 
 #include "core/EngineSettings.h"
 #include "render/GlEntryPoints.h"
+#include "render/Hardware.h"
 #include "render/MaterialState.h"
 #include "render/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
+#include "scene/MeshWeld.h"
 #include "scene/PolyMesh.h"
 #include "scene/objects/Light.h"
 
@@ -43,9 +45,79 @@ struct UnitCoords {
     }
 };
 
+// The attributes emitVertices sends for a corner of an unskinned polymesh, in its order,
+// with the texture unit each feeds (-1: the normal or the position).
+void sentFields(const Material* material, const UnitCoords& units, std::vector<CornerField>& fields,
+                std::vector<std::int8_t>& fieldUnits) {
+    const bool layered = material && (material->flags & flagLayered);
+    const bool specular = material && material->textures[Material::Specular] != -1;
+    const auto add = [&](CornerField::Source source, int set, int unit) {
+        fields.push_back({source, static_cast<std::uint8_t>(set)});
+        fieldUnits.push_back(static_cast<std::int8_t>(unit));
+    };
+    add(CornerField::Normal, 0, -1);
+    if (units.units > 0) add(CornerField::TexCoord, 1, 0);
+    if (units.multi) {
+        if (units.units > 1) add(CornerField::TexCoord, 0, 1);
+        if (layered) {
+            for (int unit = 2; unit <= 7 && unit < units.units; ++unit) add(CornerField::TexCoord, unit, unit);
+        } else {
+            if (units.units > 2) add(CornerField::Tangent, 0, 2);
+            if (units.units > 3) add(CornerField::Binormal, 0, 3);
+            if (specular && units.units > 4) add(CornerField::TexCoord, 2, 4);
+        }
+    }
+    add(CornerField::Position, 0, -1);
+}
+
+// The polymesh's corners welded into buffer objects that drawWeldedGeometry draws, in place
+// of corners recorded one by one: only for a large unbatched, unskinned triangle list while
+// a list is compiled. False when the corners are to be sent as they are.
+bool weldIntoBuffers(PolyMesh& mesh, const Material* material, const ShaderConditions& c, std::size_t count) {
+    if (c.skinned || (engineSettings && engineSettings->wireframe) || mesh.batchCount >= 2) return false;
+    if (count < static_cast<std::size_t>(std::max(weldMinimumCorners, 1)) || !hardware.vbo || !glGenBuffersARB ||
+        !glBindBufferARB || !glBufferDataARB || !glDeleteBuffersARB)
+        return false;
+    if (!isTriangleList(mesh.vertices, count)) return false;
+    const UnitCoords units;
+    std::vector<CornerField> fields;
+    std::vector<std::int8_t> fieldUnits;
+    sentFields(material, units, fields, fieldUnits);
+    const bool otherUnits = std::any_of(fieldUnits.begin(), fieldUnits.end(), [](std::int8_t u) { return u > 0; });
+    if (otherUnits && !glClientActiveTextureARB) return false;
+    const WeldedCorners welded = weldCorners(mesh.vertices, count, fields);
+    if (welded.indices.size() != count) return false;
+
+    deleteWeldBuffers(mesh);
+    GLuint names[2] = {0, 0};
+    glGenBuffersARB(2, names);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, names[0]);
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(welded.vertices.size() * sizeof(float)),
+                    welded.vertices.data(), GL_STATIC_DRAW_ARB);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, names[1]);
+    glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB,
+                    static_cast<GLsizeiptrARB>(welded.indices.size() * sizeof(std::uint32_t)), welded.indices.data(),
+                    GL_STATIC_DRAW_ARB);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    mesh.weldVertexBuffer = names[0];
+    mesh.weldIndexBuffer = names[1];
+    mesh.weldIndexCount = static_cast<int>(count);
+    mesh.weldFields = std::move(fields);
+    mesh.weldUnits = std::move(fieldUnits);
+    const float* last = &welded.vertices[std::size_t(welded.indices.back()) * welded.stride];
+    mesh.weldLast.assign(last, last + welded.stride);
+    return true;
+}
+
 // Every vertex of the polymesh (of its current batch when batched) with the attributes
-// its material's branch reads.
-void emitVertices(const PolyMesh& mesh, const Material* material, const ShaderConditions& c) {
+// its material's branch reads. `recording` (a list being compiled) may weld the corners into
+// buffer objects instead.
+void emitVertices(PolyMesh& mesh, const Material* material, const ShaderConditions& c, bool recording) {
+    if (recording) {
+        const std::size_t corners = std::min(mesh.vertices.size(), static_cast<std::size_t>(std::max(mesh.vertexCount, 0)));
+        if (weldIntoBuffers(mesh, material, c, corners)) return;
+    }
     const bool batched = mesh.batchCount >= 2 && mesh.currentBatch >= 0 &&
                          static_cast<std::size_t>(mesh.currentBatch) < mesh.batchVertices.size();
     const std::vector<int>* batch = batched ? &mesh.batchVertices[static_cast<std::size_t>(mesh.currentBatch)] : nullptr;
@@ -107,6 +179,82 @@ void emitVertices(const PolyMesh& mesh, const Material* material, const ShaderCo
 }
 
 }  // namespace
+
+int weldMinimumCorners = 3000;
+
+void deleteWeldBuffers(const PolyMesh& mesh) {
+    if (mesh.weldIndexCount <= 0 || !glDeleteBuffersARB) return;
+    const GLuint names[2] = {mesh.weldVertexBuffer, mesh.weldIndexBuffer};
+    glDeleteBuffersARB(2, names);
+}
+
+void dropWeldBuffers(PolyMesh& mesh) {
+    deleteWeldBuffers(mesh);
+    mesh.weldVertexBuffer = 0;
+    mesh.weldIndexBuffer = 0;
+    mesh.weldIndexCount = 0;
+    mesh.weldFields.clear();
+    mesh.weldUnits.clear();
+    mesh.weldLast.clear();
+}
+
+void drawWeldedGeometry(const PolyMesh& mesh) {
+    if (mesh.weldIndexCount <= 0 || !glBindBufferARB || mesh.weldFields.size() != mesh.weldUnits.size()) return;
+    std::size_t stride = 0;
+    for (const CornerField& f : mesh.weldFields) stride += static_cast<std::size_t>(f.floats());
+    if (mesh.weldLast.size() != stride) return;
+    const auto clientUnit = [](int unit) {
+        if (glClientActiveTextureARB) glClientActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+    };
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.weldVertexBuffer);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.weldIndexBuffer);
+    const auto bytes = static_cast<GLsizei>(stride * sizeof(float));
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < mesh.weldFields.size(); ++i) {
+        const CornerField& f = mesh.weldFields[i];
+        const auto* at = reinterpret_cast<const GLvoid*>(offset * sizeof(float));
+        if (f.source == CornerField::Position) {
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glVertexPointer(3, GL_FLOAT, bytes, at);
+        } else if (f.source == CornerField::Normal) {
+            glEnableClientState(GL_NORMAL_ARRAY);
+            glNormalPointer(GL_FLOAT, bytes, at);
+        } else {
+            clientUnit(mesh.weldUnits[i]);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(f.floats(), GL_FLOAT, bytes, at);
+        }
+        offset += static_cast<std::size_t>(f.floats());
+    }
+    glDrawElements(GL_TRIANGLES, mesh.weldIndexCount, GL_UNSIGNED_INT, nullptr);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    for (std::size_t i = 0; i < mesh.weldFields.size(); ++i) {
+        if (mesh.weldUnits[i] < 0) continue;
+        clientUnit(mesh.weldUnits[i]);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    clientUnit(0);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+
+    // The attributes current after the draw are the last corner's, as the corner by corner
+    // draw leaves them.
+    const UnitCoords units;
+    const float* last = mesh.weldLast.data();
+    for (std::size_t i = 0; i < mesh.weldFields.size(); ++i) {
+        const CornerField& f = mesh.weldFields[i];
+        if (f.source == CornerField::Normal) {
+            glNormal3f(last[0], last[1], last[2]);
+        } else if (f.source != CornerField::Position) {
+            if (f.floats() == 2)
+                units.pair(mesh.weldUnits[i], Vector2(last[0], last[1]));
+            else
+                units.triple(mesh.weldUnits[i], last[0], last[1], last[2]);
+        }
+        last += f.floats();
+    }
+}
 
 Matrix4 meshMatrix(const PolyMesh& mesh) {
     Matrix4 m;
@@ -234,7 +382,7 @@ void drawPolyMesh(PolyMesh& mesh, bool immediate) {
         applyMeshTransform(mesh);
     }
 
-    emitVertices(mesh, material, c);
+    emitVertices(mesh, material, c, !immediate && !fogOff);
 
     if (pushed) {
         glMatrixMode(GL_MODELVIEW);
@@ -305,6 +453,6 @@ void recordMeshGeometry(PolyMesh& mesh) {
     const Material* material = mesh.material(*level);
     const bool fogOff = mesh.noFog && level->fog.on;
     if (fogOff) glDisable(GL_FOG);
-    emitVertices(mesh, material, shaderConditions(mesh, material));
+    emitVertices(mesh, material, shaderConditions(mesh, material), !fogOff);
     if (fogOff) glEnable(GL_FOG);
 }

@@ -42,6 +42,17 @@ std::vector<std::uint32_t> listStateKey(const PolyMesh& mesh);
 // texture unit it leaves active.
 int recordMeshState(PolyMesh& mesh);
 void recordMeshGeometry(PolyMesh& mesh);
+// Polymeshes of at least this many corners that are plain triangle lists have their corners
+// welded into buffer objects when a list is compiled, instead of recorded one by one into
+// it: equal corners are sent and lit once. Smaller ones keep their corners in the list, where
+// a draw's own calls would cost more than the vertices they save.
+extern int weldMinimumCorners;
+// The welded geometry of the polymesh, drawn after its geometry list (nothing when it has
+// none); the attributes left current are those the corner by corner draw leaves.
+void drawWeldedGeometry(const PolyMesh& mesh);
+// Deletes the polymesh's weld buffers (GL names only), or also forgets them.
+void deleteWeldBuffers(const PolyMesh& mesh);
+void dropWeldBuffers(PolyMesh& mesh);
 // The polymesh's own transform, T(position) · Rz · Ry · Rx · S(scale), angles in degrees.
 Matrix4 meshMatrix(const PolyMesh& mesh);
 // Multiplies the current GL matrix by meshMatrix, as one matrix.

@@ -89,6 +89,7 @@ void compileMeshList(unsigned int& id, PolyMesh* mesh) {
 
 // The polymesh's display list, as a state list and a geometry list where it splits.
 void compileMeshLists(PolyMesh& mesh) {
+    dropWeldBuffers(mesh);
     dropList(mesh.stateList);
     mesh.listState.clear();
     if (!currentLevel || !listStateSplits(mesh)) {
@@ -114,6 +115,7 @@ void compileMesh(PolyMesh* mesh) {
     if (mesh->batchCount < 2) {
         compileMeshLists(*mesh);
     } else {
+        dropWeldBuffers(*mesh);
         mesh->batchDisplayLists.resize(static_cast<std::size_t>(mesh->batchCount), 0u);
         for (int j = 0; j < mesh->batchCount; ++j) {
             mesh->currentBatch = j;

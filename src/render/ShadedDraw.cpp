@@ -68,6 +68,7 @@ void callMeshLists(const PolyMesh& mesh) {
         bindListLightmap(mesh);
     }
     glCallList(mesh.displayList);
+    drawWeldedGeometry(mesh);
     forgetShadedState();
 }
 
@@ -114,11 +115,13 @@ void drawPolyMeshShaded(PolyMesh& mesh) {
             forgetShadedState();
         } else if (mesh.stateList == 0) {
             glCallList(mesh.displayList);
+            drawWeldedGeometry(mesh);
             forgetShadedState();
         } else {
             if (!(stateInEffect && *stateInEffect == mesh.listState)) glCallList(mesh.stateList);
             bindListLightmap(mesh);
             glCallList(mesh.displayList);
+            drawWeldedGeometry(mesh);
             stateInEffect = &mesh.listState;
         }
     }

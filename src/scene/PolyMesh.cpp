@@ -53,6 +53,12 @@ void PolyMesh::copyPropertiesFrom(const PolyMesh& s) {
     displayList = 0;
     secondDisplayList = 0;
     stateList = 0;
+    weldVertexBuffer = 0;
+    weldIndexBuffer = 0;
+    weldIndexCount = 0;
+    weldFields.clear();
+    weldUnits.clear();
+    weldLast.clear();
     listState.clear();
     listLightmapped = false;
     changed = true;

@@ -14,6 +14,7 @@
 #include "core/Vector2.h"
 #include "core/Vector3.h"
 #include "scene/AnimationCurve.h"
+#include "scene/MeshWeld.h"
 #include "scene/ObjectKind.h"
 
 class BinaryWriter;
@@ -184,6 +185,16 @@ struct PolyMesh {
     bool listLightmapped = false;
     unsigned int listLightmap = 0;
     int listUnit = 0;
+    // The geometry recorded as buffer objects instead of into displayList, when weldIndexCount
+    // is above 0: distinct corners (weldFields, interleaved) and a triangle list of indices,
+    // drawn right after displayList. weldLast is the last corner's fields, which the corner
+    // by corner draw leaves current.
+    unsigned int weldVertexBuffer = 0;
+    unsigned int weldIndexBuffer = 0;
+    int weldIndexCount = 0;
+    std::vector<CornerField> weldFields;
+    std::vector<std::int8_t> weldUnits;  // the texture unit a field feeds, -1 none
+    std::vector<float> weldLast;
     bool changed = true;
     bool compiled = false;
     bool boundsComputed = false;

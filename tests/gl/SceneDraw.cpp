@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <cstdlib>
 #include <memory>
@@ -22,11 +23,13 @@
 #include "render/Extensions.h"
 #include "render/GlEntryPoints.h"
 #include "render/MaterialState.h"
+#include "render/MeshDraw.h"
 #include "render/SceneDraw.h"
 #include "render/Textures.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
+#include "scene/MeshWeld.h"
 #include "scene/PolyMesh.h"
 #include "scene/SceneGraph.h"
 #include "scene/objects/Light.h"
@@ -921,4 +924,94 @@ TEST_F(SceneDrawTest, TurningCubeIsLitFromWhereTheLampStands) {
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     glDeleteTextures(GLsizei(names.size()), names.data());
+}
+
+// A large polymesh is drawn from buffer objects with its equal corners welded into one
+// vertex: the picture is the one its corners drawn one by one give, byte for byte, in both
+// list pipelines. The surface has smooth normals over shared corners, flat faces (shared
+// positions, other normals), a texture seam (shared positions, other coordinates), a
+// diffuse chequer on unit 0 and a lightmap on unit 1, lit by a point light.
+TEST_F(SceneDrawTest, WeldedIndexedDrawGivesTheCornerByCornerPicture) {
+    writeChequer("chequer.bmp");
+    level().add("welded", "material");
+    level().materials.back()->diffuse = Vector4(1, 1, 1, 1);
+    ASSERT_TRUE(run("mat.welded:addTexture('diffuse', 'chequer.bmp')"));
+    auto* mesh = static_cast<PolyMesh*>(level().add("surface", "mesh").object);
+    ASSERT_NE(mesh, nullptr);
+    constexpr int cells = 8;
+    const auto point = [&](int i, int j, bool flat, bool seam) {
+        const float u = float(i) / cells, v = float(j) / cells;
+        const float x = 3.0f * u - 1.5f, y = 3.0f * v - 1.5f;
+        Vertex p;
+        p.pos = Vector3(x, y, 0.4f * std::sin(2.0f * x) * std::cos(1.5f * y));
+        const Vector3 smooth(-0.8f * std::cos(2.0f * x) * std::cos(1.5f * y),
+                             0.6f * std::sin(2.0f * x) * std::sin(1.5f * y), 1.0f);
+        p.normal = flat ? Vector3(0.3f, 0.0f, 1.0f) : smooth;
+        p.texCoords[1] = Vector2(2.0f * u + (seam ? 0.25f : 0.0f), 2.0f * v);  // unit 0, the diffuse texture
+        p.texCoords[0] = Vector2(u, v);                                        // unit 1, the lightmap
+        return p;
+    };
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i) {
+            // The top rows are flat faces; the right half's diffuse coordinates jump at the seam.
+            const bool flat = j >= cells - 2, seam = i >= cells / 2;
+            const Vertex a = point(i, j, flat, seam), b = point(i + 1, j, flat, seam),
+                         c = point(i + 1, j + 1, flat, seam), d = point(i, j + 1, flat, seam);
+            mesh->addPolygon({a, b, c});
+            mesh->addPolygon({a, c, d});
+        }
+    mesh->pos = Vector3(0.0f, 0.0f, -3.0f);
+    ASSERT_TRUE(run("obj.surface:material('welded')"));
+    ASSERT_TRUE(messages().empty()) << messages().front();
+
+    GLuint ramp = 0;
+    glGenTextures(1, &ramp);
+    glBindTexture(GL_TEXTURE_2D, ramp);
+    const unsigned char texels[4 * 3] = {60, 60, 60, 120, 140, 160, 200, 180, 160, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    TextureImage entry;
+    entry.setGlId(ramp);
+    level().lightmaps.push_back(entry);
+    level().lightmapCount = 1;
+    mesh->lightmapIndex = 0;
+    auto* light = static_cast<Light*>(level().add("lamp", "pointlight").object);
+    ASSERT_NE(light, nullptr);
+    light->pos = Vector3(1.0f, 1.5f, 1.0f);
+
+    const int corners = mesh->vertexCount;
+    ASSERT_EQ(corners, cells * cells * 6);
+    const int savedMinimum = weldMinimumCorners;
+    for (const char* pipeline : {"list", "modern"}) {
+        engineSettings->optimize = pipeline;
+        const auto picture = [&](int minimum) {
+            weldMinimumCorners = minimum;
+            mesh->compiled = false;
+            frame();
+            return gltest::capture();
+        };
+        const gltest::Picture cornerByCorner = picture(corners + 1);
+        EXPECT_EQ(mesh->weldIndexCount, 0) << pipeline;
+        const gltest::Picture welded = picture(corners);
+        EXPECT_EQ(mesh->weldIndexCount, corners) << pipeline;
+        // Smooth corners shared by up to six triangles, flat and seam corners apart.
+        EXPECT_LT(weldCorners(mesh->vertices, std::size_t(corners), mesh->weldFields).vertexCount(), std::size_t(corners) / 3)
+            << pipeline;
+        // A picture worth comparing: most of the window lit and textured, many colours.
+        std::size_t lit = 0;
+        for (std::size_t i = 0; i < welded.size(); i += 3) lit += welded[i] + welded[i + 1] + welded[i + 2] > 60;
+        EXPECT_GT(lit, welded.size() / 3 / 4) << pipeline;
+        EXPECT_EQ(gltest::largestDifference(cornerByCorner, welded), 0) << pipeline;
+        EXPECT_TRUE(cornerByCorner == welded) << pipeline;
+        // The attributes left current are the last corner's, as the corner by corner draw leaves them.
+        GLfloat normal[4] = {};
+        glGetFloatv(GL_CURRENT_NORMAL, normal);
+        const Vertex& last = mesh->vertices.back();
+        EXPECT_EQ(normal[0], last.normal.x) << pipeline;
+        EXPECT_EQ(normal[2], last.normal.z) << pipeline;
+    }
+    weldMinimumCorners = savedMinimum;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    ASSERT_TRUE(level().deleteObject("surface"));
+    glDeleteTextures(1, &ramp);
 }
