@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "core/EngineSettings.h"
+#include "render/GlEntryPoints.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
@@ -29,6 +30,10 @@ void deleteMeshLists(const PolyMesh& mesh) {
     deleteList(mesh.secondDisplayList);
     deleteList(mesh.stateList);
     for (unsigned int list : mesh.batchDisplayLists) deleteList(list);
+    if (mesh.vertexBuffer != 0 && glDeleteBuffersARB) {
+        const GLuint buffer = mesh.vertexBuffer;
+        glDeleteBuffersARB(1, &buffer);
+    }
 }
 
 void deleteTextures(std::vector<TextureImage>& entries, unsigned int count) {

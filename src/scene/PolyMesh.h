@@ -184,6 +184,13 @@ struct PolyMesh {
     bool listLightmapped = false;
     unsigned int listLightmap = 0;
     int listUnit = 0;
+    // The "vbo" pipeline's vertex buffer (0: none), the vertices it holds, and whether the
+    // vertices changed since it was filled: setVertex and moved texture coordinates set it,
+    // a new vertex count is seen by the count.
+    unsigned int vertexBuffer = 0;
+    int vertexBufferCount = 0;
+    int vertexBufferSource = 0;
+    bool vertexBufferStale = true;
     bool changed = true;
     bool compiled = false;
     bool boundsComputed = false;
