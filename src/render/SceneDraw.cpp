@@ -50,7 +50,7 @@ bool sceneGraphDrawMode = false;
 bool vboBuilt = false;
 const Level* vboLevel = nullptr;
 std::vector<std::pair<const PolyMesh*, int>> vboGroupedFrom;
-std::vector<float> vboVertices;
+MeshTriangles vboTriangles;
 
 const std::string& optimize() {
     static const std::string none;
@@ -453,18 +453,24 @@ std::vector<std::vector<PolyMesh*>*> collectMaterialGroups(std::map<int, std::ve
 
 namespace {
 
-bool buffersUsable() { return hardware.vbo && glGenBuffersARB && glBindBufferARB && glBufferDataARB; }
+bool buffersUsable() {
+    return hardware.vbo && glGenBuffersARB && glBindBufferARB && glBufferDataARB && glBufferSubDataARB;
+}
 
-// Fills the polymesh's vertex buffer again when its vertices changed since it was filled.
+// Fills the polymesh's vertex buffer again when its vertices changed since it was filled:
+// the triangles' indices first, then the distinct vertices.
 void refreshVertexBuffer(PolyMesh& mesh) {
     if (mesh.vertexBuffer != 0 && !mesh.vertexBufferStale && mesh.vertexBufferSource == mesh.vertexCount) return;
-    meshTriangles(mesh, vboVertices);
+    meshTriangles(mesh, vboTriangles);
     if (mesh.vertexBuffer == 0) glGenBuffersARB(1, &mesh.vertexBuffer);
+    const auto indexBytes = static_cast<GLsizeiptrARB>(vboTriangles.indices.size() * sizeof(std::uint32_t));
+    const auto vertexBytes = static_cast<GLsizeiptrARB>(vboTriangles.vertices.size() * sizeof(float));
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.vertexBuffer);
-    glBufferDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(vboVertices.size() * sizeof(float)),
-                    vboVertices.data(), GL_STATIC_DRAW_ARB);
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, indexBytes + vertexBytes, nullptr, GL_STATIC_DRAW_ARB);
+    glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, indexBytes, vboTriangles.indices.data());
+    glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, indexBytes, vertexBytes, vboTriangles.vertices.data());
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    mesh.vertexBufferCount = static_cast<int>(vboVertices.size() / meshTriangleFloats);
+    mesh.vertexBufferCount = static_cast<int>(vboTriangles.indices.size());
     mesh.vertexBufferSource = mesh.vertexCount;
     mesh.vertexBufferStale = false;
 }
@@ -515,7 +521,7 @@ void buildVboPipeline() {
     for (std::vector<PolyMesh*>* group : collectMaterialGroups(level->materialDrawLists))
         for (PolyMesh* mesh : *group)
             if (!(mesh->flags & PolyMesh::flagTransparent) && drawsFromBuffer(*mesh)) refreshVertexBuffer(*mesh);
-    vboVertices = {};
+    vboTriangles = {};
 }
 
 void drawVboPipeline() {

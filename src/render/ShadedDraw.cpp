@@ -190,10 +190,13 @@ void drawPolyMeshBuffered(PolyMesh& mesh) {
     const bool fogOff = mesh.noFog && level->fog.on;
     if (fogOff) glDisable(GL_FOG);
 
+    // The buffer holds the indices, then the vertices.
     constexpr GLsizei stride = static_cast<GLsizei>(meshTriangleFloats * sizeof(float));
-    const auto at = [](std::size_t floats) { return reinterpret_cast<const void*>(floats * sizeof(float)); };
+    const std::size_t vertexStart = static_cast<std::size_t>(mesh.vertexBufferCount) * sizeof(std::uint32_t);
+    const auto at = [&](std::size_t floats) { return reinterpret_cast<const void*>(vertexStart + floats * sizeof(float)); };
     const bool secondUnit = textureUnitCount() > 1 && glClientActiveTextureARB;
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.vertexBuffer);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.vertexBuffer);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, stride, at(0));
     glEnableClientState(GL_NORMAL_ARRAY);
@@ -206,7 +209,7 @@ void drawPolyMeshBuffered(PolyMesh& mesh) {
     }
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, stride, at(6));
-    glDrawArrays(GL_TRIANGLES, 0, mesh.vertexBufferCount);
+    glDrawElements(GL_TRIANGLES, mesh.vertexBufferCount, GL_UNSIGNED_INT, nullptr);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     if (secondUnit) {
         glClientActiveTextureARB(GL_TEXTURE1_ARB);
@@ -215,6 +218,7 @@ void drawPolyMeshBuffered(PolyMesh& mesh) {
     }
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 
     if (fogOff) glEnable(GL_FOG);

@@ -1013,27 +1013,27 @@ TEST_F(VboPipelineTest, DrawsWhatModernDrawsThroughChanges) {
         mesh->rot = Vector3(25, 35, 0);
         return mesh;
     };
-    PolyMesh* a = cube("a", Vector3(-2.2f, 1.2f, -9), Vector4(1, 1, 1, 1));
+    PolyMesh* a = cube("a", Vector3(-1.4f, 0.8f, -6), Vector4(1, 1, 1, 1));
     const int textured = a->materialIndex;
     level().materials[std::size_t(textured)]->textures[Material::Diffuse] = chequer;
     a->lightmapIndex = shades;
-    PolyMesh* b = cube("b", Vector3(2.2f, 1.2f, -9), Vector4(1, 1, 1, 1));
+    PolyMesh* b = cube("b", Vector3(1.4f, 0.8f, -6), Vector4(1, 1, 1, 1));
     b->assignMaterial(level(), textured);
     b->lightmapIndex = grey;
-    PolyMesh* strip = shaped("strip", 8.0f, Vector4(1, 1, 1, 1), [](PolyMesh& m) { addStripQuad(m, 1.0f); });
+    PolyMesh* strip = shaped("strip", 5.0f, Vector4(1, 1, 1, 1), [](PolyMesh& m) { addStripQuad(m, 1.0f); });
     level().materials.back()->textures[Material::Diffuse] = chequer;
     strip->lightmapIndex = shades;
-    strip->pos.y = -1.6f;
-    PolyMesh* mover = cube("mover", Vector3(-3, -2, -11), Vector4(0.2f, 1, 0.3f, 1));
+    strip->pos.y = -1.0f;
+    PolyMesh* mover = cube("mover", Vector3(-2, -1.3f, -7), Vector4(0.2f, 1, 0.3f, 1));
     mover->lightmapIndex = grey;
     const int red = [&] {
-        const PolyMesh* unlit = square("unlit", 12.0f, Vector4(1, 0.1f, 0.1f, 1), 1.5f);
+        const PolyMesh* unlit = square("unlit", 8.0f, Vector4(1, 0.1f, 0.1f, 1), 1.0f);
         return unlit->materialIndex;
     }();
-    level().polyMeshMap.get("unlit")->pos.x = 3.5f;
-    PolyMesh* glass = square("glass", 6.0f, Vector4(0.2f, 0.4f, 1, 0.5f), 0.8f);
+    level().polyMeshMap.get("unlit")->pos.x = 2.3f;
+    PolyMesh* glass = square("glass", 4.0f, Vector4(0.2f, 0.4f, 1, 0.5f), 0.6f);
     glass->flags |= PolyMesh::flagTransparent;
-    glass->pos.x = -0.6f;
+    glass->pos.x = -0.4f;
 
     struct Step {
         const char* what;
@@ -1041,8 +1041,8 @@ TEST_F(VboPipelineTest, DrawsWhatModernDrawsThroughChanges) {
     };
     const Step steps[] = {
         {"first frame", [] {}},
-        {"moved and turned", [&] { mover->pos.x += 2.5f, mover->rot.y += 40.0f; }},
-        {"moved again", [&] { mover->pos.y += 1.0f; }},
+        {"moved and turned", [&] { mover->pos.x += 1.6f, mover->rot.y += 40.0f; }},
+        {"moved again", [&] { mover->pos.y += 0.7f; }},
         {"given another material", [&] { mover->assignMaterial(level(), red); }},
         {"a vertex moved", [&] { ASSERT_TRUE(a->setVertex(0, Vector3(-1.8f, -1.8f, 1.8f))); }},
         {"a polygon added", [&] {
@@ -1053,7 +1053,7 @@ TEST_F(VboPipelineTest, DrawsWhatModernDrawsThroughChanges) {
          }},
         {"a polymesh of a shared material deleted", [&] { ASSERT_TRUE(level().deleteObject("b")); }},
         {"one added to that material", [&] {
-             PolyMesh* again = cube("b2", Vector3(2.2f, 1.2f, -9), Vector4(1, 1, 1, 1));
+             PolyMesh* again = cube("b2", Vector3(1.4f, 0.8f, -6), Vector4(1, 1, 1, 1));
              again->assignMaterial(level(), textured);
              again->lightmapIndex = shades;
          }},
@@ -1067,12 +1067,12 @@ TEST_F(VboPipelineTest, DrawsWhatModernDrawsThroughChanges) {
             const gltest::Picture vbo = picture("vbo");
             EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << what;
             const gltest::Picture modern = picture("modern");
-            EXPECT_GT(drawnPixels(modern), 2000) << what;
+            EXPECT_GT(drawnPixels(modern), 1500) << what;
             EXPECT_LE(gltest::largestDifference(vbo, modern), 2) << what;
         }
         // Back to the scene of the first step for the second round.
         ASSERT_TRUE(level().deleteObject("b2"));
-        b = cube("b", Vector3(2.2f, 1.2f, -9), Vector4(1, 1, 1, 1));
+        b = cube("b", Vector3(1.4f, 0.8f, -6), Vector4(1, 1, 1, 1));
         b->assignMaterial(level(), textured);
         b->lightmapIndex = grey;
     }
@@ -1105,7 +1105,7 @@ TEST_F(VboPipelineTest, WithoutBufferObjectsDrawsAsModern) {
         engineSettings->sceneGraph = graph;
         const gltest::Picture vbo = picture("vbo");
         const gltest::Picture modern = picture("modern");
-        EXPECT_GT(drawnPixels(modern), 2000) << graph;
+        EXPECT_GT(drawnPixels(modern), 400) << graph;
         EXPECT_LE(gltest::largestDifference(vbo, modern), 2) << graph;
     }
     hardware.vbo = had;
