@@ -1,6 +1,7 @@
 // The scene draw of 1,000 and 5,000 boxes in a 256x256 window: the time per object per frame
-// of the "none", "list" and "modern" pipelines, against a bare loop that calls each box's
-// display list in its own transform in the same run.
+// of the "none", "list", "modern" and "vbo" pipelines, against a bare loop that calls each
+// box's display list in its own transform in the same run. Then "vbo" against "modern" on two
+// static, lit and textured scenes: 5,000 cubes, and one mesh of 1,000,000 triangles.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "scene/Level.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
+#include "scene/objects/Light.h"
 
 namespace {
 
@@ -78,7 +80,8 @@ void beginFrame(Camera& camera) {
 
 // The fastest round of each draw, in seconds per frame. The draws take turns within each
 // round, so that a slow spell of a loaded machine falls on all of them alike.
-std::vector<double> secondsPerFrame(const std::vector<std::function<void()>>& draws) {
+std::vector<double> secondsPerFrame(const std::vector<std::function<void()>>& draws, int frames = ::frames,
+                                    int rounds = ::rounds) {
     for (const auto& draw : draws) draw();  // builds the lists
     glFinish();
     std::vector<double> fastest(draws.size(), 1e30);
@@ -92,6 +95,59 @@ std::vector<double> secondsPerFrame(const std::vector<std::function<void()>>& dr
         }
     }
     return fastest;
+}
+
+// A 2 x 2 texture appended as the Level's texture or lightmap entry.
+int addTexture(std::vector<TextureImage>& list, unsigned int& count, unsigned char low) {
+    const unsigned char rgb[12] = {255, 255, 255, low, low, 255, 255, low, low, 255, 255, 255};
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    TextureImage entry;
+    entry.setGlId(name);
+    list.push_back(entry);
+    count = static_cast<unsigned int>(list.size());
+    return static_cast<int>(list.size()) - 1;
+}
+
+// Material 0 with a diffuse texture, a lightmap for every polymesh and a lamp above them.
+void lightAndTexture(Level& level) {
+    level.materials[0]->textures[Material::Diffuse] = addTexture(level.textures, level.textureCount, 120);
+    const int lightmap = addTexture(level.lightmaps, level.lightmapCount, 200);
+    for (PolyMesh* mesh : level.polyMeshes) mesh->lightmapIndex = lightmap;
+    auto* lamp = static_cast<Light*>(level.add("lamp", "pointlight").object);
+    lamp->pos = Vector3(0.0f, 40.0f, -60.0f);
+    for (int i = 0; i < 2; ++i) level.update();
+}
+
+// One polymesh of `triangles` triangles: a grid of quads filling the view, as one list.
+void fillOneMesh(Level& level, int triangles) {
+    auto* mesh = static_cast<PolyMesh*>(level.add("grid", "mesh").object);
+    const int columns = 1000;
+    const int rows = triangles / 2 / columns;
+    mesh->reserveVertices(rows * columns * 6);
+    const float cell = 0.1f;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const float x = (static_cast<float>(c) - columns / 2.0f) * cell;
+            const float y = (static_cast<float>(r) - rows / 2.0f) * cell;
+            const float xs[6] = {x, x + cell, x + cell, x, x + cell, x};
+            const float ys[6] = {y, y, y + cell, y, y + cell, y + cell};
+            for (int k = 0; k < 6; ++k) {
+                Vertex v;
+                v.pos = Vector3(xs[k], ys[k], 0.0f);
+                v.normal = Vector3(0.0f, 0.0f, 1.0f);
+                v.texCoords[0] = v.texCoords[1] = Vector2(xs[k] * 0.5f, ys[k] * 0.5f);
+                mesh->addVertex(v);
+            }
+        }
+    mesh->vertex(0).primitiveMarker = 3;
+    mesh->vertex(rows * columns * 6 - 1).primitiveMarker = 1;
+    mesh->setVertexCount(rows * columns * 6);
+    mesh->pos = Vector3(0.0f, 0.0f, -120.0f);
+    for (int i = 0; i < 2; ++i) level.update();
 }
 
 }  // namespace
@@ -136,12 +192,12 @@ int main() {
             }
         };
         const std::vector<double> seconds =
-            secondsPerFrame({pipeline("none"), pipeline("list"), pipeline("modern"), bareLoop});
-        const double none = seconds[0], list = seconds[1], modern = seconds[2], bare = seconds[3];
+            secondsPerFrame({pipeline("none"), pipeline("list"), pipeline("modern"), bareLoop, pipeline("vbo")});
+        const double none = seconds[0], list = seconds[1], modern = seconds[2], bare = seconds[3], vbo = seconds[4];
 
         const auto perObject = [&](double seconds) { return seconds * 1e6 / count; };
-        std::printf("%d boxes: none %.3f, list %.3f, modern %.3f, bare lists %.3f us per object per frame\n", count,
-                    perObject(none), perObject(list), perObject(modern), perObject(bare));
+        std::printf("%d boxes: none %.3f, list %.3f, modern %.3f, vbo %.3f, bare lists %.3f us per object per frame\n",
+                    count, perObject(none), perObject(list), perObject(modern), perObject(vbo), perObject(bare));
         const std::string reference = "bare list loop " + bench::number(perObject(bare), 3, "us");
         const std::string boxes = std::to_string(count) + " boxes";
         bench::printResult("none, " + boxes, bench::number(perObject(none), 3, "us/object"), reference, none / bare,
@@ -150,6 +206,46 @@ int main() {
                            {"none", true});
         bench::printResult("modern, " + boxes, bench::number(perObject(modern), 3, "us/object"), reference,
                            modern / bare, bench::atMost(modern / bare, 1.3));
+        bench::printResult("vbo, " + boxes, bench::number(perObject(vbo), 3, "us/object"), reference, vbo / bare,
+                           {"none", true});
+        currentLevel = nullptr;
+        delete level;
+    }
+
+    // Static scenes, lit and textured: "vbo" against "modern".
+    struct Scene {
+        const char* name;
+        std::function<void(Level&)> fill;
+        int frames;
+        int rounds;
+    };
+    const Scene scenes[] = {
+        {"5000 lit textured cubes", [](Level& level) { fillLevel(level, 5000); }, frames, rounds},
+        {"one 1000000-triangle mesh", [](Level& level) { fillOneMesh(level, 1000000); }, 4, 5},
+    };
+    for (const Scene& scene : scenes) {
+        auto* level = new Level;
+        currentLevel = level;
+        level->fog.on = false;
+        level->camera->fly = true;
+        level->camera->freeze = true;
+        scene.fill(*level);
+        lightAndTexture(*level);
+        Camera& camera = *level->camera;
+        const auto pipeline = [&](const char* name) {
+            return [&, name] {
+                engineSettings->optimize = name;
+                beginFrame(camera);
+                drawScene();
+            };
+        };
+        const std::vector<double> seconds =
+            secondsPerFrame({pipeline("modern"), pipeline("vbo")}, scene.frames, scene.rounds);
+        const double modern = seconds[0], vbo = seconds[1];
+        std::printf("%s: modern %.3f ms, vbo %.3f ms per frame\n", scene.name, modern * 1e3, vbo * 1e3);
+        bench::printResult(std::string("vbo, ") + scene.name, bench::number(vbo * 1e3, 3, "ms/frame"),
+                           "modern " + bench::number(modern * 1e3, 3, "ms/frame"), vbo / modern,
+                           {"none", true});
         currentLevel = nullptr;
         delete level;
     }

@@ -4,6 +4,7 @@
 
 #include "core/EngineSettings.h"
 #include "render/MeshDraw.h"
+#include "render/GlEntryPoints.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
@@ -31,6 +32,10 @@ void deleteMeshLists(const PolyMesh& mesh) {
     deleteList(mesh.stateList);
     for (unsigned int list : mesh.batchDisplayLists) deleteList(list);
     deleteWeldBuffers(mesh);
+    if (mesh.vertexBuffer != 0 && glDeleteBuffersARB) {
+        const GLuint buffer = mesh.vertexBuffer;
+        glDeleteBuffersARB(1, &buffer);
+    }
 }
 
 void deleteTextures(std::vector<TextureImage>& entries, unsigned int count) {

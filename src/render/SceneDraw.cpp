@@ -14,6 +14,7 @@
 #include "render/Hardware.h"
 #include "render/MaterialState.h"
 #include "render/MeshDraw.h"
+#include "render/MeshTriangles.h"
 #include "render/Overlays.h"
 #include "render/ShadedDraw.h"
 #include "render/ShaderManager.h"
@@ -44,12 +45,12 @@ std::vector<float> staticListLights;
 bool modernListsBuilt = false;
 const Level* lastBuiltLevel = nullptr;
 bool sceneGraphDrawMode = false;
+// The "vbo" pipeline: the Level its material groups and lists were made for, and the
+// polymeshes and material indices the groups were made from.
 bool vboBuilt = false;
-GLuint vboPositionBuffer = 0;
-GLuint vboTexCoordBuffer = 0;
-int vboVertexCount = 0;
-std::vector<float> vboPositions;
-std::vector<float> vboTexCoords;
+const Level* vboLevel = nullptr;
+std::vector<std::pair<const PolyMesh*, int>> vboGroupedFrom;
+MeshTriangles vboTriangles;
 
 const std::string& optimize() {
     static const std::string none;
@@ -129,19 +130,26 @@ void drawMarkedMesh(int kind, void* object) {
     if (kind == ObjectKind::PolyMesh && object) drawPolyMesh(*static_cast<PolyMesh*>(object), sceneGraphDrawMode);
 }
 
-void drawMarkedMeshShaded(int kind, void* object) {
+template <void (*drawMesh)(PolyMesh&)>
+void drawMarkedMeshWith(int kind, void* object) {
     if (!object) return;
     if (kind == ObjectKind::Instance) {
         auto* instance = static_cast<Instance*>(object);
         const ObjectRef* link = instance->linked.get();
         if (!link || link->kind != ObjectKind::PolyMesh || !link->object) return;
         instance->applyOverrides();
-        drawPolyMeshShaded(*static_cast<PolyMesh*>(link->object));
+        // An override may change what the state of the linked polymesh is made from.
+        forgetShadedState();
+        drawMesh(*static_cast<PolyMesh*>(link->object));
+        forgetShadedState();
         instance->restoreOverrides();
     } else if (kind == ObjectKind::PolyMesh) {
-        drawPolyMeshShaded(*static_cast<PolyMesh*>(object));
+        drawMesh(*static_cast<PolyMesh*>(object));
     }
 }
+
+void drawMarkedMeshShaded(int kind, void* object) { drawMarkedMeshWith<drawPolyMeshShaded>(kind, object); }
+void drawMarkedMeshBuffered(int kind, void* object) { drawMarkedMeshWith<drawPolyMeshBuffered>(kind, object); }
 
 void markNodes(const std::vector<PolyMesh*>& meshes) {
     for (PolyMesh* mesh : meshes)
@@ -358,6 +366,43 @@ void drawListPipeline() {
     SceneNode::visitChildren(false, &level->sceneGraph.root, drawMarkedMeshShaded);
 }
 
+namespace {
+
+// The planes the opaque pass culls by: the camera's, or the frozen ones.
+void cullingPlanes(const Camera& camera, FrustumPlane planes[6]) {
+    Matrix4 clip = clipMatrix(camera);
+    if (camera.freezeFrustum) {
+        if (!frustumFrozen) {
+            frozenFrustumMatrix = clip;
+            frustumFrozen = true;
+        }
+        clip = frozenFrustumMatrix;
+    } else {
+        frustumFrozen = false;
+    }
+    frustumPlanes(clip, planes);
+    if (engineSettings && engineSettings->frustumDebug) drawFrustumPlanes(planes);
+}
+
+// Marks the nodes of the opaque, static and instance objects in view; the profiler's "sort"
+// stops here.
+void markVisibleNodes(Level& level, const FrustumPlane planes[6]) {
+    Vector3 centre;
+    float radius = 0.0f;
+    SceneNode::clearMarks(&level.sceneGraph.root);
+    markNodes(level.opaqueMeshes);
+    markNodes(level.staticMeshes);
+    markInstances(level);
+    for (PolyMesh* mesh : level.polyMeshes) {
+        if (!mesh->node || !mesh->node->mark) continue;
+        boundingSphere(*mesh, centre, radius);
+        if (sphereOutside(planes, centre, radius)) mesh->node->mark = false;
+    }
+    profiler.stop("sort", false);
+}
+
+}  // namespace
+
 void drawModernPipeline() {
     Level* level = currentLevel;
     if (!level || !level->camera) return;
@@ -370,35 +415,14 @@ void drawModernPipeline() {
 
     profiler.start("sort");
     resetTextureUnitsForShadedDraw();
-
     const Camera& camera = *level->camera;
-    Matrix4 clip = clipMatrix(camera);
-    if (camera.freezeFrustum) {
-        if (!frustumFrozen) {
-            frozenFrustumMatrix = clip;
-            frustumFrozen = true;
-        }
-        clip = frozenFrustumMatrix;
-    } else {
-        frustumFrozen = false;
-    }
     FrustumPlane planes[6];
-    frustumPlanes(clip, planes);
-    if (engineSettings && engineSettings->frustumDebug) drawFrustumPlanes(planes);
+    cullingPlanes(camera, planes);
 
     Vector3 centre;
     float radius = 0.0f;
     if (sceneGraphOn()) {
-        SceneNode::clearMarks(&level->sceneGraph.root);
-        markNodes(level->opaqueMeshes);
-        markNodes(level->staticMeshes);
-        markInstances(*level);
-        for (PolyMesh* mesh : level->polyMeshes) {
-            if (!mesh->node || !mesh->node->mark) continue;
-            boundingSphere(*mesh, centre, radius);
-            if (sphereOutside(planes, centre, radius)) mesh->node->mark = false;
-        }
-        profiler.stop("sort", false);
+        markVisibleNodes(*level, planes);
         SceneNode::visitChildren(false, &level->sceneGraph.root, drawMarkedMeshShaded);
         return;
     }
@@ -429,38 +453,104 @@ std::vector<std::vector<PolyMesh*>*> collectMaterialGroups(std::map<int, std::ve
     return lists;
 }
 
+namespace {
+
+bool buffersUsable() {
+    return hardware.vbo && glGenBuffersARB && glBindBufferARB && glBufferDataARB && glBufferSubDataARB;
+}
+
+// Fills the polymesh's vertex buffer again when its vertices changed since it was filled:
+// the triangles' indices first, then the distinct vertices.
+void refreshVertexBuffer(PolyMesh& mesh) {
+    if (mesh.vertexBuffer != 0 && !mesh.vertexBufferStale && mesh.vertexBufferSource == mesh.vertexCount) return;
+    meshTriangles(mesh, vboTriangles);
+    if (mesh.vertexBuffer == 0) glGenBuffersARB(1, &mesh.vertexBuffer);
+    const auto indexBytes = static_cast<GLsizeiptrARB>(vboTriangles.indices.size() * sizeof(std::uint32_t));
+    const auto vertexBytes = static_cast<GLsizeiptrARB>(vboTriangles.vertices.size() * sizeof(float));
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.vertexBuffer);
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, indexBytes + vertexBytes, nullptr, GL_STATIC_DRAW_ARB);
+    glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, indexBytes, vboTriangles.indices.data());
+    glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, indexBytes, vertexBytes, vboTriangles.vertices.data());
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    mesh.vertexBufferCount = static_cast<int>(vboTriangles.indices.size());
+    mesh.vertexBufferSource = mesh.vertexCount;
+    mesh.vertexBufferStale = false;
+}
+
+}  // namespace
+
 void buildVboPipeline() {
     Level* level = currentLevel;
-    // Buffer objects need their entry points; without them the pipeline draws nothing.
-    if (vboBuilt || !level || !hardware.vbo || !glGenBuffersARB) return;
-    for (PolyMesh* mesh : level->polyMeshes) level->materialDrawLists[mesh->materialIndex].push_back(mesh);
-    vboBuilt = true;
-    const auto bytes = [](int count, int floats) { return static_cast<GLsizeiptrARB>(count) * floats * 4; };
-    for (std::size_t g = 0; g < collectMaterialGroups(level->materialDrawLists).size(); ++g) {
-        glGenBuffersARB(1, &vboPositionBuffer);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, vboPositionBuffer);
-        glBufferDataARB(GL_ARRAY_BUFFER_ARB, bytes(vboVertexCount, 3), vboPositions.data(), GL_STATIC_DRAW_ARB);
-        glGenBuffersARB(1, &vboTexCoordBuffer);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, vboTexCoordBuffer);
-        glBufferDataARB(GL_ARRAY_BUFFER_ARB, bytes(vboVertexCount, 2), vboTexCoords.data(), GL_STATIC_DRAW_ARB);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    if (!level || !buffersUsable()) return;
+    const bool levelSwitched = level != vboLevel;
+    std::size_t grouped = 0;
+    for (const auto& [key, list] : level->materialDrawLists) {
+        (void)key;
+        grouped += list.size();
     }
-    vboPositions.clear();
-    vboTexCoords.clear();
+    bool regroup = !vboBuilt || levelSwitched || grouped != level->polyMeshes.size() ||
+                   vboGroupedFrom.size() != level->polyMeshes.size();
+    for (std::size_t i = 0; !regroup && i < level->polyMeshes.size(); ++i) {
+        const PolyMesh* mesh = level->polyMeshes[i];
+        regroup = vboGroupedFrom[i].first != mesh || vboGroupedFrom[i].second != mesh->materialIndex;
+    }
+    if (regroup) {
+        level->materialDrawLists.clear();
+        vboGroupedFrom.clear();
+        for (PolyMesh* mesh : level->polyMeshes) {
+            level->materialDrawLists[mesh->materialIndex].push_back(mesh);
+            vboGroupedFrom.emplace_back(mesh, mesh->materialIndex);
+        }
+        vboBuilt = true;
+        vboLevel = level;
+    }
+
+    // Polymeshes drawn with programs, a reflection map or batches keep their display lists,
+    // compiled when "modern" compiles them.
+    for (PolyMesh* mesh : level->opaqueMeshes) {
+        if (!drawsFromBuffer(*mesh)) {
+            if (!mesh->compiled || mesh->changed) compileMesh(mesh);
+        } else if (mesh->changed) {
+            // "modern" compiles a changed polymesh in the frame of the change.
+            mesh->compiled = false;
+        }
+    }
+    for (PolyMesh* mesh : level->staticMeshes) {
+        if (drawsFromBuffer(*mesh) || (mesh->compiled && !levelSwitched)) continue;
+        compileMeshLists(*mesh);
+        mesh->compiled = true;
+    }
+    for (std::vector<PolyMesh*>* group : collectMaterialGroups(level->materialDrawLists))
+        for (PolyMesh* mesh : *group)
+            if (!(mesh->flags & PolyMesh::flagTransparent) && drawsFromBuffer(*mesh)) refreshVertexBuffer(*mesh);
+    vboTriangles = {};
 }
 
 void drawVboPipeline() {
-    if (!vboBuilt || !glBindBufferARB) return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, vboPositionBuffer);
-    glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, vboTexCoordBuffer);
-    glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-    glDrawArrays(GL_TRIANGLES, 0, vboVertexCount);
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    Level* level = currentLevel;
+    if (!vboBuilt || !level || level != vboLevel || !level->camera) return;
+    profiler.start("sort");
+    resetTextureUnitsForShadedDraw();
+    FrustumPlane planes[6];
+    cullingPlanes(*level->camera, planes);
+    if (sceneGraphOn()) {
+        markVisibleNodes(*level, planes);
+        SceneNode::visitChildren(false, &level->sceneGraph.root, drawMarkedMeshBuffered);
+    } else {
+        profiler.stop("sort", false);
+        // Group by group, so that the material's state is set once for its polymeshes.
+        Vector3 centre;
+        float radius = 0.0f;
+        for (std::vector<PolyMesh*>* group : collectMaterialGroups(level->materialDrawLists)) {
+            for (PolyMesh* mesh : *group) {
+                if ((mesh->flags & PolyMesh::flagTransparent) || !mesh->visible) continue;
+                boundingSphere(*mesh, centre, radius);
+                if (sphereOutside(planes, centre, radius)) continue;
+                drawPolyMeshBuffered(*mesh);
+            }
+        }
+    }
+    forgetShadedState();
 }
 
 void drawScene() {
@@ -495,8 +585,13 @@ void drawScene() {
     } else if (pipeline == "modern") {
         drawModernPipeline();
     } else if (pipeline == "vbo") {
-        buildVboPipeline();
-        drawVboPipeline();
+        // Without buffer objects "vbo" draws as "modern" does.
+        if (buffersUsable()) {
+            buildVboPipeline();
+            drawVboPipeline();
+        } else {
+            drawModernPipeline();
+        }
     }
 
     drawOtherKinds(*level);
@@ -550,7 +645,7 @@ void drawTransparent(float waterHeight, int pass, bool noWater) {
             const std::vector<PolyMesh*> one{mesh};
             drawObjectList(&one, true);
         }
-    } else if (pipeline == "list" || pipeline == "modern") {
+    } else if (pipeline == "list" || pipeline == "modern" || pipeline == "vbo") {
         compileTransparentLists();
         for (int i : order) {
             PolyMesh* mesh = transparentMeshes[static_cast<std::size_t>(i)];

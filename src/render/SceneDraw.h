@@ -48,6 +48,11 @@ void compileStaticMeshLists();
 void compileTransparentLists();
 void drawListPipeline();
 void drawModernPipeline();
+// The "vbo" pipeline: groups the current Level's polymeshes by material (again when one is
+// added, deleted or given another material) and fills the vertex buffers of those drawn from
+// buffers when their vertices changed; the others' display lists are compiled as "modern"
+// compiles them. Then the opaque pass, group by group (or through the scene graph), each
+// polymesh in its current transform.
 void buildVboPipeline();
 void drawVboPipeline();
 // The polymesh lists of the material-group map in key order.

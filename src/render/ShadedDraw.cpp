@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "core/Angles.h"
+#include "core/EngineSettings.h"
+#include "render/GlEntryPoints.h"
 #include "render/MaterialState.h"
 #include "render/MeshDraw.h"
+#include "render/MeshTriangles.h"
+#include "render/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
@@ -25,6 +29,12 @@ constexpr float radiansPerDegree = 3.14159265f / 180.0f;
 const std::vector<std::uint32_t>* stateInEffect = nullptr;
 bool lightmapKnown = false;
 unsigned int lightmapInEffect = 0;
+// The material and lightmap presence whose state a buffered draw set last, when nothing has
+// changed it since; the texture unit that state left active.
+bool bufferedStateKnown = false;
+int bufferedMaterial = 0;
+bool bufferedLightmapped = false;
+int bufferedUnit = 0;
 
 // The split lists' lightmap on unit 1, then the unit the state list left active; nothing when
 // it is bound already.
@@ -59,6 +69,7 @@ void applyPlainTransform(const PolyMesh& mesh) {
 void forgetShadedState() {
     stateInEffect = nullptr;
     lightmapKnown = false;
+    bufferedStateKnown = false;
 }
 
 void callMeshLists(const PolyMesh& mesh) {
@@ -87,6 +98,7 @@ Vector3 rotateAboutY(const Vector3& v, float angle) {
 void drawPolyMeshShaded(PolyMesh& mesh) {
     Level* level = currentLevel;
     if (!level) return;
+    bufferedStateKnown = false;
     const Material* material = mesh.material(*level);
     const ShaderConditions conditions = shaderConditions(mesh, material);
     // Under the caller's modelview (the parent's frame), as the immediate draw places them:
@@ -134,4 +146,86 @@ void drawPolyMeshShaded(PolyMesh& mesh) {
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();
     }
+}
+
+bool drawsFromBuffer(const PolyMesh& mesh) {
+    return !(engineSettings && engineSettings->wireframe) && listStateSplits(mesh);
+}
+
+void drawPolyMeshBuffered(PolyMesh& mesh) {
+    Level* level = currentLevel;
+    if (!level) return;
+    if (mesh.vertexBuffer == 0 || !drawsFromBuffer(mesh)) {
+        if (mesh.compiled) drawPolyMeshShaded(mesh);
+        return;
+    }
+    if (!mesh.visible) return;
+    placeObjectLights();
+    applyPlainTransform(mesh);
+
+    // The state a split list of the polymesh records, set only when the one set last differs:
+    // within a frame it follows from the material and whether a lightmap is bound.
+    unsigned int lightmap = 0;
+    const bool lightmapped = levelLightmap(*level, mesh.lightmapIndex, lightmap);
+    if (!(bufferedStateKnown && bufferedMaterial == mesh.materialIndex && bufferedLightmapped == lightmapped)) {
+        forgetShadedState();
+        disableAllTextureUnits();
+        bufferedUnit = recordMeshState(mesh);
+        bufferedStateKnown = true;
+        bufferedMaterial = mesh.materialIndex;
+        bufferedLightmapped = lightmapped;
+    }
+    stateInEffect = nullptr;
+    if (lightmapped && !(lightmapKnown && lightmapInEffect == lightmap) && activeTextureUnit(1)) {
+        glBindTexture(GL_TEXTURE_2D, lightmap);
+        activeTextureUnit(bufferedUnit);
+        lightmapKnown = true;
+        lightmapInEffect = lightmap;
+    }
+
+    Camera* camera = level->camera;
+    const bool fitted = mesh.ownFarPlane && camera;
+    if (fitted) {
+        const float d = cameraDistance(*camera, mesh);
+        const float g = boxDiagonal(mesh.worldBounds);
+        pushFittedProjection(*camera, std::max(d - g, 1.0f), d + 2.0f * g);
+    }
+    const bool fogOff = mesh.noFog && level->fog.on;
+    if (fogOff) glDisable(GL_FOG);
+
+    // The buffer holds the indices, then the vertices.
+    constexpr GLsizei stride = static_cast<GLsizei>(meshTriangleFloats * sizeof(float));
+    const std::size_t vertexStart = static_cast<std::size_t>(mesh.vertexBufferCount) * sizeof(std::uint32_t);
+    const auto at = [&](std::size_t floats) { return reinterpret_cast<const void*>(vertexStart + floats * sizeof(float)); };
+    const bool secondUnit = textureUnitCount() > 1 && glClientActiveTextureARB;
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.vertexBuffer);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.vertexBuffer);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, at(0));
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, stride, at(3));
+    if (secondUnit) {
+        glClientActiveTextureARB(GL_TEXTURE1_ARB);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, stride, at(8));
+        glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, stride, at(6));
+    glDrawElements(GL_TRIANGLES, mesh.vertexBufferCount, GL_UNSIGNED_INT, nullptr);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (secondUnit) {
+        glClientActiveTextureARB(GL_TEXTURE1_ARB);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+
+    if (fogOff) glEnable(GL_FOG);
+    if (fitted) popFittedProjection();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
 }

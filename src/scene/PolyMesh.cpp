@@ -61,6 +61,10 @@ void PolyMesh::copyPropertiesFrom(const PolyMesh& s) {
     weldLast.clear();
     listState.clear();
     listLightmapped = false;
+    vertexBuffer = 0;
+    vertexBufferCount = 0;
+    vertexBufferSource = 0;
+    vertexBufferStale = true;
     changed = true;
     compiled = false;
     boundsComputed = s.boundsComputed;
@@ -239,6 +243,7 @@ bool PolyMesh::setVertex(int index, const Vector3& position) {
     if (index < 0 || index >= vertexCount || index >= static_cast<int>(vertices.size())) return false;
     vertices[static_cast<std::size_t>(index)].pos = position;
     compiled = false;
+    vertexBufferStale = true;
     readBounds.ready = false;
     return true;
 }
@@ -454,7 +459,10 @@ void PolyMesh::update() {
     lastPos = pos;
     lastRot = rot;
     lastScale = scale;
-    if (texCoordsChanged) changed = true;
+    if (texCoordsChanged) {
+        changed = true;
+        vertexBufferStale = true;
+    }
 
     if (level) {
         std::vector<PolyMesh*>& collideList = level->collideMeshes;

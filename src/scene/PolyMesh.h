@@ -195,6 +195,13 @@ struct PolyMesh {
     std::vector<CornerField> weldFields;
     std::vector<std::int8_t> weldUnits;  // the texture unit a field feeds, -1 none
     std::vector<float> weldLast;
+    // The "vbo" pipeline's vertex buffer (0: none), the vertices it holds, and whether the
+    // vertices changed since it was filled: setVertex and moved texture coordinates set it,
+    // a new vertex count is seen by the count.
+    unsigned int vertexBuffer = 0;
+    int vertexBufferCount = 0;
+    int vertexBufferSource = 0;
+    bool vertexBufferStale = true;
     bool changed = true;
     bool compiled = false;
     bool boundsComputed = false;

@@ -24,7 +24,7 @@ local function addBox(mesh, s)
   end
 end
 
-local pipelines = {"none", "list", "modern"}
+local pipelines = {"none", "list", "modern", "vbo"}
 
 function main()
   mouse.visible = false

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "render/Bmp.h"
 #include "render/Extensions.h"
 #include "render/GlEntryPoints.h"
+#include "render/Hardware.h"
 #include "render/MaterialState.h"
 #include "render/MeshDraw.h"
 #include "render/SceneDraw.h"
@@ -147,12 +149,12 @@ protected:
 TEST_F(SceneDrawTest, RedQuadInEachPipelineSurvivesDeleteAndLevelSwitch) {
     square("quad", 5.0f, Vector4(1, 0, 0, 1));
     const Rgb red{255, 0, 0};
-    for (const char* pipeline : {"none", "list", "modern"}) {
+    for (const char* pipeline : {"none", "list", "modern", "vbo"}) {
         engineSettings->optimize = pipeline;
         EXPECT_TRUE(near(frame(), red, 1)) << pipeline << " " << show(frame());
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << pipeline;
     }
-    for (const char* pipeline : {"list", "modern"}) {
+    for (const char* pipeline : {"list", "modern", "vbo"}) {
         engineSettings->optimize = pipeline;
         ASSERT_TRUE(level().deleteObject("quad"));
         EXPECT_TRUE(near(frame(), {0, 0, 0}, 1)) << pipeline << " after delete";
@@ -170,7 +172,7 @@ TEST_F(SceneDrawTest, RedQuadInEachPipelineSurvivesDeleteAndLevelSwitch) {
 
 TEST_F(SceneDrawTest, UnknownPipelineNameDrawsNoPolymesh) {
     square("quad", 5.0f, Vector4(1, 0, 0, 1));
-    for (const char* pipeline : {"LIST", "", "vbo"}) {
+    for (const char* pipeline : {"LIST", ""}) {
         engineSettings->optimize = pipeline;
         EXPECT_TRUE(near(frame(), {0, 0, 0}, 1)) << pipeline;
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << pipeline;
@@ -876,8 +878,9 @@ TEST_F(SceneDrawTest, TurningCubeIsLitFromWhereTheLampStands) {
         }
         const int lit = kind == transparent ? 100 : 200;
         // Static polymeshes are drawn from per-object lists in "modern", as opaque ones are.
-        const std::vector<const char*> pipelines =
-            kind == fixed ? std::vector<const char*>{"none", "list"} : std::vector<const char*>{"none", "list", "modern"};
+        const std::vector<const char*> pipelines = kind == fixed
+                                                       ? std::vector<const char*>{"none", "list", "vbo"}
+                                                       : std::vector<const char*>{"none", "list", "modern", "vbo"};
         for (bool graph : {true, false}) {
             engineSettings->sceneGraph = graph;
             std::vector<std::array<Rgb, 2>> immediate;
@@ -1014,4 +1017,191 @@ TEST_F(SceneDrawTest, WeldedIndexedDrawGivesTheCornerByCornerPicture) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     ASSERT_TRUE(level().deleteObject("surface"));
     glDeleteTextures(1, &ramp);
+}
+
+namespace {
+
+// A side × side texture of the given colours (row by row from the bottom), sampled nearest,
+// appended as the Level's texture or lightmap entry.
+int addTexels(std::vector<TextureImage>& list, unsigned int& count, int side, const std::vector<Rgb>& colours,
+              std::vector<GLuint>& names) {
+    std::vector<unsigned char> rgb;
+    for (const Rgb& c : colours) rgb.insert(rgb.end(), c.begin(), c.end());
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, side, side, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    names.push_back(name);
+    TextureImage entry;
+    entry.setGlId(name);
+    list.push_back(entry);
+    count = static_cast<unsigned int>(list.size());
+    return static_cast<int>(list.size()) - 1;
+}
+
+// A quad of side 2·half facing +z as one triangle strip of four vertices, its lightmap
+// coordinates apart from its texture's.
+void addStripQuad(PolyMesh& mesh, float half) {
+    const float xs[4] = {-half, half, -half, half};
+    const float ys[4] = {-half, -half, half, half};
+    const int markers[4] = {4, 0, 0, 1};
+    for (int i = 0; i < 4; ++i) {
+        Vertex v;
+        v.pos = Vector3(xs[i], ys[i], 0.0f);
+        v.normal = Vector3(0.0f, 0.0f, 1.0f);
+        v.texCoords[1] = Vector2(xs[i] > 0 ? 1.0f : 0.0f, ys[i] > 0 ? 1.0f : 0.0f);
+        v.texCoords[0] = Vector2(ys[i] > 0 ? 1.0f : 0.0f, xs[i] > 0 ? 1.0f : 0.0f);
+        v.primitiveMarker = markers[i];
+        mesh.addVertex(v);
+    }
+    mesh.setVertexCount(4);
+}
+
+}  // namespace
+
+// The "vbo" pipeline against "modern", whole pictures: several materials (one shared by
+// two polymeshes), textures and lightmaps with their own coordinates, a lamp, a strip, a
+// transparent quad in front, with and without the scene graph, through changes made between
+// frames. Each change is drawn by "vbo" first, so that it has to see it in the frame it is
+// made in.
+class VboPipelineTest : public SceneDrawTest {
+protected:
+    gltest::WindowSize size{128};
+    std::vector<GLuint> names;
+
+    void TearDown() override {
+        glDeleteTextures(GLsizei(names.size()), names.data());
+        SceneDrawTest::TearDown();
+    }
+    // The picture of one frame in a pipeline.
+    gltest::Picture picture(const char* pipeline) {
+        engineSettings->optimize = pipeline;
+        frame();
+        return gltest::capture();
+    }
+    static int drawnPixels(const gltest::Picture& p) {
+        int drawn = 0;
+        for (std::size_t i = 0; i < p.size(); i += 3) drawn += p[i] + p[i + 1] + p[i + 2] > 24;
+        return drawn;
+    }
+};
+
+TEST_F(VboPipelineTest, DrawsWhatModernDrawsThroughChanges) {
+    const int chequer = addTexels(level().textures, level().textureCount, 2,
+                                  {{255, 255, 255}, {40, 80, 255}, {255, 200, 0}, {255, 255, 255}}, names);
+    const int shades = addTexels(level().lightmaps, level().lightmapCount, 2,
+                                 {{255, 255, 255}, {90, 90, 90}, {180, 180, 180}, {255, 120, 120}}, names);
+    const int grey = addTexels(level().lightmaps, level().lightmapCount, 1, {{150, 150, 150}}, names);
+    auto* lamp = static_cast<Light*>(level().add("lamp", "pointlight").object);
+    ASSERT_NE(lamp, nullptr);
+    lamp->pos = Vector3(1, 3, -2);
+    level().ambient = Vector3(0.2f, 0.2f, 0.2f);
+
+    const auto cube = [&](const std::string& name, Vector3 at, Vector4 colour) {
+        PolyMesh* mesh = shaped(name, 0.0f, colour, [](PolyMesh& m) { addCube(m, Vector3(), 1.0f); });
+        mesh->pos = at;
+        mesh->rot = Vector3(25, 35, 0);
+        return mesh;
+    };
+    PolyMesh* a = cube("a", Vector3(-1.4f, 0.8f, -6), Vector4(1, 1, 1, 1));
+    const int textured = a->materialIndex;
+    level().materials[std::size_t(textured)]->textures[Material::Diffuse] = chequer;
+    a->lightmapIndex = shades;
+    PolyMesh* b = cube("b", Vector3(1.4f, 0.8f, -6), Vector4(1, 1, 1, 1));
+    b->assignMaterial(level(), textured);
+    b->lightmapIndex = grey;
+    PolyMesh* strip = shaped("strip", 5.0f, Vector4(1, 1, 1, 1), [](PolyMesh& m) { addStripQuad(m, 1.0f); });
+    level().materials.back()->textures[Material::Diffuse] = chequer;
+    strip->lightmapIndex = shades;
+    strip->pos.y = -1.0f;
+    PolyMesh* mover = cube("mover", Vector3(-2, -1.3f, -7), Vector4(0.2f, 1, 0.3f, 1));
+    mover->lightmapIndex = grey;
+    const int red = [&] {
+        const PolyMesh* unlit = square("unlit", 8.0f, Vector4(1, 0.1f, 0.1f, 1), 1.0f);
+        return unlit->materialIndex;
+    }();
+    level().polyMeshMap.get("unlit")->pos.x = 2.3f;
+    PolyMesh* glass = square("glass", 4.0f, Vector4(0.2f, 0.4f, 1, 0.5f), 0.6f);
+    glass->flags |= PolyMesh::flagTransparent;
+    glass->pos.x = -0.4f;
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"first frame", [] {}},
+        {"moved and turned", [&] { mover->pos.x += 1.6f, mover->rot.y += 40.0f; }},
+        {"moved again", [&] { mover->pos.y += 0.7f; }},
+        {"given another material", [&] { mover->assignMaterial(level(), red); }},
+        {"a vertex moved", [&] { ASSERT_TRUE(a->setVertex(0, Vector3(-1.8f, -1.8f, 1.8f))); }},
+        {"a polygon added", [&] {
+             Vertex c[3];
+             c[0].pos = Vector3(1, 1, 0.01f), c[1].pos = Vector3(2, 1, 0.01f), c[2].pos = Vector3(2, 2, 0.01f);
+             for (Vertex& v : c) v.normal = Vector3(0, 0, 1);
+             strip->addPolygon(c);
+         }},
+        {"a polymesh of a shared material deleted", [&] { ASSERT_TRUE(level().deleteObject("b")); }},
+        {"one added to that material", [&] {
+             PolyMesh* again = cube("b2", Vector3(1.4f, 0.8f, -6), Vector4(1, 1, 1, 1));
+             again->assignMaterial(level(), textured);
+             again->lightmapIndex = shades;
+         }},
+    };
+    for (bool graph : {true, false}) {
+        engineSettings->sceneGraph = graph;
+        for (const Step& step : steps) {
+            step.change();
+            if (HasFatalFailure()) return;
+            const std::string what = std::string(step.what) + (graph ? ", scene graph" : "");
+            const gltest::Picture vbo = picture("vbo");
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << what;
+            const gltest::Picture modern = picture("modern");
+            EXPECT_GT(drawnPixels(modern), 1500) << what;
+            EXPECT_LE(gltest::largestDifference(vbo, modern), 2) << what;
+        }
+        // Back to the scene of the first step for the second round.
+        ASSERT_TRUE(level().deleteObject("b2"));
+        b = cube("b", Vector3(1.4f, 0.8f, -6), Vector4(1, 1, 1, 1));
+        b->assignMaterial(level(), textured);
+        b->lightmapIndex = grey;
+    }
+    // Drawn from buffers, grouped by material: the deleted polymesh left its group.
+    engineSettings->optimize = "vbo";
+    frame();
+    for (const PolyMesh* mesh : {a, b, strip, mover}) EXPECT_NE(mesh->vertexBuffer, 0u) << mesh->name;
+    EXPECT_EQ(glass->vertexBuffer, 0u) << "drawn in the transparent pass only";
+    const std::vector<PolyMesh*>& group = level().materialDrawLists[textured];
+    EXPECT_EQ(group, (std::vector<PolyMesh*>{a, b}));
+    // The added corners continue the strip: every vertex after its first two adds a triangle.
+    EXPECT_EQ(strip->vertexBufferCount, 3 * (strip->vertexCount - 2));
+}
+
+// Without buffer objects "vbo" draws what "modern" draws, and makes no buffer.
+TEST_F(VboPipelineTest, WithoutBufferObjectsDrawsAsModern) {
+    const int grey = addTexels(level().lightmaps, level().lightmapCount, 1, {{150, 150, 150}}, names);
+    auto* lamp = static_cast<Light*>(level().add("lamp", "pointlight").object);
+    ASSERT_NE(lamp, nullptr);
+    lamp->pos = Vector3(0, 2, 0);
+    PolyMesh* lit = shaped("lit", 7.0f, Vector4(1, 0.5f, 0.2f, 1), [](PolyMesh& m) { addCube(m, Vector3(), 1.0f); });
+    lit->lightmapIndex = grey;
+    lit->rot = Vector3(30, 40, 0);
+    PolyMesh* glass = square("glass", 5.0f, Vector4(0.2f, 0.4f, 1, 0.5f), 0.7f);
+    glass->flags |= PolyMesh::flagTransparent;
+
+    const bool had = hardware.vbo;
+    hardware.vbo = false;
+    for (bool graph : {true, false}) {
+        engineSettings->sceneGraph = graph;
+        const gltest::Picture vbo = picture("vbo");
+        const gltest::Picture modern = picture("modern");
+        EXPECT_GT(drawnPixels(modern), 400) << graph;
+        EXPECT_LE(gltest::largestDifference(vbo, modern), 2) << graph;
+    }
+    hardware.vbo = had;
+    EXPECT_EQ(lit->vertexBuffer, 0u);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
