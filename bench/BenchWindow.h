@@ -13,7 +13,7 @@
 #include "app/WindowProc.h"
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
-#include "render/Extensions.h"
+#include "render/device/Extensions.h"
 
 namespace bench {
 

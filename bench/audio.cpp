@@ -17,7 +17,7 @@
 #include "core/Profiler.h"
 #include "media/Audio.h"
 #include "media/AudioObject.h"
-#include "render/Hardware.h"
+#include "render/device/Hardware.h"
 
 namespace {
 

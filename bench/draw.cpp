@@ -13,9 +13,9 @@
 
 #include "BenchSupport.h"
 #include "core/EngineSettings.h"
-#include "render/Extensions.h"
-#include "render/SceneDraw.h"
 #include "platform/Window.h"
+#include "render/device/Extensions.h"
+#include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/Material.h"

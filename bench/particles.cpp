@@ -21,8 +21,8 @@
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "core/Random.h"
-#include "render/Extensions.h"
-#include "render/Hardware.h"
+#include "render/device/Extensions.h"
+#include "render/device/Hardware.h"
 #include "scene/objects/Particle.h"
 
 namespace {

@@ -45,9 +45,9 @@
 #include "ScratchFolder.h"
 #include "core/EngineSettings.h"
 #include "core/Path.h"
-#include "render/Bmp.h"
-#include "render/ImageData.h"
-#include "render/Tga.h"
+#include "render/images/Bmp.h"
+#include "render/images/ImageData.h"
+#include "render/images/Tga.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
 

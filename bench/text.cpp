@@ -14,7 +14,7 @@
 #include "ScratchFolder.h"
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
-#include "render/Extensions.h"
+#include "render/device/Extensions.h"
 #include "ui/FontManager.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "ScratchFolder.h"
 #include "core/EngineSettings.h"
 #include "platform/Window.h"
-#include "render/Extensions.h"
-#include "render/Jpg.h"
-#include "render/Textures.h"
+#include "render/device/Extensions.h"
+#include "render/images/Jpg.h"
+#include "render/images/Textures.h"
 
 namespace fs = std::filesystem;
 

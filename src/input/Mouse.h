@@ -56,7 +56,7 @@ public:
 extern Mouse mouse;
 
 // mouse.load(file): the software cursor's picture; a texture load, defined beside the
-// cursor draw in render/Overlays.cpp.
+// cursor draw in render/passes/Overlays.cpp.
 int mouseLoad(lua_State* L);
 // The global script table "mouse"; always true.
 bool registerMouseTable();

@@ -12,7 +12,7 @@
 #include "core/Vector3.h"
 #include "core/Vector4.h"
 #include "platform/Memory.h"
-#include "render/ImageData.h"
+#include "render/images/ImageData.h"
 #include "scene/AnimationCurve.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"

@@ -10,7 +10,7 @@
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelReader.h"
 #include "platform/FileSystem.h"
-#include "render/ImageData.h"
+#include "render/images/ImageData.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/Material.h"

@@ -10,7 +10,7 @@
 #include "core/Logger.h"
 #include "core/ScriptMessages.h"
 #include "platform/AudioLibraryLog.h"
-#include "render/Hardware.h"
+#include "render/device/Hardware.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 

@@ -10,7 +10,7 @@
 #include "media/Audio.h"
 #include "media/WavFile.h"
 #include "platform/FileSystem.h"
-#include "render/Hardware.h"
+#include "render/device/Hardware.h"
 
 namespace {
 

@@ -44,7 +44,7 @@ struct VideoPanel;
 // textures and lightmaps, fog, ambient colour, viewport, scene graph, active camera, name
 // and file path. Exactly one Level is current (`currentLevel`); `levels` holds all.
 // The members that must see every kind of record (add, deleteObject, the destructor and
-// its releases) are defined in kinds/, update in render/LevelDraw.cpp, load and save in
+// its releases) are defined in kinds/, update in render/passes/LevelDraw.cpp, load and save in
 // levelfile/.
 class Level {
 public:

@@ -1,6 +1,6 @@
 #include "ui/Font.h"
 
-#include "render/GlEntryPoints.h"
+#include "render/device/GlEntryPoints.h"
 
 #include <cmath>
 #include <fstream>

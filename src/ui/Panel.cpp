@@ -9,7 +9,7 @@
 #include "core/EngineSettings.h"
 #include "core/Profiler.h"
 #include "core/ScriptMessages.h"
-#include "render/Textures.h"
+#include "render/images/Textures.h"
 #include "ui/PanelBatch.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/GlEntryPoints.h"
+#include "render/device/GlEntryPoints.h"
 #include "ui/Panel.h"
 
 namespace {

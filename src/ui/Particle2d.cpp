@@ -9,8 +9,8 @@
 #include "core/Random.h"
 #include "core/ScriptMessages.h"
 #include "core/TextUtils.h"
-#include "render/GlEntryPoints.h"
-#include "render/Textures.h"
+#include "render/device/GlEntryPoints.h"
+#include "render/images/Textures.h"
 
 namespace {
 

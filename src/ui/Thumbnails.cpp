@@ -10,9 +10,9 @@
 #include "core/EngineSettings.h"
 #include "core/ScriptMessages.h"
 #include "core/System.h"
-#include "render/GlEntryPoints.h"
-#include "render/MaterialState.h"
-#include "render/Textures.h"
+#include "render/device/GlEntryPoints.h"
+#include "render/images/Textures.h"
+#include "render/passes/MaterialState.h"
 
 Thumbnails::~Thumbnails() {
     if (displayList != 0 && glContextReady()) glDeleteLists(displayList, 1);

@@ -5,10 +5,10 @@
 #include "core/EngineSettings.h"
 #include "core/ScriptMessages.h"
 #include "media/VideoSource.h"
-#include "render/GlEntryPoints.h"
-#include "render/MaterialState.h"
-#include "render/ShaderManager.h"
-#include "render/Textures.h"
+#include "render/device/GlEntryPoints.h"
+#include "render/device/ShaderManager.h"
+#include "render/images/Textures.h"
+#include "render/passes/MaterialState.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "render/FileLoader.h"
-#include "render/ImageData.h"
+#include "render/images/FileLoader.h"
+#include "render/images/ImageData.h"
 
 // The fuzz input as an open file, as the readers receive a file positioned at an image.
 inline std::FILE* openInput(const uint8_t* data, size_t size) {

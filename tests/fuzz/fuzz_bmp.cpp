@@ -2,7 +2,7 @@
 
 #include "FuzzInput.h"
 #include "core/Path.h"
-#include "render/Bmp.h"
+#include "render/images/Bmp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The true length, then a length larger than the file holds (a lying library entry).

@@ -1,6 +1,6 @@
 #include "FuzzInput.h"
 #include "core/Path.h"
-#include "render/Jpg.h"
+#include "render/images/Jpg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::FILE* file = openInput(data, size);

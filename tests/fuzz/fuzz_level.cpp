@@ -6,7 +6,7 @@
 
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelReader.h"
-#include "render/ImageData.h"
+#include "render/images/ImageData.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 #include "scene/TextureImage.h"

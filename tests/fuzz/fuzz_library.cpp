@@ -1,5 +1,5 @@
 #include "FuzzInput.h"
-#include "render/TextureLibraryFile.h"
+#include "render/images/TextureLibraryFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::FILE* file = openInput(data, size);

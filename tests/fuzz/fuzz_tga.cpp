@@ -1,6 +1,6 @@
 #include "FuzzInput.h"
 #include "core/Path.h"
-#include "render/Tga.h"
+#include "render/images/Tga.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::FILE* file = openInput(data, size)) {

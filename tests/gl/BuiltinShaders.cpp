@@ -1,4 +1,4 @@
-#include "render/BuiltinShaders.h"
+#include "render/device/BuiltinShaders.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "LogLines.h"
 #include "ShippedShaders.h"
 #include "core/EngineSettings.h"
-#include "render/Hardware.h"
-#include "render/ShaderManager.h"
+#include "render/device/Hardware.h"
+#include "render/device/ShaderManager.h"
 
 namespace {
 

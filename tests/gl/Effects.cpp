@@ -1,4 +1,4 @@
-#include "render/Effects.h"
+#include "render/effects/Effects.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "LogLines.h"
 #include "ShippedShaders.h"
 #include "core/EngineSettings.h"
-#include "render/GlEntryPoints.h"
-#include "render/ShaderManager.h"
+#include "render/device/GlEntryPoints.h"
+#include "render/device/ShaderManager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/Extensions.h"
+#include "render/device/Extensions.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "GlTestWindow.h"
 #include "LogLines.h"
 #include "core/Logger.h"
-#include "render/GlEntryPoints.h"
-#include "render/Hardware.h"
+#include "render/device/GlEntryPoints.h"
+#include "render/device/Hardware.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/GlTable.h"
+#include "render/device/GlTable.h"
 
 #include <gtest/gtest.h>
 

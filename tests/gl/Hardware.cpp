@@ -1,4 +1,4 @@
-#include "render/Hardware.h"
+#include "render/device/Hardware.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "core/EngineSettings.h"
 #include "core/Logger.h"
 #include "platform/Window.h"
-#include "render/Extensions.h"
+#include "render/device/Extensions.h"
 #include "script/LuaHelpers.h"
 #include "script/Script.h"
 

@@ -1,4 +1,4 @@
-#include "render/ImageTools.h"
+#include "render/images/ImageTools.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include "ImageTestFiles.h"
 #include "ScriptMessageMark.h"
 #include "TextureTestFiles.h"
-#include "render/Bmp.h"
-#include "render/Extensions.h"
-#include "render/Tga.h"
+#include "render/device/Extensions.h"
+#include "render/images/Bmp.h"
+#include "render/images/Tga.h"
 #include "script/Script.h"
 
 using texturetest::writePicture;

@@ -14,7 +14,7 @@
 #include "core/System.h"
 #include "input/Mouse.h"
 #include "platform/FileSystem.h"
-#include "render/Bmp.h"
+#include "render/images/Bmp.h"
 #include "scene/Level.h"
 #include "scene/objects/Circle.h"
 #include "scene/objects/Line2d.h"

@@ -15,7 +15,7 @@
 #include "core/System.h"
 #include "levelfile/LevelLoad.h"
 #include "platform/FileSystem.h"
-#include "render/ImageData.h"
+#include "render/images/ImageData.h"
 #include "scene/TextureImage.h"
 
 namespace {

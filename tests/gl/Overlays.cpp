@@ -9,8 +9,8 @@
 #include "GlTestWindow.h"
 #include "core/EngineSettings.h"
 #include "input/Mouse.h"
-#include "render/Extensions.h"
-#include "render/Overlays.h"
+#include "render/device/Extensions.h"
+#include "render/passes/Overlays.h"
 #include "scene/Camera.h"
 #include "scene/PolyMesh.h"
 

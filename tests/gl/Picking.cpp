@@ -8,8 +8,8 @@
 #include "GlTestWindow.h"
 #include "core/EngineSettings.h"
 #include "input/Mouse.h"
-#include "render/Picking.h"
-#include "render/SceneDraw.h"
+#include "render/passes/Picking.h"
+#include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/PolyMesh.h"
 

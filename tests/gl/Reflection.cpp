@@ -1,4 +1,4 @@
-#include "render/Reflection.h"
+#include "render/effects/Reflection.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 
 #include "CubeMesh.h"
 #include "FreshLevel.h"
-#include "render/SceneDraw.h"
 #include "GlTestWindow.h"
 #include "ShippedShaders.h"
+#include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"

@@ -1,4 +1,4 @@
-#include "render/ShaderManager.h"
+#include "render/device/ShaderManager.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
 #include "core/MD5.h"
-#include "render/Extensions.h"
-#include "render/GlEntryPoints.h"
-#include "render/Hardware.h"
+#include "render/device/Extensions.h"
+#include "render/device/GlEntryPoints.h"
+#include "render/device/Hardware.h"
 #include "script/Script.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "GlTestWindow.h"
 #include "core/EngineSettings.h"
-#include "render/CameraView.h"
+#include "render/passes/CameraView.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/objects/Bone.h"

@@ -1,4 +1,4 @@
-#include "render/TextureLibrary.h"
+#include "render/images/TextureLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "ImageTestFiles.h"
 #include "ScriptMessageMark.h"
 #include "TextureTestFiles.h"
-#include "render/Textures.h"
+#include "render/images/Textures.h"
 
 using imagetest::Bytes;
 

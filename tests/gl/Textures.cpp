@@ -1,4 +1,4 @@
-#include "render/Textures.h"
+#include "render/images/Textures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 #include "TextureTestFiles.h"
 #include "core/EngineSettings.h"
 #include "input/Mouse.h"
-#include "render/Hardware.h"
-#include "render/ImageTools.h"
-#include "script/Script.h"
-#include "ui/Particle2d.h"
+#include "render/device/Hardware.h"
+#include "render/images/ImageTools.h"
 #include "scene/Level.h"
 #include "scene/TextureImage.h"
+#include "script/Script.h"
+#include "ui/Particle2d.h"
 
 using texturetest::writePicture;
 

@@ -8,22 +8,22 @@
 #include <string>
 #include <vector>
 
-#include "BoundLevel.h"
 #include "AviClips.h"
+#include "BoundLevel.h"
 #include "FakeCamera.h"
 #include "GlTestWindow.h"
+#include "ImageTestFiles.h"
 #include "LogLines.h"
 #include "ScriptEval.h"
-#include "ImageTestFiles.h"
 #include "ScriptMessageMark.h"
 #include "core/EngineSettings.h"
 #include "core/System.h"
 #include "media/VideoSource.h"
 #include "platform/FileSystem.h"
-#include "render/Bmp.h"
-#include "render/Extensions.h"
-#include "render/Hardware.h"
-#include "render/ShaderManager.h"
+#include "render/device/Extensions.h"
+#include "render/device/Hardware.h"
+#include "render/device/ShaderManager.h"
+#include "render/images/Bmp.h"
 #include "scene/Level.h"
 #include "script/Script.h"
 

@@ -1,4 +1,4 @@
-#include "render/Water.h"
+#include "render/effects/Water.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "GlTestWindow.h"
 #include "ShippedShaders.h"
 #include "core/Profiler.h"
-#include "render/ShaderManager.h"
+#include "render/device/ShaderManager.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"

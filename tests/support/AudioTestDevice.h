@@ -8,7 +8,7 @@
 #include "core/Profiler.h"
 #include "media/Audio.h"
 #include "media/AudioObject.h"
-#include "render/Hardware.h"
+#include "render/device/Hardware.h"
 
 // Opens audio once per test process on OpenAL's null backend, which mixes in real time
 // into nothing; `hardware.audio` then selects loading with the device.

@@ -8,7 +8,7 @@
 #include "FreshLevel.h"
 #include "GlTestWindow.h"
 #include "core/EngineSettings.h"
-#include "render/Extensions.h"
+#include "render/device/Extensions.h"
 
 class GlLevelTest : public FreshLevelTest {
 protected:

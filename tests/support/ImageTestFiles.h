@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/Logger.h"
-#include "render/ImageData.h"
+#include "render/images/ImageData.h"
 
 namespace imagetest {
 

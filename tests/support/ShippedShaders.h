@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "GlTestWindow.h"
-#include "render/Extensions.h"
-#include "render/Hardware.h"
+#include "render/device/Extensions.h"
+#include "render/device/Hardware.h"
 
 inline void installShippedShaders() {
     namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "platform/Window.h"
-#include "render/Extensions.h"
+#include "render/device/Extensions.h"
 
 namespace drawtest {
 

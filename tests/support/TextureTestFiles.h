@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ImageTestFiles.h"
-#include "render/Bmp.h"
-#include "render/Tga.h"
+#include "render/images/Bmp.h"
+#include "render/images/Tga.h"
 
 namespace texturetest {
 

@@ -8,7 +8,7 @@
 #include "ImageTestFiles.h"
 #include "core/Logger.h"
 #include "core/Path.h"
-#include "render/Bmp.h"
+#include "render/images/Bmp.h"
 
 namespace {
 

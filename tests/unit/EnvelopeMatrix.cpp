@@ -1,4 +1,4 @@
-#include "render/EnvelopeMatrix.h"
+#include "render/effects/EnvelopeMatrix.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "ImageTestFiles.h"
 #include "core/Path.h"
-#include "render/ImageData.h"
+#include "render/images/ImageData.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "ImageTestFiles.h"
 #include "core/Logger.h"
 #include "core/Path.h"
-#include "render/Jpg.h"
+#include "render/images/Jpg.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "core/ScriptMessages.h"
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelLoad.h"
-#include "render/ImageData.h"
+#include "render/images/ImageData.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"

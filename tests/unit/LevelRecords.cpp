@@ -9,7 +9,7 @@
 #include "LevelFileBuilder.h"
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelReader.h"
-#include "render/ImageData.h"
+#include "render/images/ImageData.h"
 #include "scene/AnimationCurve.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"

@@ -13,7 +13,7 @@
 #include "core/System.h"
 #include "levelfile/LevelSave.h"
 #include "platform/FileSystem.h"
-#include "render/ImageData.h"
+#include "render/images/ImageData.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"

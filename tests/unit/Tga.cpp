@@ -11,7 +11,7 @@
 #include "ImageTestFiles.h"
 #include "core/Logger.h"
 #include "core/Path.h"
-#include "render/Tga.h"
+#include "render/images/Tga.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "render/objects/DrawState.h"
 
 #include "core/EngineSettings.h"
-#include "render/GlEntryPoints.h"
-#include "render/ShaderManager.h"
+#include "render/device/GlEntryPoints.h"
+#include "render/device/ShaderManager.h"
 
 namespace drawstate {
 

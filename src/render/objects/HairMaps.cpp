@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/ScriptMessages.h"
-#include "render/ImageData.h"
+#include "render/images/ImageData.h"
 
 namespace {
 

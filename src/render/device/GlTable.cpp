@@ -1,0 +1,48 @@
+#include "render/device/GlTable.h"
+
+#include <GL/gl.h>
+
+#include "core/ScriptMessages.h"
+#include "render/images/Textures.h"
+#include "script/Script.h"
+
+// Top-level script code runs before the window: its gl calls have no context to reach.
+int luaGlBegin(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 1) {
+        ScriptMessages::instance().add("GL Error");
+        return 0;
+    }
+    if (args[0].isString() && args[0].stringValue == "triangles" && glContextReady()) glBegin(GL_TRIANGLES);
+    return 0;
+}
+
+int luaGlEnd(lua_State* L) {
+    lua_settop(L, 0);
+    if (glContextReady()) glEnd();
+    return 0;
+}
+
+int luaGlVertex(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 3) {
+        ScriptMessages::instance().add("GL Error");
+        return 0;
+    }
+    // A coordinate that is not a number is sent as 0.
+    float v[3] = {};
+    for (int i = 0; i < 3; ++i)
+        if (args[i].isNumber()) v[i] = static_cast<float>(args[i].value.number);
+    if (glContextReady()) glVertex3f(v[0], v[1], v[2]);
+    return 0;
+}
+
+bool registerGlTable() {
+    Script& script = Script::instance();
+    if (ScriptVariable* table = script.addTable("gl")) {
+        table->addFunction(script, "begin", luaGlBegin);
+        table->addFunction(script, "end", luaGlEnd);
+        table->addFunction(script, "vertex", luaGlVertex);
+    }
+    return true;
+}

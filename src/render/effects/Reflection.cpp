@@ -1,0 +1,286 @@
+#include "render/effects/Reflection.h"
+
+#include "core/EngineSettings.h"
+#include "render/device/GlEntryPoints.h"
+#include "render/device/Hardware.h"
+#include "render/device/ShaderManager.h"
+#include "render/effects/EnvelopeMatrix.h"
+#include "render/images/Textures.h"
+#include "render/passes/MeshDraw.h"
+#include "render/passes/SceneDraw.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+#include "scene/Material.h"
+#include "scene/PolyMesh.h"
+
+std::vector<uint32_t> reflectionTextures;
+int reflectFragmentShader = -1;
+int reflectVertexShader = -1;
+
+namespace {
+
+constexpr int mirrorSize = 512;
+
+uint32_t onePixelTexture(const unsigned char (&rgba)[4]) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return name;
+}
+
+void ensureTexture(std::size_t i) {
+    while (reflectionTextures.size() <= i) reflectionTextures.push_back(EmptyTexture(mirrorSize, mirrorSize));
+}
+
+void texture2dOn(int index, uint32_t texture) {
+    surface::unit(index);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+void texture2dOff(int from, int to) {
+    for (int u = from; u <= to; ++u) {
+        surface::unit(u);
+        glDisable(GL_TEXTURE_2D);
+    }
+}
+
+// Vertices in order, primitives opened and closed by their markers; `perVertex` sends the
+// texture coordinates before the normal and the position.
+template <typename PerVertex>
+void sendVertices(PolyMesh& mesh, PerVertex perVertex) {
+    const std::size_t n = std::min(mesh.vertices.size(), static_cast<std::size_t>(std::max(mesh.vertexCount, 0)));
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vertex& v = mesh.vertices[i];
+        if (v.primitiveMarker == 3) glBegin(GL_TRIANGLES);
+        if (v.primitiveMarker == 4) glBegin(GL_TRIANGLE_STRIP);
+        perVertex(v);
+        glNormal3f(v.normal.x, v.normal.y, v.normal.z);
+        glVertex3f(v.pos.x, v.pos.y, v.pos.z);
+        if (v.primitiveMarker == 1 || v.primitiveMarker == 2) glEnd();
+    }
+}
+
+void coords2(int index, const Vector2& c) {
+    glMultiTexCoord2fARB(GL_TEXTURE0_ARB + static_cast<GLenum>(index), c.x, c.y);
+}
+
+void coords3(int index, const Vector3& c) {
+    glMultiTexCoord3fARB(GL_TEXTURE0_ARB + static_cast<GLenum>(index), c.x, c.y, c.z);
+}
+
+// Blending, depth test, the sun and the material colour; units 3 to 8 off, unit 0 active.
+void litSurface(const Material* material) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+    surface::sunLight();
+    if (material) glColor4f(material->diffuse.x, material->diffuse.y, material->diffuse.z, material->diffuse.w);
+    texture2dOff(3, 8);
+    surface::unit(0);
+}
+
+}  // namespace
+
+namespace surface {
+
+void unit(int index) { glActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(index)); }
+
+uint32_t levelTexture(const Level& level, int index, bool flatNormal) {
+    if (index >= 0 && static_cast<std::size_t>(index) < level.textures.size())
+        return level.textures[static_cast<std::size_t>(index)].glId;
+    static const uint32_t white = onePixelTexture({255, 255, 255, 255});
+    static const uint32_t flat = onePixelTexture({128, 128, 255, 255});
+    return flatNormal ? flat : white;
+}
+
+uint32_t levelLightmap(const Level& level, int index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < level.lightmaps.size())
+        return level.lightmaps[static_cast<std::size_t>(index)].glId;
+    return levelTexture(level, -1);
+}
+
+void uploadSurfaceParameters(const PolyMesh& mesh, const Level& level) {
+    const Matrix4 model = modelMatrix(mesh.pos, mesh.rot, mesh.scale);
+    const Matrix4 rotation = rotationMatrix(mesh.rot);
+    for (int r = 0; r < 4; ++r) shaderManager.setVertexParameter(r, model.row(r));
+    if (level.camera) {
+        const Vector3d& c = level.camera->pos;
+        shaderManager.setVertexParameterd(c.x, c.y, c.z, 0.0);
+    }
+    for (int r = 0; r < 3; ++r) shaderManager.setVertexParameter(5 + r, rotation.row(r));
+}
+
+void sunLight() {
+    const EngineSettings& s = *engineSettings;
+    glEnable(GL_LIGHTING);
+    const GLfloat colour[4] = {s.sunColor.x, s.sunColor.y, s.sunColor.z, s.sunColor.w};
+    const GLfloat direction[4] = {s.sunPos.x, s.sunPos.y, s.sunPos.z, 0.0f};
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, colour);
+    glLightfv(GL_LIGHT0, GL_POSITION, direction);
+    glEnable(GL_LIGHT0);
+}
+
+bool beginMirror() {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    const bool widescreen = engineSettings->widescreenOn;
+    engineSettings->widescreenOn = false;
+    return widescreen;
+}
+
+void endMirror(Level& level, uint32_t texture, bool widescreen) {
+    glCullFace(GL_FRONT);
+    drawScene();
+    glCullFace(GL_BACK);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, mirrorSize, mirrorSize, 0);
+    level.fog.apply();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFrontFace(GL_CCW);
+    glDisable(GL_CLIP_PLANE0);
+    static const GLdouble none[4] = {0.0, 0.0, 0.0, 0.0};
+    glClipPlane(GL_CLIP_PLANE0, none);
+    engineSettings->widescreenOn = widescreen;
+    if (level.camera) {
+        level.camera->applyProjection();
+        level.camera->applyView();
+    }
+}
+
+void beginSurface(const PolyMesh& mesh) {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    applyMeshTransform(mesh);
+    glFrontFace(GL_CCW);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+}
+
+void endSurface() {
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    shaderManager.unbindAll();
+    unit(0);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glDisable(GL_TEXTURE_GEN_R);
+    glDisable(GL_TEXTURE_GEN_Q);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+}
+
+void mirrorTextureMatrix(const PolyMesh& mesh, const Level& level) {
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glTranslatef(0.5f, 0.5f, 0.0f);
+    glScalef(0.5f, 0.5f, 1.0f);
+    if (level.camera) {
+        level.camera->multProjection();
+        level.camera->applyView();
+    }
+    applyMeshTransform(mesh);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+}  // namespace surface
+
+void setupReflectionTexGen() {
+    static const GLfloat planes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    static const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
+    static const GLenum switches[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
+    for (int i = 0; i < 4; ++i) {
+        glTexGeni(coords[i], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+        glTexGenfv(coords[i], GL_EYE_PLANE, planes[i]);
+        glEnable(switches[i]);
+    }
+}
+
+bool initReflection() {
+    if (!hardware.fragmentProgram) return true;
+    reflectFragmentShader = shaderManager.addFragmentShader("", Path("shaders/reflect.fp"));
+    reflectVertexShader = shaderManager.addVertexShader("", Path("shaders/reflect_hardware.vp"));
+    return true;
+}
+
+void renderReflectionTextures() {
+    Level* level = currentLevel;
+    if (!level || engineSettings->reflect != "best") return;
+    for (std::size_t i = 0; i < level->reflectiveMeshes.size(); ++i) {
+        const float h = level->reflectiveMeshes[i]->pos.y;
+        ensureTexture(i);
+        glViewport(0, 0, mirrorSize, mirrorSize);
+        // Set under the camera view: keeps the world points with y <= h, which the mirror
+        // below turns into those above the plane.
+        const GLdouble plane[4] = {0.0, -1.0, 0.0, h};
+        glClipPlane(GL_CLIP_PLANE0, plane);
+        glEnable(GL_CLIP_PLANE0);
+        const bool widescreen = surface::beginMirror();
+        glTranslatef(0.0f, 2.0f * h, 0.0f);
+        glScalef(1.0f, -1.0f, 1.0f);
+        surface::endMirror(*level, reflectionTextures[i], widescreen);
+    }
+}
+
+void renderReflectiveObjects() {
+    Level* level = currentLevel;
+    if (!level) return;
+    for (std::size_t i = 0; i < level->reflectiveMeshes.size(); ++i) {
+        PolyMesh& mesh = *level->reflectiveMeshes[i];
+        Material* material = mesh.material(*level);
+        ensureTexture(i);
+        shaderManager.bind(reflectFragmentShader);
+        shaderManager.bind(reflectVertexShader);
+        glEnable(GL_NORMALIZE);
+        surface::uploadSurfaceParameters(mesh, *level);
+        surface::beginSurface(mesh);
+        surface::unit(0);
+        setupReflectionTexGen();
+        surface::mirrorTextureMatrix(mesh, *level);
+        mesh.update();
+
+        texture2dOn(0, surface::levelTexture(*level, material ? material->textures[Material::Diffuse] : -1));
+        texture2dOn(1, reflectionTextures[i]);
+        texture2dOn(2, surface::levelLightmap(*level, mesh.lightmapIndex));
+        litSurface(material);
+        if (material) {
+            material->reflectivity.w = 1.0f;
+            shaderManager.setFragmentParameter(0, material->reflectivity);
+        }
+        sendVertices(mesh, [](const Vertex& v) {
+            coords2(0, v.texCoords[0]);
+            coords2(1, v.texCoords[1]);
+            coords2(2, v.texCoords[0]);
+            coords3(3, v.tangent);
+            coords3(4, v.binormal);
+            coords2(5, v.texCoords[1]);
+        });
+        surface::endSurface();
+    }
+}
+
+void renderReflectiveObjectsFixed() {
+    Level* level = currentLevel;
+    if (!level) return;
+    for (PolyMesh* each : level->reflectiveMeshes) {
+        PolyMesh& mesh = *each;
+        Material* material = mesh.material(*level);
+        shaderManager.unbindAll();
+        glEnable(GL_NORMALIZE);
+        surface::beginSurface(mesh);
+        mesh.update();
+        texture2dOn(0, surface::levelTexture(*level, material ? material->textures[Material::Diffuse] : -1));
+        texture2dOn(1, surface::levelLightmap(*level, mesh.lightmapIndex));
+        litSurface(material);
+        sendVertices(mesh, [](const Vertex& v) {
+            coords2(0, v.texCoords[1]);
+            coords2(1, v.texCoords[0]);
+        });
+        surface::endSurface();
+    }
+}

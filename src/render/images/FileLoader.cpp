@@ -1,0 +1,11 @@
+#include "render/images/FileLoader.h"
+
+uint64_t maxImageBytes = uint64_t(1) << 30;
+
+long remainingBytes(std::FILE* file) {
+    const long start = std::ftell(file);
+    if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
+    const long end = std::ftell(file);
+    if (std::fseek(file, start, SEEK_SET) != 0 || end < start) return -1;
+    return end - start;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "core/Path.h"
+#include "render/images/ImageData.h"
+
+// An image file format. Each format has exactly one instance (bmpLoader, tgaLoader,
+// jpgLoader) that callers use directly.
+class FileLoader {
+public:
+    virtual ImageData loadFile(const Path& path) = 0;
+    virtual bool save(const Path& path, const ImageData& image) = 0;
+
+protected:
+    FileLoader() = default;
+    ~FileLoader() = default;  // the instances are globals, never deleted through the base
+};
+
+// Bytes from the current position to the end of the file, the position kept; -1 when the
+// file cannot seek. Readers check every size in a header against it before allocating.
+long remainingBytes(std::FILE* file);
+
+// The most bytes a reader takes for one picture (its pixels, and the decoder's own buffers):
+// a few header bytes can claim a picture of gigabytes. 1 GiB; the fuzz targets lower it.
+extern uint64_t maxImageBytes;

@@ -1,0 +1,87 @@
+#include "render/images/ImageData.h"
+
+#include <new>
+
+#include "core/InstanceCounter.h"
+#include "render/images/Bmp.h"
+#include "render/images/Jpg.h"
+#include "render/images/Tga.h"
+
+ImageList loadedImages;
+
+ImageList::~ImageList() {
+    // No counters here: they may already be gone at exit.
+    for (ImageData& image : *this) {
+        if (image.hasLivePixels()) freePixels(image.pixels);
+        image.pixels = nullptr;
+        if (image.dataLoaded) *image.dataLoaded = false;
+    }
+}
+
+namespace {
+ImageEntryRegistrar imageEntryRegistrar = nullptr;
+}
+
+bool ImageData::hasLivePixels() const { return pixels != nullptr && (!dataLoaded || *dataLoaded); }
+
+void ImageData::releasePixels() {
+    if (hasLivePixels()) {
+        freePixels(pixels);
+        decrementInstanceCounter("ImageData::data");
+    }
+    pixels = nullptr;
+    if (dataLoaded) *dataLoaded = false;
+}
+
+unsigned char* allocatePixels(std::size_t size) {
+    if (size == 0) return nullptr;
+    return new (std::nothrow) unsigned char[size];
+}
+
+void freePixels(unsigned char* pixels) { delete[] pixels; }
+
+void setImageEntryRegistrar(ImageEntryRegistrar registrar) { imageEntryRegistrar = registrar; }
+
+ImageData loadImageByType(const std::string& name, const Path& path) {
+    const std::string extension = extensionOf(path.text);
+    ImageData image;
+    if (extension == "bmp") {
+        image = bmpLoader.loadFile(path);
+    } else if (extension == "tga") {
+        image = tgaLoader.loadFile(path);
+    } else if (extension == "jpg" || extension == "jpeg") {
+        image = jpgLoader.loadFile(path);
+    } else {
+        image.error = "unknown file type '" + extension + "'";
+        return image;
+    }
+
+    // A failed read is still named, registered and listed, with the sizes it left.
+    const std::string entryName = name.empty() ? fileStem(path.text) : name;
+    if (imageEntryRegistrar) imageEntryRegistrar(entryName, image);
+    image.name = entryName;
+    image.path = path.absolute();
+    image.directory.clear();
+    image.dataLoaded = std::make_shared<bool>(true);
+    incrementInstanceCounter("ImageData::dataLoaded");
+    loadedImages.push_back(image);
+    return image;
+}
+
+ImageData loadImage(const Path& path) { return loadImageByType(std::string(), path); }
+
+bool saveImageByType(const Path& path, const ImageData& image) {
+    const std::string extension = extensionOf(path.text);
+    if (extension == "bmp") return bmpLoader.save(path, image);
+    if (extension == "tga") return tgaLoader.save(path, image);
+    return false;
+}
+
+bool isTextureSize(int size) {
+    switch (size) {
+        case 16: case 32: case 64: case 128: case 256: case 512: case 1024: case 2048:
+            return true;
+        default:
+            return false;
+    }
+}

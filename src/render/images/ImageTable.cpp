@@ -1,0 +1,162 @@
+#include <algorithm>
+#include <cmath>
+
+#include "core/Numbers.h"
+#include "core/ScriptMessages.h"
+#include "core/TextUtils.h"
+#include "render/images/ImageEntries.h"
+#include "render/images/Textures.h"
+#include "script/Script.h"
+
+void registerImageEntry(const std::string& name, const ImageData& image) {
+    if (!imageTable) return;
+    Script& script = Script::instance();
+    ScriptVariable* entry = imageTable->addTable(script, name);
+    if (!entry) return;
+    entry->addStringConstant(script, "name", name);
+    if (ScriptVariable* size = entry->addTable(script, "size")) {
+        size->addUnsignedConstant(script, "x", static_cast<unsigned>(image.width));
+        size->addUnsignedConstant(script, "y", static_cast<unsigned>(image.height));
+    }
+    entry->addUnsignedConstant(script, "bytesPerPixel", image.bytesPerPixel);
+    entry->addFunction(script, "getValue", imageGetValue);
+    entry->addFunction(script, "setValue", imageSetValue);
+    entry->addFunction(script, "save", imageSave);
+}
+
+ImageData* findListedImage(const std::string& name) {
+    for (ImageData& image : loadedImages)
+        if (image.name == name) return &image;
+    return nullptr;
+}
+
+namespace {
+
+void report(const std::string& text) { ScriptMessages::instance().add(text); }
+
+std::string entryName(const ScriptVariable& table) {
+    const ScriptVariable* name = table.findChild("name");
+    return name && name->isString() ? name->stringValue : std::string();
+}
+
+// The byte offset of a pixel whose channels (up to four) lie inside the live buffer; -1
+// otherwise. Every read and write of a pixel goes through it, so no image of any depth,
+// and none whose buffer is released, is touched outside its bytes.
+long pixelOffset(const ImageData& image, int x, int y) {
+    if (!image.hasLivePixels() || image.bytesPerPixel == 0) return -1;
+    const uint64_t offset = (uint64_t(image.width) * uint64_t(y) + uint64_t(x)) * image.bytesPerPixel;
+    if (offset + image.bytesPerPixel > image.dataSize) return -1;
+    return static_cast<long>(offset);
+}
+
+}  // namespace
+
+PixelValue readImageValue(const std::string& name, float x, float y) {
+    PixelValue value;
+    const ImageData* image = findListedImage(name);
+    if (!image) {
+        report("getimagevalueerror");
+        return value;
+    }
+    if (image->bytesPerPixel == 3) value.a = 1;
+    if (x < 0 || x >= float(image->width) || y < 0 || y >= float(image->height)) {
+        report("get image error: out of bounds x:" + toString<float>(x) + " y:" + toString<float>(y) +
+               " on image:" + name);
+        return value;
+    }
+    if (std::floor(x) != x || std::floor(y) != y) return value;
+    const long offset = pixelOffset(*image, int(x), int(y));
+    if (offset < 0) {
+        report("getimagevalueerror");
+        return value;
+    }
+    const unsigned char* p = image->pixels + offset;
+    const uint32_t depth = image->bytesPerPixel;
+    if (depth < 3) {
+        // Grey (and grey with alpha) images are read at their own size.
+        value.r = value.g = value.b = p[0] / 255.0f;
+        value.a = depth == 2 ? p[1] / 255.0f : 1.0f;
+        return value;
+    }
+    value.r = p[0] / 255.0f;
+    value.g = p[1] / 255.0f;
+    value.b = p[2] / 255.0f;
+    if (depth >= 4) value.a = p[3] / 255.0f;
+    return value;
+}
+
+// The table is pushed after the arguments are gone (see ScriptResults.h).
+int imageGetValue(lua_State* L) {
+    PixelValue v;
+    {
+        const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+        if (args.size() != 3 || !args[0].isTable() || !args[1].isNumber() || !args[2].isNumber()) {
+            report("getimagevalue bad args");
+            return 0;
+        }
+        v = readImageValue(entryName(args[0]), float(args[1].value.number), float(args[2].value.number));
+    }
+    pushNumberTable(L, {{"r", v.r}, {"g", v.g}, {"b", v.b}, {"a", v.a}});
+    return 1;
+}
+
+int imageSetValue(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    bool good = (args.size() == 6 || args.size() == 7) && args[0].isTable();
+    for (std::size_t i = 1; good && i < args.size(); ++i) good = args[i].isNumber();
+    if (!good) {
+        report("set value error, bad args");
+        return 0;
+    }
+    const float x = float(args[1].value.number);
+    const float y = float(args[2].value.number);
+    if (std::floor(x) != x || std::floor(y) != y) {
+        report("error, x and y must be integer values");
+        return 0;
+    }
+    ImageData* image = findListedImage(entryName(args[0]));
+    if (!image) {
+        report("saveimageerror");
+        return 0;
+    }
+    const auto unit = [](double v) { return std::clamp(float(v), 0.0f, 1.0f); };
+    const float r = unit(args[3].value.number), g = unit(args[4].value.number), b = unit(args[5].value.number);
+    const float a = args.size() == 7 ? unit(args[6].value.number) : 0.0f;
+    if (y >= float(image->height)) return report("Error, y>height"), 0;
+    if (y < 0) return report("Error, y<0"), 0;
+    if (x >= float(image->width)) return report("Error, x>width"), 0;
+    if (x < 0) return report("Error, x<0"), 0;
+    const long offset = pixelOffset(*image, int(x), int(y));
+    if (offset < 0) {
+        report("saveimageerror");
+        return 0;
+    }
+    unsigned char* p = image->pixels + offset;
+    const uint32_t depth = image->bytesPerPixel;
+    if (depth < 3) {
+        p[0] = clampedInteger<unsigned char>((r + g + b) / 3.0f * 255.0f);
+        if (depth == 2 && args.size() == 7) p[1] = clampedInteger<unsigned char>(a * 255.0f);
+        return 0;
+    }
+    p[0] = clampedInteger<unsigned char>(r * 255.0f);
+    p[1] = clampedInteger<unsigned char>(g * 255.0f);
+    p[2] = clampedInteger<unsigned char>(b * 255.0f);
+    if (args.size() == 7 && depth >= 4) p[3] = clampedInteger<unsigned char>(a * 255.0f);
+    return 0;
+}
+
+int imageSave(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 2 || !args[0].isTable() || !args[1].isString()) {
+        report("save error, bad args");
+        return 0;
+    }
+    const ImageData* image = findListedImage(entryName(args[0]));
+    // An image whose buffer was released has nothing left to write.
+    if (!image || !image->hasLivePixels()) {
+        report("SAVE ERROR SOURCE NOT FOUND");
+        return 0;
+    }
+    saveImageByType(Path(args[1].stringValue), *image);
+    return 0;
+}

@@ -1,0 +1,37 @@
+// The texture entries of materials, made from image files.
+#include "scene/Material.h"
+
+#include <cstdint>
+
+#include "render/images/ImageData.h"
+#include "render/images/ImageTools.h"
+#include "render/images/TextureLibrary.h"
+#include "render/images/Textures.h"
+#include "scene/TextureImage.h"
+
+bool Material::loadTextureImage(TextureImage& entry, Path file, bool normalMap) {
+    if (normalMap) {
+        ImageData height = loadImage(file);
+        if (!height.loaded || !height.pixels) return false;
+        ImageData normals = makeNormalMap(height);
+        if (!normals.pixels) return false;
+        entry.pixels = normals.pixels;
+        entry.width = normals.width;
+        entry.height = normals.height;
+        entry.bytesPerPixel = static_cast<uint16_t>(normals.bytesPerPixel);
+        entry.upload();
+        // The stored entry keeps no pixels: the GL texture holds them now.
+        normals.releasePixels();
+        entry.pixels = nullptr;
+        return true;
+    }
+    int glName = loadTexture(file);
+    if (glName == -1) glName = loadTextureFromLibraries(file);
+    if (glName == -1) return false;
+    const ImageData description = imageDataOf(glName);
+    entry.width = description.width;
+    entry.height = description.height;
+    entry.bytesPerPixel = static_cast<uint16_t>(description.bytesPerPixel);
+    entry.setGlId(static_cast<unsigned int>(glName));
+    return true;
+}

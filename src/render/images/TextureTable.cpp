@@ -1,0 +1,186 @@
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/InstanceCounter.h"
+#include "core/Numbers.h"
+#include "core/ScriptMessages.h"
+#include "render/images/ImageEntries.h"
+#include "render/images/TextureLibrary.h"
+#include "render/images/Textures.h"
+#include "scene/Level.h"
+#include "scene/Material.h"
+#include "script/Script.h"
+
+ScriptVariable* imageTable = nullptr;
+
+namespace {
+
+void report(const std::string& text) { ScriptMessages::instance().add(text); }
+
+// Removes entry `index` of the texture list and moves every index that named a later entry
+// down by one; indices of the removed entry become -1, so none points past the end or at
+// another picture.
+void remapIndex(int& slot, int removed) {
+    if (slot == removed) slot = -1;
+    else if (slot > removed) --slot;
+}
+
+// What a removed entry alone holds goes with it: its GL texture, unless another entry of
+// the Level draws with the same one (the faces of a cube map, the entries of one file), and
+// its pixels, unless another entry or a listed image shares them.
+void releaseEntry(const Level& level, TextureImage& entry) {
+    bool textureShared = false;
+    bool pixelsShared = false;
+    for (const auto* list : {&level.textures, &level.lightmaps})
+        for (const TextureImage& other : *list) {
+            if (&other == &entry) continue;
+            textureShared = textureShared || (other.uploaded && other.glId == entry.glId);
+            pixelsShared = pixelsShared || (entry.pixels && other.pixels == entry.pixels);
+        }
+    for (const ImageData& image : loadedImages)
+        pixelsShared = pixelsShared || (entry.pixelsLoaded && image.dataLoaded.get() == entry.pixelsLoaded);
+    if (entry.uploaded && !textureShared) {
+        // A texture loaded from a file (a material's) goes with its description; one that
+        // the entry built itself has none.
+        if (textureImageMap.count(static_cast<int32_t>(entry.glId)))
+            deleteLoadedTexture(static_cast<int32_t>(entry.glId));
+        else
+            glDeleteTextures(1, &entry.glId);
+    }
+    if (!pixelsShared) entry.releasePixels();
+}
+
+void removeTexture(Level& level, std::size_t index) {
+    releaseEntry(level, level.textures[index]);
+    level.textures.erase(level.textures.begin() + static_cast<long>(index));
+    if (level.textureCount > 0) --level.textureCount;
+    for (Material* material : level.materials)
+        if (material)
+            for (int& slot : material->textures) remapIndex(slot, static_cast<int>(index));
+}
+
+int findByScriptName(const std::vector<TextureImage>& list, const std::string& name) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+// image[name] = nil through the script state's API, so that no name is ever run as script
+// text; the entry's binding node goes with it.
+void removeImageEntry(const std::string& name) {
+    if (!imageTable) return;
+    Script& script = Script::instance();
+    script.clearKey("image", name);
+    ScriptVariable::List& entries = imageTable->children;
+    for (std::size_t i = entries.size(); i-- > 0;)
+        if (entries[i]->name == name) {
+            script.removeVariable(entries[i].get());
+            break;
+        }
+}
+
+}  // namespace
+
+int textureLoadLibrary(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 1) return report("Error: loadLibrary takes one argument"), 0;
+    if (!args[0].isString()) return report("Error: loadLibrary bad arguments"), 0;
+    TextureLibrary::load(Path(args[0].stringValue));
+    return 0;
+}
+
+int textureLoad(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    bool loaded = false;
+    if (args.size() != 1 && args.size() != 2) {
+        report("Error: load takes one argument");
+    } else if (!args[0].isString() || (args.size() == 2 && !args[1].isString())) {
+        report("Error: load bad arguments");
+    } else {
+        const std::string name = args.size() == 2 ? args[1].stringValue : std::string();
+        loaded = loadImageByType(name, Path(args[0].stringValue)).loaded;
+    }
+    pushBoolean(L, loaded);
+    return 1;
+}
+
+int textureAdd(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 4) return report("Error: add takes four arguments"), 0;
+    int x = 0, y = 0, depth = 0;
+    const bool numbers = args[0].isString() && args[1].isNumber() && args[2].isNumber() && args[3].isNumber();
+    // Sizes that are not positive or beyond the ceilings, and images the memory cannot hold,
+    // are refused like a wrong type.
+    if (!numbers || !truncatedInt(args[1].value.number, x) || !truncatedInt(args[2].value.number, y) ||
+        !truncatedInt(args[3].value.number, depth) || x <= 0 || y <= 0 || depth <= 0 || x > maxImageSide ||
+        y > maxImageSide || depth > maxImageBytesPerPixel)
+        return report("Error: add bad arguments"), 0;
+    const std::size_t listed = loadedImages.size();
+    createImage(args[0].stringValue, x, y, depth);
+    if (loadedImages.size() == listed) report("Error: add bad arguments");
+    return 0;
+}
+
+namespace {
+
+// Deletes the image, texture and lightmap of that script name from the Level (and the
+// list of loaded images).
+void deleteTexture(Level* level, const std::string& name) {
+    const int texture = level ? findByScriptName(level->textures, name) : -1;
+    const int lightmap = level ? findByScriptName(level->lightmaps, name) : -1;
+    std::size_t image = loadedImages.size();
+    for (std::size_t i = 0; i < loadedImages.size(); ++i)
+        if (loadedImages[i].name == name) {
+            image = i;
+            break;
+        }
+    if (texture == -1 && lightmap == -1 && image == loadedImages.size()) {
+        report("error, texture '" + name + "' not found to delete");
+        return;
+    }
+
+    if (image != loadedImages.size()) {
+        if (const GLuint blank = loadedImages[image].glTexture) glDeleteTextures(1, &blank);
+        loadedImages[image].releasePixels();
+        loadedImages.erase(loadedImages.begin() + static_cast<long>(image));
+    }
+    if (texture != -1) removeTexture(*level, static_cast<std::size_t>(texture));
+    if (lightmap != -1) {
+        releaseEntry(*level, level->lightmaps[static_cast<std::size_t>(lightmap)]);
+        level->removeLightmapAt(static_cast<std::size_t>(lightmap));
+    }
+    removeImageEntry(name);
+}
+
+}  // namespace
+
+int textureDelete(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.size() != 1) return report("Error: add takes four arguments"), 0;
+    if (!args[0].isString()) return report("Error: add bad arguments"), 0;
+    const std::string& name = args[0].stringValue;
+    // A load under way may be filling the Level's textures by index, or hold an image's
+    // pixels: the delete waits until it is done.
+    Level* level = currentLevel;
+    const uint64_t serial = level ? level->serial : 0;
+    if (!Script::instance().deferWhileBusy([level, serial, name] {
+            deleteTexture(levelExists(level, serial) ? level : nullptr, name);
+        }))
+        deleteTexture(level, name);
+    return 0;
+}
+
+bool registerTextureTable() {
+    Script& script = Script::instance();
+    if (ScriptVariable* table = script.addTable("texture")) {
+        table->addFunction(script, "loadLibrary", textureLoadLibrary);
+        table->addFunction(script, "load", textureLoad);
+        table->addFunction(script, "add", textureAdd);
+        table->addFunction(script, "delete", textureDelete);
+    }
+    imageTable = script.addTable("image");
+    setImageEntryRegistrar(registerImageEntry);
+    return true;
+}

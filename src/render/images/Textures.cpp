@@ -1,0 +1,455 @@
+#include "render/images/Textures.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "core/EngineSettings.h"
+#include "core/InstanceCounter.h"
+#include "core/Logger.h"
+#include "platform/FileSystem.h"
+#include "platform/Window.h"
+#include "render/device/Hardware.h"
+#include "render/images/Bmp.h"
+#include "render/images/ImageEntries.h"
+#include "render/images/Jpg.h"
+#include "render/images/Tga.h"
+#include "scene/Level.h"
+#include "scene/PolyMesh.h"
+#include "scene/TextureImage.h"
+
+std::map<int32_t, ImageData> textureImageMap;
+
+bool glContextReady() { return platform::currentGLContext() != nullptr; }
+
+namespace {
+
+void storeFailure(ImageData image) {
+    image.pixels = nullptr;
+    textureImageMap[-1] = std::move(image);
+}
+
+ImageData unknownType(const std::string& shown) {
+    ImageData image;
+    image.error = "unknown file type '" + shown + "'";
+    return image;
+}
+
+// The readers deliver grey JPEG pictures with one byte per pixel; GL is handed three, so it
+// never reads past the buffer.
+void expandGrey(ImageData& image) {
+    if (image.bytesPerPixel != 1 || !image.pixels) return;
+    const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    unsigned char* rgb = allocatePixels(count * 3);
+    if (!rgb) return;
+    for (std::size_t i = 0; i < count; ++i) std::memset(rgb + 3 * i, image.pixels[i], 3);
+    freePixels(image.pixels);
+    image.pixels = rgb;
+    image.bytesPerPixel = 3;
+    image.bitsPerPixel = 24;
+    image.dataSize = static_cast<uint32_t>(count * 3);
+}
+
+// GL format and component count by bits per pixel: 32 gives RGBA, anything else RGB.
+GLenum formatOf(const ImageData& image, int& components) {
+    components = image.bitsPerPixel == 32 ? 4 : 3;
+    return image.bitsPerPixel == 32 ? GL_RGBA : GL_RGB;
+}
+
+// The read image becomes unusable for a texture: no pixels, or fewer than its size needs.
+bool uploadable(const ImageData& image) {
+    const uint64_t needed = uint64_t(image.width) * uint64_t(image.height) * (image.bitsPerPixel == 32 ? 4 : 3);
+    return image.pixels != nullptr && image.width > 0 && image.height > 0 &&
+           (image.bytesPerPixel == 3 || image.bytesPerPixel == 4) && image.dataSize >= needed;
+}
+
+ImageData readByExtension(const Path& path, const std::string& extension) {
+    if (extension == "bmp") return bmpLoader.loadFile(path);
+    if (extension == "tga") return tgaLoader.loadFile(path);
+    return jpgLoader.loadFile(path);
+}
+
+}  // namespace
+
+int32_t paddedTextureSize(int32_t side) {
+    if (isTextureSize(side)) return side;
+    if (side > 4096) return 0;
+    int32_t padded = 16;
+    while (padded < side) padded *= 2;
+    return padded;
+}
+
+void pad(ImageData& image) {
+    if ((isTextureSize(image.width) && isTextureSize(image.height)) || image.width > 4096 ||
+        image.height > 4096 || !image.pixels)
+        return;
+    const std::size_t paddedWidth = static_cast<std::size_t>(paddedTextureSize(image.width));
+    const std::size_t paddedHeight = static_cast<std::size_t>(paddedTextureSize(image.height));
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * image.bytesPerPixel;
+    const std::size_t paddedRow = paddedWidth * image.bytesPerPixel;
+    unsigned char* padded = allocatePixels(paddedRow * paddedHeight);
+    if (!padded) return;
+    incrementInstanceCounter("pad::nd");
+    std::memset(padded, 0, paddedRow * paddedHeight);
+    for (std::size_t row = 0; row < static_cast<std::size_t>(image.height); ++row)
+        std::memcpy(padded + row * paddedRow, image.pixels + row * rowBytes, rowBytes);
+    freePixels(image.pixels);
+    decrementInstanceCounter("pad::nd");
+    image.pixels = padded;
+}
+
+int32_t makeMipmappedTexture(ImageData image) {
+    if (!image.loaded || !image.pixels) {
+        storeFailure(std::move(image));
+        return -1;
+    }
+    expandGrey(image);
+    if (!glContextReady() || !uploadable(image)) {
+        image.releasePixels();
+        if (!glContextReady()) return -1;
+        image.error = "bad image data";
+        storeFailure(std::move(image));
+        return -1;
+    }
+    for (Vector2& corner : image.texCoords) corner = Vector2(0, 0);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    int components = 3;
+    const GLenum format = formatOf(image, components);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, components, image.width, image.height, format, GL_UNSIGNED_BYTE,
+                      image.pixels);
+    hardware.textureMemoryUsed += double(components) * image.height * image.width;
+    image.releasePixels();
+    textureImageMap[static_cast<int32_t>(name)] = image;
+    return static_cast<int32_t>(name);
+}
+
+int32_t makePaddedTexture(ImageData image) {
+    if (!image.loaded || !image.pixels) {
+        storeFailure(std::move(image));
+        return -1;
+    }
+    expandGrey(image);
+    const int32_t paddedWidth = paddedTextureSize(image.width);
+    const int32_t paddedHeight = paddedTextureSize(image.height);
+    if (!glContextReady() || !uploadable(image) || paddedWidth == 0 || paddedHeight == 0) {
+        image.releasePixels();
+        if (!glContextReady()) return -1;
+        image.error = "bad image data";
+        storeFailure(std::move(image));
+        return -1;
+    }
+    pad(image);
+    const float u = float(image.width) / float(paddedWidth) - 1.0f;
+    const float v = float(image.height) / float(paddedHeight) - 1.0f;
+    image.texCoords[0] = Vector2(0, v);
+    image.texCoords[1] = Vector2(u, v);
+    image.texCoords[2] = Vector2(0, 0);
+    image.texCoords[3] = Vector2(u, 0);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    int components = 3;
+    const GLenum format = formatOf(image, components);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), paddedWidth, paddedHeight, 0, format,
+                 GL_UNSIGNED_BYTE, image.pixels);
+    hardware.textureMemoryUsed += double(components) * image.height * image.width;
+    image.releasePixels();
+    textureImageMap[static_cast<int32_t>(name)] = image;
+    return static_cast<int32_t>(name);
+}
+
+int32_t loadTexture(Path path) {
+    const std::string name = fileName(path.text);
+    if (path.text.empty() || name.size() < 5) return -1;
+    const std::string extension = extensionOf(path.text);
+    if (extension != "bmp" && extension != "tga" && extension != "jpg") {
+        storeFailure(unknownType(name.substr(name.size() - 4)));
+        return -1;
+    }
+    return makeMipmappedTexture(readByExtension(path, extension));
+}
+
+int32_t loadPaddedTexture(Path path) {
+    const std::string name = fileName(path.text);
+    if (path.text.empty() || name.size() < 5) return -1;
+    const std::string extension = extensionOf(path.text);
+    if (extension != "bmp" && extension != "tga" && extension != "jpg") {
+        storeFailure(unknownType(extension));
+        return -1;
+    }
+    return makePaddedTexture(readByExtension(path, extension));
+}
+
+ImageData loadImageInfo(Path path) {
+    const std::string extension = extensionOf(path.text);
+    if (extension == "bmp") return bmpLoader.loadInfo(path);
+    if (extension == "tga") return tgaLoader.loadInfo(path);
+    if (extension == "jpg") return jpgLoader.loadInfo(path);
+    return unknownType(extension);
+}
+
+uint32_t EmptyTexture(int32_t width, int32_t height) {
+    if (!glContextReady() || width <= 0 || height <= 0) return 0;
+    std::vector<unsigned char> zeros(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    incrementInstanceCounter("EmptyTexture::data");
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, 4, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    decrementInstanceCounter("EmptyTexture::data");
+    return name;
+}
+
+uint32_t createImage(const std::string& name, int32_t width, int32_t height, int32_t bytesPerPixel) {
+    const std::size_t area = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::size_t size = area * static_cast<std::size_t>(bytesPerPixel);
+    ImageData image;
+    image.pixels = allocatePixels(size);
+    // What the memory cannot hold is not made at all.
+    if (!image.pixels) return 0;
+    std::memset(image.pixels, 0, size);
+
+    GLuint texture = 0;
+    if (glContextReady()) {
+        unsigned char* zeros = allocatePixels(area * 4);
+        if (!zeros) {
+            freePixels(image.pixels);
+            return 0;
+        }
+        std::memset(zeros, 0, area * 4);
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, 4, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        freePixels(zeros);
+    }
+    // Kept with the image, so that texture.delete frees it.
+    image.glTexture = texture;
+
+    image.bytesPerPixel = static_cast<uint32_t>(bytesPerPixel);
+    image.bitsPerPixel = 8 * image.bytesPerPixel;
+    image.width = width;
+    image.height = height;
+    image.dataSize = static_cast<uint32_t>(size);
+    image.name = name;
+    registerImageEntry(name, image);
+    image.dataLoaded = std::make_shared<bool>(image.pixels != nullptr);
+    incrementInstanceCounter("ImageData::dataLoaded");
+    incrementInstanceCounter("ImageData::data");
+    loadedImages.push_back(image);
+    return texture;
+}
+
+ImageData imageDataOf(int32_t textureName) { return textureImageMap[textureName]; }
+
+void deleteLoadedTexture(int32_t textureName) {
+    if (textureName <= 0) return;
+    const GLuint name = static_cast<GLuint>(textureName);
+    if (glContextReady()) glDeleteTextures(1, &name);
+    textureImageMap.erase(textureName);
+}
+
+namespace {
+
+// A lightmap of mesh:lightmap keeps only its file until its picture loads: a file reference
+// with neither pixels nor a GL texture (a level file's references hold their pixels until
+// they go up).
+bool waitsForPicture(const TextureImage& entry) {
+    const bool pixels = entry.pixels != nullptr && (entry.pixelsLoaded == nullptr || *entry.pixelsLoaded);
+    return entry.fileReference && !entry.isUploaded() && !pixels && entry.pixelOffset == -1;
+}
+
+// The size and modification time of the file at the path, or false when it cannot be read.
+bool fileStamp(const Path& path, std::uintmax_t& size, std::int64_t& time) {
+    std::error_code error;
+    const std::filesystem::path file(platform::resolveForReading(path.absolute()));
+    size = std::filesystem::file_size(file, error);
+    if (error) return false;
+    const auto written = std::filesystem::last_write_time(file, error);
+    if (error) return false;
+    time = std::chrono::duration_cast<std::chrono::nanoseconds>(written.time_since_epoch()).count();
+    return true;
+}
+
+// A lightmap of the Level whose texture was loaded from the same file, unchanged since, and
+// is still there, or null. A level file's lightmap holds the picture it was saved with.
+const TextureImage* lightmapOfFile(const Level& level, const TextureImage& entry, std::uintmax_t size,
+                                   std::int64_t time) {
+    for (const TextureImage& other : level.lightmaps)
+        if (&other != &entry && other.isUploaded() && other.filePath == entry.filePath && other.loadedFileTime != 0 &&
+            other.loadedFileSize == size && other.loadedFileTime == time && glIsTexture(other.glId))
+            return &other;
+    return nullptr;
+}
+
+}  // namespace
+
+void loadWaitingLightmaps(Level& level) {
+    if (!glContextReady()) return;
+    for (std::size_t i = level.lightmaps.size(); i-- > 0;) {
+        TextureImage& entry = level.lightmaps[i];
+        if (!waitsForPicture(entry)) continue;
+        // The lightmaps of one file draw with one texture, as a level file's entries of one
+        // file do: polymeshes that share it draw without switching textures.
+        std::uintmax_t size = 0;
+        std::int64_t time = 0;
+        const bool stamped = fileStamp(pathOfText(entry.filePath), size, time);
+        if (const TextureImage* same = stamped ? lightmapOfFile(level, entry, size, time) : nullptr) {
+            entry.width = same->width;
+            entry.height = same->height;
+            entry.bytesPerPixel = same->bytesPerPixel;
+            entry.loadedFileSize = size;
+            entry.loadedFileTime = time;
+            entry.setGlId(same->glId);
+            continue;
+        }
+        const int32_t name = loadTexture(pathOfText(entry.filePath));
+        if (name == -1) {
+            level.removeLightmapAt(i);
+            continue;
+        }
+        if (stamped) {
+            entry.loadedFileSize = size;
+            entry.loadedFileTime = time;
+        }
+        const ImageData description = imageDataOf(name);
+        entry.width = description.width;
+        entry.height = description.height;
+        entry.bytesPerPixel = static_cast<uint16_t>(description.bytesPerPixel);
+        entry.setGlId(static_cast<unsigned int>(name));
+    }
+}
+
+void PolyMesh::setLightmap(Level& level, const std::string& file) {
+    addLightmap(level, file);
+    // With a GL context the picture loads now; otherwise before the first draw.
+    loadWaitingLightmaps(level);
+}
+
+namespace {
+
+// The cube-map face a flag word chooses, tested in the order of the bits' faces; 0 for none.
+GLenum cubeFaceOf(int flags) {
+    static const std::pair<int, GLenum> faces[] = {
+        {0x01, GL_TEXTURE_CUBE_MAP_POSITIVE_Z}, {0x02, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z},
+        {0x08, GL_TEXTURE_CUBE_MAP_POSITIVE_X}, {0x04, GL_TEXTURE_CUBE_MAP_NEGATIVE_X},
+        {0x10, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y}, {0x20, GL_TEXTURE_CUBE_MAP_POSITIVE_Y},
+    };
+    for (const auto& [bit, face] : faces)
+        if (flags & bit) return face;
+    return 0;
+}
+
+bool pixelsInMemory(const TextureImage& entry) {
+    return entry.pixels != nullptr && (entry.pixelsLoaded == nullptr || *entry.pixelsLoaded);
+}
+
+}  // namespace
+
+bool TextureImage::upload() {
+    GLenum format = 0;
+    int components = 0;
+    if (bytesPerPixel == 3) {
+        format = GL_RGB;
+        components = 3;
+    } else if (bytesPerPixel == 4) {
+        format = GL_RGBA;
+        components = 4;
+    } else {
+        Logs::instance().writeString("bad bytesPP '" + std::to_string(bytesPerPixel) + "' on texture.");
+        return false;
+    }
+    // Released pixels are never read: an entry without them keeps the texture it has.
+    if (!glContextReady() || !pixelsInMemory(*this) || width <= 0 || height <= 0) return false;
+
+    if (!isUploaded()) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        setGlId(name);
+    }
+    const GLenum face = cubeFaceOf(cubeFaces);
+    const GLenum binding = face ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    const GLenum target = face ? face : GL_TEXTURE_2D;
+    glBindTexture(binding, glId);
+    glTexParameteri(binding, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(binding, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+
+    const int level = engineSettings ? engineSettings->textureLevel : 0;
+    GLint result = 0;
+    if (level != 0 && hardware.hack.slowTextureLevel) {
+        const unsigned divisor = level < 0 ? 1u : (level >= 31 ? 0u : 1u << level);
+        const unsigned reducedWidth = divisor ? unsigned(width) / divisor : 0;
+        const unsigned reducedHeight = divisor ? unsigned(height) / divisor : 0;
+        std::vector<unsigned char> reduced(std::size_t(reducedWidth) * reducedHeight * components + 1);
+        const GLint scaled = gluScaleImage(format, width, height, GL_UNSIGNED_BYTE, pixels,
+                                           GLint(reducedWidth), GLint(reducedHeight), GL_UNSIGNED_BYTE,
+                                           reduced.data());
+        result = scaled != 0 ? scaled
+                             : gluBuild2DMipmaps(target, components, GLint(reducedWidth), GLint(reducedHeight),
+                                                 format, GL_UNSIGNED_BYTE, reduced.data());
+    } else {
+        result = gluBuild2DMipmaps(target, components, width, height, format, GL_UNSIGNED_BYTE, pixels);
+    }
+    uploadLevel = level;
+    hardware.textureMemoryUsed += double(bytesPerPixel) * height * width;
+    return result == 0;
+}
+
+namespace {
+
+void applyLevelTo(std::vector<TextureImage>& entries, unsigned count, int level, const char* errorLine) {
+    Logger& log = Logs::channel(LogChannel::Renderer);
+    const std::size_t n = std::min<std::size_t>(count, entries.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        TextureImage& entry = entries[i];
+        if (hardware.hack.slowTextureLevel) {
+            if (entry.uploadLevel == level) continue;
+            // An entry whose pixels cannot come back (released, with no level file to read
+            // them from) keeps its mipmap chain and moves its base level instead.
+            if (pixelsInMemory(entry) || entry.pixelOffset != -1) {
+                entry.bind();
+                if (entry.uploadLevel == level) continue;
+            }
+        }
+        if (!entry.isUploaded()) continue;
+        const GLenum binding = cubeFaceOf(entry.cubeFaces) ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+        glBindTexture(binding, entry.glId);
+        glTexParameteri(binding, GL_TEXTURE_BASE_LEVEL, level);
+        if (glGetError() != GL_NO_ERROR) log.write(errorLine);
+    }
+}
+
+}  // namespace
+
+void applyTextureLevel() {
+    if (!engineSettings || !engineSettings->textureLevelChanged()) return;
+    const int level = engineSettings->textureLevel;
+    Logs::channel(LogChannel::Renderer).writeString("SET TEXTURE LEVEL" + std::to_string(level));
+    if (glContextReady()) {
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        for (Level* each : levels) {
+            applyLevelTo(each->textures, each->textureCount, level, "TEX LEVEL ERROR1");
+            applyLevelTo(each->lightmaps, each->lightmapCount, level, "TEX LEVEL ERROR2");
+        }
+    }
+    engineSettings->applyTextureLevel();
+}

@@ -1,0 +1,119 @@
+#include "render/passes/LevelDraw.h"
+
+#include <GL/gl.h>
+
+#include "core/EngineSettings.h"
+#include "render/device/GlEntryPoints.h"
+#include "render/passes/MeshDraw.h"
+#include "scene/Level.h"
+#include "scene/Material.h"
+#include "scene/PolyMesh.h"
+#include "scene/objects/Null.h"
+
+void Level::update() {
+    fog.apply();
+    const GLfloat light[4] = {ambient.x, ambient.y, ambient.z, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, light);
+    for (Material* material : materials)
+        if (material->hasScriptTable || material->userCount > 0) material->update();
+    // By index: an update may change the lists it walks.
+    for (std::size_t i = 0; i < opaqueMeshes.size(); ++i) opaqueMeshes[i]->update();
+    for (std::size_t i = 0; i < transparentMeshes.size(); ++i) transparentMeshes[i]->update();
+    for (std::size_t i = 0; i < nulls.size(); ++i) nulls[i]->update();
+}
+
+void deleteList(unsigned int list) {
+    if (list != 0) glDeleteLists(list, 1);
+}
+
+void deleteMeshLists(const PolyMesh& mesh) {
+    deleteList(mesh.displayList);
+    deleteList(mesh.secondDisplayList);
+    deleteList(mesh.stateList);
+    for (unsigned int list : mesh.batchDisplayLists) deleteList(list);
+    deleteWeldBuffers(mesh);
+    if (mesh.vertexBuffer != 0 && glDeleteBuffersARB) {
+        const GLuint buffer = mesh.vertexBuffer;
+        glDeleteBuffersARB(1, &buffer);
+    }
+}
+
+void deleteTextures(std::vector<TextureImage>& entries, unsigned int count) {
+    for (unsigned int i = 0; i < count && i < entries.size(); ++i) {
+        if (!entries[i].uploaded) continue;
+        GLuint id = entries[i].glId;
+        glDeleteTextures(1, &id);
+    }
+}
+
+bool Fog::apply() const {
+    glClearColor(r, g, b, 1.0f);
+    const GLfloat color[4] = {r, g, b, on ? 1.0f : 0.0f};
+    glFogfv(GL_FOG_COLOR, color);
+    if (on) {
+        glEnable(GL_FOG);
+        glFogi(GL_FOG_MODE, GL_LINEAR);
+        glHint(GL_FOG_HINT, GL_NICEST);
+    } else {
+        glDisable(GL_FOG);
+    }
+    glFogf(GL_FOG_START, near);
+    glFogf(GL_FOG_END, far);
+    return true;
+}
+
+void Fog::clearBackground() const {
+    if (!engineSettings || !engineSettings->glowOn) {
+        glClearColor(r, g, b, 1.0f);
+        return;
+    }
+    glDisable(GL_DEPTH_TEST);
+    for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE2, GL_TEXTURE0}) {
+        glActiveTexture(unit);
+        glDisable(GL_TEXTURE_2D);
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1.0, 1.0, -1.0, 1.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glColor3f(r, g, b);
+    glBegin(GL_QUADS);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex3f(1.0f, 1.0f, 0.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex3f(1.0f, -1.0f, 0.0f);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex3f(-1.0f, -1.0f, 0.0f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex3f(-1.0f, 1.0f, 0.0f);
+    glEnd();
+}
+
+void clearLevelBackground() {
+    if (currentLevel) currentLevel->fog.clearBackground();
+}
+
+void drawRedOverlay() {
+    const int width = engineSettings ? engineSettings->width : 0;
+    const int height = engineSettings ? engineSettings->height : 0;
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, width, -height, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+    glBegin(GL_QUADS);
+    glVertex3f(0.0f, 0.0f, 0.0f);
+    glVertex3f(static_cast<float>(width), 0.0f, 0.0f);
+    glVertex3f(static_cast<float>(width), static_cast<float>(-height), 0.0f);
+    glVertex3f(0.0f, static_cast<float>(-height), 0.0f);
+    glEnd();
+}

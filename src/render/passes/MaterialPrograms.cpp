@@ -1,0 +1,158 @@
+#include "core/EngineSettings.h"
+#include "render/device/BuiltinShaders.h"
+#include "render/device/GlEntryPoints.h"
+#include "render/device/Hardware.h"
+#include "render/device/ShaderManager.h"
+#include "render/effects/EnvelopeMatrix.h"
+#include "render/effects/Reflection.h"
+#include "render/passes/MaterialState.h"
+#include "render/passes/ShadedDraw.h"
+#include "scene/Level.h"
+#include "scene/Material.h"
+#include "scene/PolyMesh.h"
+
+namespace {
+
+// The envelope program blends at most this many matrices per vertex (three weights on
+// each of texture units 2 to 7).
+constexpr int maxEnvelopeMatrices = 18;
+
+bool slotSet(const Material& m, Material::Slot slot) { return m.textures[slot] != -1; }
+
+// Vertex-program parameters 0 to 3 the rows of the model matrix, 4 to 6 those of its
+// rotation.
+void uploadModel(const PolyMesh& mesh) {
+    const Matrix4 model = modelMatrix(mesh.pos, mesh.rot, mesh.scale);
+    const Matrix4 rotation = rotationMatrix(mesh.rot);
+    for (int r = 0; r < 4; ++r) shaderManager.setVertexParameter(r, model.row(r));
+    for (int r = 0; r < 3; ++r) shaderManager.setVertexParameter(4 + r, rotation.row(r));
+}
+
+void bindPair(int fragment, int vertex) {
+    shaderManager.bind(fragment);
+    shaderManager.bind(vertex);
+}
+
+void mixerPrograms(const Material& m) {
+    if (slotSet(m, Material::Layer3) && slotSet(m, Material::Mask3)) {
+        shaderManager.bind(mixer3VertexProgram);
+        shaderManager.bind(mixer3FragmentProgram);
+    } else if (slotSet(m, Material::Layer2) && slotSet(m, Material::Mask2)) {
+        shaderManager.bind(mixer2VertexProgram);
+        shaderManager.bind(mixer2FragmentProgram);
+    } else {
+        shaderManager.bind(mixer1VertexProgram);
+        shaderManager.bind(mixer1FragmentProgram);
+    }
+}
+
+void displaceSpecPrograms(const Material& m) {
+    if (slotSet(m, Material::Bump)) {
+        bindPair(displaceSpecBumpFragmentProgram, displaceSpecBumpVertexProgram);
+    } else {
+        bindPair(displaceSpecFragmentProgram, displaceSpecVertexProgram);
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GREATER, 0.1f);
+    }
+}
+
+void shininess(const Material& m) { shaderManager.setFragmentScalar(m.shininess); }
+
+// One matrix per envelope, or per entry of the current skin batch's envelope list, as
+// parameters 7 + 4e onward.
+void uploadEnvelopes(PolyMesh& mesh, Level& level) {
+    const bool batched = mesh.batchCount >= 2 && mesh.currentBatch >= 0 &&
+                         static_cast<std::size_t>(mesh.currentBatch) < mesh.batchEnvelopes.size();
+    const std::size_t count =
+        batched ? mesh.batchEnvelopes[static_cast<std::size_t>(mesh.currentBatch)].size() : mesh.envelopes.size();
+    for (std::size_t e = 0; e < count && e < static_cast<std::size_t>(maxEnvelopeMatrices); ++e) {
+        const int index = batched ? mesh.batchEnvelopes[static_cast<std::size_t>(mesh.currentBatch)][e]
+                                  : static_cast<int>(e);
+        if (index < 0 || static_cast<std::size_t>(index) >= mesh.envelopes.size()) continue;
+        const Matrix4 m = envelopeMatrix(mesh, mesh.envelopes[static_cast<std::size_t>(index)], &level.sceneGraph.root);
+        for (int r = 0; r < 4; ++r) shaderManager.setVertexParameter(7 + 4 * static_cast<int>(e) + r, m.row(r));
+    }
+}
+
+}  // namespace
+
+void setupLayeredMaterial(PolyMesh&, const Material& m, bool) {
+    const Level& level = *currentLevel;
+    bindTextureUnit(level, 0, m.textures[Material::Diffuse]);
+    bindTextureUnit(level, 2, m.textures[Material::Layer1]);
+    bindTextureUnit(level, 3, m.textures[Material::Mask1]);
+    const Material::Slot further[4] = {Material::Layer2, Material::Mask2, Material::Layer3, Material::Mask3};
+    for (int k = 0; k < 4; ++k) bindTextureUnit(level, 4 + k, m.textures[further[k]]);
+    mixerPrograms(m);
+    const Vector2& tiling = m.uv[6].scale;
+    shaderManager.setFragmentParameter(0, Vector4(tiling.x, tiling.y, 1.0f, 1.0f));
+    materialStateDirty = true;
+}
+
+void setupDisplaceSpecMaterial(PolyMesh& mesh, const Material& m, bool immediate) {
+    const Level& level = *currentLevel;
+    if (immediate) {
+        displaceSpecPrograms(m);
+        uploadModel(mesh);
+    }
+    bindTextureUnit(level, 0, m.textures[Material::Diffuse]);
+    bindTextureUnit(level, 2, m.textures[Material::Displacement]);
+    bindTextureUnit(level, 3, m.textures[Material::Specular]);
+    bindTextureUnit(level, 4, m.textures[Material::Bump]);
+    surface::sunLight();
+    shininess(m);
+    materialStateDirty = true;
+}
+
+void setupDisplaceMaterial(PolyMesh& mesh, const Material& m, bool immediate) {
+    const Level& level = *currentLevel;
+    bindTextureUnit(level, 0, m.textures[Material::Diffuse]);
+    bindTextureUnit(level, 2, m.textures[Material::Displacement]);
+    if (immediate) {
+        bindPair(displaceFragmentProgram, displaceVertexProgram);
+        uploadModel(mesh);
+    }
+    materialStateDirty = true;
+}
+
+void setupSpecularMaterial(PolyMesh& mesh, const Material& m, bool immediate) {
+    const Level& level = *currentLevel;
+    bindTextureUnit(level, 0, m.textures[Material::Diffuse]);
+    bindTextureUnit(level, 2, m.textures[Material::Specular]);
+    if (immediate) bindPair(specFragmentProgram, specVertexProgram);
+    surface::sunLight();
+    if (immediate) uploadModel(mesh);
+    shininess(m);
+    materialStateDirty = true;
+}
+
+bool bindShadedPrograms(PolyMesh& mesh, const ShaderConditions& c) {
+    Level* level = currentLevel;
+    const Material* material = level ? mesh.material(*level) : nullptr;
+    if (!level || !material) return false;
+    if (c.displaceOnly) {
+        bindPair(displaceFragmentProgram, displaceVertexProgram);
+    } else if (c.displaceSpec) {
+        displaceSpecPrograms(*material);
+    } else if (c.specOnly) {
+        bindPair(specFragmentProgram, specVertexProgram);
+    } else if (c.skinned && c.layered) {
+        mixerPrograms(*material);
+    } else if (c.skinned) {
+        // Without the envelope program (no program support, or its file did not load) the
+        // skinned polymesh is drawn rigid in its own transform.
+        if (envelopeVertexProgram < 0 || !hardware.vertexProgram) return false;
+        shaderManager.bind(envelopeVertexProgram);
+        glDisable(GL_FRAGMENT_PROGRAM_ARB);
+        uploadEnvelopes(mesh, *level);
+    } else {
+        return false;
+    }
+    uploadModel(mesh);
+    return true;
+}
+
+void restoreShadedPrograms(PolyMesh& mesh, const ShaderConditions& c) {
+    const Material* material = currentLevel ? mesh.material(*currentLevel) : nullptr;
+    if (c.displaceSpec && material && !slotSet(*material, Material::Bump)) glDisable(GL_ALPHA_TEST);
+}

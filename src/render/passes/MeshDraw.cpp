@@ -1,0 +1,458 @@
+#include "render/passes/MeshDraw.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "core/EngineSettings.h"
+#include "render/device/GlEntryPoints.h"
+#include "render/device/Hardware.h"
+#include "render/passes/MaterialState.h"
+#include "render/passes/SceneDraw.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+#include "scene/Material.h"
+#include "scene/MeshWeld.h"
+#include "scene/PolyMesh.h"
+#include "scene/objects/Light.h"
+
+bool lightmapMissing = false;
+
+namespace {
+
+constexpr int maxWeights = 18;
+constexpr int flagLayered = 0x1;
+
+// Per-vertex texture coordinates for units the context has.
+struct UnitCoords {
+    int units = textureUnitCount();
+    bool multi = glMultiTexCoord2fARB != nullptr;
+
+    void pair(int unit, const Vector2& v) const {
+        if (unit >= units) return;
+        if (multi) {
+            glMultiTexCoord2fARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit), v.x, v.y);
+        } else if (unit == 0) {
+            glTexCoord2f(v.x, v.y);
+        }
+    }
+    void triple(int unit, float a, float b, float c) const {
+        if (unit >= units || !multi) return;
+        glMultiTexCoord3fARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit), a, b, c);
+    }
+};
+
+// The attributes emitVertices sends for a corner of an unskinned polymesh, in its order,
+// with the texture unit each feeds (-1: the normal or the position).
+void sentFields(const Material* material, const UnitCoords& units, std::vector<CornerField>& fields,
+                std::vector<std::int8_t>& fieldUnits) {
+    const bool layered = material && (material->flags & flagLayered);
+    const bool specular = material && material->textures[Material::Specular] != -1;
+    const auto add = [&](CornerField::Source source, int set, int unit) {
+        fields.push_back({source, static_cast<std::uint8_t>(set)});
+        fieldUnits.push_back(static_cast<std::int8_t>(unit));
+    };
+    add(CornerField::Normal, 0, -1);
+    if (units.units > 0) add(CornerField::TexCoord, 1, 0);
+    if (units.multi) {
+        if (units.units > 1) add(CornerField::TexCoord, 0, 1);
+        if (layered) {
+            for (int unit = 2; unit <= 7 && unit < units.units; ++unit) add(CornerField::TexCoord, unit, unit);
+        } else {
+            if (units.units > 2) add(CornerField::Tangent, 0, 2);
+            if (units.units > 3) add(CornerField::Binormal, 0, 3);
+            if (specular && units.units > 4) add(CornerField::TexCoord, 2, 4);
+        }
+    }
+    add(CornerField::Position, 0, -1);
+}
+
+// The polymesh's corners welded into buffer objects that drawWeldedGeometry draws, in place
+// of corners recorded one by one: only for a large unbatched, unskinned triangle list while
+// a list is compiled. False when the corners are to be sent as they are.
+bool weldIntoBuffers(PolyMesh& mesh, const Material* material, const ShaderConditions& c, std::size_t count) {
+    if (c.skinned || (engineSettings && engineSettings->wireframe) || mesh.batchCount >= 2) return false;
+    if (count < static_cast<std::size_t>(std::max(weldMinimumCorners, 1)) || !hardware.vbo || !glGenBuffersARB ||
+        !glBindBufferARB || !glBufferDataARB || !glDeleteBuffersARB)
+        return false;
+    if (!isTriangleList(mesh.vertices, count)) return false;
+    const UnitCoords units;
+    std::vector<CornerField> fields;
+    std::vector<std::int8_t> fieldUnits;
+    sentFields(material, units, fields, fieldUnits);
+    const bool otherUnits = std::any_of(fieldUnits.begin(), fieldUnits.end(), [](std::int8_t u) { return u > 0; });
+    if (otherUnits && !glClientActiveTextureARB) return false;
+    const WeldedCorners welded = weldCorners(mesh.vertices, count, fields);
+    if (welded.indices.size() != count) return false;
+
+    deleteWeldBuffers(mesh);
+    GLuint names[2] = {0, 0};
+    glGenBuffersARB(2, names);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, names[0]);
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(welded.vertices.size() * sizeof(float)),
+                    welded.vertices.data(), GL_STATIC_DRAW_ARB);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, names[1]);
+    glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB,
+                    static_cast<GLsizeiptrARB>(welded.indices.size() * sizeof(std::uint32_t)), welded.indices.data(),
+                    GL_STATIC_DRAW_ARB);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    mesh.weldVertexBuffer = names[0];
+    mesh.weldIndexBuffer = names[1];
+    mesh.weldIndexCount = static_cast<int>(count);
+    mesh.weldFields = std::move(fields);
+    mesh.weldUnits = std::move(fieldUnits);
+    const float* last = &welded.vertices[std::size_t(welded.indices.back()) * welded.stride];
+    mesh.weldLast.assign(last, last + welded.stride);
+    return true;
+}
+
+// Every vertex of the polymesh (of its current batch when batched) with the attributes
+// its material's branch reads. `recording` (a list being compiled) may weld the corners into
+// buffer objects instead.
+void emitVertices(PolyMesh& mesh, const Material* material, const ShaderConditions& c, bool recording) {
+    if (recording) {
+        const std::size_t corners = std::min(mesh.vertices.size(), static_cast<std::size_t>(std::max(mesh.vertexCount, 0)));
+        if (weldIntoBuffers(mesh, material, c, corners)) return;
+    }
+    const bool batched = mesh.batchCount >= 2 && mesh.currentBatch >= 0 &&
+                         static_cast<std::size_t>(mesh.currentBatch) < mesh.batchVertices.size();
+    const std::vector<int>* batch = batched ? &mesh.batchVertices[static_cast<std::size_t>(mesh.currentBatch)] : nullptr;
+    const std::vector<int>* batchEnvelopes =
+        batched && static_cast<std::size_t>(mesh.currentBatch) < mesh.batchEnvelopes.size()
+            ? &mesh.batchEnvelopes[static_cast<std::size_t>(mesh.currentBatch)]
+            : nullptr;
+    const std::size_t stored = mesh.vertices.size();
+    const std::size_t count =
+        batch ? batch->size() : std::min(stored, static_cast<std::size_t>(std::max(mesh.vertexCount, 0)));
+    const bool wireframe = engineSettings && engineSettings->wireframe;
+    const bool layered = material && (material->flags & flagLayered);
+    const bool specular = material && material->textures[Material::Specular] != -1;
+    const int envelopeCount = static_cast<int>(mesh.envelopes.size());
+    const UnitCoords units;
+
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t index = i;
+        if (batch) {
+            const int at = (*batch)[i];
+            if (at < 0 || static_cast<std::size_t>(at) >= stored) continue;
+            index = static_cast<std::size_t>(at);
+        }
+        const Vertex& v = mesh.vertices[index];
+        if (v.primitiveMarker == 3) glBegin(wireframe ? GL_LINES : GL_TRIANGLES);
+        if (v.primitiveMarker == 4) glBegin(wireframe ? GL_LINE_STRIP : GL_TRIANGLE_STRIP);
+        glNormal3f(v.normal.x, v.normal.y, v.normal.z);
+        units.pair(0, v.texCoords[1]);
+        units.pair(1, v.texCoords[0]);
+        if (c.skinned) {
+            // A weight the vertex does not carry is sent as 0.
+            float w[maxWeights] = {};
+            const auto weightAt = [&](int envelope) {
+                return envelope >= 0 && static_cast<std::size_t>(envelope) < v.weights.size()
+                           ? v.weights[static_cast<std::size_t>(envelope)]
+                           : 0.0f;
+            };
+            if (batchEnvelopes) {
+                const int n = std::min(static_cast<int>(batchEnvelopes->size()), maxWeights);
+                for (int j = 0; j < n; ++j) w[j] = weightAt((*batchEnvelopes)[static_cast<std::size_t>(j)]);
+            } else {
+                const int n = std::min(envelopeCount, maxWeights);
+                for (int j = 0; j < n; ++j) w[j] = weightAt(j);
+            }
+            for (int unit = 2; unit <= 7; ++unit) {
+                const float* t = w + 3 * (unit - 2);
+                units.triple(unit, t[0], t[1], t[2]);
+            }
+        } else if (layered) {
+            for (int unit = 2; unit <= 7; ++unit) units.pair(unit, v.texCoords[unit]);
+        } else {
+            units.triple(2, v.tangent.x, v.tangent.y, v.tangent.z);
+            units.triple(3, v.binormal.x, v.binormal.y, v.binormal.z);
+            if (specular) units.pair(4, v.texCoords[2]);
+        }
+        glVertex3f(v.pos.x, v.pos.y, v.pos.z);
+        if (v.primitiveMarker == 1 || v.primitiveMarker == 2) glEnd();
+    }
+}
+
+}  // namespace
+
+int weldMinimumCorners = 3000;
+
+void deleteWeldBuffers(const PolyMesh& mesh) {
+    if (mesh.weldIndexCount <= 0 || !glDeleteBuffersARB) return;
+    const GLuint names[2] = {mesh.weldVertexBuffer, mesh.weldIndexBuffer};
+    glDeleteBuffersARB(2, names);
+}
+
+void dropWeldBuffers(PolyMesh& mesh) {
+    deleteWeldBuffers(mesh);
+    mesh.weldVertexBuffer = 0;
+    mesh.weldIndexBuffer = 0;
+    mesh.weldIndexCount = 0;
+    mesh.weldFields.clear();
+    mesh.weldUnits.clear();
+    mesh.weldLast.clear();
+}
+
+void drawWeldedGeometry(const PolyMesh& mesh) {
+    if (mesh.weldIndexCount <= 0 || !glBindBufferARB || mesh.weldFields.size() != mesh.weldUnits.size()) return;
+    std::size_t stride = 0;
+    for (const CornerField& f : mesh.weldFields) stride += static_cast<std::size_t>(f.floats());
+    if (mesh.weldLast.size() != stride) return;
+    const auto clientUnit = [](int unit) {
+        if (glClientActiveTextureARB) glClientActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+    };
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.weldVertexBuffer);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.weldIndexBuffer);
+    const auto bytes = static_cast<GLsizei>(stride * sizeof(float));
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < mesh.weldFields.size(); ++i) {
+        const CornerField& f = mesh.weldFields[i];
+        const auto* at = reinterpret_cast<const GLvoid*>(offset * sizeof(float));
+        if (f.source == CornerField::Position) {
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glVertexPointer(3, GL_FLOAT, bytes, at);
+        } else if (f.source == CornerField::Normal) {
+            glEnableClientState(GL_NORMAL_ARRAY);
+            glNormalPointer(GL_FLOAT, bytes, at);
+        } else {
+            clientUnit(mesh.weldUnits[i]);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(f.floats(), GL_FLOAT, bytes, at);
+        }
+        offset += static_cast<std::size_t>(f.floats());
+    }
+    glDrawElements(GL_TRIANGLES, mesh.weldIndexCount, GL_UNSIGNED_INT, nullptr);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    for (std::size_t i = 0; i < mesh.weldFields.size(); ++i) {
+        if (mesh.weldUnits[i] < 0) continue;
+        clientUnit(mesh.weldUnits[i]);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    clientUnit(0);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+
+    // The attributes current after the draw are the last corner's, as the corner by corner
+    // draw leaves them.
+    const UnitCoords units;
+    const float* last = mesh.weldLast.data();
+    for (std::size_t i = 0; i < mesh.weldFields.size(); ++i) {
+        const CornerField& f = mesh.weldFields[i];
+        if (f.source == CornerField::Normal) {
+            glNormal3f(last[0], last[1], last[2]);
+        } else if (f.source != CornerField::Position) {
+            if (f.floats() == 2)
+                units.pair(mesh.weldUnits[i], Vector2(last[0], last[1]));
+            else
+                units.triple(mesh.weldUnits[i], last[0], last[1], last[2]);
+        }
+        last += f.floats();
+    }
+}
+
+Matrix4 meshMatrix(const PolyMesh& mesh) {
+    Matrix4 m;
+    m.identity();
+    m.translate(mesh.pos.x, mesh.pos.y, mesh.pos.z);
+    if (mesh.rot.z != 0.0f) m.rotateZ(mesh.rot.z);
+    if (mesh.rot.y != 0.0f) m.rotateY(mesh.rot.y);
+    if (mesh.rot.x != 0.0f) m.rotateX(mesh.rot.x);
+    m.scale(mesh.scale.x, mesh.scale.y, mesh.scale.z);
+    return m;
+}
+
+void applyMeshTransform(const PolyMesh& mesh) { glMultMatrixf(meshMatrix(mesh).m); }
+
+float boxDiagonal(const BoundingBox& b) {
+    return Vector3(b.maxX - b.minX, b.maxY - b.minY, b.maxZ - b.minZ).length();
+}
+
+float cameraDistance(const Camera& camera, const PolyMesh& mesh) {
+    return (Vector3::fromVector3d(camera.pos) - mesh.pos).length();
+}
+
+void pushFittedProjection(Camera& camera, float near, float far) {
+    const float savedNear = camera.near;
+    const float savedFar = camera.far;
+    camera.near = near;
+    camera.far = far;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    camera.multProjection();
+    glMatrixMode(GL_MODELVIEW);
+    camera.near = savedNear;
+    camera.far = savedFar;
+}
+
+void popFittedProjection() {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void switchObjectLights(const PolyMesh& mesh, bool bindLightmap) {
+    Level* level = currentLevel;
+    if (!level) return;
+    unsigned int lightmap = 0;
+    lightmapMissing = !levelLightmap(*level, mesh.lightmapIndex, lightmap);
+    if (activeTextureUnit(1)) {
+        if (lightmapMissing) {
+            glDisable(GL_TEXTURE_2D);
+        } else {
+            glEnable(GL_TEXTURE_2D);
+            if (bindLightmap) glBindTexture(GL_TEXTURE_2D, lightmap);
+        }
+    }
+    const int count = std::min(maxLights, 8);
+    for (int i = 0; i < count; ++i) {
+        const GLenum light = GL_LIGHT0 + static_cast<GLenum>(i);
+        if (static_cast<std::size_t>(i) >= level->lights.size()) {
+            glDisable(light);
+            continue;
+        }
+        const Light& l = *level->lights[static_cast<std::size_t>(i)];
+        const GLfloat diffuse[4] = {l.color.x, l.color.y, l.color.z, 1.0f};
+        glEnable(light);
+        glLightfv(light, GL_DIFFUSE, diffuse);
+    }
+}
+
+void placeObjectLights() {
+    Level* level = currentLevel;
+    if (!level) return;
+    const std::size_t count = std::min(level->lights.size(), static_cast<std::size_t>(std::clamp(maxLights, 0, 8)));
+    for (std::size_t i = 0; i < count; ++i) {
+        const Light& l = *level->lights[i];
+        const GLfloat position[4] = {l.pos.x, l.pos.y, l.pos.z, 1.0f};
+        glLightfv(GL_LIGHT0 + static_cast<GLenum>(i), GL_POSITION, position);
+    }
+}
+
+std::vector<float> placedLightPositions() {
+    std::vector<float> positions;
+    const Level* level = currentLevel;
+    if (!level) return positions;
+    const std::size_t count = std::min(level->lights.size(), static_cast<std::size_t>(std::clamp(maxLights, 0, 8)));
+    for (std::size_t i = 0; i < count; ++i) {
+        const Light& l = *level->lights[i];
+        positions.insert(positions.end(), {l.pos.x, l.pos.y, l.pos.z});
+    }
+    return positions;
+}
+
+void setupObjectLights(const PolyMesh& mesh) {
+    switchObjectLights(mesh, true);
+    placeObjectLights();
+}
+
+void drawPolyMesh(PolyMesh& mesh, bool immediate) {
+    Level* level = currentLevel;
+    if (!level) return;
+    const Material* material = mesh.material(*level);
+    if (!material || !(material->flags & 0x2)) disableTexGen(true);
+    if ((mesh.flags & PolyMesh::flagWater) || mesh.recordKind != 0 || (immediate && !mesh.visible)) return;
+
+    const bool fogOff = mesh.noFog && level->fog.on;
+    if (fogOff) glDisable(GL_FOG);
+    Camera* camera = level->camera;
+    const bool fitted = mesh.ownFarPlane && immediate && camera;
+    if (fitted) pushFittedProjection(*camera, 1.0f, cameraDistance(*camera, mesh) + boxDiagonal(mesh.worldBounds));
+
+    // A list's caller places the lights before the polymesh's transform: a position recorded
+    // in the list would be taken under that transform and turn and move with the polymesh.
+    if (immediate) {
+        setupObjectLights(mesh);
+    } else {
+        switchObjectLights(mesh, true);
+    }
+    setupMaterial(mesh, immediate);
+
+    const ShaderConditions c = shaderConditions(mesh, material);
+    const bool pushed = immediate && !(c.displaceOnly || c.displaceSpec || c.specOnly || c.skinned);
+    if (immediate) glMatrixMode(GL_MODELVIEW);
+    if (pushed) {
+        glPushMatrix();
+        applyMeshTransform(mesh);
+    }
+
+    emitVertices(mesh, material, c, !immediate && !fogOff);
+
+    if (pushed) {
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+    if (fogOff) glEnable(GL_FOG);
+    if (fitted) popFittedProjection();
+}
+
+bool listStateSplits(const PolyMesh& mesh) {
+    Level* level = currentLevel;
+    const Material* material = level ? mesh.material(*level) : nullptr;
+    if (!material || (material->flags & 0x2) || mesh.batchCount >= 2) return false;
+    if ((mesh.flags & PolyMesh::flagWater) || mesh.recordKind != 0) return false;
+    const ShaderConditions c = shaderConditions(mesh, material);
+    return !c.anyProgram() && !c.skinned;
+}
+
+std::vector<std::uint32_t> listStateKey(const PolyMesh& mesh) {
+    std::vector<std::uint32_t> key;
+    Level* level = currentLevel;
+    const Material* material = level ? mesh.material(*level) : nullptr;
+    if (!material) return key;
+    const auto add = [&](auto value) {
+        if constexpr (std::is_same_v<decltype(value), float>) {
+            key.push_back(std::bit_cast<std::uint32_t>(value));
+        } else {
+            key.push_back(static_cast<std::uint32_t>(value));
+        }
+    };
+    const auto add4 = [&](const Vector4& v) {
+        for (float f : {v.x, v.y, v.z, v.w}) add(f);
+    };
+    // The reset and the lights.
+    add(textureUnitCount());
+    add(material->flags);
+    add(environmentMapActive);
+    unsigned int name = 0;
+    add(levelLightmap(*level, mesh.lightmapIndex, name));
+    const int count = std::min(maxLights, 8);
+    add(count);
+    for (int i = 0; i < count && static_cast<std::size_t>(i) < level->lights.size(); ++i) {
+        const Light& l = *level->lights[static_cast<std::size_t>(i)];
+        for (float f : {l.color.x, l.color.y, l.color.z}) add(f);
+    }
+    add(std::min(level->lights.size(), static_cast<std::size_t>(std::max(count, 0))));
+    // The material and its texture.
+    add4(material->ambient);
+    add4(material->diffuse);
+    add4(material->specular);
+    add(material->shininess);
+    name = 0;
+    add(levelTexture(*level, material->textures[Material::Diffuse], name));
+    add(name);
+    return key;
+}
+
+int recordMeshState(PolyMesh& mesh) {
+    disableTexGen(true);
+    switchObjectLights(mesh, false);
+    setupMaterial(mesh, false);
+    return activeUnit;
+}
+
+void recordMeshGeometry(PolyMesh& mesh) {
+    Level* level = currentLevel;
+    if (!level) return;
+    const Material* material = mesh.material(*level);
+    const bool fogOff = mesh.noFog && level->fog.on;
+    if (fogOff) glDisable(GL_FOG);
+    emitVertices(mesh, material, shaderConditions(mesh, material), !fogOff);
+    if (fogOff) glEnable(GL_FOG);
+}

@@ -1,0 +1,262 @@
+#include "render/passes/Overlays.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/EngineSettings.h"
+#include "core/Path.h"
+#include "core/ScriptMessages.h"
+#include "input/Mouse.h"
+#include "render/device/GlEntryPoints.h"
+#include "render/device/ShaderManager.h"
+#include "render/images/TextureLibrary.h"
+#include "render/images/Textures.h"
+#include "render/objects/Glyphs.h"
+#include "render/passes/MaterialState.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+#include "scene/PolyMesh.h"
+#include "scene/objects/Bone.h"
+#include "scene/objects/ChainRoot.h"
+#include "scene/objects/Curve.h"
+#include "scene/objects/Effector.h"
+#include "scene/objects/Null.h"
+#include "script/Script.h"
+
+namespace {
+
+// Window pixels, y from 0 at the top down to minus the height; the fixed state that 2D
+// overlays need (no lighting, culling, programs, texture units or fog).
+void overlayProjection() {
+    const int w = engineSettings->width;
+    const int h = engineSettings->height;
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, w, -h, 0.0, -100.0, 100.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    disableTexGen(true);
+    shaderManager.unbindAll();
+    disableTextureUnits(0, 5, true);
+    activeTextureUnit(0);
+    const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
+    glDisable(GL_FOG);
+}
+
+void quad(const BarRect& r) {
+    glBegin(GL_QUADS);
+    glVertex2f(r.left, r.top);
+    glVertex2f(r.left, r.bottom);
+    glVertex2f(r.right, r.bottom);
+    glVertex2f(r.right, r.top);
+    glEnd();
+}
+
+// A band whose `solid` edge is opaque black and whose opposite edge is transparent.
+void fadeBand(const BarRect& r, bool vertical, bool solidAtStart) {
+    const float a0 = solidAtStart ? 1.0f : 0.0f;
+    const float a1 = 1.0f - a0;
+    glBegin(GL_QUADS);
+    if (vertical) {  // fades along y: start is the top edge
+        glColor4f(0, 0, 0, a0);
+        glVertex2f(r.left, r.top);
+        glColor4f(0, 0, 0, a1);
+        glVertex2f(r.left, r.bottom);
+        glVertex2f(r.right, r.bottom);
+        glColor4f(0, 0, 0, a0);
+        glVertex2f(r.right, r.top);
+    } else {  // fades along x: start is the left edge
+        glColor4f(0, 0, 0, a0);
+        glVertex2f(r.left, r.top);
+        glVertex2f(r.left, r.bottom);
+        glColor4f(0, 0, 0, a1);
+        glVertex2f(r.right, r.bottom);
+        glVertex2f(r.right, r.top);
+    }
+    glEnd();
+    glColor4f(0, 0, 0, 1);
+}
+
+void featheredBars(const WidescreenBars& bars, float f) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    BarRect first = bars.first;
+    BarRect second = bars.second;
+    if (bars.pillarbox) {
+        // Left bar fades out over its right edge, right bar over its left edge.
+        quad({first.left, first.top, first.right - f, first.bottom});
+        fadeBand({first.right - f, first.top, first.right, first.bottom}, false, true);
+        quad({second.left + f, second.top, second.right, second.bottom});
+        fadeBand({second.left, second.top, second.left + f, second.bottom}, false, false);
+    } else {
+        // Top bar fades out over its bottom edge, bottom bar over its top edge.
+        quad({first.left, first.top, first.right, first.bottom + f});
+        fadeBand({first.left, first.bottom + f, first.right, first.bottom}, true, true);
+        quad({second.left, second.top - f, second.right, second.bottom});
+        fadeBand({second.left, second.top, second.right, second.top - f}, true, false);
+    }
+    glDisable(GL_BLEND);
+}
+
+void drawImplicitNode(int kind, void* object) {
+    if (!object) return;
+    switch (kind) {
+    case ObjectKind::ChainRoot: static_cast<ChainRoot*>(object)->draw(); break;
+    case ObjectKind::Bone: static_cast<Bone*>(object)->draw(); break;
+    case ObjectKind::Curve: static_cast<Curve*>(object)->drawNode(); break;
+    case ObjectKind::Null: static_cast<Null*>(object)->drawNode(); break;
+    case ObjectKind::Effector: static_cast<Effector*>(object)->draw(); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+// The common state of the debug draws: plain white material, no textures, depth or blending.
+void debugDrawState() {
+    disableTextureUnits(1, 4, false);
+    activeTextureUnit(0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    shaderManager.unbindAll();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
+    for (GLenum pname : {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR}) glMaterialfv(GL_FRONT_AND_BACK, pname, white);
+}
+
+WidescreenBars widescreenBars(int width, int height, float ratio) {
+    const float W = static_cast<float>(width);
+    const float H = static_cast<float>(height);
+    WidescreenBars bars;
+    if (W <= H * ratio) {
+        const float c = W * (1.0f / ratio);
+        const float h = (H - c) / 2.0f;
+        const float t = c != std::floor(c) ? h + 1.0f : h;
+        bars.first = {0.0f, 0.0f, W, -(t + 1.0f)};
+        bars.second = {0.0f, -(H - t), W, -(H - t) - h};
+    } else {
+        const float p = H * ratio;
+        const float m = (W - p) / 2.0f;
+        bars.pillarbox = true;
+        bars.first = {0.0f, 0.0f, m, -H};
+        bars.second = {p + m - 1.0f, 0.0f, p + 2.0f * m - 1.0f, -H};
+    }
+    return bars;
+}
+
+void drawWidescreenBars(float feather) {
+    if (!engineSettings || !engineSettings->widescreenOn) return;
+    overlayProjection();
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(0.0f, 0.0f, 0.0f, 0.0f);
+    const WidescreenBars bars =
+        widescreenBars(engineSettings->width, engineSettings->height, engineSettings->widescreenRatio);
+    if (feather > 0.0f) {
+        featheredBars(bars, feather);
+    } else {
+        quad(bars.first);
+        quad(bars.second);
+    }
+}
+
+void drawCursor() {
+    if (!engineSettings || !mouse.visible || !mouse.virtualMode) return;
+    overlayProjection();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glColor4f(mouse.color.r, mouse.color.g, mouse.color.b, mouse.color.a);
+    // T: the top of the picture inside a padded texture; an unpadded cursor has zero there.
+    float top = 0.0f;
+    if (mouse.cursorTexture != -1) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(mouse.cursorTexture));
+        top = imageDataOf(mouse.cursorTexture).texCoords[1].y;
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    const float x = mouse.pos.x;
+    const float y = mouse.pos.y;
+    const float sx = mouse.cursorSize.x;
+    const float sy = mouse.cursorSize.y;
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, top);
+    glVertex2f(x, y);
+    glTexCoord2f(1.0f, top);
+    glVertex2f(x + sx, y);
+    glTexCoord2f(1.0f, -1.0f);
+    glVertex2f(x + sx, y - sy);
+    glTexCoord2f(0.0f, -1.0f);
+    glVertex2f(x, y - sy);
+    glEnd();
+}
+
+int mouseLoad(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.empty() || !(args[0].isString() || args[0].isNumber())) {
+        ScriptMessages::instance().add("mouse.load args error");
+        return 0;
+    }
+    std::string file = args[0].stringValue;
+    if (args[0].isNumber()) {
+        // As the script language writes numbers as text.
+        char text[32];
+        std::snprintf(text, sizeof text, "%.14g", args[0].value.number);
+        file = text;
+    }
+    int id = loadTexture(Path(file));
+    if (id == -1) id = loadTextureFromLibraries(Path(file));
+    if (id == -1) {
+        ScriptMessages::instance().add("Error loading file '" + file + "'");
+        return 0;
+    }
+    ImageData image = imageDataOf(id);
+    // The picture it replaces was loaded for the cursor alone.
+    if (mouse.cursorTexture != -1 && mouse.cursorTexture != id) deleteLoadedTexture(mouse.cursorTexture);
+    mouse.cursorTexture = id;
+    mouse.cursorSize = Vector2(static_cast<float>(image.width), static_cast<float>(image.height));
+    return 0;
+}
+
+void drawNormals() {
+    Level* level = currentLevel;
+    if (!level) return;
+    debugDrawState();
+    for (const PolyMesh* mesh : level->polyMeshes) mesh->drawNormals();
+}
+
+void drawBoundingBoxes() {
+    Level* level = currentLevel;
+    if (!level || !level->camera || !engineSettings) return;
+    debugDrawState();
+    const Vector3 eye = Vector3::fromVector3d(level->camera->pos);
+    const float limit = engineSettings->drawbbDistance;
+    const std::string& solo = engineSettings->drawbbSolo;
+    for (const PolyMesh* mesh : level->polyMeshes) {
+        const BoundingBox& b = mesh->worldBounds;
+        const Vector3 centre((b.minX + b.maxX) * 0.5f, (b.minY + b.maxY) * 0.5f, (b.minZ + b.maxZ) * 0.5f);
+        const float d = (centre - eye).length();
+        const bool near = limit == 0.0f || d < limit || mesh->name == solo;
+        if (near && (solo.empty() || solo == mesh->name)) mesh->drawBounds();
+    }
+}
+
+void drawImplicitObjects() {
+    Level* level = currentLevel;
+    if (!level) return;
+    debugDrawState();
+    glColor4f(0.0f, 0.4f, 0.0f, 1.0f);
+    for (const Null* null : level->nulls) null->draw();
+    for (const Curve* curve : level->curves) curve->draw();
+    SceneNode::setMarks(&level->sceneGraph.root);
+    SceneNode::visitChildren(true, &level->sceneGraph.root, drawImplicitNode);
+}

@@ -1,0 +1,671 @@
+#include "render/passes/SceneDraw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "core/Angles.h"
+#include "core/EngineSettings.h"
+#include "core/Profiler.h"
+#include "core/ScriptMessages.h"
+#include "core/SortIds.h"
+#include "render/device/GlEntryPoints.h"
+#include "render/device/Hardware.h"
+#include "render/device/ShaderManager.h"
+#include "render/images/Textures.h"
+#include "render/passes/MaterialState.h"
+#include "render/passes/MeshDraw.h"
+#include "render/passes/MeshTriangles.h"
+#include "render/passes/Overlays.h"
+#include "render/passes/ShadedDraw.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+#include "scene/Material.h"
+#include "scene/PolyMesh.h"
+#include "scene/objects/Box.h"
+#include "scene/objects/Hair.h"
+#include "scene/objects/Instance.h"
+#include "scene/objects/Line.h"
+#include "scene/objects/Particle.h"
+#include "scene/objects/Point.h"
+#include "scene/objects/Sphere.h"
+
+int maxLights = 0;
+bool frustumFrozen = false;
+Matrix4 frozenFrustumMatrix;
+std::vector<PolyMesh*> transparentMeshes;
+
+namespace {
+
+bool staticListValid = false;
+// The light positions the static list holds: its polymeshes are recorded as the immediate
+// draw sends them, lights placed included.
+std::vector<float> staticListLights;
+bool modernListsBuilt = false;
+const Level* lastBuiltLevel = nullptr;
+bool sceneGraphDrawMode = false;
+// The "vbo" pipeline: the Level its material groups and lists were made for, and the
+// polymeshes and material indices the groups were made from.
+bool vboBuilt = false;
+const Level* vboLevel = nullptr;
+std::vector<std::pair<const PolyMesh*, int>> vboGroupedFrom;
+MeshTriangles vboTriangles;
+
+const std::string& optimize() {
+    static const std::string none;
+    return engineSettings ? engineSettings->optimize : none;
+}
+
+bool sceneGraphOn() { return engineSettings && engineSettings->sceneGraph; }
+
+// Texture matrix identity, cube maps and coordinate generation off on units 0 and 2,
+// then the modelview matrix (unit 2 stays active).
+void resetTextureUnitsForShadedDraw() {
+    forgetShadedState();
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    for (int unit : {0, 2}) {
+        if (!activeTextureUnit(unit)) continue;
+        glDisable(GL_TEXTURE_CUBE_MAP);
+        disableTexGen(true);
+    }
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void dropList(unsigned int& id) {
+    if (id != 0) glDeleteLists(id, 1);
+    id = 0;
+}
+
+// Compiles a new display list into id (deleting the one it held) from one polymesh.
+void compileMeshList(unsigned int& id, PolyMesh* mesh) {
+    dropList(id);
+    id = glGenLists(1);
+    const std::vector<PolyMesh*> one{mesh};
+    glNewList(id, GL_COMPILE);
+    drawObjectList(&one, false);
+    glEndList();
+}
+
+// The polymesh's display list, as a state list and a geometry list where it splits.
+void compileMeshLists(PolyMesh& mesh) {
+    dropWeldBuffers(mesh);
+    dropList(mesh.stateList);
+    mesh.listState.clear();
+    if (!currentLevel || !listStateSplits(mesh)) {
+        compileMeshList(mesh.displayList, &mesh);
+        return;
+    }
+    // Taken first: recording the state changes what it is taken from.
+    mesh.listState = listStateKey(mesh);
+    mesh.stateList = glGenLists(1);
+    glNewList(mesh.stateList, GL_COMPILE);
+    disableAllTextureUnits();
+    mesh.listUnit = recordMeshState(mesh);
+    glEndList();
+    mesh.listLightmapped = levelLightmap(*currentLevel, mesh.lightmapIndex, mesh.listLightmap);
+    dropList(mesh.displayList);
+    mesh.displayList = glGenLists(1);
+    glNewList(mesh.displayList, GL_COMPILE);
+    recordMeshGeometry(mesh);
+    glEndList();
+}
+
+void compileMesh(PolyMesh* mesh) {
+    if (mesh->batchCount < 2) {
+        compileMeshLists(*mesh);
+    } else {
+        dropWeldBuffers(*mesh);
+        mesh->batchDisplayLists.resize(static_cast<std::size_t>(mesh->batchCount), 0u);
+        for (int j = 0; j < mesh->batchCount; ++j) {
+            mesh->currentBatch = j;
+            compileMeshList(mesh->batchDisplayLists[static_cast<std::size_t>(j)], mesh);
+        }
+    }
+    mesh->compiled = true;
+}
+
+void drawMarkedMesh(int kind, void* object) {
+    if (kind == ObjectKind::PolyMesh && object) drawPolyMesh(*static_cast<PolyMesh*>(object), sceneGraphDrawMode);
+}
+
+template <void (*drawMesh)(PolyMesh&)>
+void drawMarkedMeshWith(int kind, void* object) {
+    if (!object) return;
+    if (kind == ObjectKind::Instance) {
+        auto* instance = static_cast<Instance*>(object);
+        const ObjectRef* link = instance->linked.get();
+        if (!link || link->kind != ObjectKind::PolyMesh || !link->object) return;
+        instance->applyOverrides();
+        // An override may change what the state of the linked polymesh is made from.
+        forgetShadedState();
+        drawMesh(*static_cast<PolyMesh*>(link->object));
+        forgetShadedState();
+        instance->restoreOverrides();
+    } else if (kind == ObjectKind::PolyMesh) {
+        drawMesh(*static_cast<PolyMesh*>(object));
+    }
+}
+
+void drawMarkedMeshShaded(int kind, void* object) { drawMarkedMeshWith<drawPolyMeshShaded>(kind, object); }
+void drawMarkedMeshBuffered(int kind, void* object) { drawMarkedMeshWith<drawPolyMeshBuffered>(kind, object); }
+
+void markNodes(const std::vector<PolyMesh*>& meshes) {
+    for (PolyMesh* mesh : meshes)
+        if (mesh->node) mesh->node->mark = true;
+}
+
+void markInstances(const Level& level) {
+    for (Instance* instance : level.instances)
+        if (instance->node) instance->node->mark = true;
+}
+
+void drawMeshList(const std::vector<PolyMesh*>& list, bool immediate) {
+    for (PolyMesh* mesh : list) drawPolyMesh(*mesh, immediate);
+}
+
+void drawMeshListThroughSceneGraph(Level& level, const std::vector<PolyMesh*>& list, bool immediate) {
+    SceneNode::clearMarks(&level.sceneGraph.root);
+    sceneGraphDrawMode = immediate;
+    markNodes(list);
+    SceneNode::visitChildren(false, &level.sceneGraph.root, drawMarkedMesh);
+}
+
+void boundingSphere(const PolyMesh& mesh, Vector3& centre, float& radius) {
+    const BoundingBox& b = mesh.worldBounds;
+    centre = Vector3((b.minX + b.maxX) * 0.5f, (b.minY + b.maxY) * 0.5f, (b.minZ + b.maxZ) * 0.5f);
+    radius = boxDiagonal(b) * 0.5f;
+}
+
+// P × V of the camera, read back from GL.
+Matrix4 clipMatrix(const Camera& camera) {
+    Matrix4 projection;
+    Matrix4 view;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    camera.multProjection();
+    glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    camera.applyView();
+    glGetFloatv(GL_MODELVIEW_MATRIX, view.m);
+    glPopMatrix();
+    return Matrix4::multiply(projection, view);
+}
+
+// A unit direction lying in the plane. The axis-reciprocal direction is not finite when a
+// normal component is zero; any perpendicular then serves.
+Vector3 inPlaneDirection(const Vector3& n) {
+    if (n.x != 0.0f && n.y != 0.0f && n.z != 0.0f) return Vector3(2.0f / n.x, -1.0f / n.y, -1.0f / n.z).normalized();
+    const Vector3 axis = std::fabs(n.x) < 0.9f ? Vector3(1.0f, 0.0f, 0.0f) : Vector3(0.0f, 1.0f, 0.0f);
+    return n.cross(axis).normalized();
+}
+
+void drawFrustumPlanes(const FrustumPlane planes[6]) {
+    debugDrawState();
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glPointSize(10.0f);
+    for (int k = 0; k < 6; ++k) {
+        const FrustumPlane& p = planes[k];
+        glColor4f(static_cast<float>(k % 7) / 9.0f, static_cast<float>(k + 1) / 9.0f, static_cast<float>(k + 2) / 9.0f,
+                  1.0f);
+        const Vector3 n(p.a, p.b, p.c);
+        const Vector3 p0 = n * -p.d;
+        const Vector3 u = inPlaneDirection(n) * 10.0f;
+        const Vector3 w = (inPlaneDirection(n).cross(n)) * 10.0f;
+        const Vector3 corners[4][2] = {{u, w}, {-u, -w}, {u, -w}, {-u, w}};
+        glBegin(GL_TRIANGLES);
+        for (const auto& pair : corners) {
+            glVertex3f(p0.x, p0.y, p0.z);
+            glVertex3f(p0.x + pair[0].x, p0.y + pair[0].y, p0.z + pair[0].z);
+            glVertex3f(p0.x + pair[1].x, p0.y + pair[1].y, p0.z + pair[1].z);
+        }
+        glEnd();
+    }
+    glPointSize(1.0f);
+    glEnable(GL_CULL_FACE);
+}
+
+template <typename T>
+void drawVisible(const std::vector<T*>& list) {
+    for (T* object : list)
+        if (object->visible) object->draw();
+}
+
+// The 3D kinds other than polymeshes, in their fixed order.
+void drawOtherKinds(const Level& level) {
+    drawVisible(level.hair);
+    drawVisible(level.points);
+    drawVisible(level.lines);
+    for (const Sphere* disk : level.disks)
+        if (disk->visible) Disk::draw(*disk);
+    drawVisible(level.spheres);
+    drawVisible(level.boxes);
+    drawVisible(level.particles);
+}
+
+void drawDebugViews() {
+    if (!engineSettings) return;
+    if (engineSettings->normals) drawNormals();
+    if (engineSettings->drawbb) drawBoundingBoxes();
+    if (engineSettings->drawImplicit) drawImplicitObjects();
+}
+
+}  // namespace
+
+void frustumPlanes(const Matrix4& clip, FrustumPlane planes[6]) {
+    const auto row = [&](int i) { return Vector4(clip.m[i], clip.m[4 + i], clip.m[8 + i], clip.m[12 + i]); };
+    const Vector4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    const auto minus = [](const Vector4& a, const Vector4& b) { return a + b * -1.0f; };
+    const Vector4 rows[6] = {minus(r3, r0), r3 + r0, r3 + r1, minus(r3, r1), minus(r3, r2), r3 + r2};
+    for (int k = 0; k < 6; ++k) {
+        const Vector4& r = rows[k];
+        const float length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+        planes[k] = {r.x / length, r.y / length, r.z / length, r.w / length};
+    }
+}
+
+bool sphereOutside(const FrustumPlane planes[6], const Vector3& c, float radius) {
+    for (int k = 0; k < 6; ++k) {
+        const FrustumPlane& p = planes[k];
+        if (p.a * c.x + p.b * c.y + p.c * c.z + p.d <= -radius) return true;
+    }
+    return false;
+}
+
+void disableAllTextureUnits() {
+    disableTextureUnits(0, 0, true);
+    disableTextureUnits(1, 1, false);
+    disableTextureUnits(2, 2, true);
+    disableTextureUnits(3, 8, false);
+}
+
+void drawObjectList(const std::vector<PolyMesh*>* list, bool immediate) {
+    if (!list) {
+        ScriptMessages::instance().add("drawarray NULL call");
+        return;
+    }
+    disableAllTextureUnits();
+    Level* level = currentLevel;
+    if (!level) return;
+    if (sceneGraphOn() && immediate) {
+        drawMeshListThroughSceneGraph(*level, *list, immediate);
+    } else {
+        drawMeshList(*list, immediate);
+    }
+}
+
+void buildStaticList() {
+    Level* level = currentLevel;
+    if (!level) return;
+    if (level->staticList != 0) glDeleteLists(level->staticList, 1);
+    level->staticList = glGenLists(1);
+    staticListLights = placedLightPositions();
+    glNewList(level->staticList, GL_COMPILE);
+    drawObjectList(&level->staticMeshes, true);
+    glEndList();
+}
+
+void drawStaticList() {
+    Level* level = currentLevel;
+    if (level && !level->polyMeshes.empty()) glCallList(level->staticList);
+}
+
+void rebuildStaticList() {
+    Level* level = currentLevel;
+    if (!level) return;
+    buildStaticList();
+    staticListValid = true;
+    lastBuiltLevel = level;
+    for (PolyMesh* mesh : level->opaqueMeshes) mesh->changed = true;
+}
+
+void invalidateStaticList() { staticListValid = false; }
+
+void compileObjectLists() {
+    Level* level = currentLevel;
+    if (!level) return;
+    for (PolyMesh* mesh : level->opaqueMeshes)
+        if (!mesh->compiled || mesh->changed) compileMesh(mesh);
+}
+
+void compileStaticMeshLists() {
+    Level* level = currentLevel;
+    if (!level) return;
+    // The list a polymesh held for another Level's build is replaced, not left behind.
+    for (PolyMesh* mesh : level->staticMeshes) compileMeshLists(*mesh);
+    for (PolyMesh* mesh : level->staticMeshes) mesh->compiled = true;
+}
+
+void compileTransparentLists() {
+    Level* level = currentLevel;
+    if (!level) return;
+    for (PolyMesh* mesh : level->transparentMeshes) {
+        if (mesh->compiled && ((mesh->flags & PolyMesh::flagStatic) || !mesh->changed)) continue;
+        compileMeshLists(*mesh);
+        mesh->compiled = true;
+    }
+}
+
+void drawListPipeline() {
+    Level* level = currentLevel;
+    if (!level) return;
+    resetTextureUnitsForShadedDraw();
+    if (!sceneGraphOn()) {
+        for (PolyMesh* mesh : level->opaqueMeshes) drawPolyMeshShaded(*mesh);
+        return;
+    }
+    SceneNode::clearMarks(&level->sceneGraph.root);
+    markNodes(level->opaqueMeshes);
+    markInstances(*level);
+    SceneNode::visitChildren(false, &level->sceneGraph.root, drawMarkedMeshShaded);
+}
+
+namespace {
+
+// The planes the opaque pass culls by: the camera's, or the frozen ones.
+void cullingPlanes(const Camera& camera, FrustumPlane planes[6]) {
+    Matrix4 clip = clipMatrix(camera);
+    if (camera.freezeFrustum) {
+        if (!frustumFrozen) {
+            frozenFrustumMatrix = clip;
+            frustumFrozen = true;
+        }
+        clip = frozenFrustumMatrix;
+    } else {
+        frustumFrozen = false;
+    }
+    frustumPlanes(clip, planes);
+    if (engineSettings && engineSettings->frustumDebug) drawFrustumPlanes(planes);
+}
+
+// Marks the nodes of the opaque, static and instance objects in view; the profiler's "sort"
+// stops here.
+void markVisibleNodes(Level& level, const FrustumPlane planes[6]) {
+    Vector3 centre;
+    float radius = 0.0f;
+    SceneNode::clearMarks(&level.sceneGraph.root);
+    markNodes(level.opaqueMeshes);
+    markNodes(level.staticMeshes);
+    markInstances(level);
+    for (PolyMesh* mesh : level.polyMeshes) {
+        if (!mesh->node || !mesh->node->mark) continue;
+        boundingSphere(*mesh, centre, radius);
+        if (sphereOutside(planes, centre, radius)) mesh->node->mark = false;
+    }
+    profiler.stop("sort", false);
+}
+
+}  // namespace
+
+void drawModernPipeline() {
+    Level* level = currentLevel;
+    if (!level || !level->camera) return;
+    if (!modernListsBuilt || level != lastBuiltLevel) {
+        compileStaticMeshLists();
+        modernListsBuilt = true;
+        lastBuiltLevel = level;
+    }
+    compileObjectLists();
+
+    profiler.start("sort");
+    resetTextureUnitsForShadedDraw();
+    const Camera& camera = *level->camera;
+    FrustumPlane planes[6];
+    cullingPlanes(camera, planes);
+
+    Vector3 centre;
+    float radius = 0.0f;
+    if (sceneGraphOn()) {
+        markVisibleNodes(*level, planes);
+        SceneNode::visitChildren(false, &level->sceneGraph.root, drawMarkedMeshShaded);
+        return;
+    }
+
+    const Vector3 eye = Vector3::fromVector3d(camera.pos);
+    std::vector<SortPair> pairs;
+    pairs.reserve(level->polyMeshes.size());
+    for (std::size_t i = 0; i < level->polyMeshes.size(); ++i) {
+        const PolyMesh& mesh = *level->polyMeshes[i];
+        if ((mesh.flags & PolyMesh::flagTransparent) || !mesh.visible || !mesh.compiled) continue;
+        boundingSphere(mesh, centre, radius);
+        if (sphereOutside(planes, centre, radius)) continue;
+        const Vector3 offset = centre - eye;
+        pairs.push_back({static_cast<float>(i), offset.dot(offset)});
+    }
+    const std::vector<int> order = sortIdsByKey(pairs, true);
+    profiler.stop("sort", false);
+    for (int i : order) drawPolyMeshShaded(*level->polyMeshes[static_cast<std::size_t>(i)]);
+}
+
+std::vector<std::vector<PolyMesh*>*> collectMaterialGroups(std::map<int, std::vector<PolyMesh*>>& groups) {
+    std::vector<std::vector<PolyMesh*>*> lists;
+    lists.reserve(groups.size());
+    for (auto& [key, list] : groups) {
+        (void)key;
+        lists.push_back(&list);
+    }
+    return lists;
+}
+
+namespace {
+
+bool buffersUsable() {
+    return hardware.vbo && glGenBuffersARB && glBindBufferARB && glBufferDataARB && glBufferSubDataARB;
+}
+
+// Fills the polymesh's vertex buffer again when its vertices changed since it was filled:
+// the triangles' indices first, then the distinct vertices.
+void refreshVertexBuffer(PolyMesh& mesh) {
+    if (mesh.vertexBuffer != 0 && !mesh.vertexBufferStale && mesh.vertexBufferSource == mesh.vertexCount) return;
+    meshTriangles(mesh, vboTriangles);
+    if (mesh.vertexBuffer == 0) glGenBuffersARB(1, &mesh.vertexBuffer);
+    const auto indexBytes = static_cast<GLsizeiptrARB>(vboTriangles.indices.size() * sizeof(std::uint32_t));
+    const auto vertexBytes = static_cast<GLsizeiptrARB>(vboTriangles.vertices.size() * sizeof(float));
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.vertexBuffer);
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, indexBytes + vertexBytes, nullptr, GL_STATIC_DRAW_ARB);
+    glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, indexBytes, vboTriangles.indices.data());
+    glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, indexBytes, vertexBytes, vboTriangles.vertices.data());
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    mesh.vertexBufferCount = static_cast<int>(vboTriangles.indices.size());
+    mesh.vertexBufferSource = mesh.vertexCount;
+    mesh.vertexBufferStale = false;
+}
+
+}  // namespace
+
+void buildVboPipeline() {
+    Level* level = currentLevel;
+    if (!level || !buffersUsable()) return;
+    const bool levelSwitched = level != vboLevel;
+    std::size_t grouped = 0;
+    for (const auto& [key, list] : level->materialDrawLists) {
+        (void)key;
+        grouped += list.size();
+    }
+    bool regroup = !vboBuilt || levelSwitched || grouped != level->polyMeshes.size() ||
+                   vboGroupedFrom.size() != level->polyMeshes.size();
+    for (std::size_t i = 0; !regroup && i < level->polyMeshes.size(); ++i) {
+        const PolyMesh* mesh = level->polyMeshes[i];
+        regroup = vboGroupedFrom[i].first != mesh || vboGroupedFrom[i].second != mesh->materialIndex;
+    }
+    if (regroup) {
+        level->materialDrawLists.clear();
+        vboGroupedFrom.clear();
+        for (PolyMesh* mesh : level->polyMeshes) {
+            level->materialDrawLists[mesh->materialIndex].push_back(mesh);
+            vboGroupedFrom.emplace_back(mesh, mesh->materialIndex);
+        }
+        vboBuilt = true;
+        vboLevel = level;
+    }
+
+    // Polymeshes drawn with programs, a reflection map or batches keep their display lists,
+    // compiled when "modern" compiles them.
+    for (PolyMesh* mesh : level->opaqueMeshes) {
+        if (!drawsFromBuffer(*mesh)) {
+            if (!mesh->compiled || mesh->changed) compileMesh(mesh);
+        } else if (mesh->changed) {
+            // "modern" compiles a changed polymesh in the frame of the change.
+            mesh->compiled = false;
+        }
+    }
+    for (PolyMesh* mesh : level->staticMeshes) {
+        if (drawsFromBuffer(*mesh) || (mesh->compiled && !levelSwitched)) continue;
+        compileMeshLists(*mesh);
+        mesh->compiled = true;
+    }
+    for (std::vector<PolyMesh*>* group : collectMaterialGroups(level->materialDrawLists))
+        for (PolyMesh* mesh : *group)
+            if (!(mesh->flags & PolyMesh::flagTransparent) && drawsFromBuffer(*mesh)) refreshVertexBuffer(*mesh);
+    vboTriangles = {};
+}
+
+void drawVboPipeline() {
+    Level* level = currentLevel;
+    if (!vboBuilt || !level || level != vboLevel || !level->camera) return;
+    profiler.start("sort");
+    resetTextureUnitsForShadedDraw();
+    FrustumPlane planes[6];
+    cullingPlanes(*level->camera, planes);
+    if (sceneGraphOn()) {
+        markVisibleNodes(*level, planes);
+        SceneNode::visitChildren(false, &level->sceneGraph.root, drawMarkedMeshBuffered);
+    } else {
+        profiler.stop("sort", false);
+        // Group by group, so that the material's state is set once for its polymeshes.
+        Vector3 centre;
+        float radius = 0.0f;
+        for (std::vector<PolyMesh*>* group : collectMaterialGroups(level->materialDrawLists)) {
+            for (PolyMesh* mesh : *group) {
+                if ((mesh->flags & PolyMesh::flagTransparent) || !mesh->visible) continue;
+                boundingSphere(*mesh, centre, radius);
+                if (sphereOutside(planes, centre, radius)) continue;
+                drawPolyMeshBuffered(*mesh);
+            }
+        }
+    }
+    forgetShadedState();
+}
+
+void drawScene() {
+    Level* level = currentLevel;
+    if (!level) return;
+    // Lightmaps a script set before a GL context existed load before their first draw.
+    loadWaitingLightmaps(*level);
+    glFrontFace(GL_CCW);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_NORMALIZE);
+    level->fog.apply();
+
+    const std::string& pipeline = optimize();
+    if (pipeline == "none") {
+        drawObjectList(&level->staticMeshes, true);
+        drawObjectList(&level->opaqueMeshes, true);
+    } else if (pipeline == "list") {
+        // A Level that took the address of a deleted one holds no list yet.
+        // A light that moved is placed anew in a list rebuilt for it.
+        if (!staticListValid || level != lastBuiltLevel || level->staticList == 0 ||
+            staticListLights != placedLightPositions()) {
+            buildStaticList();
+            staticListValid = true;
+            lastBuiltLevel = level;
+        }
+        drawStaticList();
+        compileObjectLists();
+        drawListPipeline();
+    } else if (pipeline == "modern") {
+        drawModernPipeline();
+    } else if (pipeline == "vbo") {
+        // Without buffer objects "vbo" draws as "modern" does.
+        if (buffersUsable()) {
+            buildVboPipeline();
+            drawVboPipeline();
+        } else {
+            drawModernPipeline();
+        }
+    }
+
+    drawOtherKinds(*level);
+    drawDebugViews();
+    if (level->water) {
+        drawTransparent(level->water->pos.y, 0, false);
+    } else if (ReflectionPassScope::depth > 0) {
+        drawTransparent(0.0f, 0, true);
+    }
+}
+
+void drawTransparent(float waterHeight, int pass, bool noWater) {
+    transparentMeshes.clear();
+    Level* level = currentLevel;
+    if (!level || !level->camera) return;
+    const Camera& camera = *level->camera;
+    const Vector3 eye = Vector3::fromVector3d(camera.pos);
+    const Vector3 view =
+        directionFromAngles(static_cast<float>(camera.rot.x), static_cast<float>(camera.rot.y));
+    const bool abovePass = pass != 0;
+
+    std::vector<SortPair> pairs;
+    for (PolyMesh* mesh : level->transparentMeshes) {
+        const Material* material = mesh->material(*level);
+        if (!mesh->visible || !material || !(material->diffuse.w > 0.0f) || (mesh->flags & PolyMesh::flagWater))
+            continue;
+        const float key = mesh->worldBounds.nearestCornerDistance(view, eye);
+        const bool chosen = noWater     ? true
+                            : abovePass ? mesh->pos.y >= waterHeight && key > 0.0f
+                                        : mesh->pos.y < waterHeight;
+        if (!chosen) continue;
+        pairs.push_back({static_cast<float>(transparentMeshes.size()), key});
+        transparentMeshes.push_back(mesh);
+    }
+    if (pairs.empty()) return;
+    const std::vector<int> order = sortIdsByKey(pairs, false);
+
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    shaderManager.unbindAll();
+
+    const std::string& pipeline = optimize();
+    if (pipeline == "none") {
+        for (int i : order) {
+            PolyMesh* mesh = transparentMeshes[static_cast<std::size_t>(i)];
+            resetTextureUnitsForShadedDraw();
+            const Material* material = mesh->material(*level);
+            if (material && (material->flags & 0x2)) setupReflectionMap(*mesh);
+            const std::vector<PolyMesh*> one{mesh};
+            drawObjectList(&one, true);
+        }
+    } else if (pipeline == "list" || pipeline == "modern" || pipeline == "vbo") {
+        compileTransparentLists();
+        for (int i : order) {
+            PolyMesh* mesh = transparentMeshes[static_cast<std::size_t>(i)];
+            resetTextureUnitsForShadedDraw();
+            const Material* material = mesh->material(*level);
+            if (material && (material->flags & 0x2)) setupReflectionMap(*mesh);
+            glMatrixMode(GL_MODELVIEW);
+            placeObjectLights();
+            glPushMatrix();
+            applyMeshTransform(*mesh);
+            const bool fitted = mesh->ownFarPlane;
+            if (fitted) {
+                const float d = cameraDistance(camera, *mesh);
+                const float g = boxDiagonal(mesh->worldBounds);
+                pushFittedProjection(*level->camera, std::max(d - g, 1.0f), d + g);
+            }
+            callMeshLists(*mesh);
+            if (fitted) popFittedProjection();
+            glPopMatrix();
+        }
+    }
+    glDepthMask(GL_TRUE);
+}

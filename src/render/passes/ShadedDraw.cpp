@@ -1,0 +1,231 @@
+#include "render/passes/ShadedDraw.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/Angles.h"
+#include "core/EngineSettings.h"
+#include "render/device/GlEntryPoints.h"
+#include "render/passes/MaterialState.h"
+#include "render/passes/MeshDraw.h"
+#include "render/passes/MeshTriangles.h"
+#include "render/passes/SceneDraw.h"
+#include "scene/Camera.h"
+#include "scene/Level.h"
+#include "scene/Material.h"
+#include "scene/PolyMesh.h"
+
+namespace {
+
+constexpr float radiansPerDegree = 3.14159265f / 180.0f;
+
+// The key of the state list that set the state now in effect, or null when it is unknown;
+// the lightmap a split list's draw bound on unit 1, when known.
+const std::vector<std::uint32_t>* stateInEffect = nullptr;
+bool lightmapKnown = false;
+unsigned int lightmapInEffect = 0;
+// The material and lightmap presence whose state a buffered draw set last, when nothing has
+// changed it since; the texture unit that state left active.
+bool bufferedStateKnown = false;
+int bufferedMaterial = 0;
+bool bufferedLightmapped = false;
+int bufferedUnit = 0;
+
+// The split lists' lightmap on unit 1, then the unit the state list left active; nothing when
+// it is bound already.
+void bindListLightmap(const PolyMesh& mesh) {
+    if (!mesh.listLightmapped || (lightmapKnown && lightmapInEffect == mesh.listLightmap)) return;
+    if (!activeTextureUnit(1)) return;
+    glBindTexture(GL_TEXTURE_2D, mesh.listLightmap);
+    activeTextureUnit(mesh.listUnit);
+    lightmapKnown = true;
+    lightmapInEffect = mesh.listLightmap;
+}
+
+void applyPlainTransform(const PolyMesh& mesh) {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (mesh.rotMode == "local") {
+        glTranslatef(mesh.pos.x, mesh.pos.y, mesh.pos.z);
+        // The y and z turns go about the axes that the earlier turns have moved.
+        const Vector3 a = rotateAboutX(Vector3(0.0f, 1.0f, 0.0f), mesh.rot.x);
+        const Vector3 b = rotateAboutY(rotateAboutX(Vector3(0.0f, 0.0f, 1.0f), mesh.rot.x), mesh.rot.y);
+        glRotatef(mesh.rot.z, b.x, b.y, b.z);
+        glRotatef(mesh.rot.y, a.x, a.y, a.z);
+        glRotatef(mesh.rot.x, 1.0f, 0.0f, 0.0f);
+        glScalef(mesh.scale.x, mesh.scale.y, mesh.scale.z);
+    } else {
+        applyMeshTransform(mesh);
+    }
+}
+
+}  // namespace
+
+void forgetShadedState() {
+    stateInEffect = nullptr;
+    lightmapKnown = false;
+    bufferedStateKnown = false;
+}
+
+void callMeshLists(const PolyMesh& mesh) {
+    forgetShadedState();
+    if (mesh.stateList != 0) {
+        glCallList(mesh.stateList);
+        bindListLightmap(mesh);
+    }
+    glCallList(mesh.displayList);
+    drawWeldedGeometry(mesh);
+    forgetShadedState();
+}
+
+Vector3 rotateAboutX(const Vector3& v, float angle) {
+    const float r = std::sqrt(v.y * v.y + v.z * v.z);
+    const float theta = (angleBetween2d(0.0f, -1.0f, v.y, -v.z) + angle) * radiansPerDegree;
+    return Vector3(v.x, -r * std::sin(theta), -r * std::cos(theta));
+}
+
+Vector3 rotateAboutY(const Vector3& v, float angle) {
+    const float r = std::sqrt(v.x * v.x + v.z * v.z);
+    const float theta = (angleBetween2d(0.0f, -1.0f, -v.z, v.x) + angle) * radiansPerDegree;
+    return Vector3(r * std::cos(theta), v.y, -r * std::sin(theta));
+}
+
+void drawPolyMeshShaded(PolyMesh& mesh) {
+    Level* level = currentLevel;
+    if (!level) return;
+    bufferedStateKnown = false;
+    const Material* material = mesh.material(*level);
+    const ShaderConditions conditions = shaderConditions(mesh, material);
+    // Under the caller's modelview (the parent's frame), as the immediate draw places them:
+    // the lists hold no light position, so the lights stay put while the polymesh turns.
+    if (mesh.visible) placeObjectLights();
+    const bool programs = bindShadedPrograms(mesh, conditions);
+    if (!programs) applyPlainTransform(mesh);
+    const bool reflection = material && (material->flags & 0x2);
+    if (reflection) setupReflectionMap(mesh);
+    // Nothing but the transform is set around the list.
+    const bool plain = !programs && !reflection;
+    if (!plain) forgetShadedState();
+
+    Camera* camera = level->camera;
+    const bool fitted = mesh.ownFarPlane && camera;
+    if (fitted) {
+        const float d = cameraDistance(*camera, mesh);
+        const float g = boxDiagonal(mesh.worldBounds);
+        pushFittedProjection(*camera, std::max(d - g, 1.0f), d + 2.0f * g);
+    }
+    if (mesh.visible) {
+        const bool batched = mesh.batchCount >= 2 && mesh.currentBatch >= 0 &&
+                             static_cast<std::size_t>(mesh.currentBatch) < mesh.batchDisplayLists.size();
+        if (batched) {
+            glCallList(mesh.batchDisplayLists[static_cast<std::size_t>(mesh.currentBatch)]);
+            forgetShadedState();
+        } else if (mesh.stateList == 0) {
+            glCallList(mesh.displayList);
+            drawWeldedGeometry(mesh);
+            forgetShadedState();
+        } else {
+            if (!(stateInEffect && *stateInEffect == mesh.listState)) glCallList(mesh.stateList);
+            bindListLightmap(mesh);
+            glCallList(mesh.displayList);
+            drawWeldedGeometry(mesh);
+            stateInEffect = &mesh.listState;
+        }
+    }
+    if (!plain) forgetShadedState();
+    if (fitted) popFittedProjection();
+
+    if (programs) {
+        restoreShadedPrograms(mesh, conditions);
+    } else {
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+}
+
+bool drawsFromBuffer(const PolyMesh& mesh) {
+    return !(engineSettings && engineSettings->wireframe) && listStateSplits(mesh);
+}
+
+void drawPolyMeshBuffered(PolyMesh& mesh) {
+    Level* level = currentLevel;
+    if (!level) return;
+    if (mesh.vertexBuffer == 0 || !drawsFromBuffer(mesh)) {
+        if (mesh.compiled) drawPolyMeshShaded(mesh);
+        return;
+    }
+    if (!mesh.visible) return;
+    placeObjectLights();
+    applyPlainTransform(mesh);
+
+    // The state a split list of the polymesh records, set only when the one set last differs:
+    // within a frame it follows from the material and whether a lightmap is bound.
+    unsigned int lightmap = 0;
+    const bool lightmapped = levelLightmap(*level, mesh.lightmapIndex, lightmap);
+    if (!(bufferedStateKnown && bufferedMaterial == mesh.materialIndex && bufferedLightmapped == lightmapped)) {
+        forgetShadedState();
+        disableAllTextureUnits();
+        bufferedUnit = recordMeshState(mesh);
+        bufferedStateKnown = true;
+        bufferedMaterial = mesh.materialIndex;
+        bufferedLightmapped = lightmapped;
+    }
+    stateInEffect = nullptr;
+    if (lightmapped && !(lightmapKnown && lightmapInEffect == lightmap) && activeTextureUnit(1)) {
+        glBindTexture(GL_TEXTURE_2D, lightmap);
+        activeTextureUnit(bufferedUnit);
+        lightmapKnown = true;
+        lightmapInEffect = lightmap;
+    }
+
+    Camera* camera = level->camera;
+    const bool fitted = mesh.ownFarPlane && camera;
+    if (fitted) {
+        const float d = cameraDistance(*camera, mesh);
+        const float g = boxDiagonal(mesh.worldBounds);
+        pushFittedProjection(*camera, std::max(d - g, 1.0f), d + 2.0f * g);
+    }
+    const bool fogOff = mesh.noFog && level->fog.on;
+    if (fogOff) glDisable(GL_FOG);
+
+    // The buffer holds the indices, then the vertices.
+    constexpr GLsizei stride = static_cast<GLsizei>(meshTriangleFloats * sizeof(float));
+    const std::size_t vertexStart = static_cast<std::size_t>(mesh.vertexBufferCount) * sizeof(std::uint32_t);
+    const auto at = [&](std::size_t floats) { return reinterpret_cast<const void*>(vertexStart + floats * sizeof(float)); };
+    const bool secondUnit = textureUnitCount() > 1 && glClientActiveTextureARB;
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.vertexBuffer);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.vertexBuffer);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, at(0));
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, stride, at(3));
+    if (secondUnit) {
+        glClientActiveTextureARB(GL_TEXTURE1_ARB);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, stride, at(8));
+        glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, stride, at(6));
+    glDrawElements(GL_TRIANGLES, mesh.vertexBufferCount, GL_UNSIGNED_INT, nullptr);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (secondUnit) {
+        glClientActiveTextureARB(GL_TEXTURE1_ARB);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+
+    if (fogOff) glEnable(GL_FOG);
+    if (fitted) popFittedProjection();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
