@@ -1,0 +1,6 @@
+#include "scene/LevelWork.h"
+
+LevelWork& levelWork() {
+    static LevelWork work;
+    return work;
+}
