@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/InstanceCounter.h"
+#include "platform/Memory.h"
 #include "render/images/Bmp.h"
 #include "render/images/Jpg.h"
 #include "render/images/Tga.h"
@@ -35,7 +36,10 @@ void ImageData::releasePixels() {
 
 unsigned char* allocatePixels(std::size_t size) {
     if (size == 0) return nullptr;
-    return new (std::nothrow) unsigned char[size];
+    // A large picture is written once, right after this: huge pages spare a fault per 4 KiB.
+    unsigned char* pixels = new (std::nothrow) unsigned char[size];
+    platform::adviseLargeBlock(pixels, size);
+    return pixels;
 }
 
 void freePixels(unsigned char* pixels) { delete[] pixels; }
