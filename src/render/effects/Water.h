@@ -19,7 +19,7 @@ struct WaterState {
     int noBiasFragmentShader = -1;
     int noBiasVertexShader = -1;
     uint32_t texture = 0;
-    // The first frame of each draw shows the coordinates as they are, without a scroll.
+    // True until the first programmed (fixed) draw, which leaves the coordinates unscrolled.
     bool animationPending = true;
     bool fixedAnimationPending = true;
 };
