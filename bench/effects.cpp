@@ -16,11 +16,9 @@
 #include "ScratchFolder.h"
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
+#include "render/RenderState.h"
 #include "render/device/Extensions.h"
 #include "render/device/Hardware.h"
-#include "render/effects/Effects.h"
-#include "render/effects/Reflection.h"
-#include "render/effects/Water.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -72,10 +70,11 @@ int main() {
     hardware.fragmentProgram = hardware.vertexProgram = true;
     glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
     glDepthFunc(GL_LEQUAL);
-    initWater();
-    initReflection();
-    initGlow();
-    initBlur();
+    RenderState render;
+    initWater(render.water);
+    initReflection(render.reflection);
+    initGlow(render.effects);
+    initBlur(render.effects);
 
     registerMaterialTable();
     Level level;
@@ -101,13 +100,13 @@ int main() {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         camera.applyProjection();
         camera.applyView();
-        if (lake) renderWaterReflection();
-        if (mirror) renderReflectionTextures();
+        if (lake) renderWaterReflection(render.water);
+        if (mirror) renderReflectionTextures(render.reflection);
         drawScene();
-        if (mirror) renderReflectiveObjects();
-        if (lake) renderWater();
-        if (s.blurOn) renderBlur();
-        if (s.glowOn) renderGlow();
+        if (mirror) renderReflectiveObjects(render.reflection);
+        if (lake) renderWater(render.water);
+        if (s.blurOn) renderBlur(render.effects);
+        if (s.glowOn) renderGlow(render.effects);
     };
     // Each setting's best over several rounds, the settings taking turns: a frame time this
     // short drifts with the machine, and the plain frame is the reference of every ratio.

@@ -13,6 +13,7 @@
 #include "levelfile/LevelLoad.h"
 #include "media/Audio.h"
 #include "platform/Events.h"
+#include "render/RenderState.h"
 #include "render/device/Hardware.h"
 #include "render/effects/Effects.h"
 #include "render/effects/Reflection.h"
@@ -64,7 +65,7 @@ void updateFrame() {
 }
 
 // Every drawing pass of an unpaused frame, in order.
-static void drawFrame() {
+static void drawFrame(RenderState& render) {
     const EngineSettings& settings = *engineSettings;
     clearLevelBackground();
 
@@ -83,23 +84,23 @@ static void drawFrame() {
 
     const bool programs = hardware.fragmentProgram;
     const bool reflective = level != nullptr && !level->reflectiveMeshes.empty();
-    if (settings.water == "best" && programs) renderWaterReflection();
-    if (reflective && programs) renderReflectionTextures();
+    if (settings.water == "best" && programs) renderWaterReflection(render.water);
+    if (reflective && programs) renderReflectionTextures(render.reflection);
 
     drawScene();
 
     if (reflective) {
         if (programs && settings.reflect == "best") {
-            renderReflectiveObjects();
+            renderReflectiveObjects(render.reflection);
         } else if (settings.reflect == "bad") {
             renderReflectiveObjectsFixed();
         }
     }
 
     if (settings.water == "best" && programs) {
-        renderWater();
+        renderWater(render.water);
     } else if (settings.water == "best" || settings.water == "good" || settings.water == "bad") {
-        renderWaterFixed();
+        renderWaterFixed(render.water);
     }
 
     if (level != nullptr && level->water != nullptr) {
@@ -111,8 +112,8 @@ static void drawFrame() {
 
     if (settings.glowPanels) drawLayer2d();
     profiler.start("glow");
-    if (settings.blurOn) renderBlur();
-    if (settings.glowOn) renderGlow();
+    if (settings.blurOn) renderBlur(render.effects);
+    if (settings.glowOn) renderGlow(render.effects);
     profiler.stop("glow", false);
     if (!settings.glowPanels) drawLayer2d();
 
@@ -120,9 +121,9 @@ static void drawFrame() {
     profiler.stop("render", false);
 }
 
-void renderFrame() {
+void renderFrame(RenderState& render) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!engineSettings->paused) drawFrame();
+    if (!engineSettings->paused) drawFrame(render);
     profiler.start("overhead");
 
     limitFrameRate();

@@ -24,6 +24,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "render/RenderState.h"
 #include "render/device/Extensions.h"
 #include "render/device/GlTable.h"
 #include "render/device/Hardware.h"
@@ -103,7 +104,7 @@ void classifyStartFile(const std::string& startFile, EngineSettings& settings) {
 namespace {
 
 struct RegistrarStep {
-    bool (*registrar)();
+    std::function<bool()> registrar;
     const char* successLine;  // null: the step logs nothing
     const char* failureText;
 };
@@ -114,14 +115,15 @@ bool registerLevel() {
 
 }  // namespace
 
-bool initScriptLibraries() {
+bool initScriptLibraries(RenderState& render) {
     Logger& log = Logs::instance();
     log.write("START SCRIPT INIT");
 
-    static const RegistrarStep steps[] = {
+    const RegistrarStep steps[] = {
         {registerEngineTable, "engine init success", "error: could not init engine"},
         {registerLevel, "level init success", "script error: could not init level"},
-        {registerWaterTable, "water init success", "water script error: init error"},
+        {[&render] { return registerWaterTable(render.water); }, "water init success",
+         "water script error: init error"},
         {Audio::registerScript, "audio init success", "audio script error: init error"},
         {registerShaderTable, "shader init success", "shader script error: init error"},
         {registerMouseTable, "mouse init success", "mouse script error: init error"},
@@ -161,8 +163,8 @@ bool initScriptLibraries() {
     return true;
 }
 
-bool initScripts() {
-    if (!initScriptLibraries()) {
+bool initScripts(RenderState& render) {
+    if (!initScriptLibraries(render)) {
         reportError("script init error");
         return false;
     }
@@ -200,7 +202,7 @@ bool step(bool succeeded, const char* successLine, const char* failureText) {
 
 }  // namespace
 
-bool initializeEngine(GLWindow&) {
+bool initializeEngine(GLWindow&, RenderState& render) {
     Logger& log = Logs::instance();
     log.write("START INITIALIZE");
     setFixedGlState();
@@ -230,12 +232,12 @@ bool initializeEngine(GLWindow&) {
     }
 
     if (!step(initPhysics(), "physics init success", "physics error: init error") ||
-        !step(initWater(), "water init success", "water error: init error") ||
-        !step(initReflection(), "reflective Objects init success",
+        !step(initWater(render.water), "water init success", "water error: init error") ||
+        !step(initReflection(render.reflection), "reflective Objects init success",
               "reflective Objects error: init error") ||
-        !step(initGlow(), "glow init success", "glow error: init error") ||
-        !step(initBlur(), "blur init success", "blur error: init error") ||
-        !step(loadBuiltinShaders(), "draw init success", "draw init error")) {
+        !step(initGlow(render.effects), "glow init success", "glow error: init error") ||
+        !step(initBlur(render.effects), "blur init success", "blur error: init error") ||
+        !step(loadBuiltinShaders(shaderManager), "draw init success", "draw init error")) {
         return false;
     }
     // A level viewer has no user script, so no main() to call. The box of a failed main()
@@ -358,7 +360,7 @@ bool runStage(const std::function<void()>& stage) {
     return false;
 }
 
-void pumpMessages() {
+void pumpMessages(RenderState& render) {
     platform::WindowEvent event;
     for (;;) {
         profiler.start("os");
@@ -376,7 +378,7 @@ void pumpMessages() {
         }
         profiler.stop("os", false);
         updateFrame();
-        renderFrame();
+        renderFrame(render);
         profiler.start("swap");
         platform::swapBuffers(glWindow.hWnd);
         profiler.stop("swap", false);
@@ -387,7 +389,7 @@ namespace {
 
 // Window passes until the window is closed; a full-screen toggle ends a pass with
 // keepRunning still set. The exit status: 1 when a window or an engine start failed.
-int runWindowLoop() {
+int runWindowLoop(RenderState& render) {
     int status = 0;
     while (keepRunning) {
         glWindow.fullScreen = createFullScreen;
@@ -399,10 +401,10 @@ int runWindowLoop() {
         }
         bool started = false;
         const bool ran = runStage([&] {
-            started = initializeEngine(glWindow);
+            started = initializeEngine(glWindow, render);
             if (!started) return;
             mouse.takeCursorAsStart();
-            pumpMessages();
+            pumpMessages(render);
         });
         if (!ran) {
             destroyGLWindow(glWindow);
@@ -426,6 +428,8 @@ int runWindowLoop() {
 int WinMain(const std::vector<std::string>& arguments) {
     // Never freed: it outlives every user of the settings.
     engineSettings = new EngineSettings();
+    // The script tables bind its fields by address: it lasts as long as the process.
+    static RenderState render;
     Logger& log = Logs::instance();
     log.write("start engine");
 
@@ -481,7 +485,7 @@ int WinMain(const std::vector<std::string>& arguments) {
     }
 
     bool scripted = false;
-    if (!runStage([&] { scripted = initScripts(); }) || !scripted) {
+    if (!runStage([&] { scripted = initScripts(render); }) || !scripted) {
         log.write("initialize unsuccessful!");
         unregisterWindowClass(windowClass);
         return 1;
@@ -512,7 +516,7 @@ int WinMain(const std::vector<std::string>& arguments) {
     keepRunning = true;
     createFullScreen = glWindow.fullScreen;
 
-    const int status = runWindowLoop();
+    const int status = runWindowLoop(render);
     unregisterWindowClass(windowClass);
     return status;
 }

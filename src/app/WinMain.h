@@ -6,6 +6,7 @@
 
 class EngineSettings;
 struct GLWindow;
+struct RenderState;
 
 // The window title, copied once from engine.title before the first window.
 extern std::string windowTitle;
@@ -32,11 +33,11 @@ bool runStage(const std::function<void()>& stage);
 // A hidden window with a GL context: true when the driver offers multitexturing. The
 // window and its context are then kept in probeWindow for the engine's window to take.
 bool probeGraphicsCard();
-// The script tables, then the user script.
-bool initScriptLibraries();
-bool initScripts();
+// The script tables (those of the renderer bound to `render`), then the user script.
+bool initScriptLibraries(RenderState& render);
+bool initScripts(RenderState& render);
 // The engine start-up in the window's context, ending with the script's main().
-bool initializeEngine(GLWindow& window);
+bool initializeEngine(GLWindow& window, RenderState& render);
 // Dispatches waiting messages and runs frames while the window is visible, until the
 // quit message; a minimised window waits for messages instead of running frames.
-void pumpMessages();
+void pumpMessages(RenderState& render);

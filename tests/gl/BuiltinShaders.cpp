@@ -49,7 +49,7 @@ std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines
 }  // namespace
 
 TEST_F(BuiltinShaders, FifteenProgramsLoadInTableOrderWithoutErrorsOrDigestMismatches) {
-    EXPECT_TRUE(loadBuiltinShaders());
+    EXPECT_TRUE(loadBuiltinShaders(shaderManager));
     const std::vector<std::string> adds = linesStartingWith(logged(), "adding ");
     const std::vector<std::string> expected = {
         "adding fragment shader shaders/displace.fp",
@@ -78,14 +78,15 @@ TEST_F(BuiltinShaders, FifteenProgramsLoadInTableOrderWithoutErrorsOrDigestMisma
     EXPECT_TRUE(hardware.vertexProgram);
 
     // Consecutive indices, in table order.
-    const int handles[] = {displaceFragmentProgram,         displaceVertexProgram,
-                           specFragmentProgram,             specVertexProgram,
-                           displaceSpecFragmentProgram,     displaceSpecVertexProgram,
-                           displaceSpecBumpFragmentProgram, displaceSpecBumpVertexProgram,
-                           mixer1FragmentProgram,           mixer1VertexProgram,
-                           mixer2FragmentProgram,           mixer2VertexProgram,
-                           mixer3FragmentProgram,           mixer3VertexProgram,
-                           envelopeVertexProgram};
+    const BuiltinPrograms& b = shaderManager.builtin;
+    const int handles[] = {b.displaceFragmentProgram,         b.displaceVertexProgram,
+                           b.specFragmentProgram,             b.specVertexProgram,
+                           b.displaceSpecFragmentProgram,     b.displaceSpecVertexProgram,
+                           b.displaceSpecBumpFragmentProgram, b.displaceSpecBumpVertexProgram,
+                           b.mixer1FragmentProgram,           b.mixer1VertexProgram,
+                           b.mixer2FragmentProgram,           b.mixer2VertexProgram,
+                           b.mixer3FragmentProgram,           b.mixer3VertexProgram,
+                           b.envelopeVertexProgram};
     for (int i = 1; i < 15; ++i) EXPECT_EQ(handles[i], handles[0] + i);
 }
 
@@ -115,7 +116,7 @@ TEST_F(BuiltinShaders, NothingLoadsWithoutFragmentPrograms) {
     Hardware::applyMinimumHardwareDebug();
     settings.minimumHardwareDebug = false;
     const int before = shaderManager.count();
-    EXPECT_TRUE(loadBuiltinShaders());
+    EXPECT_TRUE(loadBuiltinShaders(shaderManager));
     EXPECT_EQ(shaderManager.count(), before);
     EXPECT_TRUE(linesStartingWith(logged(), "adding ").empty());
 }

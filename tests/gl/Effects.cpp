@@ -45,10 +45,20 @@ void drawPattern() {
     rect(44, 28, 52, 36, 1, 1, 1);
 }
 
+// The programs load once per process; each test draws with a copy of what they left.
+EffectsState& loadedEffects() {
+    static EffectsState state;
+    return state;
+}
+
 class Effects : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(programsReady([] { initGlow(); initBlur(); }));
+        ASSERT_TRUE(programsReady([] {
+            initGlow(loadedEffects());
+            initBlur(loadedEffects());
+        }));
+        effects = loadedEffects();
         settings = *engineSettings;
         engineSettings->widescreenOn = false;
         mark = logMark(LogChannel::Renderer);
@@ -60,12 +70,13 @@ protected:
     }
 
     // The pattern after one effect.
-    Picture after(void (*effect)()) {
+    Picture after(void (*effect)(EffectsState&)) {
         drawPattern();
-        effect();
+        effect(effects);
         return capture();
     }
 
+    EffectsState effects;
     EngineSettings settings;
     std::size_t mark = 0;
 };
@@ -77,17 +88,18 @@ TEST(EffectBuffers, BlurTexturesOnlyWithTheBlurPrograms) {
     ASSERT_TRUE(gltest::ready());
     ASSERT_TRUE(loadExtensions());
     hardware.fragmentProgram = true;
-    blurSceneTexture = blurTexture = 0;
-    initBlur();  // the test's folder has no shaders/
-    EXPECT_EQ(fullBlurShader, -1);
-    EXPECT_EQ(blurSceneTexture, 0u);
-    EXPECT_EQ(blurTexture, 0u);
+    EffectsState missing;
+    initBlur(missing);  // the test's folder has no shaders/
+    EXPECT_EQ(missing.fullBlurShader, -1);
+    EXPECT_EQ(missing.blurSceneTexture, 0u);
+    EXPECT_EQ(missing.blurTexture, 0u);
     installShippedShaders();
-    initBlur();
-    ASSERT_GE(fullBlurShader, 0);
-    ASSERT_GE(simpleBlendShader, 0);
-    EXPECT_TRUE(glIsTexture(blurSceneTexture));
-    EXPECT_TRUE(glIsTexture(blurTexture));
+    EffectsState loaded;
+    initBlur(loaded);
+    ASSERT_GE(loaded.fullBlurShader, 0);
+    ASSERT_GE(loaded.simpleBlendShader, 0);
+    EXPECT_TRUE(glIsTexture(loaded.blurSceneTexture));
+    EXPECT_TRUE(glIsTexture(loaded.blurTexture));
 }
 
 TEST(EffectBuffers, SizesFollowTheWindow) {
@@ -108,10 +120,10 @@ TEST(EffectBuffers, SizesFollowTheWindow) {
 }
 
 TEST_F(Effects, GlowKeepsAPlainPictureAndMakesTheBrightSquareBleed) {
-    const Picture plain = after([] {});
+    const Picture plain = after([](EffectsState&) {});
     const Picture glowing = after(renderGlow);
-    EXPECT_EQ(glowBufferSize, 256);
-    EXPECT_EQ(glowBlurBufferSize, 256);
+    EXPECT_EQ(effects.glowBufferSize, 256);
+    EXPECT_EQ(effects.glowBlurBufferSize, 256);
     // Not a quarter-size copy: away from the square the frame is as it was.
     for (const auto& [x, y] : {std::pair{4, 4}, {4, 60}, {20, 32}, {60, 4}, {60, 60}})
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(at(glowing, x, y)[c], at(plain, x, y)[c], 2) << x << ", " << y;
@@ -124,7 +136,7 @@ TEST_F(Effects, GlowKeepsAPlainPictureAndMakesTheBrightSquareBleed) {
 }
 
 TEST_F(Effects, ZeroExposureAndZeroAlphaLeaveThePictureAlone) {
-    const Picture plain = after([] {});
+    const Picture plain = after([](EffectsState&) {});
     engineSettings->glowExposure = 0.0f;
     EXPECT_EQ(largestDifference(after(renderGlow), plain), 0);
     engineSettings->blurOn = true;
@@ -142,25 +154,21 @@ TEST_F(Effects, ZeroExposureAndZeroAlphaLeaveThePictureAlone) {
 }
 
 TEST_F(Effects, FirstGlowFrameOfA1024By768WindowLogsItsBuffers) {
-    glowBufferSize = glowBlurBufferSize = 0;
     engineSettings->width = 1024;
     engineSettings->height = 768;
     drawPattern();
-    renderGlow();
-    renderGlow();
+    renderGlow(effects);
+    renderGlow(effects);
     const std::vector<std::string> lines = logLinesSince(LogChannel::Renderer, mark);
     const std::vector<std::string> expected = {"glow buffer resized to 1024", "glow blur buffer resized to 256"};
     EXPECT_EQ(lines, expected);
 }
 
 TEST_F(Effects, EffectsWithoutTheirProgramsLeaveTheFrameAlone) {
-    const Picture plain = after([] {});
-    const int fast = fastBlurShader, full = fullBlurShader;
-    fastBlurShader = fullBlurShader = -1;
+    const Picture plain = after([](EffectsState&) {});
+    effects.fastBlurShader = effects.fullBlurShader = -1;
     engineSettings->blurOn = true;
     EXPECT_EQ(largestDifference(after(renderGlow), plain), 0);
     EXPECT_EQ(largestDifference(after(renderBlur), plain), 0);
-    fastBlurShader = fast;
-    fullBlurShader = full;
     EXPECT_TRUE(logLinesSince(LogChannel::Renderer, mark).empty());
 }

@@ -17,6 +17,12 @@
 
 namespace {
 
+// The programs load once per process; each test draws with a copy of what they left.
+ReflectionState& loadedReflection() {
+    static ReflectionState state;
+    return state;
+}
+
 class Reflection : public FreshLevelTest {
 protected:
     // The mirror image is copied from a 512 x 512 corner of the window.
@@ -24,7 +30,8 @@ protected:
 
     void SetUp() override {
         FreshLevelTest::SetUp();
-        ASSERT_TRUE(programsReady([] { initReflection(); }));
+        ASSERT_TRUE(programsReady([] { initReflection(loadedReflection()); }));
+        state = loadedReflection();
         camera.pos = Vector3d(0, 5, 10);
         level().camera = &camera;
         engineSettings->reflect = "best";
@@ -42,20 +49,24 @@ protected:
         return *mesh;
     }
 
+    ReflectionState state;
     Camera camera;
 };
 
 }  // namespace
 
 TEST_F(Reflection, EachListPositionGetsItsTextureAndTheCameraIsRestored) {
-    const std::size_t before = reflectionTextures.size();
     addMirror("floor", 0);
     addMirror("pond", -1);
-    renderReflectionTextures();
-    EXPECT_EQ(reflectionTextures.size(), std::max<std::size_t>(before, 2));
+    renderReflectionTextures(state);
+    ASSERT_EQ(state.textures.size(), 2u);
+    const std::vector<uint32_t> first = state.textures;
     addMirror("lake", 3);
-    renderReflectionTextures();
-    EXPECT_EQ(reflectionTextures.size(), std::max<std::size_t>(before, 3));
+    renderReflectionTextures(state);
+    ASSERT_EQ(state.textures.size(), 3u);
+    // The earlier positions keep their textures.
+    EXPECT_EQ(state.textures[0], first[0]);
+    EXPECT_EQ(state.textures[1], first[1]);
 
     // Widescreen comes back as it was, with the camera's letterbox viewport, and the clip
     // plane is off again.
@@ -72,14 +83,13 @@ TEST_F(Reflection, EachListPositionGetsItsTextureAndTheCameraIsRestored) {
 }
 
 TEST_F(Reflection, OnlyBestMakesMirrorImages) {
-    const std::size_t before = reflectionTextures.size();
     addMirror("a", 0);
     addMirror("b", 0);
     addMirror("c", 0);
     addMirror("d", 0);
     engineSettings->reflect = "good";
-    renderReflectionTextures();
-    EXPECT_EQ(reflectionTextures.size(), before);
+    renderReflectionTextures(state);
+    EXPECT_TRUE(state.textures.empty());
 }
 
 TEST_F(Reflection, ProgramDrawSetsTheReflectivityAlphaAndMissingMapsAreHarmless) {
@@ -89,7 +99,7 @@ TEST_F(Reflection, ProgramDrawSetsTheReflectivityAlphaAndMissingMapsAreHarmless)
     material->reflectivity = Vector4(0.5f, 0.5f, 0.5f, 0.2f);
     // No diffuse texture and no lightmap: stand-ins are bound, nothing reads past a list.
     gltest::clear();
-    renderReflectiveObjects();
+    renderReflectiveObjects(state);
     renderReflectiveObjectsFixed();
     EXPECT_EQ(material->reflectivity.w, 1.0f);
     GLint mode = 0;
@@ -161,9 +171,9 @@ TEST_F(Reflection, MirrorFloorShowsWhatLiesAboveItOnly) {
         camera.applyProjection();
         glLoadIdentity();
         camera.applyView();
-        if (s.reflect == "best") renderReflectionTextures();
+        if (s.reflect == "best") renderReflectionTextures(state);
         drawScene();
-        if (s.reflect == "best") renderReflectiveObjects();
+        if (s.reflect == "best") renderReflectiveObjects(state);
         if (s.reflect == "bad") renderReflectiveObjectsFixed();
         return countColours();
     };

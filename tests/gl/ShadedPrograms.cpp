@@ -81,9 +81,9 @@ protected:
             hack.mixer1_hardware_vp = "shaders/mixer1_hardware.vp";
             hack.mixer2_hardware_vp = "shaders/mixer2_hardware.vp";
             hack.mixer3_hardware_vp = "shaders/mixer3_hardware.vp";
-            loadBuiltinShaders();
+            loadBuiltinShaders(shaderManager);
         }));
-        ASSERT_GE(envelopeVertexProgram, 0);
+        ASSERT_GE(shaderManager.builtin.envelopeVertexProgram, 0);
         glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
         EngineSettings& s = *engineSettings;
         saved = s;

@@ -16,13 +16,20 @@
 
 namespace {
 
+// The programs load once per process; each test draws with a copy of what they left.
+WaterState& loadedWater() {
+    static WaterState state;
+    return state;
+}
+
 // A water surface 10 wide (x) and 5 deep (z) at height 2, whose base coordinates run 2 by 3
 // and whose third pair runs 4 by 1 over it.
 class Water : public FreshLevelTest {
 protected:
     void SetUp() override {
         FreshLevelTest::SetUp();
-        ASSERT_TRUE(programsReady([] { initWater(); }));
+        ASSERT_TRUE(programsReady([] { initWater(loadedWater()); }));
+        state = loadedWater();
         ObjectRef ref = level().add("lake", "polymesh");
         ASSERT_EQ(ref.kind, ObjectKind::PolyMesh);
         water = static_cast<PolyMesh*>(ref.object);
@@ -51,9 +58,6 @@ protected:
         camera.pos = Vector3d(5, 12, -10);
         level().camera = &camera;
         profiler.timeFactor = 1.0f;
-        waterDirection = {1.0f, 3.0f};
-        waterZBias = 1.0f;
-        waterAnimationPending = fixedWaterAnimationPending = true;
     }
     void TearDown() override {
         level().camera = nullptr;
@@ -68,6 +72,7 @@ protected:
         return true;
     }
 
+    WaterState state;
     PolyMesh* water = nullptr;
     Material* material = nullptr;
     Camera camera;
@@ -79,7 +84,7 @@ TEST_F(Water, TenFramesScrollByTheSurfacesCoordinateRatios) {
     material->uv[0].scale = {2, 2};
     material->uv[2].scale = {3, 3};
     gltest::clear();
-    for (int frame = 0; frame < 10; ++frame) renderWater();
+    for (int frame = 0; frame < 10; ++frame) renderWater(state);
     // Nine scrolls (the first frame skips), pair 3 over the surface: 0.4 per unit of x and
     // 0.2 per unit of z, in the direction (1, 3).
     EXPECT_NEAR(material->uv[2].pos.x, 9 * 0.4f, 1e-4);
@@ -93,7 +98,7 @@ TEST_F(Water, TenFramesScrollByTheSurfacesCoordinateRatios) {
 
     // The fixed path runs on the base pair: 0.2 per unit of x, 0.6 per unit of z.
     for (TexTransform& t : material->uv) t.pos = {0, 0};
-    for (int frame = 0; frame < 10; ++frame) renderWaterFixed();
+    for (int frame = 0; frame < 10; ++frame) renderWaterFixed(state);
     EXPECT_NEAR(material->uv[0].pos.x, 9 * 0.2f, 1e-4);
     EXPECT_NEAR(material->uv[0].pos.y, 9 * 3 * 0.6f, 1e-4);
     EXPECT_NEAR(material->uv[3].pos.x, 9 * 0.45f * 0.2f, 1e-4);
@@ -102,22 +107,22 @@ TEST_F(Water, TenFramesScrollByTheSurfacesCoordinateRatios) {
 }
 
 TEST_F(Water, DirectionZeroStopsTheScrolling) {
-    waterDirection = {0, 0};
+    state.direction = {0, 0};
     for (int frame = 0; frame < 3; ++frame) {
-        renderWater();
-        renderWaterFixed();
+        renderWater(state);
+        renderWaterFixed(state);
     }
     for (const TexTransform& t : material->uv) EXPECT_EQ(t.pos, Vector2(0, 0));
 }
 
 TEST_F(Water, CameraAtTheWaterHeightAndFlatCoordinatesStayFinite) {
-    EXPECT_FLOAT_EQ(waterMirrorOffset(12.0, 2.0f), 10.0f);
-    EXPECT_FLOAT_EQ(waterDepthOffset(12.0, 2.0f), 0.008f);
-    EXPECT_EQ(waterMirrorOffset(2.0, 2.0f), 0.0f);
-    EXPECT_EQ(waterDepthOffset(2.0, 2.0f), 0.0f);
-    waterZBias = 0.0f;
-    EXPECT_EQ(waterMirrorOffset(12.0, 2.0f), 0.0f);
-    waterZBias = 1.0f;
+    EXPECT_FLOAT_EQ(waterMirrorOffset(state, 12.0, 2.0f), 10.0f);
+    EXPECT_FLOAT_EQ(waterDepthOffset(state, 12.0, 2.0f), 0.008f);
+    EXPECT_EQ(waterMirrorOffset(state, 2.0, 2.0f), 0.0f);
+    EXPECT_EQ(waterDepthOffset(state, 2.0, 2.0f), 0.0f);
+    WaterState unbiased = state;
+    unbiased.zBias = 0.0f;
+    EXPECT_EQ(waterMirrorOffset(unbiased, 12.0, 2.0f), 0.0f);
 
     // A surface without extent along z (every vertex on one line) scrolls nothing along v.
     for (Vertex& v : water->vertices) v.pos.z = 0;
@@ -128,17 +133,17 @@ TEST_F(Water, CameraAtTheWaterHeightAndFlatCoordinatesStayFinite) {
     camera.pos.y = 2.0;
     gltest::clear();
     for (int frame = 0; frame < 3; ++frame) {
-        renderWaterReflection();
-        renderWater();
-        renderWaterFixed();
+        renderWaterReflection(state);
+        renderWater(state);
+        renderWaterFixed(state);
     }
     EXPECT_TRUE(materialFinite());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(Water, NoBiasProgramLeavesOutOnlyTheDepthInstruction) {
-    const Shader* biased = shaderManager.at(waterFragmentShader);
-    const Shader* unbiased = shaderManager.at(waterNoBiasFragmentShader);
+    const Shader* biased = shaderManager.at(state.fragmentShader);
+    const Shader* unbiased = shaderManager.at(state.noBiasFragmentShader);
     ASSERT_NE(biased, nullptr);
     ASSERT_NE(unbiased, nullptr);
     const std::string depth = "SUB result.depth, fragment.position.z, z;";
@@ -147,13 +152,18 @@ TEST_F(Water, NoBiasProgramLeavesOutOnlyTheDepthInstruction) {
     EXPECT_EQ(unbiased->fragmentSource.size() + depth.size(), biased->fragmentSource.size());
 }
 TEST_F(Water, TableBindsItsSettings) {
-    static const bool registered = registerWaterTable();
+    // The table keeps the address of what it binds for the rest of the process.
+    static WaterState bound;
+    static const bool registered = registerWaterTable(bound);
     ASSERT_TRUE(registered);
     EXPECT_EQ(eval("water.direction.x .. ',' .. water.direction.y"), "1,3");
     ASSERT_TRUE(run("water.zBias = 0; water.fresnel = 4; water.distort = 0.5; water.direction.y = -1"));
-    EXPECT_EQ(waterZBias, 0.0f);
-    EXPECT_EQ(waterFresnel, 4.0f);
-    EXPECT_EQ(waterDistort, 0.5f);
-    EXPECT_EQ(waterDirection.y, -1.0f);
+    EXPECT_EQ(bound.zBias, 0.0f);
+    EXPECT_EQ(bound.fresnel, 4.0f);
+    EXPECT_EQ(bound.distort, 0.5f);
+    EXPECT_EQ(bound.direction.y, -1.0f);
+    // Written from the record, read by the script.
+    bound.fresnel = 1.5f;
+    EXPECT_EQ(eval("water.fresnel"), "1.5");
     EXPECT_EQ(eval("select('#', water.build())"), "0");
 }

@@ -10,6 +10,7 @@
 #include "core/GLWindow.h"
 #include "core/Logger.h"
 #include "platform/Events.h"
+#include "render/RenderState.h"
 #include "script/Script.h"
 
 namespace {
@@ -156,7 +157,8 @@ TEST(WindowLoopPump, MessagesComeBetweenFramesAndQuitEndsThePump) {
     platform::setWindowProcedure(markerProcedure);
     glWindow.visible = true;
     markerFrames.clear();
-    pumpMessages();
+    RenderState render;
+    pumpMessages(render);
     platform::setWindowProcedure(previous);
 
     EXPECT_EQ(framesSoFar(), 2);

@@ -6,23 +6,6 @@
 #include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
 
-int displaceFragmentProgram = 0;
-int displaceVertexProgram = 0;
-int specFragmentProgram = 0;
-int specVertexProgram = 0;
-int displaceSpecFragmentProgram = 0;
-int displaceSpecVertexProgram = 0;
-int displaceSpecBumpFragmentProgram = 0;
-int displaceSpecBumpVertexProgram = 0;
-int mixer1FragmentProgram = 0;
-int mixer1VertexProgram = 0;
-int mixer2FragmentProgram = 0;
-int mixer2VertexProgram = 0;
-int mixer3FragmentProgram = 0;
-int mixer3VertexProgram = 0;
-// Index 0 names whatever program was added first, so the envelope handle starts unset.
-int envelopeVertexProgram = -1;
-
 namespace shippedDigest {
 const char* const displaceFragment = "0e64edd4da45c258cb351c4ac719ac93";
 const char* const displaceVertex = "bd10b47db31cbb51cce8cd8707b5369a";
@@ -37,7 +20,7 @@ const char* const waterVertex = "b5be3e301d3482c46b2381645f4fdb12";
 namespace {
 
 struct BuiltinProgram {
-    int* handle;
+    int BuiltinPrograms::*handle;
     bool fragment;
     const char* digest;  // null: not compared
     const char* path;    // null: the path stands in hardwarehack
@@ -46,35 +29,38 @@ struct BuiltinProgram {
 
 // Loading order.
 const BuiltinProgram builtinPrograms[] = {
-    {&displaceFragmentProgram, true, shippedDigest::displaceFragment, "shaders/displace.fp", nullptr},
-    {&displaceVertexProgram, false, shippedDigest::displaceVertex, "shaders/displace_hardware.vp", nullptr},
-    {&specFragmentProgram, true, nullptr, "shaders/spec.fp", nullptr},
-    {&specVertexProgram, false, nullptr, "shaders/spec_hardware.vp", nullptr},
-    {&displaceSpecFragmentProgram, true, shippedDigest::displaceSpecFragment, "shaders/displace_spec.fp", nullptr},
-    {&displaceSpecVertexProgram, false, nullptr, "shaders/displace_spec_hardware.vp", nullptr},
-    {&displaceSpecBumpFragmentProgram, true, shippedDigest::displaceSpecBumpFragment,
+    {&BuiltinPrograms::displaceFragmentProgram, true, shippedDigest::displaceFragment, "shaders/displace.fp",
+     nullptr},
+    {&BuiltinPrograms::displaceVertexProgram, false, shippedDigest::displaceVertex, "shaders/displace_hardware.vp",
+     nullptr},
+    {&BuiltinPrograms::specFragmentProgram, true, nullptr, "shaders/spec.fp", nullptr},
+    {&BuiltinPrograms::specVertexProgram, false, nullptr, "shaders/spec_hardware.vp", nullptr},
+    {&BuiltinPrograms::displaceSpecFragmentProgram, true, shippedDigest::displaceSpecFragment,
+     "shaders/displace_spec.fp", nullptr},
+    {&BuiltinPrograms::displaceSpecVertexProgram, false, nullptr, "shaders/displace_spec_hardware.vp", nullptr},
+    {&BuiltinPrograms::displaceSpecBumpFragmentProgram, true, shippedDigest::displaceSpecBumpFragment,
      "shaders/displace_spec_bump.fp", nullptr},
-    {&displaceSpecBumpVertexProgram, false, shippedDigest::displaceSpecBumpVertex,
+    {&BuiltinPrograms::displaceSpecBumpVertexProgram, false, shippedDigest::displaceSpecBumpVertex,
      "shaders/displace_spec_bump_hardware.vp", nullptr},
-    {&mixer1FragmentProgram, true, nullptr, nullptr, &HardwareHack::mixer1_fp},
-    {&mixer1VertexProgram, false, nullptr, nullptr, &HardwareHack::mixer1_hardware_vp},
-    {&mixer2FragmentProgram, true, nullptr, nullptr, &HardwareHack::mixer2_fp},
-    {&mixer2VertexProgram, false, nullptr, nullptr, &HardwareHack::mixer2_hardware_vp},
-    {&mixer3FragmentProgram, true, nullptr, nullptr, &HardwareHack::mixer3_fp},
-    {&mixer3VertexProgram, false, nullptr, nullptr, &HardwareHack::mixer3_hardware_vp},
-    {&envelopeVertexProgram, false, shippedDigest::envelopeVertex, "shaders/envelope.vp", nullptr},
+    {&BuiltinPrograms::mixer1FragmentProgram, true, nullptr, nullptr, &HardwareHack::mixer1_fp},
+    {&BuiltinPrograms::mixer1VertexProgram, false, nullptr, nullptr, &HardwareHack::mixer1_hardware_vp},
+    {&BuiltinPrograms::mixer2FragmentProgram, true, nullptr, nullptr, &HardwareHack::mixer2_fp},
+    {&BuiltinPrograms::mixer2VertexProgram, false, nullptr, nullptr, &HardwareHack::mixer2_hardware_vp},
+    {&BuiltinPrograms::mixer3FragmentProgram, true, nullptr, nullptr, &HardwareHack::mixer3_fp},
+    {&BuiltinPrograms::mixer3VertexProgram, false, nullptr, nullptr, &HardwareHack::mixer3_hardware_vp},
+    {&BuiltinPrograms::envelopeVertexProgram, false, shippedDigest::envelopeVertex, "shaders/envelope.vp", nullptr},
 };
 
 }  // namespace
 
-bool loadBuiltinShaders() {
+bool loadBuiltinShaders(ShaderManager& manager) {
     if (!hardware.fragmentProgram) return true;
     for (const BuiltinProgram& program : builtinPrograms) {
         const std::string digest = program.digest ? program.digest : "";
         Path path;
         path.setRelative(program.path ? std::string(program.path) : hardware.hack.*program.hackPath);
-        *program.handle = program.fragment ? shaderManager.addFragmentShader(digest, path)
-                                           : shaderManager.addVertexShader(digest, path);
+        manager.builtin.*program.handle = program.fragment ? manager.addFragmentShader(digest, path)
+                                                           : manager.addVertexShader(digest, path);
     }
     return true;
 }

@@ -57,8 +57,7 @@ bool compileGlslStage(GLhandleARB program, GLhandleARB shader, const std::string
 
 // A file that does not open is logged by name, unless its whole folder is missing: that is
 // logged once, as what it switches off (a game that ships no shaders folder).
-void reportUnreadable(const std::string& absolute) {
-    static std::set<std::string> missingFolders;
+void reportUnreadable(const std::string& absolute, std::set<std::string>& missingFolders) {
     const std::size_t slash = absolute.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : absolute.substr(0, slash);
     if (platform::folderExists(folder)) {
@@ -72,11 +71,12 @@ void reportUnreadable(const std::string& absolute) {
 
 // Reads the record's file into the source of its stage and compares the file's digest with
 // the expected one (when given); false, logged, when the file does not open.
-bool readSource(Shader& shader, bool fragment, const std::string& expectedDigest) {
+bool readSource(Shader& shader, bool fragment, const std::string& expectedDigest,
+                std::set<std::string>& missingFolders) {
     std::string& source = fragment ? shader.fragmentSource : shader.vertexSource;
     const std::string absolute = shader.path.absolute();
     if (!readWholeFile(absolute, source)) {
-        reportUnreadable(absolute);
+        reportUnreadable(absolute, missingFolders);
         return false;
     }
     (fragment ? shader.fragmentSourceLength : shader.vertexSourceLength) = static_cast<int32_t>(source.size());
@@ -187,7 +187,7 @@ int ShaderManager::addFromFile(const Path& path, bool fragment, const std::strin
     }
     shader.path = path;
     shader.createObjects();
-    if (!readSource(shader, fragment, expectedDigest)) return -1;
+    if (!readSource(shader, fragment, expectedDigest, missingFolders)) return -1;
     shader.compile();
     return index;
 }

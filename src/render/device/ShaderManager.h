@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/Path.h"
 #include "core/Vector4.h"
+#include "render/device/BuiltinShaders.h"
 
 enum class ShaderKind : int32_t { None = 0, Arb = 1, Glsl = 2 };
 
@@ -61,6 +63,8 @@ public:
     // The records bound last for each stage; -1 after unbindAll.
     int currentFragment = -1;
     int currentVertex = -1;
+    // Which records are the material system's built-in programs.
+    BuiltinPrograms builtin;
 
 private:
     // Appends a record for a program file, GLSL or assembly by its extension, then reads,
@@ -70,12 +74,14 @@ private:
     bool reloadStage(const Path& path, bool fragment);
 
     std::vector<Shader> shaders;
+    // Program folders already logged as missing.
+    std::set<std::string> missingFolders;
 };
 
 extern ShaderManager shaderManager;
 
 // The shader script table with its function reload. Always true.
 bool registerShaderTable();
-// Loads the built-in programs of the material system (BuiltinShaders.h) when fragment
-// programs are supported; true.
-bool loadBuiltinShaders();
+// Loads the built-in programs of the material system into `manager`, noting their indices
+// in its record of them, when fragment programs are supported; true.
+bool loadBuiltinShaders(ShaderManager& manager);

@@ -12,18 +12,6 @@
 #include "render/passes/Overlays.h"
 #include "scene/Camera.h"
 
-int blurBufferSize = 0;
-uint32_t blurSceneTexture = 0;
-uint32_t blurTexture = 0;
-int fullBlurShader = -1;
-int simpleBlendShader = -1;
-int glowBufferSize = 0;
-uint32_t glowSceneTexture = 0;
-int glowBlurBufferSize = 0;
-uint32_t glowBlurTexture = 0;
-int fastBlurShader = -1;
-int exposureShader = -1;
-
 namespace {
 
 constexpr int largestBuffer = 4096;
@@ -159,14 +147,14 @@ bool windowFits(int width, int height, int size) {
     return width > 0 && height > 0 && width <= size && height <= size;
 }
 
-void resizeBlurBuffer() {
+void resizeBlurBuffer(EffectsState& e) {
     const EngineSettings& s = *engineSettings;
-    const int size = nextBlurBufferSize(blurBufferSize, s.width, s.height);
-    if (size == blurBufferSize) return;
+    const int size = nextBlurBufferSize(e.blurBufferSize, s.width, s.height);
+    if (size == e.blurBufferSize) return;
     log().writeString("blur buffer resized to " + std::to_string(size));
-    blurBufferSize = size;
-    replaceTexture(blurSceneTexture, size);
-    replaceTexture(blurTexture, size);
+    e.blurBufferSize = size;
+    replaceTexture(e.blurSceneTexture, size);
+    replaceTexture(e.blurTexture, size);
 }
 
 // The working pass of both effects: the frame texture through a blur program into a
@@ -190,10 +178,10 @@ void quarterPass(uint32_t frame, int bufferSize, const float (&corners)[4][2], u
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, copyWidth, copyHeight);
 }
 
-void blurPass(int width, int height) {
+void blurPass(const EffectsState& e, int width, int height) {
     static const float topLeft[4][2] = {{0, 0}, {0.25f, 0}, {0.25f, -0.25f}, {0, -0.25f}};
-    quarterPass(blurSceneTexture, blurBufferSize, topLeft, blurTexture, width, height, [] {
-        shaderManager.bind(fullBlurShader);
+    quarterPass(e.blurSceneTexture, e.blurBufferSize, topLeft, e.blurTexture, width, height, [&e] {
+        shaderManager.bind(e.fullBlurShader);
         shaderManager.setFragmentScalar(engineSettings->blurSize * 0.01f);
     });
 }
@@ -207,20 +195,21 @@ void followWindow(const char* name, float width, float height, int& size, uint32
     replaceTexture(texture, wanted);
 }
 
-void resizeGlowBuffers() {
+void resizeGlowBuffers(EffectsState& e) {
     const float w = static_cast<float>(engineSettings->width);
     const float h = static_cast<float>(engineSettings->height);
-    followWindow("glow buffer", w, h, glowBufferSize, glowSceneTexture);
-    followWindow("glow blur buffer", w * 0.25f, h * 0.25f, glowBlurBufferSize, glowBlurTexture);
+    followWindow("glow buffer", w, h, e.glowBufferSize, e.glowSceneTexture);
+    followWindow("glow blur buffer", w * 0.25f, h * 0.25f, e.glowBlurBufferSize, e.glowBlurTexture);
 }
 
-void glowPass(int width, int height) {
+void glowPass(const EffectsState& e, int width, int height) {
     static const float bottomLeft[4][2] = {{0, -0.75f}, {0.25f, -0.75f}, {0.25f, -1}, {0, -1}};
-    quarterPass(glowSceneTexture, glowBufferSize, bottomLeft, glowBlurTexture, width / 4, height / 4, [=] {
+    quarterPass(e.glowSceneTexture, e.glowBufferSize, bottomLeft, e.glowBlurTexture, width / 4, height / 4,
+                [&e, width, height] {
         const EngineSettings& s = *engineSettings;
-        const float u = static_cast<float>(width) / static_cast<float>(glowBufferSize);
-        const float v = static_cast<float>(height) / static_cast<float>(glowBufferSize);
-        shaderManager.bind(fastBlurShader);
+        const float u = static_cast<float>(width) / static_cast<float>(e.glowBufferSize);
+        const float v = static_cast<float>(height) / static_cast<float>(e.glowBufferSize);
+        shaderManager.bind(e.fastBlurShader);
         const double reach = s.glowSize * 0.05;
         shaderManager.setFragmentParameterd(1, reach * height / width, reach, 0, 0);
         if (s.widescreenOn) {
@@ -252,70 +241,70 @@ int glowBufferSizeFor(float width, float height) {
     return 0;
 }
 
-bool initBlur() {
+bool initBlur(EffectsState& e) {
     if (!hardware.fragmentProgram) return true;
-    blurBufferSize = 1024;
-    fullBlurShader = shaderManager.addFragmentShader("", Path("shaders/fullblur.fp"));
-    simpleBlendShader = shaderManager.addFragmentShader("", Path("shaders/simpleblend.fp"));
+    e.blurBufferSize = 1024;
+    e.fullBlurShader = shaderManager.addFragmentShader("", Path("shaders/fullblur.fp"));
+    e.simpleBlendShader = shaderManager.addFragmentShader("", Path("shaders/simpleblend.fp"));
     // Two zeroed window-sized textures, which only the programs draw with: a game without
     // them would hold 8 MiB for nothing.
-    if (programsLoaded(fullBlurShader, simpleBlendShader)) {
-        blurSceneTexture = EmptyTexture(1024, 1024);
-        blurTexture = EmptyTexture(1024, 1024);
+    if (programsLoaded(e.fullBlurShader, e.simpleBlendShader)) {
+        e.blurSceneTexture = EmptyTexture(1024, 1024);
+        e.blurTexture = EmptyTexture(1024, 1024);
     }
     return true;
 }
 
-bool initGlow() {
+bool initGlow(EffectsState& e) {
     if (!hardware.fragmentProgram) return true;
-    glowBufferSize = 0;
-    glowBlurBufferSize = 0;
-    fastBlurShader = shaderManager.addFragmentShader("", Path("shaders/fastblur.fp"));
-    exposureShader = shaderManager.addFragmentShader("", Path("shaders/exposure.fp"));
+    e.glowBufferSize = 0;
+    e.glowBlurBufferSize = 0;
+    e.fastBlurShader = shaderManager.addFragmentShader("", Path("shaders/fastblur.fp"));
+    e.exposureShader = shaderManager.addFragmentShader("", Path("shaders/exposure.fp"));
     return true;
 }
 
-void renderBlur() {
+void renderBlur(EffectsState& e) {
     const EngineSettings& s = *engineSettings;
     if (!hardware.fragmentProgram || !s.blurOn || !(s.blurAlpha > 0.0f)) return;
-    if (!programsLoaded(fullBlurShader, simpleBlendShader)) return;
-    resizeBlurBuffer();
+    if (!programsLoaded(e.fullBlurShader, e.simpleBlendShader)) return;
+    resizeBlurBuffer(e);
     const int width = s.width;
     const int height = s.height;
     // A window past the largest buffer cannot be copied whole.
-    if (!windowFits(width, height, blurBufferSize)) return;
+    if (!windowFits(width, height, e.blurBufferSize)) return;
 
-    copyWindowInto(blurSceneTexture, width, height);
+    copyWindowInto(e.blurSceneTexture, width, height);
     fullWindowState();
-    blurPass(width, height);
+    blurPass(e, width, height);
 
     clearBlack();
     glDisable(GL_BLEND);
     glColor4f(1, 1, 1, 1);
-    shaderManager.bind(simpleBlendShader);
+    shaderManager.bind(e.simpleBlendShader);
     shaderManager.setFragmentScalar(s.blurAlpha);
-    compositeUnits(blurTexture, blurSceneTexture);
-    const float u = static_cast<float>(width) / static_cast<float>(blurBufferSize);
-    const float v = static_cast<float>(height) / static_cast<float>(blurBufferSize);
+    compositeUnits(e.blurTexture, e.blurSceneTexture);
+    const float u = static_cast<float>(width) / static_cast<float>(e.blurBufferSize);
+    const float v = static_cast<float>(height) / static_cast<float>(e.blurBufferSize);
     const float quarter[4][2] = {{0, 0.75f * v}, {0.25f * u, 0.75f * v}, {0.25f * u, v}, {0, v}};
     const float frame[4][2] = {{0, v}, {u, v}, {u, 0}, {0, 0}};
     compositeQuad(quarter, frame);
     shaderManager.unbindAll();
 }
 
-void renderGlow() {
+void renderGlow(EffectsState& e) {
     const EngineSettings& s = *engineSettings;
     if (!hardware.fragmentProgram || !(s.glowExposure > 0.0f)) return;
-    if (!programsLoaded(fastBlurShader, exposureShader)) return;
-    resizeGlowBuffers();
+    if (!programsLoaded(e.fastBlurShader, e.exposureShader)) return;
+    resizeGlowBuffers(e);
     const int width = s.width;
     const int height = s.height;
-    if (!windowFits(width, height, glowBufferSize) || glowBlurBufferSize == 0) return;
+    if (!windowFits(width, height, e.glowBufferSize) || e.glowBlurBufferSize == 0) return;
 
-    copyWindowInto(glowSceneTexture, width, height);
-    clampAndFilter(glowBlurTexture);
+    copyWindowInto(e.glowSceneTexture, width, height);
+    clampAndFilter(e.glowBlurTexture);
     fullWindowState();
-    glowPass(width, height);
+    glowPass(e, width, height);
 
     clearBlack();
     glMatrixMode(GL_TEXTURE);
@@ -324,14 +313,14 @@ void renderGlow() {
     glDisable(GL_BLEND);
     glColor4f(1, 1, 1, 1);
     shaderManager.unbindAll();
-    compositeUnits(glowBlurTexture, glowSceneTexture);
-    shaderManager.bind(exposureShader);
+    compositeUnits(e.glowBlurTexture, e.glowSceneTexture);
+    shaderManager.bind(e.exposureShader);
     const float k = 1.0f / (1.0f + s.glowExposure);
     shaderManager.setFragmentParameter(0, Vector4(k, k, k, 0.0f));
-    const float uq = static_cast<float>(width) * 0.25f / static_cast<float>(glowBlurBufferSize);
-    const float vq = static_cast<float>(height) * 0.25f / static_cast<float>(glowBlurBufferSize);
-    const float uf = static_cast<float>(width) / static_cast<float>(glowBufferSize);
-    const float vf = static_cast<float>(height) / static_cast<float>(glowBufferSize);
+    const float uq = static_cast<float>(width) * 0.25f / static_cast<float>(e.glowBlurBufferSize);
+    const float vq = static_cast<float>(height) * 0.25f / static_cast<float>(e.glowBlurBufferSize);
+    const float uf = static_cast<float>(width) / static_cast<float>(e.glowBufferSize);
+    const float vf = static_cast<float>(height) / static_cast<float>(e.glowBufferSize);
     const float blurred[4][2] = {{0, 0}, {uq, 0}, {uq, vq}, {0, vq}};
     const float frame[4][2] = {{0, vf}, {uf, vf}, {uf, 0}, {0, 0}};
     compositeQuad(blurred, frame);

@@ -2,12 +2,28 @@
 
 #include <cstdint>
 
+// The buffers and programs of the full-window effects; buffer sides 0 and textures 0 until
+// made, programs -1 until loaded.
+struct EffectsState {
+    int blurBufferSize = 0;
+    uint32_t blurSceneTexture = 0;
+    uint32_t blurTexture = 0;
+    int fullBlurShader = -1;
+    int simpleBlendShader = -1;
+    int glowBufferSize = 0;
+    uint32_t glowSceneTexture = 0;
+    int glowBlurBufferSize = 0;
+    uint32_t glowBlurTexture = 0;
+    int fastBlurShader = -1;
+    int exposureShader = -1;
+};
+
 // Engine start-up steps (glow before blur); each true.
-bool initGlow();
-bool initBlur();
+bool initGlow(EffectsState& state);
+bool initBlur(EffectsState& state);
 // Full-window effects on the picture drawn so far.
-void renderBlur();
-void renderGlow();
+void renderBlur(EffectsState& state);
+void renderGlow(EffectsState& state);
 
 // The blur buffer side after a frame at a W x H window: 4096, 2048 or 1024, changed only
 // when the window outgrows the current side or fits a 1024 one again.
@@ -16,15 +32,3 @@ int nextBlurBufferSize(int current, int width, int height);
 // does (the buffer then keeps its side).
 int glowBufferSizeFor(float width, float height);
 
-// Process-wide state of the effects.
-extern int blurBufferSize;
-extern uint32_t blurSceneTexture;
-extern uint32_t blurTexture;
-extern int fullBlurShader;
-extern int simpleBlendShader;
-extern int glowBufferSize;
-extern uint32_t glowSceneTexture;
-extern int glowBlurBufferSize;
-extern uint32_t glowBlurTexture;
-extern int fastBlurShader;
-extern int exposureShader;

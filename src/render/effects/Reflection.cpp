@@ -13,10 +13,6 @@
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 
-std::vector<uint32_t> reflectionTextures;
-int reflectFragmentShader = -1;
-int reflectVertexShader = -1;
-
 namespace {
 
 constexpr int mirrorSize = 512;
@@ -31,8 +27,8 @@ uint32_t onePixelTexture(const unsigned char (&rgba)[4]) {
     return name;
 }
 
-void ensureTexture(std::size_t i) {
-    while (reflectionTextures.size() <= i) reflectionTextures.push_back(EmptyTexture(mirrorSize, mirrorSize));
+void ensureTexture(std::vector<uint32_t>& textures, std::size_t i) {
+    while (textures.size() <= i) textures.push_back(EmptyTexture(mirrorSize, mirrorSize));
 }
 
 void texture2dOn(int index, uint32_t texture) {
@@ -201,19 +197,19 @@ void setupReflectionTexGen() {
     }
 }
 
-bool initReflection() {
+bool initReflection(ReflectionState& state) {
     if (!hardware.fragmentProgram) return true;
-    reflectFragmentShader = shaderManager.addFragmentShader("", Path("shaders/reflect.fp"));
-    reflectVertexShader = shaderManager.addVertexShader("", Path("shaders/reflect_hardware.vp"));
+    state.fragmentShader = shaderManager.addFragmentShader("", Path("shaders/reflect.fp"));
+    state.vertexShader = shaderManager.addVertexShader("", Path("shaders/reflect_hardware.vp"));
     return true;
 }
 
-void renderReflectionTextures() {
+void renderReflectionTextures(ReflectionState& state) {
     Level* level = currentLevel;
     if (!level || engineSettings->reflect != "best") return;
     for (std::size_t i = 0; i < level->reflectiveMeshes.size(); ++i) {
         const float h = level->reflectiveMeshes[i]->pos.y;
-        ensureTexture(i);
+        ensureTexture(state.textures, i);
         glViewport(0, 0, mirrorSize, mirrorSize);
         // Set under the camera view: keeps the world points with y <= h, which the mirror
         // below turns into those above the plane.
@@ -223,19 +219,19 @@ void renderReflectionTextures() {
         const bool widescreen = surface::beginMirror();
         glTranslatef(0.0f, 2.0f * h, 0.0f);
         glScalef(1.0f, -1.0f, 1.0f);
-        surface::endMirror(*level, reflectionTextures[i], widescreen);
+        surface::endMirror(*level, state.textures[i], widescreen);
     }
 }
 
-void renderReflectiveObjects() {
+void renderReflectiveObjects(ReflectionState& state) {
     Level* level = currentLevel;
     if (!level) return;
     for (std::size_t i = 0; i < level->reflectiveMeshes.size(); ++i) {
         PolyMesh& mesh = *level->reflectiveMeshes[i];
         Material* material = mesh.material(*level);
-        ensureTexture(i);
-        shaderManager.bind(reflectFragmentShader);
-        shaderManager.bind(reflectVertexShader);
+        ensureTexture(state.textures, i);
+        shaderManager.bind(state.fragmentShader);
+        shaderManager.bind(state.vertexShader);
         glEnable(GL_NORMALIZE);
         surface::uploadSurfaceParameters(mesh, *level);
         surface::beginSurface(mesh);
@@ -245,7 +241,7 @@ void renderReflectiveObjects() {
         mesh.update();
 
         texture2dOn(0, surface::levelTexture(*level, material ? material->textures[Material::Diffuse] : -1));
-        texture2dOn(1, reflectionTextures[i]);
+        texture2dOn(1, state.textures[i]);
         texture2dOn(2, surface::levelLightmap(*level, mesh.lightmapIndex));
         litSurface(material);
         if (material) {

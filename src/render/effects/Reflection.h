@@ -6,22 +6,25 @@
 class Level;
 struct PolyMesh;
 
+// The mirror textures and programs of the reflective polymeshes.
+struct ReflectionState {
+    // One GL texture per position of the reflective list, made on first use.
+    std::vector<uint32_t> textures;
+    int fragmentShader = -1;
+    int vertexShader = -1;
+};
+
 // Engine start-up step; true.
-bool initReflection();
+bool initReflection(ReflectionState& state);
 // The scene mirrored about each reflective polymesh, into textures.
-void renderReflectionTextures();
+void renderReflectionTextures(ReflectionState& state);
 // The reflective polymeshes with the reflection programs, or without programs.
-void renderReflectiveObjects();
+void renderReflectiveObjects(ReflectionState& state);
 void renderReflectiveObjectsFixed();
 
 // Eye-linear generation of S, T, R and Q on the active unit with the identity rows as
 // planes: the generated coordinates are the vertex's own in the current modelview's space.
 void setupReflectionTexGen();
-
-// One GL texture per position of the reflective list, made on first use.
-extern std::vector<uint32_t> reflectionTextures;
-extern int reflectFragmentShader;
-extern int reflectVertexShader;
 
 // Shared with the water surface.
 namespace surface {

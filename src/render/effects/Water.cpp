@@ -22,19 +22,6 @@
 #include "scene/TableBuilder.h"
 #include "script/Script.h"
 
-Vector2 waterDirection{1.0f, 3.0f};
-float waterZBias = 1.0f;
-float waterFresnel = 2.0f;
-float waterDistort = 2.0f;
-
-int waterFragmentShader = -1;
-int waterVertexShader = -1;
-int waterNoBiasFragmentShader = -1;
-int waterNoBiasVertexShader = -1;
-uint32_t waterTexture = 0;
-bool waterAnimationPending = true;
-bool fixedWaterAnimationPending = true;
-
 namespace {
 
 constexpr int mirrorSize = 512;
@@ -108,10 +95,10 @@ void sendVertices(PolyMesh& mesh, bool shaded, int fixedPair = 0) {
 
 // The per-frame flow of the shaded surface: uv2, uv3 (at 0.45 and 0.35 of the speed, with
 // uv2's scale) and uv4 (twice as fast along u, with uv0's scale) in water.direction.
-void scrollShaded(PolyMesh& mesh, Material& m) {
+void scrollShaded(const WaterState& state, PolyMesh& mesh, Material& m) {
     const Vector2 r = waterScrollRatios(mesh, 3);
     const float tf = profiler.timeFactor;
-    const Vector2 d = waterDirection;
+    const Vector2 d = state.direction;
     m.uv[3].scale = m.uv[2].scale;
     m.uv[4].scale = m.uv[0].scale;
     m.uv[2].pos.x += d.x * r.x * tf;
@@ -124,10 +111,10 @@ void scrollShaded(PolyMesh& mesh, Material& m) {
 
 // The flow of the fixed surface: uv0 and uv3 (at 0.45 and 0.35 of the speed, with uv0's
 // scale).
-void scrollFixed(PolyMesh& mesh, Material& m) {
+void scrollFixed(const WaterState& state, PolyMesh& mesh, Material& m) {
     const Vector2 r = waterScrollRatios(mesh, 1);
     const float tf = profiler.timeFactor;
-    const Vector2 d = waterDirection;
+    const Vector2 d = state.direction;
     m.uv[3].scale = m.uv[0].scale;
     m.uv[0].pos.x += d.x * r.x * tf;
     m.uv[3].pos.x += 0.45f * d.x * r.x * tf;
@@ -148,38 +135,38 @@ Vector2 waterScrollRatios(PolyMesh& mesh, int pair) {
     return Vector2(ratio(range[1] - range[0], box.maxX - box.minX), ratio(range[3] - range[2], box.maxZ - box.minZ));
 }
 
-float waterMirrorOffset(double cameraHeight, float waterHeight) {
-    if (waterZBias == 0.0f) return 0.0f;
+float waterMirrorOffset(const WaterState& state, double cameraHeight, float waterHeight) {
+    if (state.zBias == 0.0f) return 0.0f;
     return overHeight(100.0, cameraHeight, waterHeight);
 }
 
-float waterDepthOffset(double cameraHeight, float waterHeight) {
-    return overHeight(0.08 * static_cast<double>(waterZBias), cameraHeight, waterHeight);
+float waterDepthOffset(const WaterState& state, double cameraHeight, float waterHeight) {
+    return overHeight(0.08 * static_cast<double>(state.zBias), cameraHeight, waterHeight);
 }
 
-bool registerWaterTable() {
+bool registerWaterTable(WaterState& state) {
     ScriptVariable* table = Script::instance().addTable("water");
     if (!table) return true;
     TableBuilder(table)
-        .xy("direction", &waterDirection)
+        .xy("direction", &state.direction)
         .function("build", scriptBuild)
-        .number("zBias", &waterZBias)
-        .number("fresnel", &waterFresnel)
-        .number("distort", &waterDistort);
-    waterDirection = Vector2(1.0f, 3.0f);
+        .number("zBias", &state.zBias)
+        .number("fresnel", &state.fresnel)
+        .number("distort", &state.distort);
+    state.direction = Vector2(1.0f, 3.0f);
     return true;
 }
 
-bool initWater() {
+bool initWater(WaterState& state) {
     if (!hardware.fragmentProgram) return true;
-    waterFragmentShader = shaderManager.addFragmentShader(shippedDigest::waterFragment, Path(waterFragmentPath));
-    waterVertexShader = shaderManager.addVertexShader(shippedDigest::waterVertex, Path(waterVertexPath));
-    waterNoBiasVertexShader = shaderManager.addVertexShader("", Path(waterVertexPath));
+    state.fragmentShader = shaderManager.addFragmentShader(shippedDigest::waterFragment, Path(waterFragmentPath));
+    state.vertexShader = shaderManager.addVertexShader(shippedDigest::waterVertex, Path(waterVertexPath));
+    state.noBiasVertexShader = shaderManager.addVertexShader("", Path(waterVertexPath));
     // An empty text would fail to compile, and a failed compile switches fragment programs
     // off for the whole run: without the file the variant stays unloaded instead.
     std::string code;
-    if (programWithoutDepth(code)) waterNoBiasFragmentShader = shaderManager.addFragmentShaderFromCode(code);
-    waterTexture = EmptyTexture(mirrorSize, mirrorSize);
+    if (programWithoutDepth(code)) state.noBiasFragmentShader = shaderManager.addFragmentShaderFromCode(code);
+    state.texture = EmptyTexture(mirrorSize, mirrorSize);
     return true;
 }
 
@@ -188,7 +175,7 @@ void setupWaterTexGen() {
     setupReflectionTexGen();
 }
 
-void renderWaterReflection() {
+void renderWaterReflection(const WaterState& state) {
     Level* level = currentLevel;
     if (!level || !level->water) return;
     PolyMesh& water = *level->water;
@@ -197,7 +184,7 @@ void renderWaterReflection() {
 
     glViewport(0, 0, mirrorSize, mirrorSize);
     const bool widescreen = surface::beginMirror();
-    const float b = waterMirrorOffset(cy, h);
+    const float b = waterMirrorOffset(state, cy, h);
     glTranslatef(0.0f, h, 0.0f);
     glRotatef(2.0f * water.rot.x, 1.0f, 0.0f, 0.0f);
     glRotatef(2.0f * water.rot.y, 0.0f, 1.0f, 0.0f);
@@ -212,10 +199,10 @@ void renderWaterReflection() {
     const GLdouble plane[4] = {n.x, n.y, n.z, -static_cast<double>(h)};
     glClipPlane(GL_CLIP_PLANE0, plane);
     glEnable(GL_CLIP_PLANE0);
-    surface::endMirror(*level, waterTexture, widescreen);
+    surface::endMirror(*level, state.texture, widescreen);
 }
 
-void renderWater() {
+void renderWater(WaterState& state) {
     Level* level = currentLevel;
     if (!level || !level->water) return;
     PolyMesh& water = *level->water;
@@ -223,12 +210,12 @@ void renderWater() {
     const double cy = level->camera ? level->camera->pos.y : 0.0;
 
     glLineWidth(1.0f);
-    if (waterZBias != 0.0f) {
-        shaderManager.bind(waterFragmentShader);
-        shaderManager.bind(waterVertexShader);
+    if (state.zBias != 0.0f) {
+        shaderManager.bind(state.fragmentShader);
+        shaderManager.bind(state.vertexShader);
     } else {
-        shaderManager.bind(waterNoBiasFragmentShader);
-        shaderManager.bind(waterNoBiasVertexShader);
+        shaderManager.bind(state.noBiasFragmentShader);
+        shaderManager.bind(state.noBiasVertexShader);
     }
     glEnable(GL_NORMALIZE);
     surface::uploadSurfaceParameters(water, *level);
@@ -236,23 +223,23 @@ void renderWater() {
     setupWaterTexGen();
     surface::mirrorTextureMatrix(water, *level);
 
-    if (!waterAnimationPending && material) scrollShaded(water, *material);
-    waterAnimationPending = false;
+    if (!state.animationPending && material) scrollShaded(state, water, *material);
+    state.animationPending = false;
     water.update();
 
     surface::unit(0);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, waterTexture);
+    glBindTexture(GL_TEXTURE_2D, state.texture);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
     surface::sunLight();
     if (material) {
         glColor4f(material->diffuse.x, material->diffuse.y, material->diffuse.z, material->diffuse.w);
-        shaderManager.setFragmentParameter(0, Vector4(material->shininess, 0.0f, waterDistort, waterFresnel));
+        shaderManager.setFragmentParameter(0, Vector4(material->shininess, 0.0f, state.distort, state.fresnel));
         shaderManager.setFragmentParameter(2, material->reflectivity);
     }
-    shaderManager.setFragmentParameter(1, Vector4(0.0f, 0.0f, waterDepthOffset(cy, water.pos.y), 0.0f));
+    shaderManager.setFragmentParameter(1, Vector4(0.0f, 0.0f, waterDepthOffset(state, cy, water.pos.y), 0.0f));
 
     for (int u = 1; u <= 2; ++u) {
         surface::unit(u);
@@ -273,14 +260,14 @@ void renderWater() {
     surface::endSurface();
 }
 
-void renderWaterFixed() {
+void renderWaterFixed(WaterState& state) {
     Level* level = currentLevel;
     if (level && level->water) {
         PolyMesh& water = *level->water;
         Material* material = water.material(*level);
         shaderManager.unbindAll();
-        if (!fixedWaterAnimationPending && material) scrollFixed(water, *material);
-        fixedWaterAnimationPending = false;
+        if (!state.fixedAnimationPending && material) scrollFixed(state, water, *material);
+        state.fixedAnimationPending = false;
         water.update();
 
         for (int u = 1; u <= 2; ++u) {

@@ -19,6 +19,8 @@ constexpr int maxEnvelopeMatrices = 18;
 
 bool slotSet(const Material& m, Material::Slot slot) { return m.textures[slot] != -1; }
 
+const BuiltinPrograms& builtin() { return shaderManager.builtin; }
+
 // Vertex-program parameters 0 to 3 the rows of the model matrix, 4 to 6 those of its
 // rotation.
 void uploadModel(const PolyMesh& mesh) {
@@ -35,22 +37,22 @@ void bindPair(int fragment, int vertex) {
 
 void mixerPrograms(const Material& m) {
     if (slotSet(m, Material::Layer3) && slotSet(m, Material::Mask3)) {
-        shaderManager.bind(mixer3VertexProgram);
-        shaderManager.bind(mixer3FragmentProgram);
+        shaderManager.bind(builtin().mixer3VertexProgram);
+        shaderManager.bind(builtin().mixer3FragmentProgram);
     } else if (slotSet(m, Material::Layer2) && slotSet(m, Material::Mask2)) {
-        shaderManager.bind(mixer2VertexProgram);
-        shaderManager.bind(mixer2FragmentProgram);
+        shaderManager.bind(builtin().mixer2VertexProgram);
+        shaderManager.bind(builtin().mixer2FragmentProgram);
     } else {
-        shaderManager.bind(mixer1VertexProgram);
-        shaderManager.bind(mixer1FragmentProgram);
+        shaderManager.bind(builtin().mixer1VertexProgram);
+        shaderManager.bind(builtin().mixer1FragmentProgram);
     }
 }
 
 void displaceSpecPrograms(const Material& m) {
     if (slotSet(m, Material::Bump)) {
-        bindPair(displaceSpecBumpFragmentProgram, displaceSpecBumpVertexProgram);
+        bindPair(builtin().displaceSpecBumpFragmentProgram, builtin().displaceSpecBumpVertexProgram);
     } else {
-        bindPair(displaceSpecFragmentProgram, displaceSpecVertexProgram);
+        bindPair(builtin().displaceSpecFragmentProgram, builtin().displaceSpecVertexProgram);
         glEnable(GL_ALPHA_TEST);
         glAlphaFunc(GL_GREATER, 0.1f);
     }
@@ -109,7 +111,7 @@ void setupDisplaceMaterial(PolyMesh& mesh, const Material& m, bool immediate) {
     bindTextureUnit(level, 0, m.textures[Material::Diffuse]);
     bindTextureUnit(level, 2, m.textures[Material::Displacement]);
     if (immediate) {
-        bindPair(displaceFragmentProgram, displaceVertexProgram);
+        bindPair(builtin().displaceFragmentProgram, builtin().displaceVertexProgram);
         uploadModel(mesh);
     }
     materialStateDirty = true;
@@ -119,7 +121,7 @@ void setupSpecularMaterial(PolyMesh& mesh, const Material& m, bool immediate) {
     const Level& level = *currentLevel;
     bindTextureUnit(level, 0, m.textures[Material::Diffuse]);
     bindTextureUnit(level, 2, m.textures[Material::Specular]);
-    if (immediate) bindPair(specFragmentProgram, specVertexProgram);
+    if (immediate) bindPair(builtin().specFragmentProgram, builtin().specVertexProgram);
     surface::sunLight();
     if (immediate) uploadModel(mesh);
     shininess(m);
@@ -131,18 +133,18 @@ bool bindShadedPrograms(PolyMesh& mesh, const ShaderConditions& c) {
     const Material* material = level ? mesh.material(*level) : nullptr;
     if (!level || !material) return false;
     if (c.displaceOnly) {
-        bindPair(displaceFragmentProgram, displaceVertexProgram);
+        bindPair(builtin().displaceFragmentProgram, builtin().displaceVertexProgram);
     } else if (c.displaceSpec) {
         displaceSpecPrograms(*material);
     } else if (c.specOnly) {
-        bindPair(specFragmentProgram, specVertexProgram);
+        bindPair(builtin().specFragmentProgram, builtin().specVertexProgram);
     } else if (c.skinned && c.layered) {
         mixerPrograms(*material);
     } else if (c.skinned) {
         // Without the envelope program (no program support, or its file did not load) the
         // skinned polymesh is drawn rigid in its own transform.
-        if (envelopeVertexProgram < 0 || !hardware.vertexProgram) return false;
-        shaderManager.bind(envelopeVertexProgram);
+        if (builtin().envelopeVertexProgram < 0 || !hardware.vertexProgram) return false;
+        shaderManager.bind(builtin().envelopeVertexProgram);
         glDisable(GL_FRAGMENT_PROGRAM_ARB);
         uploadEnvelopes(mesh, *level);
     } else {

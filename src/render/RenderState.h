@@ -1,0 +1,13 @@
+#pragma once
+
+#include "render/effects/Effects.h"
+#include "render/effects/Reflection.h"
+#include "render/effects/Water.h"
+
+// The renderer's module state, one record per part. The application owns the one record of
+// the run and hands it down to the passes that use it; a test makes its own.
+struct RenderState {
+    EffectsState effects;
+    WaterState water;
+    ReflectionState reflection;
+};
