@@ -32,6 +32,7 @@
 #include "render/effects/Reflection.h"
 #include "render/effects/Water.h"
 #include "render/images/ImageTools.h"
+#include "render/images/InstallImageWork.h"
 #include "render/images/Textures.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Animation.h"
@@ -426,6 +427,7 @@ int runWindowLoop() {
 int WinMain(const std::vector<std::string>& arguments) {
     // Never freed: it outlives every user of the settings.
     engineSettings = new EngineSettings();
+    installImageWork();  // the image loads that the scene's and the mouse's tables call up to
     Logger& log = Logs::instance();
     log.write("start engine");
 
