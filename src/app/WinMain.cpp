@@ -33,6 +33,7 @@
 #include "render/effects/Reflection.h"
 #include "render/effects/Water.h"
 #include "render/images/ImageTools.h"
+#include "render/images/InstallImageWork.h"
 #include "render/images/Textures.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Animation.h"
@@ -430,6 +431,7 @@ int WinMain(const std::vector<std::string>& arguments) {
     engineSettings = new EngineSettings();
     // The script tables bind its fields by address: it lasts as long as the process.
     static RenderState render;
+    installImageWork();  // the image loads that the scene's and the mouse's tables call up to
     Logger& log = Logs::instance();
     log.write("start engine");
 

@@ -4,8 +4,6 @@
 
 #include "core/Vector2.h"
 
-struct lua_State;
-
 struct MouseColor {
     float r = 1.0f;
     float g = 1.0f;
@@ -55,8 +53,5 @@ public:
 
 extern Mouse mouse;
 
-// mouse.load(file): the software cursor's picture; a texture load, defined beside the
-// cursor draw in render/passes/Overlays.cpp.
-int mouseLoad(lua_State* L);
 // The global script table "mouse"; always true.
 bool registerMouseTable();

@@ -1,8 +1,32 @@
-#include "input/Mouse.h"
+#include <cstdio>
+#include <string>
+#include <vector>
 
+#include "core/ScriptMessages.h"
+#include "input/CursorWork.h"
+#include "input/Mouse.h"
 #include "script/Script.h"
 
 namespace {
+
+// mouse.load(file): the software cursor's picture, through the renderer's loader.
+int mouseLoad(lua_State* L) {
+    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    if (args.empty() || !(args[0].isString() || args[0].isNumber())) {
+        ScriptMessages::instance().add("mouse.load args error");
+        return 0;
+    }
+    std::string file = args[0].stringValue;
+    if (args[0].isNumber()) {
+        // As the script language writes numbers as text.
+        char text[32];
+        std::snprintf(text, sizeof text, "%.14g", args[0].value.number);
+        file = text;
+    }
+    const auto load = cursorWork().loadPicture;
+    if (!load || !load(file)) ScriptMessages::instance().add("Error loading file '" + file + "'");
+    return 0;
+}
 
 void bindPoint(Script& script, ScriptVariable* table, const char* name, Vector2& point) {
     ScriptVariable* child = table->addTable(script, name);

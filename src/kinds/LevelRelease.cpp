@@ -6,6 +6,7 @@
 #include "core/InstanceCounter.h"
 #include "core/ListOps.h"
 #include "core/ScriptMessages.h"
+#include "render/images/TextureImages.h"
 #include "render/passes/LevelDraw.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
@@ -70,7 +71,7 @@ Level::~Level() {
     deleteTextures(lightmaps, lightmapCount);
     // Pixels still waiting for an upload (a failed load, no GL context yet).
     for (auto* list : {&textures, &lightmaps})
-        for (TextureImage& entry : *list) entry.releasePixels();
+        for (TextureImage& entry : *list) releaseTextureImagePixels(entry);
     releaseObjects();
 }
 

@@ -27,6 +27,7 @@
 #include "platform/Window.h"
 #include "render/images/ImageData.h"
 #include "render/images/ImageTools.h"
+#include "render/images/TextureImages.h"
 #include "render/images/Textures.h"
 #include "render/passes/LevelDraw.h"
 #include "scene/Camera.h"
@@ -422,7 +423,7 @@ bool LevelLoader::readTexture(std::size_t k) {
         entry.filePath = levelPath;
         entry.relativePath = levelPath;
         entry.name = stem + std::to_string(k);
-        textures[k].registerScript();
+        registerTextureImageTable(textures[k]);
         return true;
     }
 
@@ -438,7 +439,7 @@ bool LevelLoader::readTexture(std::size_t k) {
         entry.relativePath = other.relativePath;
         entry.pixelsLoaded = other.pixelsLoaded;
         entry.name = other.name + std::to_string(k);
-        textures[k].registerScript();
+        registerTextureImageTable(textures[k]);
         return true;
     }
 
@@ -557,8 +558,8 @@ bool LevelLoader::readLightmap(std::size_t i, std::size_t k) {
     }
     // Before the window exists the lightmap waits for its context with its pixels.
     if (!glContextReady()) return true;
-    if (!lightmaps[k].upload()) return fail("error loading lightmap texture " + std::to_string(i));
-    lightmaps[k].releasePixels();
+    if (!uploadTextureImage(lightmaps[k])) return fail("error loading lightmap texture " + std::to_string(i));
+    releaseTextureImagePixels(lightmaps[k]);
     return true;
 }
 
@@ -773,8 +774,8 @@ bool LevelLoader::uploadTextures() {
             if (j >= 0) {
                 entry.setGlId(level.textures[std::size_t(j)].getGlId());
             } else {
-                if (!entry.upload()) return fail("error loading texture " + std::to_string(k - oldTextures));
-                entry.releasePixels();
+                if (!uploadTextureImage(entry)) return fail("error loading texture " + std::to_string(k - oldTextures));
+                releaseTextureImagePixels(entry);
             }
         }
         updateLoadProgress();
@@ -869,11 +870,11 @@ void uploadWaitingTextures(Level& level) {
         if (j >= 0 && level.textures[std::size_t(j)].isUploaded()) {
             entry.setGlId(level.textures[std::size_t(j)].getGlId());
             if (holdsPixels(entry) && entry.pixelsLoaded != level.textures[std::size_t(j)].pixelsLoaded)
-                entry.releasePixels();
-        } else if (holdsPixels(entry) && entry.upload()) {
-            entry.releasePixels();
+                releaseTextureImagePixels(entry);
+        } else if (holdsPixels(entry) && uploadTextureImage(entry)) {
+            releaseTextureImagePixels(entry);
         }
     }
     for (TextureImage& entry : level.lightmaps)
-        if (holdsPixels(entry) && entry.upload()) entry.releasePixels();
+        if (holdsPixels(entry) && uploadTextureImage(entry)) releaseTextureImagePixels(entry);
 }

@@ -11,6 +11,7 @@
 #include "levelfile/LevelReader.h"
 #include "platform/FileSystem.h"
 #include "render/images/ImageData.h"
+#include "render/images/TextureImages.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
@@ -48,7 +49,7 @@ bool storable(const ImageData& image) {
 bool bringBackPixels(TextureImage& entry) {
     if (pixelsInMemory(entry)) return true;
     if (entry.pixelOffset != -1 && !entry.filePath.empty()) {
-        entry.loadData();
+        loadTextureImagePixels(entry);
         if (pixelsInMemory(entry)) return true;
     }
     if (!entry.filePath.empty()) {

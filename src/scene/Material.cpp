@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "core/ScriptMessages.h"
 #include "core/TextUtils.h"
+#include "scene/ImageWork.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
 
@@ -106,7 +107,9 @@ bool Material::addTexture(const std::string& type, Path file) {
         Logs::channel(LogChannel::Renderer).writeString(text);
         return false;
     };
-    if (!loadTextureImage(entry, file, lowered == "bump")) return notFound();
+    // The image file is read by the renderer.
+    const auto load = imageWork().loadTextureImage;
+    if (!load || !load(entry, file, lowered == "bump")) return notFound();
     level->textures.push_back(entry);
     ++level->textureCount;
     const int slot = slotNamed(lowered, false);

@@ -14,7 +14,6 @@ class BinaryWriter;
 class Level;
 class ScriptVariable;
 struct PolyMesh;
-struct TextureImage;
 
 // Offset and scale of one source of texture coordinates.
 struct TexTransform {
@@ -55,11 +54,6 @@ struct Material {
     // Change detection and the one-way move of its meshes to the transparent list.
     void update();
     bool addTexture(const std::string& type, Path file);
-    // Fills a texture entry from an image file: with normalMap the normal map made from the
-    // image as a height map, uploaded, the entry keeping no pixels; otherwise the image's GL
-    // texture, from the file or the texture libraries. False when neither gives an image
-    // (defined with the textures).
-    static bool loadTextureImage(TextureImage& entry, Path file, bool normalMap);
     bool deleteTexture(const std::string& type);
     // Builds mat[<name>] under the Level's mat table; false for an empty name.
     bool registerScript(Level& level);

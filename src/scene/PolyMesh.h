@@ -293,8 +293,8 @@ struct PolyMesh {
     // Appends a lightmap entry naming the image file to the Level's lightmaps and points
     // the mesh at it; the file is not read here.
     void addLightmap(Level& level, const std::string& file);
-    // mesh:lightmap: addLightmap, then the picture loads at once where a GL context exists,
-    // otherwise before the first draw (defined with the textures).
+    // mesh:lightmap: addLightmap, then the renderer loads the picture at once where a GL
+    // context exists, otherwise before the first draw.
     void setLightmap(Level& level, const std::string& file);
 
     // Debug draws: the vertex frames in object space, and the world box (defined with the

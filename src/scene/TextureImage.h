@@ -6,7 +6,8 @@
 class BinaryWriter;
 
 // One entry of a Level's texture or lightmap list: an image, its GL texture and where its
-// pixels come from. Held by value; copies share the pixel buffer and its loaded flag.
+// pixels come from. Held by value; copies share the pixel buffer and its loaded flag. The
+// renderer reads, uploads, binds and releases the pixels (render/images/TextureImages.h).
 struct TextureImage {
     unsigned int glId = 0;
     bool uploaded = false;
@@ -34,19 +35,6 @@ struct TextureImage {
     }
     bool isUploaded() const { return uploaded; }
     void setUploaded() { uploaded = true; }
-
-    // Frees the pixels once the GL texture holds them: a buffer of its own (no shared
-    // flag) is freed here; one of a loaded image through that image, whose flag clears.
-    // This and the next four are defined with the textures.
-    void releasePixels();
-    // Reloads released pixels from the level file that holds them.
-    void loadData();
-    // Binds, reloads when needed and uploads again (a texture-level change).
-    void bind();
-    // Builds the GL texture from the pixels; true on success.
-    bool upload();
-    // The entry's table image[<name>]; false for an unnamed entry.
-    bool registerScript();
 
     // The texture record of a level file: the pixels, or the file reference (defined with
     // the level file format). Writing stored pixels needs them in memory: false otherwise.

@@ -15,6 +15,7 @@
 #include "input/Mouse.h"
 #include "render/device/Hardware.h"
 #include "render/images/ImageTools.h"
+#include "render/images/TextureImages.h"
 #include "scene/Level.h"
 #include "scene/TextureImage.h"
 #include "script/Script.h"
@@ -184,20 +185,20 @@ TEST_F(TextureGl, EmptyTextureIsAZeroRgbaTargetNotCounted) {
 TEST_F(TextureGl, UploadChoosesTheTargetAndRefusesOtherDepths) {
     Entry grey(16, 16, 1);
     const std::size_t mark = logMark(LogChannel::Main);
-    EXPECT_FALSE(grey.texture.upload());
+    EXPECT_FALSE(uploadTextureImage(grey.texture));
     EXPECT_EQ(logLinesSince(LogChannel::Main, mark), std::vector<std::string>{"bad bytesPP '1' on texture."});
     EXPECT_FALSE(grey.texture.isUploaded());
 
     Entry positiveX(32, 32, 3);
     positiveX.texture.cubeFaces = 0x08;
-    ASSERT_TRUE(positiveX.texture.upload());
+    ASSERT_TRUE(uploadTextureImage(positiveX.texture));
     glBindTexture(GL_TEXTURE_CUBE_MAP, positiveX.texture.glId);
     EXPECT_EQ(levelWidth(GL_TEXTURE_CUBE_MAP_POSITIVE_X), 32);
     EXPECT_EQ(levelWidth(GL_TEXTURE_CUBE_MAP_POSITIVE_Z), 0);
 
     Entry two(16, 16, 4);
     two.texture.cubeFaces = 0x01 | 0x08;  // the first bit in face order wins
-    ASSERT_TRUE(two.texture.upload());
+    ASSERT_TRUE(uploadTextureImage(two.texture));
     glBindTexture(GL_TEXTURE_CUBE_MAP, two.texture.glId);
     EXPECT_EQ(levelWidth(GL_TEXTURE_CUBE_MAP_POSITIVE_Z), 16);
     EXPECT_EQ(levelWidth(GL_TEXTURE_CUBE_MAP_POSITIVE_X), 0);
@@ -205,7 +206,7 @@ TEST_F(TextureGl, UploadChoosesTheTargetAndRefusesOtherDepths) {
     // Released pixels are never read again.
     Entry released(16, 16, 3);
     released.loaded = false;
-    EXPECT_FALSE(released.texture.upload());
+    EXPECT_FALSE(uploadTextureImage(released.texture));
 }
 
 class TextureLevel : public TextureGl {
@@ -234,7 +235,7 @@ protected:
         level->textures.push_back(entry.texture);
         level->textureCount = static_cast<unsigned>(level->textures.size());
         TextureImage& texture = level->textures.back();
-        EXPECT_TRUE(texture.upload());
+        EXPECT_TRUE(uploadTextureImage(texture));
         return texture;
     }
 

@@ -14,6 +14,7 @@
 #include "levelfile/LevelSave.h"
 #include "platform/FileSystem.h"
 #include "render/images/ImageData.h"
+#include "render/images/TextureImages.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
@@ -251,7 +252,7 @@ TEST_F(LevelSaveTextures, StoredPixelsAreReadBackWhenReleased) {
     EXPECT_EQ(file.textures[1].pixels, old.textures[0].pixels);
     EXPECT_FALSE(level->textures[0].fileReference);
     EXPECT_TRUE(embeddedLoaded);
-    level->textures[1].releasePixels();  // while its flag, on this stack, is alive
+    releaseTextureImagePixels(level->textures[1]);  // while its flag, on this stack, is alive
 }
 
 // A texture a script added names its file by its absolute path; a lightmap a script set

@@ -1,5 +1,5 @@
 // The texture entries of materials, made from image files.
-#include "scene/Material.h"
+#include "render/images/TextureImages.h"
 
 #include <cstdint>
 
@@ -9,7 +9,7 @@
 #include "render/images/Textures.h"
 #include "scene/TextureImage.h"
 
-bool Material::loadTextureImage(TextureImage& entry, Path file, bool normalMap) {
+bool loadTextureImage(TextureImage& entry, Path file, bool normalMap) {
     if (normalMap) {
         ImageData height = loadImage(file);
         if (!height.loaded || !height.pixels) return false;
@@ -19,7 +19,7 @@ bool Material::loadTextureImage(TextureImage& entry, Path file, bool normalMap) 
         entry.width = normals.width;
         entry.height = normals.height;
         entry.bytesPerPixel = static_cast<uint16_t>(normals.bytesPerPixel);
-        entry.upload();
+        uploadTextureImage(entry);
         // The stored entry keeps no pixels: the GL texture holds them now.
         normals.releasePixels();
         entry.pixels = nullptr;

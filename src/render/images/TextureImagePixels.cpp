@@ -1,6 +1,6 @@
 // A texture entry's pixels: reloaded from the level file, released, bound and uploaded
 // again, and described in the image table.
-#include "scene/TextureImage.h"
+#include "render/images/TextureImages.h"
 
 #include <GL/gl.h>
 
@@ -13,15 +13,16 @@
 #include "render/images/FileLoader.h"
 #include "render/images/ImageData.h"
 #include "render/images/ImageEntries.h"
+#include "scene/TextureImage.h"
 
-void TextureImage::loadData() {
-    const bool loaded = pixels != nullptr && (pixelsLoaded == nullptr || *pixelsLoaded);
-    if (pixelOffset == -1 || filePath.empty() || loaded || width <= 0 || height <= 0) return;
-    const Path path = pathOfText(filePath);
+void loadTextureImagePixels(TextureImage& entry) {
+    const bool loaded = entry.pixels != nullptr && (entry.pixelsLoaded == nullptr || *entry.pixelsLoaded);
+    if (entry.pixelOffset == -1 || entry.filePath.empty() || loaded || entry.width <= 0 || entry.height <= 0) return;
+    const Path path = pathOfText(entry.filePath);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
         std::fopen(platform::resolveForReading(path.absolute()).c_str(), "rb"), std::fclose);
-    if (!file || std::fseek(file.get(), pixelOffset, SEEK_SET) != 0) return;
-    const std::size_t size = std::size_t(width) * std::size_t(height) * bytesPerPixel;
+    if (!file || std::fseek(file.get(), entry.pixelOffset, SEEK_SET) != 0) return;
+    const std::size_t size = std::size_t(entry.width) * std::size_t(entry.height) * entry.bytesPerPixel;
     // A level file cut short leaves the entry without pixels rather than half read.
     if (remainingBytes(file.get()) < static_cast<long>(size)) return;
     unsigned char* buffer = allocatePixels(size);
@@ -30,40 +31,42 @@ void TextureImage::loadData() {
         freePixels(buffer);
         return;
     }
-    pixels = buffer;
-    if (pixelsLoaded) *pixelsLoaded = true;
+    entry.pixels = buffer;
+    if (entry.pixelsLoaded) *entry.pixelsLoaded = true;
 }
 
-void TextureImage::releasePixels() {
-    if (pixels && !pixelsLoaded) {
-        freePixels(pixels);
-    } else if (pixels && *pixelsLoaded) {
-        auto image = std::find_if(loadedImages.begin(), loadedImages.end(),
-                                  [&](const ImageData& listed) { return listed.dataLoaded.get() == pixelsLoaded; });
+void releaseTextureImagePixels(TextureImage& entry) {
+    if (entry.pixels && !entry.pixelsLoaded) {
+        freePixels(entry.pixels);
+    } else if (entry.pixels && *entry.pixelsLoaded) {
+        auto image = std::find_if(loadedImages.begin(), loadedImages.end(), [&](const ImageData& listed) {
+            return listed.dataLoaded.get() == entry.pixelsLoaded;
+        });
         if (image != loadedImages.end()) {
             image->releasePixels();
         } else {
-            freePixels(pixels);
-            *pixelsLoaded = false;
+            freePixels(entry.pixels);
+            *entry.pixelsLoaded = false;
         }
     }
-    pixels = nullptr;
+    entry.pixels = nullptr;
 }
 
-void TextureImage::bind() {
-    glBindTexture(GL_TEXTURE_2D, glId);
-    if (pixels == nullptr || (pixelsLoaded != nullptr && !*pixelsLoaded)) loadData();
-    upload();
+void bindTextureImage(TextureImage& entry) {
+    glBindTexture(GL_TEXTURE_2D, entry.glId);
+    if (entry.pixels == nullptr || (entry.pixelsLoaded != nullptr && !*entry.pixelsLoaded))
+        loadTextureImagePixels(entry);
+    uploadTextureImage(entry);
 }
 
-bool TextureImage::registerScript() {
-    if (name.empty()) return false;
+bool registerTextureImageTable(const TextureImage& entry) {
+    if (entry.name.empty()) return false;
     ImageData description;
-    description.width = width;
-    description.height = height;
-    description.bytesPerPixel = bytesPerPixel;
+    description.width = entry.width;
+    description.height = entry.height;
+    description.bytesPerPixel = entry.bytesPerPixel;
     // A copy: the table's finalizers may add entries to the list this one lies in, and move it.
-    const std::string entryName = name;
+    const std::string entryName = entry.name;
     registerImageEntry(entryName, description);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "core/Numbers.h"
 #include "core/ScriptMessages.h"
 #include "render/images/ImageEntries.h"
+#include "render/images/TextureImages.h"
 #include "render/images/TextureLibrary.h"
 #include "render/images/Textures.h"
 #include "scene/Level.h"
@@ -49,7 +50,7 @@ void releaseEntry(const Level& level, TextureImage& entry) {
         else
             glDeleteTextures(1, &entry.glId);
     }
-    if (!pixelsShared) entry.releasePixels();
+    if (!pixelsShared) releaseTextureImagePixels(entry);
 }
 
 void removeTexture(Level& level, std::size_t index) {

@@ -19,9 +19,9 @@
 #include "render/images/Bmp.h"
 #include "render/images/ImageEntries.h"
 #include "render/images/Jpg.h"
+#include "render/images/TextureImages.h"
 #include "render/images/Tga.h"
 #include "scene/Level.h"
-#include "scene/PolyMesh.h"
 #include "scene/TextureImage.h"
 
 std::map<int32_t, ImageData> textureImageMap;
@@ -337,12 +337,6 @@ void loadWaitingLightmaps(Level& level) {
     }
 }
 
-void PolyMesh::setLightmap(Level& level, const std::string& file) {
-    addLightmap(level, file);
-    // With a GL context the picture loads now; otherwise before the first draw.
-    loadWaitingLightmaps(level);
-}
-
 namespace {
 
 // The cube-map face a flag word chooses, tested in the order of the bits' faces; 0 for none.
@@ -363,31 +357,31 @@ bool pixelsInMemory(const TextureImage& entry) {
 
 }  // namespace
 
-bool TextureImage::upload() {
+bool uploadTextureImage(TextureImage& entry) {
     GLenum format = 0;
     int components = 0;
-    if (bytesPerPixel == 3) {
+    if (entry.bytesPerPixel == 3) {
         format = GL_RGB;
         components = 3;
-    } else if (bytesPerPixel == 4) {
+    } else if (entry.bytesPerPixel == 4) {
         format = GL_RGBA;
         components = 4;
     } else {
-        Logs::instance().writeString("bad bytesPP '" + std::to_string(bytesPerPixel) + "' on texture.");
+        Logs::instance().writeString("bad bytesPP '" + std::to_string(entry.bytesPerPixel) + "' on texture.");
         return false;
     }
     // Released pixels are never read: an entry without them keeps the texture it has.
-    if (!glContextReady() || !pixelsInMemory(*this) || width <= 0 || height <= 0) return false;
+    if (!glContextReady() || !pixelsInMemory(entry) || entry.width <= 0 || entry.height <= 0) return false;
 
-    if (!isUploaded()) {
+    if (!entry.isUploaded()) {
         GLuint name = 0;
         glGenTextures(1, &name);
-        setGlId(name);
+        entry.setGlId(name);
     }
-    const GLenum face = cubeFaceOf(cubeFaces);
+    const GLenum face = cubeFaceOf(entry.cubeFaces);
     const GLenum binding = face ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     const GLenum target = face ? face : GL_TEXTURE_2D;
-    glBindTexture(binding, glId);
+    glBindTexture(binding, entry.glId);
     glTexParameteri(binding, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(binding, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -396,20 +390,21 @@ bool TextureImage::upload() {
     GLint result = 0;
     if (level != 0 && hardware.hack.slowTextureLevel) {
         const unsigned divisor = level < 0 ? 1u : (level >= 31 ? 0u : 1u << level);
-        const unsigned reducedWidth = divisor ? unsigned(width) / divisor : 0;
-        const unsigned reducedHeight = divisor ? unsigned(height) / divisor : 0;
+        const unsigned reducedWidth = divisor ? unsigned(entry.width) / divisor : 0;
+        const unsigned reducedHeight = divisor ? unsigned(entry.height) / divisor : 0;
         std::vector<unsigned char> reduced(std::size_t(reducedWidth) * reducedHeight * components + 1);
-        const GLint scaled = gluScaleImage(format, width, height, GL_UNSIGNED_BYTE, pixels,
-                                           GLint(reducedWidth), GLint(reducedHeight), GL_UNSIGNED_BYTE,
-                                           reduced.data());
+        const GLint scaled = gluScaleImage(format, entry.width, entry.height, GL_UNSIGNED_BYTE,
+                                           entry.pixels, GLint(reducedWidth), GLint(reducedHeight),
+                                           GL_UNSIGNED_BYTE, reduced.data());
         result = scaled != 0 ? scaled
                              : gluBuild2DMipmaps(target, components, GLint(reducedWidth), GLint(reducedHeight),
                                                  format, GL_UNSIGNED_BYTE, reduced.data());
     } else {
-        result = gluBuild2DMipmaps(target, components, width, height, format, GL_UNSIGNED_BYTE, pixels);
+        result = gluBuild2DMipmaps(target, components, entry.width, entry.height, format, GL_UNSIGNED_BYTE,
+                                   entry.pixels);
     }
-    uploadLevel = level;
-    hardware.textureMemoryUsed += double(bytesPerPixel) * height * width;
+    entry.uploadLevel = level;
+    hardware.textureMemoryUsed += double(entry.bytesPerPixel) * entry.height * entry.width;
     return result == 0;
 }
 
@@ -425,7 +420,7 @@ void applyLevelTo(std::vector<TextureImage>& entries, unsigned count, int level,
             // An entry whose pixels cannot come back (released, with no level file to read
             // them from) keeps its mipmap chain and moves its base level instead.
             if (pixelsInMemory(entry) || entry.pixelOffset != -1) {
-                entry.bind();
+                bindTextureImage(entry);
                 if (entry.uploadLevel == level) continue;
             }
         }

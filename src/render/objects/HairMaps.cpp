@@ -1,14 +1,11 @@
-// The wind and density maps of a hair, read from image files.
-#include "scene/objects/Hair.h"
+#include "render/objects/HairMaps.h"
 
 #include <utility>
 
-#include "core/ScriptMessages.h"
 #include "render/images/ImageData.h"
+#include "scene/objects/Hair.h"
 
-namespace {
-
-bool readMap(const Path& file, HairMap& map) {
+bool readHairMap(const Path& file, HairMap& map) {
     ImageData image = loadImage(file);
     if (!image.loaded || !image.pixels || image.bytesPerPixel == 0 || image.width <= 0 || image.height <= 0) {
         if (image.pixels) image.releasePixels();
@@ -27,18 +24,4 @@ bool readMap(const Path& file, HairMap& map) {
     image.releasePixels();
     map = std::move(read);
     return true;
-}
-
-}  // namespace
-
-bool Hair::readWindMap(const Path& file) {
-    if (readMap(file, windMap)) return true;
-    ScriptMessages::instance().add("error loading windmap");
-    return false;
-}
-
-bool Hair::readDensityMap(const Path& file) {
-    if (readMap(file, densityMap)) return true;
-    ScriptMessages::instance().add("error loading densitymap");
-    return false;
 }

@@ -4,7 +4,6 @@
 
 #include "core/Angles.h"
 #include "core/Profiler.h"
-#include "core/ScriptMessages.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
@@ -141,15 +140,4 @@ void Particle::render() {
 void Particle::draw() {
     advance(profiler.timeFactor);
     render();
-}
-
-bool Particle::loadTexture(const Path& path) {
-    const int name = ::loadTexture(path);
-    if (name == -1) {
-        ScriptMessages::instance().add("Error loading file '" + path.relative() + "', " + imageDataOf(-1).error);
-        return false;
-    }
-    if (texture != -1 && texture != name) deleteLoadedTexture(texture);
-    texture = name;
-    return true;
 }

@@ -1,15 +1,11 @@
 #include "render/passes/Overlays.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "core/EngineSettings.h"
-#include "core/Path.h"
-#include "core/ScriptMessages.h"
 #include "input/Mouse.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/ShaderManager.h"
-#include "render/images/TextureLibrary.h"
 #include "render/images/Textures.h"
 #include "render/objects/Glyphs.h"
 #include "render/passes/MaterialState.h"
@@ -21,7 +17,6 @@
 #include "scene/objects/Curve.h"
 #include "scene/objects/Effector.h"
 #include "scene/objects/Null.h"
-#include "script/Script.h"
 
 namespace {
 
@@ -198,33 +193,6 @@ void drawCursor() {
     glTexCoord2f(0.0f, -1.0f);
     glVertex2f(x, y - sy);
     glEnd();
-}
-
-int mouseLoad(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.empty() || !(args[0].isString() || args[0].isNumber())) {
-        ScriptMessages::instance().add("mouse.load args error");
-        return 0;
-    }
-    std::string file = args[0].stringValue;
-    if (args[0].isNumber()) {
-        // As the script language writes numbers as text.
-        char text[32];
-        std::snprintf(text, sizeof text, "%.14g", args[0].value.number);
-        file = text;
-    }
-    int id = loadTexture(Path(file));
-    if (id == -1) id = loadTextureFromLibraries(Path(file));
-    if (id == -1) {
-        ScriptMessages::instance().add("Error loading file '" + file + "'");
-        return 0;
-    }
-    ImageData image = imageDataOf(id);
-    // The picture it replaces was loaded for the cursor alone.
-    if (mouse.cursorTexture != -1 && mouse.cursorTexture != id) deleteLoadedTexture(mouse.cursorTexture);
-    mouse.cursorTexture = id;
-    mouse.cursorSize = Vector2(static_cast<float>(image.width), static_cast<float>(image.height));
-    return 0;
 }
 
 void drawNormals() {

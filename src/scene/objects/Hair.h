@@ -5,7 +5,6 @@
 
 #include <lua.hpp>
 
-#include "core/Path.h"
 #include "core/Vector2.h"
 #include "core/Vector3.h"
 #include "core/Vector4.h"
@@ -108,10 +107,6 @@ struct Hair {
     void refuseNumber(const std::string& reason);
     // Attaches the current Level's polymesh of that name and builds; false with a message.
     bool attachObject(const std::string& meshName);
-    // Fill the wind or density map from an image file; false with a message (defined with
-    // the renderer, which reads image files).
-    bool readWindMap(const Path& file);
-    bool readDensityMap(const Path& file);
 
     // The mesh's triangles in world space, in vertex-list order.
     std::vector<HairTriangle> collectTriangles() const;

@@ -1,5 +1,7 @@
 // The setObject, loadWindMap and loadDensityMap methods of a hair's script table.
+#include "core/Path.h"
 #include "core/ScriptMessages.h"
+#include "scene/ImageWork.h"
 #include "scene/Level.h"
 #include "scene/objects/Hair.h"
 #include "script/Script.h"
@@ -48,6 +50,12 @@ constexpr MethodTexts mapTexts{"Hair LoadWindMap Error: Bad arguments, be sure t
                                "Hair LoadWindMap Error: Bad arguments, be sure to access as a class",
                                "Particle2d error (internal): no name given"};
 
+// Fills the map from an image file through the renderer, or says that the file gave none.
+void readMap(const std::string& file, HairMap& map, const char* failure) {
+    const auto read = imageWork().readHairMap;
+    if (!read || !read(Path(file), map)) report(failure);
+}
+
 }  // namespace
 
 int Hair::setObject(lua_State* L) {
@@ -55,9 +63,13 @@ int Hair::setObject(lua_State* L) {
 }
 
 int Hair::loadWindMap(lua_State* L) {
-    return hairMethod(L, mapTexts, [](Hair& hair, const std::string& file) { hair.readWindMap(Path(file)); });
+    return hairMethod(L, mapTexts, [](Hair& hair, const std::string& file) {
+        readMap(file, hair.windMap, "error loading windmap");
+    });
 }
 
 int Hair::loadDensityMap(lua_State* L) {
-    return hairMethod(L, mapTexts, [](Hair& hair, const std::string& file) { hair.readDensityMap(Path(file)); });
+    return hairMethod(L, mapTexts, [](Hair& hair, const std::string& file) {
+        readMap(file, hair.densityMap, "error loading densitymap");
+    });
 }

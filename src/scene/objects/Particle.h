@@ -5,7 +5,6 @@
 
 #include <lua.hpp>
 
-#include "core/Path.h"
 #include "core/Vector3.h"
 #include "core/Vector4.h"
 
@@ -69,7 +68,7 @@ struct Particle {
     Particle& operator=(const Particle&) = delete;
 
     // One call of the scene draw: resizes the pool or advances the particles, then draws.
-    // draw, render and loadTexture are defined with the object draws.
+    // draw and render are defined with the object draws.
     void draw();
     // The update half of draw, without GL: when number changed, only the pool follows it;
     // otherwise every particle ages, jitters and moves by the time factor t, or is reborn.
@@ -81,8 +80,6 @@ struct Particle {
     void respawn(Item& item) const;
     // Reports the number with the reason it cannot be had and puts it back to heldNumber.
     void refuseNumber(const std::string& reason);
-    // The sprite image through the renderer's texture loader; false with a message.
-    bool loadTexture(const Path& path);
     // The particles drawn and advanced: count, truncated.
     int active() const { return static_cast<int>(count); }
     bool registerScript(Level& level);

@@ -1,5 +1,7 @@
 // The load method of a 3D particle emitter's script table.
+#include "core/Path.h"
 #include "core/ScriptMessages.h"
+#include "scene/ImageWork.h"
 #include "scene/Level.h"
 #include "scene/objects/Particle.h"
 #include "script/Script.h"
@@ -32,7 +34,12 @@ int Particle::load(lua_State* L) {
         return 0;
     }
     // A table whose name entry was changed reaches no emitter.
-    if (currentLevel && currentLevel->particleMap.contains(name))
-        currentLevel->particleMap.get(name)->loadTexture(Path(file));
+    if (!currentLevel || !currentLevel->particleMap.contains(name)) return 0;
+    // The sprite's texture comes from the renderer's loader.
+    const Path path(file);
+    std::string reason;
+    const auto load = imageWork().loadParticleTexture;
+    if (!load || !load(*currentLevel->particleMap.get(name), path, reason))
+        report("Error loading file '" + path.relative() + "', " + reason);
     return 0;
 }

@@ -1,0 +1,6 @@
+#include "input/CursorWork.h"
+
+CursorWork& cursorWork() {
+    static CursorWork work;
+    return work;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/Path.h"
+
+struct TextureImage;
+
+// The renderer's work on a Level's texture and lightmap entries: their pixels, GL textures
+// and image tables.
+
+// Frees the pixels once the GL texture holds them: a buffer of its own (no shared flag) is
+// freed here; one of a loaded image through that image, whose flag clears.
+void releaseTextureImagePixels(TextureImage& entry);
+// Reloads released pixels from the level file that holds them.
+void loadTextureImagePixels(TextureImage& entry);
+// Binds, reloads when needed and uploads again (a texture-level change).
+void bindTextureImage(TextureImage& entry);
+// Builds the GL texture from the pixels; true on success.
+bool uploadTextureImage(TextureImage& entry);
+// The entry's table image[<name>]; false for an unnamed entry.
+bool registerTextureImageTable(const TextureImage& entry);
+// Fills a texture entry from an image file: with normalMap the normal map made from the
+// image as a height map, uploaded, the entry keeping no pixels; otherwise the image's GL
+// texture, from the file or the texture libraries. False when neither gives an image.
+bool loadTextureImage(TextureImage& entry, Path file, bool normalMap);

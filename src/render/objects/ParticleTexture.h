@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+#include "core/Path.h"
+
+struct Particle;
+
+// Gives the emitter a sprite texture of its own from an image file; the one it had is freed.
+// False, the emitter unchanged, with the loader's reason in `error`.
+bool loadParticleTexture(Particle& emitter, const Path& file, std::string& error);

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+// Makes the image file, or a texture library's image of that name, the software cursor's
+// picture at the image's size; the picture it replaces is freed. False, the cursor
+// unchanged, when no image loads.
+bool loadCursorPicture(const std::string& file);

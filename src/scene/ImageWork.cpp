@@ -1,0 +1,6 @@
+#include "scene/ImageWork.h"
+
+ImageWork& imageWork() {
+    static ImageWork work;
+    return work;
+}
