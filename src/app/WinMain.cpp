@@ -18,6 +18,7 @@
 #include "core/TextUtils.h"
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
+#include "kinds/KindsWork.h"
 #include "levelfile/LevelLoad.h"
 #include "media/Audio.h"
 #include "platform/Events.h"
@@ -426,6 +427,7 @@ int runWindowLoop() {
 int WinMain(const std::vector<std::string>& arguments) {
     // Never freed: it outlives every user of the settings.
     engineSettings = new EngineSettings();
+    installKindsWork();  // before any Level is made
     Logger& log = Logs::instance();
     log.write("start engine");
 

@@ -1,3 +1,4 @@
+#include "kinds/LevelAdd.h"
 #include "render/effects/Water.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ protected:
     void SetUp() override {
         FreshLevelTest::SetUp();
         ASSERT_TRUE(programsReady([] { initWater(); }));
-        ObjectRef ref = level().add("lake", "polymesh");
+        ObjectRef ref = addObject(level(), "lake", "polymesh");
         ASSERT_EQ(ref.kind, ObjectKind::PolyMesh);
         water = static_cast<PolyMesh*>(ref.object);
         const float corners[4][2] = {{0, 0}, {10, 0}, {10, 5}, {0, 5}};
