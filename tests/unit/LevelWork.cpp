@@ -12,7 +12,6 @@
 #include "scene/LevelWork.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
-#include "scene/objects/Null.h"
 #include "ui/Panel.h"
 
 namespace {
@@ -93,7 +92,7 @@ TEST_F(LevelEnd, ReleasesTablesAndUpperKindsBeforeTheSceneFreesItsRecords) {
     {
         Level other;
         addObject(other, "m", "mesh");
-        addObject(other, "n", "null");
+        addObject(other, "l", "pointlight");
         addObject(other, "p", "panel");
         EXPECT_EQ(instanceCounters().get("Level::panels"), panelsBefore + 1);
     }
