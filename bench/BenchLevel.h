@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kinds/LevelAdd.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
 #include "scene/TextureImage.h"
@@ -24,9 +25,9 @@ inline Level* makeBenchLevel(std::vector<std::vector<unsigned char>>& pixels, bo
     auto* level = new Level;
     levels.push_back(level);
     currentLevel = level;
-    level->add("stone", "material");
+    addObject(*level, "stone", "material");
     for (int m = 0; m < levelMeshCount; ++m) {
-        auto* mesh = static_cast<PolyMesh*>(level->add("mesh" + std::to_string(m), "polymesh").object);
+        auto* mesh = static_cast<PolyMesh*>(addObject(*level, "mesh" + std::to_string(m), "polymesh").object);
         mesh->vertices.resize(levelVerticesPerMesh);
         for (int i = 0; i < levelVerticesPerMesh; ++i) {
             Vertex& v = mesh->vertices[i];

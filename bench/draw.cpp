@@ -13,6 +13,8 @@
 
 #include "BenchSupport.h"
 #include "core/EngineSettings.h"
+#include "kinds/KindsWork.h"
+#include "kinds/LevelAdd.h"
 #include "platform/Window.h"
 #include "render/device/Extensions.h"
 #include "render/passes/SceneDraw.h"
@@ -61,7 +63,7 @@ void addBox(PolyMesh& mesh) {
 void fillLevel(Level& level, int count) {
     const int columns = 100;
     for (int i = 0; i < count; ++i) {
-        auto* mesh = static_cast<PolyMesh*>(level.add("box" + std::to_string(i), "mesh").object);
+        auto* mesh = static_cast<PolyMesh*>(addObject(level, "box" + std::to_string(i), "mesh").object);
         addBox(*mesh);
         mesh->pos = Vector3(static_cast<float>(i % columns) - columns / 2.0f, static_cast<float>(i / columns) - 25.0f,
                             -120.0f);
@@ -117,14 +119,14 @@ void lightAndTexture(Level& level) {
     level.materials[0]->textures[Material::Diffuse] = addTexture(level.textures, level.textureCount, 120);
     const int lightmap = addTexture(level.lightmaps, level.lightmapCount, 200);
     for (PolyMesh* mesh : level.polyMeshes) mesh->lightmapIndex = lightmap;
-    auto* lamp = static_cast<Light*>(level.add("lamp", "pointlight").object);
+    auto* lamp = static_cast<Light*>(addObject(level, "lamp", "pointlight").object);
     lamp->pos = Vector3(0.0f, 40.0f, -60.0f);
     for (int i = 0; i < 2; ++i) level.update();
 }
 
 // One polymesh of `triangles` triangles: a grid of quads filling the view, as one list.
 void fillOneMesh(Level& level, int triangles) {
-    auto* mesh = static_cast<PolyMesh*>(level.add("grid", "mesh").object);
+    auto* mesh = static_cast<PolyMesh*>(addObject(level, "grid", "mesh").object);
     const int columns = 1000;
     const int rows = triangles / 2 / columns;
     mesh->reserveVertices(rows * columns * 6);
@@ -153,6 +155,7 @@ void fillOneMesh(Level& level, int triangles) {
 }  // namespace
 
 int main() {
+    installKindsWork();
     if (!openGlWindow()) {
         std::fprintf(stderr, "no GL window\n");
         return 1;

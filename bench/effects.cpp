@@ -17,6 +17,8 @@
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "render/RenderState.h"
+#include "kinds/KindsWork.h"
+#include "kinds/LevelAdd.h"
 #include "render/device/Extensions.h"
 #include "render/device/Hardware.h"
 #include "render/passes/SceneDraw.h"
@@ -32,7 +34,7 @@ constexpr int frames = 20;
 constexpr int rounds = 5;
 
 PolyMesh* addPlane(Level& level, const std::string& name, float y, float half) {
-    auto* mesh = static_cast<PolyMesh*>(level.add(name, "mesh").object);
+    auto* mesh = static_cast<PolyMesh*>(addObject(level, name, "mesh").object);
     Vertex c[4];
     const float xs[4] = {-half, half, half, -half}, zs[4] = {half, half, -half, -half};
     for (int i = 0; i < 4; ++i) {
@@ -55,6 +57,7 @@ double milliseconds(const std::function<void()>& frame) { return bench::bestFram
 }  // namespace
 
 int main() {
+    installKindsWork();
     ScratchFolder scratch("effects");
     std::filesystem::copy(QZ_SOURCE_DIR "/shaders", "shaders", std::filesystem::copy_options::recursive);
     if (!bench::openGlWindow("effects", 1024, 768)) return 1;
@@ -84,7 +87,7 @@ int main() {
     camera.pos = Vector3d(0, 6, 18);
     camera.rot = Vector3d(-20, 0, 0);
     camera.fly = camera.freeze = true;
-    auto* cubes = static_cast<PolyMesh*>(level.add("cubes", "mesh").object);
+    auto* cubes = static_cast<PolyMesh*>(addObject(level, "cubes", "mesh").object);
     for (int i = 0; i < 20; ++i)
         for (int j = 0; j < 20; ++j) addCube(*cubes, Vector3(-9.5f + i, 1.0f + 0.5f * ((i + j) % 3), -j), 0.3f);
     PolyMesh* floor = addPlane(level, "floor", 0.0f, 12.0f);

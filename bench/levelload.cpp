@@ -13,6 +13,7 @@
 #include "ScratchFolder.h"
 #include "core/EngineSettings.h"
 #include "core/Path.h"
+#include "kinds/KindsWork.h"
 #include "levelfile/LevelLoad.h"
 #include "platform/Window.h"
 #include "scene/Level.h"
@@ -46,6 +47,7 @@ bool openContext() {
 }  // namespace
 
 int main() {
+    installKindsWork();
     ScratchFolder scratch("levelload");
     engineSettings = new EngineSettings();
     {

@@ -9,6 +9,7 @@
 #include "BenchSupport.h"
 #include "ScratchFolder.h"
 #include "core/Path.h"
+#include "kinds/KindsWork.h"
 #include "scene/Level.h"
 
 namespace {
@@ -22,6 +23,7 @@ double seconds(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main() {
+    installKindsWork();
     ScratchFolder scratch("levelsave");
     std::vector<std::vector<unsigned char>> pixels;
     bool loaded = true;

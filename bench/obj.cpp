@@ -12,6 +12,7 @@
 #include "ObjGrid.h"
 #include "ScratchFolder.h"
 #include "core/Path.h"
+#include "kinds/KindsWork.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
 
@@ -29,6 +30,7 @@ double seconds(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main() {
+    installKindsWork();
     ScratchFolder scratch("obj");
     if (!bench::writeObjGrid("grid.obj", columns, rows)) {
         std::fprintf(stderr, "could not write grid.obj\n");

@@ -16,6 +16,8 @@
 #include "ScratchFolder.h"
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
+#include "kinds/KindsWork.h"
+#include "kinds/LevelAdd.h"
 #include "render/device/Extensions.h"
 #include "render/images/Bmp.h"
 #include "scene/Level.h"
@@ -60,6 +62,7 @@ void writePicture(const std::string& name, unsigned char shade) {
 }  // namespace
 
 int main() {
+    installKindsWork();
     ScratchFolder scratch("panels");
     if (!bench::openGlWindow("panels", 1024, 768)) return 1;
     glDepthFunc(GL_LEQUAL);
@@ -70,7 +73,7 @@ int main() {
     levels.push_back(level);
     for (int i = 0; i < panelCount; ++i) {
         const std::string name = "panel" + std::to_string(i);
-        level->add(name, "panel");
+        addObject(*level, name, "panel");
         Panel& panel = *level->panelMap.get(name);
         panel.loadImage(Panel::Image::Main, Path("picture" + std::to_string(i % pictureCount) + ".bmp"));
         panel.pos = Vector3(static_cast<float>((i * 37) % 992), -static_cast<float>((i * 53) % 736), static_cast<float>(i % 10));
@@ -104,7 +107,7 @@ int main() {
     Level* gridLevel = new Level();
     currentLevel = gridLevel;
     levels.push_back(gridLevel);
-    gridLevel->add("grid", "thumbnails");
+    addObject(*gridLevel, "grid", "thumbnails");
     Thumbnails& grid = *gridLevel->thumbnailsMap.get("grid");
     grid.scale.x = 1000;
     for (int i = 0; i < thumbnailCount; ++i) grid.addFile("picture" + std::to_string(i % pictureCount) + ".bmp");

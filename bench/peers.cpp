@@ -45,6 +45,7 @@
 #include "ScratchFolder.h"
 #include "core/EngineSettings.h"
 #include "core/Path.h"
+#include "kinds/KindsWork.h"
 #include "render/images/Bmp.h"
 #include "render/images/ImageData.h"
 #include "render/images/Tga.h"
@@ -660,6 +661,7 @@ bool pinToFirstCores(int n) {
 }  // namespace
 
 int main() {
+    installKindsWork();
     ScratchFolder scratch("peers");
     engineSettings = new EngineSettings();
     const std::string player = QZ_PLAYER_PATH;

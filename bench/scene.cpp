@@ -8,6 +8,7 @@
 
 #include "BenchSupport.h"
 #include "ScratchFolder.h"
+#include "kinds/KindsWork.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
 #include "script/Script.h"
@@ -41,6 +42,7 @@ std::string objectName(int i) {
 }  // namespace
 
 int main() {
+    installKindsWork();
     ScratchFolder scratch("scene");
     currentLevel = new Level;
     levels.push_back(currentLevel);

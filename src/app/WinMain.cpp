@@ -18,6 +18,7 @@
 #include "core/TextUtils.h"
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
+#include "kinds/KindsWork.h"
 #include "levelfile/LevelLoad.h"
 #include "media/Audio.h"
 #include "platform/Events.h"
@@ -432,6 +433,7 @@ int WinMain(const std::vector<std::string>& arguments) {
     // The script tables bind its fields by address: it lasts as long as the process.
     static RenderState render;
     installImageWork();  // the image loads that the scene's and the mouse's tables call up to
+    installKindsWork();  // before any Level is made
     Logger& log = Logs::instance();
     log.write("start engine");
 

@@ -1,8 +1,10 @@
-// The keyword table and body of Level::add: the one place that makes a record of every kind.
-#include "scene/Level.h"
+// The keyword table and body of addObject: the one place that makes a record of every kind.
+#include "kinds/LevelAdd.h"
 
 #include "core/InstanceCounter.h"
 #include "core/ScriptMessages.h"
+#include "kinds/ObjectTables.h"
+#include "scene/Level.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
@@ -27,7 +29,7 @@
 
 namespace {
 
-// The kinds Level::add makes, one per row of its keyword table.
+// The kinds addObject makes, one per row of its keyword table.
 enum class AddKind { PolyMesh, Camera, Panel, Thumbnails, VideoPanel, TextPanel, SpotLight, PointLight, Hair,
                      Line, Instance, Circle, Sphere, Box, Disk, Line2d, Point, Material, Particle, Particle2d,
                      Null, Curve };
@@ -76,38 +78,21 @@ T* makeObject(const std::string& name, std::vector<T*>& list, NameMap<T>& map) {
 
 template <typename T>
 ObjectRef registered(Level& level, T* record, int kind) {
-    record->registerScript(level);
+    registerObjectTable(level, *record);
     return {kind, record};
 }
 
 }  // namespace
 
-template <typename T>
-void Level::addNode(T* record, int kind) {
-    auto* node = new SceneNode;
-    node->kind = kind;
-    node->object = record;
-    node->parent = &sceneGraph.root;
-    sceneGraph.root.children.push_back(node);
-    record->node = node;
-    sceneGraph.nodeMap.get(record->name) = node;
-}
-
-bool Level::objectNameTaken(const std::string& name) const {
-    return polyMeshMap.contains(name) || lightMap.contains(name) || sphereMap.contains(name) || diskMap.contains(name) ||
-           cameraMap.contains(name) || panelMap.contains(name) || instanceMap.contains(name) ||
-           thumbnailsMap.contains(name) || particleMap.contains(name);
-}
-
-ObjectRef Level::add(const std::string& name, const std::string& type) {
+ObjectRef addObject(Level& level, const std::string& name, const std::string& type) {
     Script::GlueBatch batch;  // an object's table is glued once, not once per field
     ScriptMessages& messages = ScriptMessages::instance();
     const bool isMaterial = type == "Material" || type == "material";
-    if (!isMaterial && objectNameTaken(name)) {
+    if (!isMaterial && level.objectNameTaken(name)) {
         messages.add("add error: an object named '" + name + "' already exists!");
         return {};
     }
-    if (isMaterial && materialMap.contains(name)) {
+    if (isMaterial && level.materialMap.contains(name)) {
         messages.add("add error: a material named '" + name + "' already exists!");
         return {};
     }
@@ -122,105 +107,102 @@ ObjectRef Level::add(const std::string& name, const std::string& type) {
         incrementInstanceCounter("Level::objects");
         mesh->name = name;
         mesh->recordKind = 0;
-        ensureDefaultMaterial();
+        level.ensureDefaultMaterial();
         // Material 0 is the polymesh's own from the start, counted among its users like a
         // material a script or a level file assigns: its alpha then moves the polymesh, and a
         // move to another material lowers a count that holds it.
-        mesh->assignMaterial(*this, 0);
-        polyMeshes.push_back(mesh);
-        opaqueMeshes.push_back(mesh);
-        polyMeshMap.get(name) = mesh;
-        mesh->registerScript(*this);
-        addNode(mesh, ObjectKind::PolyMesh);
+        mesh->assignMaterial(level, 0);
+        level.polyMeshes.push_back(mesh);
+        level.opaqueMeshes.push_back(mesh);
+        level.polyMeshMap.get(name) = mesh;
+        mesh->registerScript(level);
+        level.addNode(mesh, ObjectKind::PolyMesh);
         return {ObjectKind::PolyMesh, mesh};
     }
     case AddKind::Camera: {
-        Camera* added = makeObject(name, cameras, cameraMap);
+        Camera* added = makeObject(name, level.cameras, level.cameraMap);
         return {ObjectKind::Camera, added};
     }
     case AddKind::Panel: {
         incrementInstanceCounter("Level::panels");
-        return registered(*this, makeObject(name, panels, panelMap), ObjectKind::Panel);
+        return registered(level, makeObject(name, level.panels, level.panelMap), ObjectKind::Panel);
     }
     case AddKind::Thumbnails:
-        return registered(*this, makeObject(name, thumbnails, thumbnailsMap), ObjectKind::Thumbnails);
+        return registered(level, makeObject(name, level.thumbnails, level.thumbnailsMap), ObjectKind::Thumbnails);
     case AddKind::VideoPanel:
-        return registered(*this, makeObject(name, videoPanels, videoPanelMap), ObjectKind::VideoPanel);
+        return registered(level, makeObject(name, level.videoPanels, level.videoPanelMap), ObjectKind::VideoPanel);
     case AddKind::TextPanel:
-        return registered(*this, makeObject(name, textPanels, textPanelMap), ObjectKind::TextPanel);
+        return registered(level, makeObject(name, level.textPanels, level.textPanelMap), ObjectKind::TextPanel);
     case AddKind::SpotLight:
     case AddKind::PointLight: {
         incrementInstanceCounter("Level::lights");
-        Light* light = makeObject(name, lights, lightMap);
+        Light* light = makeObject(name, level.lights, level.lightMap);
         light->spot = keyword->kind == AddKind::SpotLight;
-        ObjectRef result = registered(*this, light, ObjectKind::Light);
-        addNode(light, ObjectKind::Light);
+        ObjectRef result = registered(level, light, ObjectKind::Light);
+        level.addNode(light, ObjectKind::Light);
         return result;
     }
-    case AddKind::Hair: return registered(*this, makeObject(name, hair, hairMap), ObjectKind::Hair);
+    case AddKind::Hair: return registered(level, makeObject(name, level.hair, level.hairMap), ObjectKind::Hair);
     case AddKind::Line: {
-        Line* line = makeObject(name, lines, lineMap);
-        ObjectRef result = registered(*this, line, ObjectKind::Shape);
-        addNode(line, ObjectKind::Shape);
+        Line* line = makeObject(name, level.lines, level.lineMap);
+        ObjectRef result = registered(level, line, ObjectKind::Shape);
+        level.addNode(line, ObjectKind::Shape);
         return result;
     }
     case AddKind::Instance: {
         incrementInstanceCounter("Level::instances");
-        Instance* instance = makeObject(name, instances, instanceMap);
-        ObjectRef result = registered(*this, instance, ObjectKind::Instance);
-        addNode(instance, ObjectKind::Instance);
+        Instance* instance = makeObject(name, level.instances, level.instanceMap);
+        ObjectRef result = registered(level, instance, ObjectKind::Instance);
+        level.addNode(instance, ObjectKind::Instance);
         return result;
     }
     case AddKind::Circle: {
-        Circle* circle = makeObject(name, circles, circleMap);
-        ObjectRef result = registered(*this, circle, ObjectKind::Circle);
-        addNode(circle, ObjectKind::Circle);
+        Circle* circle = makeObject(name, level.circles, level.circleMap);
+        ObjectRef result = registered(level, circle, ObjectKind::Circle);
+        level.addNode(circle, ObjectKind::Circle);
         return result;
     }
     case AddKind::Sphere: {
-        Sphere* sphere = makeObject(name, spheres, sphereMap);
-        ObjectRef result = registered(*this, sphere, ObjectKind::Shape);
-        addNode(sphere, ObjectKind::Shape);
+        Sphere* sphere = makeObject(name, level.spheres, level.sphereMap);
+        ObjectRef result = registered(level, sphere, ObjectKind::Shape);
+        level.addNode(sphere, ObjectKind::Shape);
         return result;
     }
     case AddKind::Box: {
-        Box* box = makeObject(name, boxes, boxMap);
-        ObjectRef result = registered(*this, box, ObjectKind::Shape);
-        addNode(box, ObjectKind::Shape);
+        Box* box = makeObject(name, level.boxes, level.boxMap);
+        ObjectRef result = registered(level, box, ObjectKind::Shape);
+        level.addNode(box, ObjectKind::Shape);
         return result;
     }
     case AddKind::Disk: {
-        Sphere* disk = makeObject(name, disks, diskMap);
-        Disk::registerScript(*disk, *this);
-        addNode(disk, ObjectKind::Disk);
+        Sphere* disk = makeObject(name, level.disks, level.diskMap);
+        registerDiskTable(level, *disk);
+        level.addNode(disk, ObjectKind::Disk);
         return {ObjectKind::Disk, disk};
     }
-    case AddKind::Line2d: return registered(*this, makeObject(name, lines2d, line2dMap), ObjectKind::Line2d);
+    case AddKind::Line2d:
+        return registered(level, makeObject(name, level.lines2d, level.line2dMap), ObjectKind::Line2d);
     case AddKind::Point: {
-        Point* point = makeObject(name, points, pointMap);
-        ObjectRef result = registered(*this, point, ObjectKind::Point);
-        addNode(point, ObjectKind::Point);
+        Point* point = makeObject(name, level.points, level.pointMap);
+        ObjectRef result = registered(level, point, ObjectKind::Point);
+        level.addNode(point, ObjectKind::Point);
         return result;
     }
     case AddKind::Material: {
-        Material* material = newMaterial();
-        material->name = name;
-        materialMap.get(name) = material;
-        materialIndexMap.get(name) = static_cast<int>(materials.size()) - 1;
-        ++materialCount;
-        material->registerScript(*this);
+        Material* material = level.addMaterialRecord(name);
+        material->registerScript(level);
         material->hasScriptTable = true;
         return {ObjectKind::Material, material};
     }
     case AddKind::Particle:
         incrementInstanceCounter("Level::particles");
-        return registered(*this, makeObject(name, particles, particleMap), ObjectKind::Particle);
+        return registered(level, makeObject(name, level.particles, level.particleMap), ObjectKind::Particle);
     case AddKind::Particle2d:
-        return registered(*this, makeObject(name, particles2d, particle2dMap), ObjectKind::Particle2d);
+        return registered(level, makeObject(name, level.particles2d, level.particle2dMap), ObjectKind::Particle2d);
     case AddKind::Null:
         incrementInstanceCounter("Level::nulls");
-        return registered(*this, makeObject(name, nulls, nullMap), ObjectKind::Null);
-    case AddKind::Curve: return registered(*this, makeObject(name, curves, curveMap), ObjectKind::Curve);
+        return registered(level, makeObject(name, level.nulls, level.nullMap), ObjectKind::Null);
+    case AddKind::Curve: return registered(level, makeObject(name, level.curves, level.curveMap), ObjectKind::Curve);
     }
     return {ObjectKind::Unknown, nullptr};
 }

@@ -1,5 +1,6 @@
-// The release of a Level's records of every kind: the Level's end and deleteObject.
-#include "scene/Level.h"
+// The release of a Level's tables and of the records of kinds above the scene: the Level's
+// end and deleteObject.
+#include "kinds/LevelRelease.h"
 
 #include <algorithm>
 
@@ -7,9 +8,10 @@
 #include "core/ListOps.h"
 #include "core/ScriptMessages.h"
 #include "render/images/TextureImages.h"
+#include "kinds/ObjectTables.h"
 #include "render/passes/LevelDraw.h"
 #include "render/passes/SceneDraw.h"
-#include "scene/Camera.h"
+#include "scene/Level.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 #include "scene/objects/Bone.h"
@@ -17,7 +19,6 @@
 #include "scene/objects/ChainRoot.h"
 #include "scene/objects/Circle.h"
 #include "scene/objects/Curve.h"
-#include "scene/objects/Effector.h"
 #include "scene/objects/Hair.h"
 #include "scene/objects/Instance.h"
 #include "scene/objects/Light.h"
@@ -61,206 +62,172 @@ bool sharedWithOtherLevel(const Level* self, ScriptVariable* Level::*member) {
     return false;
 }
 
-}  // namespace
-
-Level::~Level() {
-    releaseScriptTables();
-    deleteList(staticList);
-    for (PolyMesh* mesh : polyMeshes) deleteMeshLists(*mesh);
-    deleteTextures(textures, textureCount);
-    deleteTextures(lightmaps, lightmapCount);
-    // Pixels still waiting for an upload (a failed load, no GL context yet).
-    for (auto* list : {&textures, &lightmaps})
-        for (TextureImage& entry : *list) releaseTextureImagePixels(entry);
-    releaseObjects();
-}
-
-void Level::releaseObjects() {
-    SceneNode::clearChildren(sceneGraph.root.children);
-    sceneGraph.nodeMap.clear();
-    countDown("Level::objects", polyMeshes.size());
-    countDown("Level::panels", panels.size());
-    countDown("Level::nulls", nulls.size());
-    countDown("Level::lights", lights.size());
-    countDown("Level::particles", particles.size());
-    countDown("Level::instances", instances.size());
-    deleteAll(polyMeshes);
-    deleteAll(panels);
-    deleteAll(nulls);
-    deleteAll(lights);
-    std::vector<Camera*> ownedCameras = cameras;
-    for (Camera* c : {camera, ownCamera})
-        if (c && std::find(ownedCameras.begin(), ownedCameras.end(), c) == ownedCameras.end()) ownedCameras.push_back(c);
-    cameras.clear();
-    camera = nullptr;
-    ownCamera = nullptr;
-    deleteAll(ownedCameras);
-    deleteAll(particles);
-    deleteAll(particles2d);
-    deleteAll(lines);
-    deleteAll(lines2d);
-    deleteAll(points);
-    deleteAll(thumbnails);
-    deleteAll(textPanels);
-    deleteAll(videoPanels);
-    deleteAll(hair);
-    deleteAll(chainRoots);
-    deleteAll(bones);
-    deleteAll(effectors);
-    deleteAll(curves);
-    deleteAll(spheres);
-    deleteAll(disks);
-    deleteAll(circles);
-    deleteAll(boxes);
-    deleteAll(instances);
-    deleteAll(materials);
-}
-
+// Calls `visit` with the table link of every object record that has one.
 template <typename Visit>
-void Level::forEachObjectTable(Visit visit) {
+void forEachObjectTable(Level& level, Visit visit) {
     auto each = [&visit](auto& list) {
         for (auto* record : list) visit(record->table);
     };
-    each(polyMeshes);
-    each(lights);
-    each(particles);
-    each(particles2d);
-    each(panels);
-    each(lines);
-    each(lines2d);
-    each(points);
-    each(thumbnails);
-    each(textPanels);
-    each(videoPanels);
-    each(hair);
-    each(nulls);
-    each(chainRoots);
-    each(bones);
-    each(curves);
-    each(spheres);
-    each(disks);
-    each(circles);
-    each(boxes);
-    each(instances);
+    each(level.polyMeshes);
+    each(level.lights);
+    each(level.particles);
+    each(level.particles2d);
+    each(level.panels);
+    each(level.lines);
+    each(level.lines2d);
+    each(level.points);
+    each(level.thumbnails);
+    each(level.textPanels);
+    each(level.videoPanels);
+    each(level.hair);
+    each(level.nulls);
+    each(level.chainRoots);
+    each(level.bones);
+    each(level.curves);
+    each(level.spheres);
+    each(level.disks);
+    each(level.circles);
+    each(level.boxes);
+    each(level.instances);
 }
 
 // A non-current Level keeps its obj and mat tables under "<name>obj" and "<name>mat".
 // Tables that another Level shares (one had an empty name when the other was made) stay,
 // minus this Level's own entries, so that nothing bound to a freed record remains.
-void Level::releaseScriptTables() {
+void releaseScriptTables(Level& level) {
     Script& script = Script::instance();
-    if (matTable && !sharedWithOtherLevel(this, &Level::matTable)) {
-        script.clearGlobalHolding(matTable->name, matTableRef);
-        script.removeGlobal(matTable);
+    if (level.matTable && !sharedWithOtherLevel(&level, &Level::matTable)) {
+        script.clearGlobalHolding(level.matTable->name, level.matTableRef);
+        script.removeGlobal(level.matTable);
     } else {
-        for (Material* material : materials)
+        for (Material* material : level.materials)
             if (material->table) script.removeVariable(material->table);
     }
-    if (objTable && !sharedWithOtherLevel(this, &Level::objTable)) {
-        script.clearGlobalHolding(objTable->name, objTableRef);
-        script.removeGlobal(objTable);
-    } else if (objTable) {
+    if (level.objTable && !sharedWithOtherLevel(&level, &Level::objTable)) {
+        script.clearGlobalHolding(level.objTable->name, level.objTableRef);
+        script.removeGlobal(level.objTable);
+    } else if (level.objTable) {
         // Every table an object of this Level has, not only those its obj entries hold: a
         // table replaced under its name by a later object's may still be kept by a script,
         // and must not read the object once it is freed.
-        forEachObjectTable([this](ScriptVariable*& table) { removeObjectTable(table); });
+        forEachObjectTable(level, [&level](ScriptVariable*& table) { level.removeObjectTable(table); });
         // removeObjectTable erases the entry it is given: take the tables out first.
         std::vector<ScriptVariable*> owned;
-        for (const auto& [key, table] : objTableOwners) owned.push_back(table);
-        for (ScriptVariable* table : owned) removeObjectTable(table);
+        for (const auto& [key, table] : level.objTableOwners) owned.push_back(table);
+        for (ScriptVariable* table : owned) level.removeObjectTable(table);
     }
-    matTable = nullptr;
-    objTable = nullptr;
-    releaseReference(matTableRef);
-    releaseReference(objTableRef);
+    level.matTable = nullptr;
+    level.objTable = nullptr;
+    releaseReference(level.matTableRef);
+    releaseReference(level.objTableRef);
     script.collectGarbage();
 }
 
-bool Level::deleteObject(const std::string& name) {
+}  // namespace
+
+void releaseLevel(Level& level) {
+    releaseScriptTables(level);
+    deleteList(level.staticList);
+    for (PolyMesh* mesh : level.polyMeshes) deleteMeshLists(*mesh);
+    deleteTextures(level.textures, level.textureCount);
+    deleteTextures(level.lightmaps, level.lightmapCount);
+    // Pixels still waiting for an upload (a failed load, no GL context yet).
+    for (auto* list : {&level.textures, &level.lightmaps})
+        for (TextureImage& entry : *list) releaseTextureImagePixels(entry);
+    countDown("Level::panels", level.panels.size());
+    deleteAll(level.panels);
+    deleteAll(level.particles2d);
+    deleteAll(level.thumbnails);
+    deleteAll(level.textPanels);
+    deleteAll(level.videoPanels);
+}
+
+bool deleteObject(Level& level, const std::string& name) {
     // The engine work under way may hold the object (a load's scene-graph cursor, a table
     // being bound): the delete waits until that work is done.
-    Level* self = this;
-    const uint64_t own = serial;
+    Level* self = &level;
+    const uint64_t own = level.serial;
     if (Script::instance().deferWhileBusy([self, own, name] {
-            if (levelExists(self, own)) self->deleteObject(name);
+            if (levelExists(self, own)) deleteObject(*self, name);
         }))
         return true;
     ScriptMessages& messages = ScriptMessages::instance();
-    if (polyMeshMap.contains(name)) {
-        PolyMesh* mesh = polyMeshMap.get(name);
-        removeNode(mesh->node, name);
-        if (mesh->materialIndex >= 0 && mesh->materialIndex < static_cast<int>(materials.size())) {
-            Material* material = materials[static_cast<std::size_t>(mesh->materialIndex)];
+    if (level.polyMeshMap.contains(name)) {
+        PolyMesh* mesh = level.polyMeshMap.get(name);
+        level.removeNode(mesh->node, name);
+        if (mesh->materialIndex >= 0 && mesh->materialIndex < static_cast<int>(level.materials.size())) {
+            Material* material = level.materials[static_cast<std::size_t>(mesh->materialIndex)];
             const int at = indexOf(material->users, static_cast<const PolyMesh*>(mesh));
             if (at >= 0) {
                 removeAt(material->users, at);
                 --material->userCount;
             }
         }
-        removeFrom(polyMeshes, mesh);
-        if (indexOf(staticMeshes, static_cast<const PolyMesh*>(mesh)) >= 0) {
-            removeFrom(staticMeshes, mesh);
+        removeFrom(level.polyMeshes, mesh);
+        if (indexOf(level.staticMeshes, static_cast<const PolyMesh*>(mesh)) >= 0) {
+            removeFrom(level.staticMeshes, mesh);
             rebuildStaticList();
         }
-        for (auto* list : {&opaqueMeshes, &collideMeshes, &transparentMeshes, &dynamicMeshes, &reflectiveMeshes})
+        for (auto* list : {&level.opaqueMeshes, &level.collideMeshes, &level.transparentMeshes, &level.dynamicMeshes,
+                          &level.reflectiveMeshes})
             removeFrom(*list, mesh);
-        forgetLinksTo(ObjectKind::PolyMesh, mesh);
-        removeObjectTable(mesh->table);
-        polyMeshMap.erase(name);
+        level.forgetLinksTo(ObjectKind::PolyMesh, mesh);
+        level.removeObjectTable(mesh->table);
+        level.polyMeshMap.erase(name);
         deleteMeshLists(*mesh);
         delete mesh;
         decrementInstanceCounter("Level::objects");
         return true;
     }
-    if (lightMap.contains(name)) {
-        Light* light = lightMap.get(name);
-        removeNode(light->node, name);
-        removeFrom(lights, light);
-        lightMap.erase(name);
-        removeObjectTable(light->table);
+    if (level.lightMap.contains(name)) {
+        Light* light = level.lightMap.get(name);
+        level.removeNode(light->node, name);
+        removeFrom(level.lights, light);
+        level.lightMap.erase(name);
+        level.removeObjectTable(light->table);
         delete light;
         decrementInstanceCounter("Level::lights");
         return true;
     }
-    if (particleMap.contains(name)) {
-        Particle* particle = particleMap.get(name);
-        removeObjectTable(particle->table);
-        removeFrom(particles, particle);
-        particleMap.erase(name);
+    if (level.particleMap.contains(name)) {
+        Particle* particle = level.particleMap.get(name);
+        level.removeObjectTable(particle->table);
+        removeFrom(level.particles, particle);
+        level.particleMap.erase(name);
         delete particle;
         decrementInstanceCounter("Level::particles");
         return true;
     }
-    if (nullMap.contains(name)) {
-        Null* null = nullMap.get(name);
-        removeNode(null->node, name);
-        removeObjectTable(null->table);
-        forgetLinksTo(ObjectKind::Null, null);
-        removeFrom(nulls, null);
-        nullMap.erase(name);
+    if (level.nullMap.contains(name)) {
+        Null* null = level.nullMap.get(name);
+        level.removeNode(null->node, name);
+        level.removeObjectTable(null->table);
+        level.forgetLinksTo(ObjectKind::Null, null);
+        removeFrom(level.nulls, null);
+        level.nullMap.erase(name);
         delete null;
         decrementInstanceCounter("Level::nulls");
         return true;
     }
-    if (panelMap.contains(name)) {
-        Panel* panel = panelMap.get(name);
-        panel->unregisterScript();
-        const bool listed = indexOf(panels, static_cast<const Panel*>(panel)) >= 0;
-        removeFrom(panels, panel);
+    if (level.panelMap.contains(name)) {
+        Panel* panel = level.panelMap.get(name);
+        unregisterObjectTable(level, *panel);
+        const bool listed = indexOf(level.panels, static_cast<const Panel*>(panel)) >= 0;
+        removeFrom(level.panels, panel);
         if (!listed) messages.add("delete error");
-        panelMap.erase(name);
+        level.panelMap.erase(name);
         delete panel;
         decrementInstanceCounter("Level::panels");
         return true;
     }
-    if (instanceMap.contains(name)) {
-        Instance* instance = instanceMap.get(name);
-        removeNode(instance->node, name);
-        instance->unregisterScript();
-        const bool listed = indexOf(instances, static_cast<const Instance*>(instance)) >= 0;
-        removeFrom(instances, instance);
+    if (level.instanceMap.contains(name)) {
+        Instance* instance = level.instanceMap.get(name);
+        level.removeNode(instance->node, name);
+        unregisterObjectTable(level, *instance);
+        const bool listed = indexOf(level.instances, static_cast<const Instance*>(instance)) >= 0;
+        removeFrom(level.instances, instance);
         if (!listed) messages.add("delete error");
-        instanceMap.erase(name);
+        level.instanceMap.erase(name);
         delete instance;
         decrementInstanceCounter("Level::instances");
         return true;

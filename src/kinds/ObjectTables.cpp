@@ -1,5 +1,7 @@
 // The obj[<name>] tables of every object kind but polymeshes and materials: entries bound
 // by address to the record's fields, and the kind's methods.
+#include "kinds/ObjectTables.h"
+
 #include "scene/Level.h"
 #include "scene/TableBuilder.h"
 #include "scene/objects/Bone.h"
@@ -35,7 +37,7 @@ TableBuilder& transform(TableBuilder& t, Vector3* pos, Vector3* rot, Vector3* sc
     return t.xyz("pos", pos).xyz("rot", rot).xyz("scale", scale);
 }
 
-bool registerSphereRecord(Sphere& s, Level& level) {
+void registerSphereRecord(Level& level, Sphere& s) {
     objectTable(level, s.name, s.table)
         .text("name", &s.name)
         .boolean("visible", &s.visible)
@@ -44,183 +46,168 @@ bool registerSphereRecord(Sphere& s, Level& level) {
         .floats("extent", {{"theta", &s.extentTheta}, {"phi", &s.extentPhi}})
         .xyz("rot", &s.rot)
         .xyz("scale", &s.scale);
-    return true;
 }
 
 }  // namespace
 
-bool Null::registerScript(Level& level) {
-    TableBuilder t = objectTable(level, name, table);
-    transform(t.boolean("visible", &visible), &pos, &rot, &scale);
-    return true;
+void registerObjectTable(Level& level, Null& null) {
+    TableBuilder t = objectTable(level, null.name, null.table);
+    transform(t.boolean("visible", &null.visible), &null.pos, &null.rot, &null.scale);
 }
 
-bool ChainRoot::registerScript(Level& level) {
-    TableBuilder t = objectTable(level, name, table);
-    transform(t.boolean("visible", &visible), &pos, &rot, &scale);
-    return true;
+void registerObjectTable(Level& level, ChainRoot& root) {
+    TableBuilder t = objectTable(level, root.name, root.table);
+    transform(t.boolean("visible", &root.visible), &root.pos, &root.rot, &root.scale);
 }
 
-bool Bone::registerScript(Level& level) {
-    TableBuilder t = objectTable(level, name, table);
-    transform(t.boolean("visible", &visible), &pos, &rot, &scale);
-    return true;
+void registerObjectTable(Level& level, Bone& bone) {
+    TableBuilder t = objectTable(level, bone.name, bone.table);
+    transform(t.boolean("visible", &bone.visible), &bone.pos, &bone.rot, &bone.scale);
 }
 
-bool Sphere::registerScript(Level& level) { return registerSphereRecord(*this, level); }
+void registerObjectTable(Level& level, Sphere& sphere) { registerSphereRecord(level, sphere); }
 
-bool Disk::registerScript(Sphere& disk, Level& level) { return registerSphereRecord(disk, level); }
+void registerDiskTable(Level& level, Sphere& disk) { registerSphereRecord(level, disk); }
 
-bool Instance::registerScript(Level& level) {
-    objectTable(level, name, table).text("name", &name).function("link", Instance::link);
-    return true;
+void registerObjectTable(Level& level, Instance& instance) {
+    objectTable(level, instance.name, instance.table).text("name", &instance.name).function("link", Instance::link);
 }
 
-bool Curve::registerScript(Level& level) {
-    TableBuilder t = objectTable(level, name, table);
-    transform(t.text("name", &name).boolean("visible", &visible).function("getPos", Curve::getPos), &pos, &rot,
-              &scale);
-    return true;
+void registerObjectTable(Level& level, Curve& curve) {
+    TableBuilder t = objectTable(level, curve.name, curve.table);
+    transform(t.text("name", &curve.name).boolean("visible", &curve.visible).function("getPos", Curve::getPos), &curve.pos, &curve.rot,
+              &curve.scale);
 }
 
-bool Hair::registerScript(Level& level) {
-    objectTable(level, name, table)
-        .boolean("visible", &visible)
+void registerObjectTable(Level& level, Hair& hair) {
+    objectTable(level, hair.name, hair.table)
+        .boolean("visible", &hair.visible)
         .function("setObject", Hair::setObject)
         .function("loadWindMap", Hair::loadWindMap)
         .function("loadDensityMap", Hair::loadDensityMap)
-        .text("name", &name)
-        .number("curl", &curl)
-        .number("stiffness", &stiffness)
-        .integer("number", &number)
-        .number("width", &width)
-        .number("length", &length)
-        .xyz("windVelocity", &windVelocity)
-        .xyz("windPower", &windPower)
-        .rgba("colorBase", &colorBase)
-        .rgba("colorBaseRandom", &colorBaseRandom)
-        .rgba("colorTip", &colorTip)
-        .rgba("colorTipRandom", &colorTipRandom);
-    return true;
+        .text("name", &hair.name)
+        .number("curl", &hair.curl)
+        .number("stiffness", &hair.stiffness)
+        .integer("number", &hair.number)
+        .number("width", &hair.width)
+        .number("length", &hair.length)
+        .xyz("windVelocity", &hair.windVelocity)
+        .xyz("windPower", &hair.windPower)
+        .rgba("colorBase", &hair.colorBase)
+        .rgba("colorBaseRandom", &hair.colorBaseRandom)
+        .rgba("colorTip", &hair.colorTip)
+        .rgba("colorTipRandom", &hair.colorTipRandom);
 }
 
-bool Line::registerScript(Level& level) {
-    objectTable(level, name, table)
-        .text("name", &name)
-        .number("thickness", &thickness)
-        .boolean("visible", &visible)
-        .xyz("pos", &pos)
-        .xyz("scale", &scale)
-        .rgba("color", &color);
-    return true;
+void registerObjectTable(Level& level, Line& line) {
+    objectTable(level, line.name, line.table)
+        .text("name", &line.name)
+        .number("thickness", &line.thickness)
+        .boolean("visible", &line.visible)
+        .xyz("pos", &line.pos)
+        .xyz("scale", &line.scale)
+        .rgba("color", &line.color);
 }
 
-bool Line2d::registerScript(Level& level) {
-    objectTable(level, name, table)
-        .text("name", &name)
-        .number("thickness", &thickness)
-        .boolean("visible", &visible)
-        .boolean("percent", &percent)
-        .boolean("keepAspectRatio", &keepAspectRatio)
-        .xyz("pos", &pos)
-        .xyz("scale", &scale)
-        .rgba("color", &color);
-    return true;
+void registerObjectTable(Level& level, Line2d& line) {
+    objectTable(level, line.name, line.table)
+        .text("name", &line.name)
+        .number("thickness", &line.thickness)
+        .boolean("visible", &line.visible)
+        .boolean("percent", &line.percent)
+        .boolean("keepAspectRatio", &line.keepAspectRatio)
+        .xyz("pos", &line.pos)
+        .xyz("scale", &line.scale)
+        .rgba("color", &line.color);
 }
 
-bool Box::registerScript(Level& level) {
-    objectTable(level, name, table)
-        .text("name", &name)
-        .boolean("visible", &visible)
-        .xyz("pos", &pos)
-        .xyz("scale", &scale)
-        .rgba("color", &color);
-    return true;
+void registerObjectTable(Level& level, Box& box) {
+    objectTable(level, box.name, box.table)
+        .text("name", &box.name)
+        .boolean("visible", &box.visible)
+        .xyz("pos", &box.pos)
+        .xyz("scale", &box.scale)
+        .rgba("color", &box.color);
 }
 
-bool Circle::registerScript(Level& level) {
-    objectTable(level, name, table)
-        .text("name", &name)
-        .number("thickness", &thickness)
-        .boolean("visible", &visible)
-        .boolean("percent", &percent)
-        .boolean("keepAspectRatio", &keepAspectRatio)
-        .xyz("pos", &pos)
-        .xy("scale", &scale)
-        .rgba("color", &color);
-    return true;
+void registerObjectTable(Level& level, Circle& circle) {
+    objectTable(level, circle.name, circle.table)
+        .text("name", &circle.name)
+        .number("thickness", &circle.thickness)
+        .boolean("visible", &circle.visible)
+        .boolean("percent", &circle.percent)
+        .boolean("keepAspectRatio", &circle.keepAspectRatio)
+        .xyz("pos", &circle.pos)
+        .xy("scale", &circle.scale)
+        .rgba("color", &circle.color);
 }
 
-bool Point::registerScript(Level& level) {
-    objectTable(level, name, table)
-        .text("name", &name)
-        .xyz("pos", &pos)
-        .number("scale", &scale)
-        .boolean("visible", &visible)
-        .rgba("color", &color);
-    return true;
+void registerObjectTable(Level& level, Point& point) {
+    objectTable(level, point.name, point.table)
+        .text("name", &point.name)
+        .xyz("pos", &point.pos)
+        .number("scale", &point.scale)
+        .boolean("visible", &point.visible)
+        .rgba("color", &point.color);
 }
 
-bool Light::registerScript(Level& level) {
-    TableBuilder t = objectTable(level, name, table);
-    t.text("name", &name)
-        .boolean("shadow", &shadow)
-        .integer("shadowQuality", &shadowQuality)
-        .number("umbra", &umbra)
-        .number("intensity", &intensity);
-    if (spot) t.number("cone", &cone).number("spread", &spread);
-    t.floats("falloff", {{"start", &falloffStart}, {"stop", &falloffStop}})
-        .xyz("pos", &pos)
-        .xyz("rot", &rot)
-        .rgb("color", &color);
-    return true;
+void registerObjectTable(Level& level, Light& light) {
+    TableBuilder t = objectTable(level, light.name, light.table);
+    t.text("name", &light.name)
+        .boolean("shadow", &light.shadow)
+        .integer("shadowQuality", &light.shadowQuality)
+        .number("umbra", &light.umbra)
+        .number("intensity", &light.intensity);
+    if (light.spot) t.number("cone", &light.cone).number("spread", &light.spread);
+    t.floats("falloff", {{"start", &light.falloffStart}, {"stop", &light.falloffStop}})
+        .xyz("pos", &light.pos)
+        .xyz("rot", &light.rot)
+        .rgb("color", &light.color);
 }
 
-bool Panel::registerScript(Level& level) {
-    objectTable(level, name, table)
+void registerObjectTable(Level& level, Panel& panel) {
+    objectTable(level, panel.name, panel.table)
         .function("load", Panel::load)
         .function("loadMouseover", Panel::loadMouseover)
         .function("enableMouseover", Panel::enableMouseover)
         .function("disableMouseover", Panel::disableMouseover)
         .function("scissor", Panel::scissor)
         .function("scissorOff", Panel::scissorOff)
-        .text("name", &name)
-        .number("mouseoverFade", &mouseoverFade)
-        .boolean("mouseover", &mouseover)
-        .boolean("percent", &percent)
-        .boolean("center", &center)
-        .boolean("keepAspectRatio", &keepAspectRatio)
-        .boolean("visible", &visible)
-        .boolean("clickable", &clickable)
-        .number("smartCenter", &smartCenter)
-        .rgba("color", &color)
-        .xy("pivot", &pivot)
-        .xy("scale", &scale)
-        .xyz("pos", &pos)
-        .onlyZ("rot", &rot);
-    return true;
+        .text("name", &panel.name)
+        .number("mouseoverFade", &panel.mouseoverFade)
+        .boolean("mouseover", &panel.mouseover)
+        .boolean("percent", &panel.percent)
+        .boolean("center", &panel.center)
+        .boolean("keepAspectRatio", &panel.keepAspectRatio)
+        .boolean("visible", &panel.visible)
+        .boolean("clickable", &panel.clickable)
+        .number("smartCenter", &panel.smartCenter)
+        .rgba("color", &panel.color)
+        .xy("pivot", &panel.pivot)
+        .xy("scale", &panel.scale)
+        .xyz("pos", &panel.pos)
+        .onlyZ("rot", &panel.rot);
 }
 
-bool VideoPanel::registerScript(Level& level) {
-    objectTable(level, name, table)
+void registerObjectTable(Level& level, VideoPanel& panel) {
+    objectTable(level, panel.name, panel.table)
         .function("load", VideoPanel::scriptLoad)
         .function("shader", VideoPanel::scriptShader)
         .function("shaderParameter", VideoPanel::scriptShaderParameter)
         .function("autoplay", VideoPanel::scriptAutoplay)
         .function("fps", VideoPanel::scriptFps)
         .function("frame", VideoPanel::scriptFrame)
-        .text("name", &name)
-        .boolean("percent", &percent)
-        .boolean("visible", &visible)
-        .rgba("color", &color)
-        .xy("scale", &scale)
-        .xyz("pos", &pos)
-        .onlyZ("rot", &rot);
-    return true;
+        .text("name", &panel.name)
+        .boolean("percent", &panel.percent)
+        .boolean("visible", &panel.visible)
+        .rgba("color", &panel.color)
+        .xy("scale", &panel.scale)
+        .xyz("pos", &panel.pos)
+        .onlyZ("rot", &panel.rot);
 }
 
-bool Thumbnails::registerScript(Level& level) {
-    objectTable(level, name, table)
+void registerObjectTable(Level& level, Thumbnails& thumbnails) {
+    objectTable(level, thumbnails.name, thumbnails.table)
         .function("storeVisibleSet", Thumbnails::storeVisibleSet)
         .function("restoreVisibleSet", Thumbnails::restoreVisibleSet)
         .function("clear", Thumbnails::clear)
@@ -228,98 +215,88 @@ bool Thumbnails::registerScript(Level& level) {
         .function("getVisibleSet", Thumbnails::getVisibleSet)
         .function("isThumbVisible", Thumbnails::isThumbVisible)
         .function("add", Thumbnails::add)
-        .number("thumbnailSize", &thumbnailSize)
-        .text("name", &name)
-        .boolean("visible", &visible)
-        .integer("picsPerRow", &picsPerRow)
-        .boolean("mouseover", &mouseover)
-        .text("mouseoverThumbnail", &mouseoverThumbnail)
+        .number("thumbnailSize", &thumbnails.thumbnailSize)
+        .text("name", &thumbnails.name)
+        .boolean("visible", &thumbnails.visible)
+        .integer("picsPerRow", &thumbnails.picsPerRow)
+        .boolean("mouseover", &thumbnails.mouseover)
+        .text("mouseoverThumbnail", &thumbnails.mouseoverThumbnail)
         .function("thumbPos", Thumbnails::thumbPos)
         .function("thumbScale", Thumbnails::thumbScale)
         .function("rotate", Thumbnails::rotate)
-        .xy("scale", &scale)
-        .xyz("pos", &pos)
-        .onlyZ("rot", &rot);
-    return true;
+        .xy("scale", &thumbnails.scale)
+        .xyz("pos", &thumbnails.pos)
+        .onlyZ("rot", &thumbnails.rot);
 }
 
-bool TextPanel::registerScript(Level& level) {
-    objectTable(level, name, table)
+void registerObjectTable(Level& level, TextPanel& panel) {
+    objectTable(level, panel.name, panel.table)
         .function("font", TextPanel::scriptFont)
         .function("scissor", TextPanel::scriptScissor)
-        .text("name", &name)
+        .text("name", &panel.name)
         .function("text", TextPanel::scriptText)
-        .boolean("percent", &percent)
-        .boolean("center", &center)
-        .boolean("mouseover", &mouseover)
-        .boolean("keepAspectRatio", &keepAspectRatio)
-        .number("smartCenter", &smartCenter)
-        .boolean("visible", &visible)
-        .boolean("clickable", &clickable)
-        .text("align", &align)
-        .rgba("color", &color)
-        .xy("scale", &scale)
-        .xyz("pos", &pos);
-    return true;
+        .boolean("percent", &panel.percent)
+        .boolean("center", &panel.center)
+        .boolean("mouseover", &panel.mouseover)
+        .boolean("keepAspectRatio", &panel.keepAspectRatio)
+        .number("smartCenter", &panel.smartCenter)
+        .boolean("visible", &panel.visible)
+        .boolean("clickable", &panel.clickable)
+        .text("align", &panel.align)
+        .rgba("color", &panel.color)
+        .xy("scale", &panel.scale)
+        .xyz("pos", &panel.pos);
 }
 
-bool Particle::registerScript(Level& level) {
-    objectTable(level, name, table)
-        .number("life", &life)
-        .number("lifeRandom", &lifeRandom)
-        .number("number", &number)
-        .text("type", &type)
-        .text("name", &name)
-        .text("orient", &orient)
-        .number("ratio", &ratio)
-        .boolean("visible", &visible)
+void registerObjectTable(Level& level, Particle& particle) {
+    objectTable(level, particle.name, particle.table)
+        .number("life", &particle.life)
+        .number("lifeRandom", &particle.lifeRandom)
+        .number("number", &particle.number)
+        .text("type", &particle.type)
+        .text("name", &particle.name)
+        .text("orient", &particle.orient)
+        .number("ratio", &particle.ratio)
+        .boolean("visible", &particle.visible)
         .function("load", Particle::load)
-        .boolean("on", &on)
-        .number("thickness", &thickness)
-        .rgba("color", &color)
-        .rgba("colorRandom", &colorRandom)
-        .xyz("area", &area)
-        .xyz("pos", &pos)
-        .xyz("velocity", &velocity)
-        .xyz("velocityRandom", &velocityRandom)
-        .xyz("scale", &scale)
-        .xyz("scaleBias", &scaleBias)
-        .xyz("scaleRandom", &scaleRandom)
-        .xyz("velocityJitterFreq", &velocityJitterFreq)
-        .xyz("velocityJitterAmp", &velocityJitterAmp);
-    return true;
+        .boolean("on", &particle.on)
+        .number("thickness", &particle.thickness)
+        .rgba("color", &particle.color)
+        .rgba("colorRandom", &particle.colorRandom)
+        .xyz("area", &particle.area)
+        .xyz("pos", &particle.pos)
+        .xyz("velocity", &particle.velocity)
+        .xyz("velocityRandom", &particle.velocityRandom)
+        .xyz("scale", &particle.scale)
+        .xyz("scaleBias", &particle.scaleBias)
+        .xyz("scaleRandom", &particle.scaleRandom)
+        .xyz("velocityJitterFreq", &particle.velocityJitterFreq)
+        .xyz("velocityJitterAmp", &particle.velocityJitterAmp);
 }
 
-bool Particle2d::registerScript(Level& level) {
-    objectTable(level, name, table)
-        .number("life", &life)
-        .number("lifeRandom", &lifeRandom)
+void registerObjectTable(Level& level, Particle2d& particles) {
+    objectTable(level, particles.name, particles.table)
+        .number("life", &particles.life)
+        .number("lifeRandom", &particles.lifeRandom)
         .function("load", Particle2d::load)
-        .integer("number", &number)
-        .text("type", &type)
-        .text("name", &name)
-        .number("ratio", &ratio)
-        .boolean("on", &on)
-        .rgba("color", &color)
-        .rgba("colorRandom", &colorRandom)
-        .xy("area", &area)
-        .xy("pos", &pos)
-        .xy("velocity", &velocity)
-        .xy("velocityRandom", &velocityRandom)
-        .xy("scale", &scale)
-        .xy("scaleBias", &scaleBias)
-        .xy("scaleRandom", &scaleRandom)
-        .xy("velocityJitterFreq", &velocityJitterFreq)
-        .xy("velocityJitterAmp", &velocityJitterAmp);
-    return true;
+        .integer("number", &particles.number)
+        .text("type", &particles.type)
+        .text("name", &particles.name)
+        .number("ratio", &particles.ratio)
+        .boolean("on", &particles.on)
+        .rgba("color", &particles.color)
+        .rgba("colorRandom", &particles.colorRandom)
+        .xy("area", &particles.area)
+        .xy("pos", &particles.pos)
+        .xy("velocity", &particles.velocity)
+        .xy("velocityRandom", &particles.velocityRandom)
+        .xy("scale", &particles.scale)
+        .xy("scaleBias", &particles.scaleBias)
+        .xy("scaleRandom", &particles.scaleRandom)
+        .xy("velocityJitterFreq", &particles.velocityJitterFreq)
+        .xy("velocityJitterAmp", &particles.velocityJitterAmp);
 }
 
-bool Panel::unregisterScript() {
-    if (currentLevel) currentLevel->removeObjectTable(table);
-    return true;
-}
+void unregisterObjectTable(Level& level, Panel& panel) { level.removeObjectTable(panel.table); }
 
-bool Instance::unregisterScript() {
-    if (currentLevel) currentLevel->removeObjectTable(table);
-    return true;
-}
+void unregisterObjectTable(Level& level, Instance& instance) { level.removeObjectTable(instance.table); }

@@ -20,6 +20,7 @@
 #include "core/ScriptMessages.h"
 #include "core/System.h"
 #include "core/TextUtils.h"
+#include "kinds/ObjectTables.h"
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelReader.h"
 #include "platform/FileSystem.h"
@@ -686,29 +687,29 @@ bool LevelLoader::readObject(uint32_t offset, ObjectRecord* decoded) {
         break;
     case RecordKind::PointLight:
     case RecordKind::SpotLight:
-        if (listed) static_cast<Light*>(object)->registerScript(level);
+        if (listed) registerObjectTable(level, *static_cast<Light*>(object));
         break;
     case RecordKind::Null: {
         Null* null = static_cast<Null*>(object);
         null->visible = flags & PolyMesh::flagVisible;
-        if (listed) null->registerScript(level);
+        if (listed) registerObjectTable(level, *null);
         break;
     }
     case RecordKind::ChainRoot: {
         ChainRoot* root = static_cast<ChainRoot*>(object);
         root->visible = flags & PolyMesh::flagVisible;
-        if (listed) root->registerScript(level);
+        if (listed) registerObjectTable(level, *root);
         break;
     }
     case RecordKind::Bone: {
         Bone* bone = static_cast<Bone*>(object);
         bone->visible = flags & PolyMesh::flagVisible;
-        if (listed) bone->registerScript(level);
+        if (listed) registerObjectTable(level, *bone);
         break;
     }
     case RecordKind::Effector: static_cast<Effector*>(object)->visible = flags & PolyMesh::flagVisible; break;
     case RecordKind::Curve:
-        if (listed) static_cast<Curve*>(object)->registerScript(level);
+        if (listed) registerObjectTable(level, *static_cast<Curve*>(object));
         break;
     default: break;
     }

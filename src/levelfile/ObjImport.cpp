@@ -10,6 +10,7 @@
 
 #include "core/Path.h"
 #include "core/ScriptMessages.h"
+#include "kinds/LevelAdd.h"
 #include "levelfile/ObjReader.h"
 #include "platform/FileSystem.h"
 #include "platform/Memory.h"
@@ -88,7 +89,7 @@ ObjectRef Level::addUnnamedPolymesh() {
     for (long n = -1;; ++n) {
         const std::string name = n < 0 ? std::string("unnamed") : "unnamed" + std::to_string(n);
         if (nameExists(name)) continue;
-        const ObjectRef added = add(name, "polymesh");
+        const ObjectRef added = addObject(*this, name, "polymesh");
         if (added.kind != ObjectKind::PolyMesh) continue;
         auto* mesh = static_cast<PolyMesh*>(added.object);
         mesh->materialIndex = 0;
@@ -120,7 +121,7 @@ bool Level::importObj(Path path) {
     // The mesh of a name: this import's, or a new one.
     auto meshNamed = [&](const std::string& name) -> PolyMesh* {
         if (const auto found = named.find(name); found != named.end()) return found->second;
-        const ObjectRef added = add(name, "polymesh");
+        const ObjectRef added = addObject(*this, name, "polymesh");
         if (added.kind != ObjectKind::PolyMesh) {
             messages.add("error, coulden't open obj because object '" + name + "' already exists");
             return nullptr;
@@ -164,7 +165,7 @@ bool Level::importObj(Path path) {
         if (kind == ObjLine::Object) {
             std::string name(objObjectName(line));
             if (!named.count(name) && objectNameTaken(name)) {
-                add(name, "polymesh");  // refused, with add's own message
+                addObject(*this, name, "polymesh");  // refused, with addObject's own message
                 messages.add("error, coulden't open obj because object '" + name + "' already exists");
                 return close(false);
             }

@@ -3,15 +3,28 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/InstanceCounter.h"
 #include "core/ListOps.h"
 #include "core/ScriptMessages.h"
 #include "scene/Camera.h"
+#include "scene/LevelWork.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
+#include "scene/objects/Bone.h"
+#include "scene/objects/Box.h"
 #include "scene/objects/ChainRoot.h"
+#include "scene/objects/Circle.h"
+#include "scene/objects/Curve.h"
+#include "scene/objects/Effector.h"
 #include "scene/objects/Hair.h"
 #include "scene/objects/Instance.h"
+#include "scene/objects/Light.h"
+#include "scene/objects/Line.h"
+#include "scene/objects/Line2d.h"
 #include "scene/objects/Null.h"
+#include "scene/objects/Particle.h"
+#include "scene/objects/Point.h"
+#include "scene/objects/Sphere.h"
 #include "script/Script.h"
 
 Level* currentLevel = nullptr;
@@ -40,6 +53,68 @@ uint64_t levelsMade = 0;
 }  // namespace
 
 Level::Level() : camera(new Camera), serial(++levelsMade), ownCamera(camera) {}
+
+namespace {
+
+template <typename T>
+void deleteAll(std::vector<T*>& list) {
+    for (T* item : list) delete item;
+    list.clear();
+}
+
+void countDown(const char* counter, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) decrementInstanceCounter(counter);
+}
+
+}  // namespace
+
+Level::~Level() {
+    // The script tables, the GL objects and the records of the kinds above the scene go
+    // first, so that no table reads a freed record.
+    if (levelWork().release) levelWork().release(*this);
+    releaseObjects();
+}
+
+void Level::releaseObjects() {
+    SceneNode::clearChildren(sceneGraph.root.children);
+    sceneGraph.nodeMap.clear();
+    countDown("Level::objects", polyMeshes.size());
+    countDown("Level::nulls", nulls.size());
+    countDown("Level::lights", lights.size());
+    countDown("Level::particles", particles.size());
+    countDown("Level::instances", instances.size());
+    deleteAll(polyMeshes);
+    deleteAll(nulls);
+    deleteAll(lights);
+    std::vector<Camera*> ownedCameras = cameras;
+    for (Camera* c : {camera, ownCamera})
+        if (c && std::find(ownedCameras.begin(), ownedCameras.end(), c) == ownedCameras.end()) ownedCameras.push_back(c);
+    cameras.clear();
+    camera = nullptr;
+    ownCamera = nullptr;
+    deleteAll(ownedCameras);
+    deleteAll(particles);
+    deleteAll(lines);
+    deleteAll(lines2d);
+    deleteAll(points);
+    deleteAll(hair);
+    deleteAll(chainRoots);
+    deleteAll(bones);
+    deleteAll(effectors);
+    deleteAll(curves);
+    deleteAll(spheres);
+    deleteAll(disks);
+    deleteAll(circles);
+    deleteAll(boxes);
+    deleteAll(instances);
+    deleteAll(materials);
+}
+
+bool Level::objectNameTaken(const std::string& name) const {
+    return polyMeshMap.contains(name) || lightMap.contains(name) || sphereMap.contains(name) || diskMap.contains(name) ||
+           cameraMap.contains(name) || panelMap.contains(name) || instanceMap.contains(name) ||
+           thumbnailsMap.contains(name) || particleMap.contains(name);
+}
 
 bool levelExists(const Level* level, uint64_t serial) {
     const bool listed = level == currentLevel || std::find(levels.begin(), levels.end(), level) != levels.end();
@@ -90,6 +165,15 @@ Material* Level::newMaterial() {
     return materials.back();
 }
 
+Material* Level::addMaterialRecord(const std::string& materialName) {
+    Material* material = newMaterial();
+    material->name = materialName;
+    materialMap.get(materialName) = material;
+    materialIndexMap.get(materialName) = static_cast<int>(materials.size()) - 1;
+    ++materialCount;
+    return material;
+}
+
 void Level::removeMaterialAt(int index) {
     if (index < 0 || index >= static_cast<int>(materials.size())) return;
     delete materials[static_cast<std::size_t>(index)];
@@ -116,7 +200,10 @@ bool Level::ensureDefaultMaterial() {
     // Only the material made here gets the default look: the first material of a Level that
     // has materials is a script's or a file's own, and each new polymesh must leave it alone.
     if (materialCount != 0) return true;
-    add("default", "material");
+    if (levelWork().add)
+        levelWork().add(*this, "default", "material");
+    else if (!materialMap.contains("default"))
+        addMaterialRecord("default");  // without kinds/ there are no object tables to bind
     if (!materials.empty()) {
         materials[0]->diffuse = Vector4(1.0f, 1.0f, 1.0f, 1.0f);
         materials[0]->uv[0].scale.x = 6.0f;
@@ -189,7 +276,8 @@ bool Level::copy(const std::string& source, const std::string& newName) {
     }
     Script::GlueBatch batch;
     PolyMesh* original = polyMeshMap.get(source);
-    ObjectRef added = add(newName, "mesh");
+    if (!levelWork().add) return false;
+    ObjectRef added = levelWork().add(*this, newName, "mesh");
     if (!added.object) return false;
     auto* mesh = static_cast<PolyMesh*>(added.object);
     mesh->copyPropertiesFrom(*original);

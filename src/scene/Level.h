@@ -43,9 +43,10 @@ struct VideoPanel;
 // One scene: every object record in one list and one name map per kind, the materials,
 // textures and lightmaps, fog, ambient colour, viewport, scene graph, active camera, name
 // and file path. Exactly one Level is current (`currentLevel`); `levels` holds all.
-// The members that must see every kind of record (add, deleteObject, the destructor and
-// its releases) are defined in kinds/, update in render/passes/LevelDraw.cpp, load and save in
-// levelfile/.
+// The work that must see every kind of record (adding and deleting an object, the part of
+// a Level's end above the scene) is done in kinds/ (LevelAdd.h, LevelRelease.h) and reached
+// from here through levelWork(); update is defined in render/passes/LevelDraw.cpp, load and
+// save in levelfile/.
 class Level {
 public:
     static constexpr int cameraFieldCount = 20;
@@ -83,16 +84,15 @@ public:
     // A polymesh named "unnamed" or "unnamed<n>" with the first free n.
     ObjectRef addUnnamedPolymesh();
 
-    // Creates an object of the kind the keyword names, enters it in its list and map,
-    // gives it a scene node when its kind has one and builds its script table.
-    ObjectRef add(const std::string& name, const std::string& type);
-    // Whether add refuses the name for an object that is not a material.
+    // Whether addObject refuses the name for an object that is not a material.
     bool objectNameTaken(const std::string& name) const;
-    // Deletes the object of that name (polymesh, light, 3D particles, null, panel or
-    // instance); false with a message when none of those has the name. Asked for from
-    // script code run in the middle of engine work, it waits until that work is done
-    // (Script::deferWhileBusy) and gives true.
-    bool deleteObject(const std::string& name);
+    // Puts the node of a new object under the root.
+    template <typename T>
+    void addNode(T* record, int kind);
+    // Removes an object's node: its children move up to its parent.
+    void removeNode(SceneNode*& node, const std::string& name);
+    // Clears every link other objects hold to a record that is about to be freed.
+    void forgetLinksTo(int kind, void* object);
     // Gives a polymesh a new name; false when no polymesh has the old one.
     bool rename(const std::string& oldName, const std::string& newName);
     // A deep copy of a polymesh under a new name; false with a message when refused.
@@ -107,6 +107,9 @@ public:
     // Takes the lightmap at the index out of the list; the polymeshes that named it have no
     // lightmap after, those of later entries follow their entry.
     void removeLightmapAt(std::size_t index);
+    // Appends a material of that name and enters it in the maps and the count, without a
+    // script table.
+    Material* addMaterialRecord(const std::string& name);
     // Adds the material "default" when the Level has none. Always true.
     bool ensureDefaultMaterial();
     // The obj and mat tables, made on first need (a level start file loads before the
@@ -219,19 +222,20 @@ public:
 private:
     Camera* ownCamera = nullptr;  // made by the constructor; owned even after a load replaces it
 
-    void releaseScriptTables();
-    // Calls `visit` with the table link of every object record that has one.
-    template <typename Visit>
-    void forEachObjectTable(Visit visit);
+    // Frees the records of the scene's own kinds, after the scene graph's nodes.
     void releaseObjects();
-    // Puts the node of a new object under the root.
-    template <typename T>
-    void addNode(T* record, int kind);
-    // Removes an object's node: its children move up to its parent.
-    void removeNode(SceneNode*& node, const std::string& name);
-    // Clears every link other objects hold to a record that is about to be freed.
-    void forgetLinksTo(int kind, void* object);
 };
+
+template <typename T>
+void Level::addNode(T* record, int kind) {
+    auto* node = new SceneNode;
+    node->kind = kind;
+    node->object = record;
+    node->parent = &sceneGraph.root;
+    sceneGraph.root.children.push_back(node);
+    record->node = node;
+    sceneGraph.nodeMap.get(record->name) = node;
+}
 
 extern Level* currentLevel;
 extern std::vector<Level*>& levels;

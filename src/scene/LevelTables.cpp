@@ -9,6 +9,7 @@
 #include "core/ScriptMessages.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
+#include "scene/LevelWork.h"
 #include "scene/TableBuilder.h"
 #include "script/Script.h"
 #include "script/ScriptResults.h"
@@ -295,7 +296,7 @@ int levelAdd(lua_State* L) {
     std::vector<ScriptVariable> args = Script::instance().getArgs(L);
     if (!currentLevel) return 0;
     if (args.size() == 2 && args[0].isString() && args[1].isString()) {
-        currentLevel->add(args[0].stringValue, args[1].stringValue);
+        if (levelWork().add) levelWork().add(*currentLevel, args[0].stringValue, args[1].stringValue);
         return 0;
     }
     if (args.size() != 1) {
@@ -311,13 +312,13 @@ int levelAdd(lua_State* L) {
             if (entry->name == "type") type = entry->stringValue;
         }
     }
-    currentLevel->add(name, type);
+    if (levelWork().add) levelWork().add(*currentLevel, name, type);
     return 0;
 }
 
 int levelDelete(lua_State* L) {
     std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (currentLevel) currentLevel->deleteObject(textArgument(args, 0));
+    if (currentLevel && levelWork().deleteObject) levelWork().deleteObject(*currentLevel, textArgument(args, 0));
     return 0;
 }
 

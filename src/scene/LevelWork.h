@@ -19,7 +19,8 @@ struct LevelWork {
     ObjectRef (*add)(Level& level, const std::string& name, const std::string& type) = nullptr;
     // kinds/: deletes the object of that name (see deleteObject).
     bool (*deleteObject)(Level& level, const std::string& name) = nullptr;
-    // kinds/: frees the records of every kind and their tables, from the Level's destructor.
+    // kinds/: from the Level's destructor, before the scene frees its own kinds' records: its
+    // tables, GL objects and waiting pixels, and the records of the kinds above the scene.
     void (*release)(Level& level) = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "core/ListOps.h"
 #include "core/ScriptMessages.h"
 #include "scene/Level.h"
+#include "scene/LevelWork.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 #include "scene/TableBuilder.h"
@@ -60,7 +61,7 @@ bool registerMaterialTable() {
 }
 
 bool addLevelMaterial(const std::string& name) {
-    if (currentLevel) currentLevel->add(name, "material");
+    if (currentLevel && levelWork().add) levelWork().add(*currentLevel, name, "material");
     return true;
 }
 

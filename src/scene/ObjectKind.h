@@ -1,6 +1,6 @@
 #pragma once
 
-// The kind codes shared by scene nodes, Level::add results and links between objects.
+// The kind codes shared by scene nodes, addObject results and links between objects.
 namespace ObjectKind {
 constexpr int None = 0;  // a refused add; also the kind of a scene graph's root
 constexpr int Camera = 1;

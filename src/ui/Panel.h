@@ -11,7 +11,6 @@
 #include "core/Vector4.h"
 #include "ui/PercentBox.h"
 
-class Level;
 class PanelBatch;
 class ScriptVariable;
 
@@ -118,8 +117,6 @@ struct Panel {
     // overlay) with the state the 2D pass set. Given a batch, a quad without scissor or
     // fade joins it; anything else sends the batch first.
     void draw(PanelBatch* batch = nullptr);
-    bool registerScript(Level& level);
-    bool unregisterScript();
 
     // Script methods.
     static int load(lua_State* L);

@@ -8,7 +8,6 @@
 #include "core/Vector2.h"
 #include "core/Vector4.h"
 
-class Level;
 class Random;
 class ScriptVariable;
 
@@ -76,7 +75,6 @@ struct Particle2d {
     void emit();
     // advance with the engine's generator and time factor, then emit.
     void draw();
-    bool registerScript(Level& level);
 
     // Script method load(file).
     static int load(lua_State* L);

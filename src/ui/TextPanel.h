@@ -9,7 +9,6 @@
 #include "core/Vector4.h"
 #include "ui/Font.h"
 
-class Level;
 class ScriptVariable;
 
 // A text shown over the scene in one of the loaded fonts. Heap-allocated and never moved:
@@ -52,7 +51,6 @@ struct TextPanel {
     bool setText(const std::string& newText);
     // Draws the text into its box and records the drawn rectangle for picking.
     void draw();
-    bool registerScript(Level& level);
 
     // Script methods font, scissor and text.
     static int scriptFont(lua_State* L);

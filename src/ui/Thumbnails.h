@@ -10,7 +10,6 @@
 #include "core/Vector2.h"
 #include "core/Vector3.h"
 
-class Level;
 class ScriptVariable;
 
 // One picture of a thumbnails panel, shared by every set that shows it.
@@ -85,7 +84,6 @@ struct Thumbnails {
     // Emits the laid-out cells; called while the display list is compiled.
     void drawGrid() const;
     void draw();
-    bool registerScript(Level& level);
 
     // Script methods.
     static int storeVisibleSet(lua_State* L);

@@ -10,7 +10,6 @@
 #include "core/Vector3.h"
 #include "core/Vector4.h"
 
-class Level;
 class ScriptVariable;
 class VideoSource;
 
@@ -47,7 +46,6 @@ struct VideoPanel {
 
     // Draws the panel with the current 2D layer projection (origin top-left, y up).
     void draw();
-    bool registerScript(Level& level);
 
     // Puts a source text into slot n (from 1), opening its source on its first use.
     bool loadSlot(int slot, const std::string& source);

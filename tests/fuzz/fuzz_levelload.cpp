@@ -5,12 +5,16 @@
 
 #include "core/EngineSettings.h"
 #include "core/Path.h"
+#include "kinds/KindsWork.h"
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelLoad.h"
 #include "scene/Level.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!engineSettings) engineSettings = new EngineSettings();
+    if (!engineSettings) {
+        engineSettings = new EngineSettings();
+        installKindsWork();
+    }
     Level level;
     currentLevel = &level;
     BinaryReader in(data, size);

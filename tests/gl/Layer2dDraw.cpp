@@ -13,6 +13,8 @@
 #include "core/SortIds.h"
 #include "core/System.h"
 #include "input/Mouse.h"
+#include "kinds/LevelAdd.h"
+#include "kinds/LevelRelease.h"
 #include "platform/FileSystem.h"
 #include "render/images/Bmp.h"
 #include "scene/Level.h"
@@ -95,7 +97,7 @@ protected:
 
     // A cyan 2D line 4 pixels thick across the left 100 pixels, centred on row 50.
     Line2d& addRule() {
-        level->add("rule", "line2d");
+        addObject(*level, "rule", "line2d");
         Line2d& line = *level->line2dMap.get("rule");
         line.pos = Vector3(0, -50.5f, 0);
         line.scale = Vector3(100, 0, 0);
@@ -105,7 +107,7 @@ protected:
     }
 
         Panel& panel(const std::string& name) {
-        level->add(name, "panel");
+        addObject(*level, name, "panel");
         return *level->panelMap.get(name);
     }
 
@@ -196,10 +198,10 @@ TEST_F(Layer2dTest, PanelsOnOneFileShareOneTexture) {
     frame();
     EXPECT_FALSE(PanelTextureCache::contains(Path("other.bmp")));
 
-    ASSERT_TRUE(level->deleteObject("a"));
+    ASSERT_TRUE(deleteObject(*level, "a"));
     EXPECT_TRUE(glIsTexture(texture));
     EXPECT_EQ(PanelTextureCache::get(PanelTextureCache::Counts, Path("shared.bmp")), 1);
-    ASSERT_TRUE(level->deleteObject("b"));
+    ASSERT_TRUE(deleteObject(*level, "b"));
     EXPECT_FALSE(glIsTexture(texture));
     EXPECT_FALSE(PanelTextureCache::contains(Path("shared.bmp")));
     EXPECT_FALSE(PanelTextureCache::contains(Path("other.bmp")));
@@ -362,7 +364,7 @@ TEST_F(Layer2dTest, BatchedPanelsDrawWhatPanelsDrawnOneByOneDraw) {
         }
     }
     for (int i = 0; i < 2; ++i) {
-        level->add("label" + std::to_string(i), "textpanel");
+        addObject(*level, "label" + std::to_string(i), "textpanel");
         TextPanel& text = *level->textPanelMap.get("label" + std::to_string(i));
         text.pos = Vector3(40 + 60 * static_cast<float>(i), -60, static_cast<float>(i));
         text.color = Vector4(1, 0.5f, 0, 1);
@@ -423,7 +425,7 @@ TEST_F(Layer2dTest, OpaquePanelsStackedManyDeepShowTheLastDrawnAndLeaveTheDepthC
         p.color = Vector4(shade, 1, 1 - 0.5f * shade, i == 33 ? 0.5f : 1.0f);
         if (i % 11 == 5) p.rot.z = 20;
     }
-    level->add("label", "textpanel");
+    addObject(*level, "label", "textpanel");
     TextPanel& text = *level->textPanelMap.get("label");
     text.pos = Vector3(60, -60, 1);
     text.color = Vector4(1, 0.5f, 0, 1);
@@ -503,7 +505,7 @@ TEST_F(Layer2dTest, KindsAfterThePanelsStayBehindHigherPanels) {
          [&] { level->line2dMap.get("rule")->visible = false; }},
         {"thumbnails", {0, 0, 255},
          [&] {
-             level->add("grid", "thumbnails");
+             addObject(*level, "grid", "thumbnails");
              Thumbnails& grid = *level->thumbnailsMap.get("grid");
              grid.pos = Vector3(20, -30, 0);
              grid.scale.x = 84;  // one column, margin 10: the cell spans x 30 to 94, y -30 to -78
@@ -528,7 +530,7 @@ TEST_F(Layer2dTest, KindsAfterThePanelsStayBehindHigherPanels) {
 }
 
 TEST_F(Layer2dTest, RedQuadParticlesColourTheirPlace) {
-    level->add("sparks", "particle2d");
+    addObject(*level, "sparks", "particle2d");
     Particle2d& e = *level->particle2dMap.get("sparks");
     e.type = "quads";
     e.pos = Vector2(100, -100);
@@ -547,7 +549,7 @@ TEST_F(Layer2dTest, RedQuadParticlesColourTheirPlace) {
 }
 
 TEST_F(Layer2dTest, ThumbnailGridLoadsAndShowsOnlyWhatIsInTheWindow) {
-    level->add("grid", "thumbnails");
+    addObject(*level, "grid", "thumbnails");
     Thumbnails& t = *level->thumbnailsMap.get("grid");
     for (int i = 0; i < 12; ++i) {
         const std::string file = "pic" + std::to_string(i) + ".bmp";
@@ -591,7 +593,7 @@ TEST_F(Layer2dTest, ThumbnailGridLoadsAndShowsOnlyWhatIsInTheWindow) {
 
 TEST_F(Layer2dTest, ThumbnailsTurnThePicture) {
     writeQuadrantPicture("turned.bmp");
-    level->add("turns", "thumbnails");
+    addObject(*level, "turns", "thumbnails");
     Thumbnails& t = *level->thumbnailsMap.get("turns");
     ASSERT_TRUE(t.addFile("turned.bmp"));
     // The cell starts at x 18, y 0; the red quadrant shows the picture's top-left corner.
@@ -648,7 +650,7 @@ TEST_F(Layer2dTest, ThumbnailsShowTheirPictureInTheirOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = std::string("grid") + c.what;
-        level->add(name, "thumbnails");
+        addObject(*level, name, "thumbnails");
         Thumbnails& t = *level->thumbnailsMap.get(name);
         t.thumbnailSize = c.size;
         t.pos = c.pos;
@@ -672,27 +674,27 @@ TEST_F(Layer2dTest, EveryKindDrawsInThePassOrder) {
     p.scale = Vector2(20, 20);
     p.color = Vector4(1, 0, 0, 1);
 
-    level->add("label", "textpanel");
+    addObject(*level, "label", "textpanel");
     TextPanel& text = *level->textPanelMap.get("label");
     text.pos = Vector3(46, -46, 0);
     text.color = Vector4(0, 1, 0, 1);
     text.setText("A");  // one 8 x 12 block
     ASSERT_FLOAT_EQ(text.scale.x, 8);
 
-    level->add("grid", "thumbnails");
+    addObject(*level, "grid", "thumbnails");
     Thumbnails& grid = *level->thumbnailsMap.get("grid");
     grid.pos = Vector3(20, -30, 0);
     grid.scale.x = 84;  // one column, margin 10: the cell spans x 30 to 94, y -30 to -78
     ASSERT_TRUE(grid.addFile("thumb.bmp"));
 
-    level->add("video", "videopanel");
+    addObject(*level, "video", "videopanel");
     VideoPanel& video = *level->videoPanelMap.get("video");
     video.percent = false;
     video.pos = Vector3(44, -44, 0);
     video.scale = Vector2(12, 12);
     ASSERT_TRUE(video.loadSlot(1, "picture:video.bmp"));
 
-    level->add("sparks", "particle2d");
+    addObject(*level, "sparks", "particle2d");
     Particle2d& sparks = *level->particle2dMap.get("sparks");
     sparks.type = "quads";
     sparks.pos = Vector2(40, -70);
@@ -703,7 +705,7 @@ TEST_F(Layer2dTest, EveryKindDrawsInThePassOrder) {
 
     Line2d& line = addRule();
 
-    level->add("ring", "circle");
+    addObject(*level, "ring", "circle");
     Circle& ring = *level->circleMap.get("ring");
     ring.pos = Vector3(30, -50.5f, 0);
     ring.scale = Vector2(20, 20);  // its rightmost point crosses the pixel

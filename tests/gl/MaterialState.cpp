@@ -8,6 +8,7 @@
 #include "GlLevelTest.h"
 #include "GlTestWindow.h"
 #include "core/EngineSettings.h"
+#include "kinds/LevelAdd.h"
 #include "render/device/Extensions.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
@@ -21,7 +22,7 @@ protected:
         GlLevelTest::SetUp();
         if (HasFatalFailure()) return;
         savedPrograms = hardware.fragmentProgram;
-        mesh = static_cast<PolyMesh*>(level().add("mesh", "mesh").object);
+        mesh = static_cast<PolyMesh*>(addObject(level(), "mesh", "mesh").object);
         material = level().materials[0];
         gltest::clearErrors();
     }

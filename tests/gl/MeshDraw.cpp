@@ -10,6 +10,7 @@
 #include "GlLevelTest.h"
 #include "GlTestWindow.h"
 #include "core/EngineSettings.h"
+#include "kinds/LevelAdd.h"
 #include "render/device/Extensions.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/passes/MaterialState.h"
@@ -23,7 +24,7 @@ protected:
     void SetUp() override {
         GlLevelTest::SetUp();
         if (HasFatalFailure()) return;
-        mesh = static_cast<PolyMesh*>(level().add("mesh", "mesh").object);
+        mesh = static_cast<PolyMesh*>(addObject(level(), "mesh", "mesh").object);
         gltest::pixelProjection();
         gltest::clearErrors();
     }

@@ -9,6 +9,7 @@
 #include "GlTestWindow.h"
 #include "core/EngineSettings.h"
 #include "input/Mouse.h"
+#include "kinds/LevelAdd.h"
 #include "render/device/Extensions.h"
 #include "render/passes/Overlays.h"
 #include "scene/Camera.h"
@@ -115,8 +116,8 @@ TEST_F(OverlayTest, CursorNeedsVisibleAndVirtual) {
 }
 
 TEST_F(OverlayTest, BoundingBoxesByDistanceAndSoloName) {
-    auto* nearMesh = static_cast<PolyMesh*>(level().add("near", "mesh").object);
-    auto* farMesh = static_cast<PolyMesh*>(level().add("far", "mesh").object);
+    auto* nearMesh = static_cast<PolyMesh*>(addObject(level(), "near", "mesh").object);
+    auto* farMesh = static_cast<PolyMesh*>(addObject(level(), "far", "mesh").object);
     nearMesh->worldBounds = {-1, 1, -1, 1, -11, -9};
     farMesh->worldBounds = {-1, 1, -1, 1, -61, -59};
     gltest::pixelProjection();

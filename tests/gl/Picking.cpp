@@ -8,6 +8,7 @@
 #include "GlTestWindow.h"
 #include "core/EngineSettings.h"
 #include "input/Mouse.h"
+#include "kinds/LevelAdd.h"
 #include "render/passes/Picking.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
@@ -65,7 +66,7 @@ protected:
 
     // A 2x2 square at z = -distance, facing the camera at the origin unless flipped.
     PolyMesh* square(const std::string& name, float distance, const std::string& handler, bool flipped = false) {
-        auto* mesh = static_cast<PolyMesh*>(level().add(name, "mesh").object);
+        auto* mesh = static_cast<PolyMesh*>(addObject(level(), name, "mesh").object);
         Vertex v[4];
         const float xs[4] = {-1, 1, 1, -1};
         const float ys[4] = {-1, -1, 1, 1};

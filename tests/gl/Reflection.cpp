@@ -1,3 +1,4 @@
+#include "kinds/LevelAdd.h"
 #include "render/effects/Reflection.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ protected:
     }
 
     PolyMesh& addMirror(const std::string& name, float height) {
-        auto* mesh = static_cast<PolyMesh*>(level().add(name, "polymesh").object);
+        auto* mesh = static_cast<PolyMesh*>(addObject(level(), name, "polymesh").object);
         mesh->pos.y = height;
         level().reflectiveMeshes.push_back(mesh);
         return *mesh;
@@ -142,8 +143,8 @@ TEST_F(Reflection, MirrorFloorShowsWhatLiesAboveItOnly) {
     camera.freeze = true;
 
     const auto withMaterial = [&](const std::string& name, Vector4 colour) {
-        auto* mesh = static_cast<PolyMesh*>(level().add(name, "mesh").object);
-        level().add(name + "Material", "material");
+        auto* mesh = static_cast<PolyMesh*>(addObject(level(), name, "mesh").object);
+        addObject(level(), name + "Material", "material");
         mesh->assignMaterial(level(), static_cast<int>(level().materials.size()) - 1);
         level().materials.back()->diffuse = colour;
         return mesh;

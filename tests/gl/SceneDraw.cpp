@@ -20,6 +20,8 @@
 #include "LogLines.h"
 #include "core/EngineSettings.h"
 #include "core/System.h"
+#include "kinds/LevelAdd.h"
+#include "kinds/LevelRelease.h"
 #include "render/device/Extensions.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
@@ -112,11 +114,11 @@ protected:
     // The same with the vertices `build` adds.
     template <typename Build>
     PolyMesh* shaped(const std::string& name, float distance, Vector4 colour, Build build) {
-        auto* mesh = static_cast<PolyMesh*>(level().add(name, "mesh").object);
+        auto* mesh = static_cast<PolyMesh*>(addObject(level(), name, "mesh").object);
         build(*mesh);
         mesh->pos = Vector3(0.0f, 0.0f, -distance);
         static int materials = 0;
-        level().add(name + "Material" + std::to_string(++materials), "material");
+        addObject(level(), name + "Material" + std::to_string(++materials), "material");
         const int index = static_cast<int>(level().materials.size()) - 1;
         Material& material = *level().materials.back();
         mesh->assignMaterial(level(), index);
@@ -156,7 +158,7 @@ TEST_F(SceneDrawTest, RedQuadInEachPipelineSurvivesDeleteAndLevelSwitch) {
     }
     for (const char* pipeline : {"list", "modern", "vbo"}) {
         engineSettings->optimize = pipeline;
-        ASSERT_TRUE(level().deleteObject("quad"));
+        ASSERT_TRUE(deleteObject(level(), "quad"));
         EXPECT_TRUE(near(frame(), {0, 0, 0}, 1)) << pipeline << " after delete";
         square("quad", 5.0f, Vector4(1, 0, 0, 1));
         EXPECT_TRUE(near(frame(), red, 1)) << pipeline << " after re-adding";
@@ -219,7 +221,7 @@ TEST_F(SceneDrawTest, ModernPipelineRecompilesOnlyChangedPolymeshes) {
         EXPECT_TRUE(near(frame(), {0, 255, 0}, 1)) << "the material change recompiled it";
         mesh->visible = false;
         EXPECT_TRUE(near(frame(), {0, 0, 0}, 1)) << "visibility is tested at the list call";
-        ASSERT_TRUE(level().deleteObject(mesh->name));
+        ASSERT_TRUE(deleteObject(level(), mesh->name));
     }
 }
 
@@ -234,7 +236,7 @@ TEST_F(SceneDrawTest, TransparentQuadsBlendBackToFront) {
         EXPECT_EQ(level().transparentMeshes.size(), 3u);
         EXPECT_TRUE(near(got, {128, 0, 64}, 2)) << pipeline << " " << show(got);
         EXPECT_EQ(transparentMeshes.size(), 2u) << "alpha 0 is never chosen";
-        for (const char* name : {"red", "blue", "clear"}) ASSERT_TRUE(level().deleteObject(name));
+        for (const char* name : {"red", "blue", "clear"}) ASSERT_TRUE(deleteObject(level(), name));
     }
 }
 
@@ -247,7 +249,7 @@ TEST_F(SceneDrawTest, EveryMaterialWhoseAlphaDropsBlendsItsQuads) {
     const float xs[3] = {-2.2f, 0.0f, 2.2f};
     const char* names[3] = {"left", "middle", "right"};
     for (int i = 0; i < 3; ++i) {
-        auto* mesh = static_cast<PolyMesh*>(level().add(names[i], "mesh").object);
+        auto* mesh = static_cast<PolyMesh*>(addObject(level(), names[i], "mesh").object);
         addSquare(*mesh, 1.0f);
         mesh->pos = Vector3(xs[i], 0.0f, -5.0f);
     }
@@ -335,7 +337,7 @@ TEST_F(SceneDrawTest, FogLightAndLightmapShadeTheCentre) {
     level().lightmapCount = 1;
     mesh->lightmapIndex = 0;
     EXPECT_TRUE(near(frame(), {0, 0, 0}, 4)) << show(frame());
-    auto* light = static_cast<Light*>(level().add("sun", "pointlight").object);
+    auto* light = static_cast<Light*>(addObject(level(), "sun", "pointlight").object);
     ASSERT_NE(light, nullptr);
     light->pos = Vector3(0, 0, 0);
     // Lit per vertex: the corners see the light at 5/sqrt(27) of its full strength.
@@ -353,7 +355,7 @@ TEST_F(SceneDrawTest, FogLightAndLightmapShadeTheCentre) {
 TEST_F(SceneDrawTest, AtMostEightLightsReachGl) {
     engineSettings->optimize = "none";
     square("quad", 5.0f, Vector4(1, 0, 0, 1));
-    for (int i = 0; i < 10; ++i) level().add("light" + std::to_string(i), "pointlight");
+    for (int i = 0; i < 10; ++i) addObject(level(), "light" + std::to_string(i), "pointlight");
     frame();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     for (int i = 0; i < std::min(maxLights, 8); ++i) EXPECT_TRUE(glIsEnabled(GL_LIGHT0 + i)) << i;
@@ -382,7 +384,7 @@ TEST_F(SceneDrawTest, FrozenFrustumKeepsCullingByTheFrozenView) {
         frame();
         EXPECT_GT(countColours().green, 0) << graph << ": unfrozen";
         camera.rot.y = 0.0;
-        for (const char* name : {"inside", "outside"}) ASSERT_TRUE(level().deleteObject(name));
+        for (const char* name : {"inside", "outside"}) ASSERT_TRUE(deleteObject(level(), name));
     }
 }
 
@@ -411,7 +413,7 @@ TEST(FrustumPlanes, SphereTouchingFromOutsideIsCulled) {
 
 TEST_F(SceneDrawTest, InstancesAreDrawnThroughTheSceneGraphOnly) {
     square("quad", 5.0f, Vector4(1, 0, 0, 1), 0.5f);
-    level().add("twin", "instance");
+    addObject(level(), "twin", "instance");
     ASSERT_TRUE(run("obj.twin:link('quad') obj.twin.posOverride = true obj.twin.pos.x = 2 obj.twin.pos.z = -5"));
     for (const char* pipeline : {"list", "modern"}) {
         engineSettings->optimize = pipeline;
@@ -484,7 +486,7 @@ void writeHalves(const std::string& file) {
 // the texture along one side only.
 TEST_F(SceneDrawTest, ScriptQuadShowsItsDiffuseChequerCellByCell) {
     writeChequer("chequer.bmp");
-    level().add("ground", "material");
+    addObject(level(), "ground", "material");
     ASSERT_TRUE(run("mat.ground:addTexture('diffuse', 'chequer.bmp')"));
     ASSERT_TRUE(messages().empty()) << messages().front();
     struct Case {
@@ -497,7 +499,7 @@ TEST_F(SceneDrawTest, ScriptQuadShowsItsDiffuseChequerCellByCell) {
     int made = 0;
     for (const Case& c : cases) {
         const std::string name = "quad" + std::to_string(++made);
-        level().add(name, "mesh");
+        addObject(level(), name, "mesh");
         const auto corner = [&](float x, float y, float u, float v) {
             return "{pos={x=" + std::to_string(x) + ",y=" + std::to_string(y) + ",z=-2.2}, normal={x=0,y=0,z=1}, uv={x=" +
                    std::to_string(u) + ",y=" + std::to_string(v) + "}}";
@@ -540,7 +542,7 @@ TEST_F(SceneDrawTest, ScriptQuadShowsItsDiffuseChequerCellByCell) {
             }
             EXPECT_EQ(got, want) << pipeline << " with coordinates up to (" << c.u << ", " << c.v << ")";
         }
-        ASSERT_TRUE(level().deleteObject(name));
+        ASSERT_TRUE(deleteObject(level(), name));
     }
 }
 
@@ -550,11 +552,11 @@ TEST_F(SceneDrawTest, ScriptQuadShowsItsDiffuseChequerCellByCell) {
 // lightmap, and so does deleteLightmap, in every pipeline.
 TEST_F(SceneDrawTest, ScriptLightmapDarkensTheQuadOverItsBlackHalf) {
     writeHalves("half.bmp");
-    level().add("lit", "material");
-    auto* light = static_cast<Light*>(level().add("sun", "pointlight").object);
+    addObject(level(), "lit", "material");
+    auto* light = static_cast<Light*>(addObject(level(), "sun", "pointlight").object);
     ASSERT_NE(light, nullptr);
     light->pos = Vector3(0, 0, 0);
-    level().add("quad", "mesh");
+    addObject(level(), "quad", "mesh");
     ASSERT_TRUE(run("local d = mat.lit.diffuse d.r, d.g, d.b, d.a = 1, 1, 1, 1\n"
                     "local function corner(x, y, u, v)\n"
                     "  return {pos={x=x, y=y, z=-2.2}, normal={x=0, y=0, z=1}, uv={x=u, y=v}}\n"
@@ -663,7 +665,7 @@ TEST_F(SceneDrawTest, PolymeshesDrawnInARowEachLookAsDrawnAlone) {
     const int white = addOneTexel(level().lightmaps, level().lightmapCount, {255, 255, 255}, names);
     const int grey = addOneTexel(level().lightmaps, level().lightmapCount, {128, 128, 128}, names);
     const int cyan = addOneTexel(level().textures, level().textureCount, {0, 255, 255}, names);
-    auto* light = static_cast<Light*>(level().add("sun", "pointlight").object);
+    auto* light = static_cast<Light*>(addObject(level(), "sun", "pointlight").object);
     ASSERT_NE(light, nullptr);
     // In front of the row, facing every quad.
     light->pos = Vector3(0, 0, 3);
@@ -739,7 +741,7 @@ TEST_F(SceneDrawTest, PolymeshesDrawnInARowEachLookAsDrawnAlone) {
 // one under no transform of its own beyond the polymesh's, and the modelview stack is as
 // deep after the frame as before it.
 TEST_F(SceneDrawTest, SceneGraphDrawsChildrenUnderTheirParentsAndLeavesTheStackAsItWas) {
-    auto* holder = static_cast<Null*>(level().add("holder", "null").object);
+    auto* holder = static_cast<Null*>(addObject(level(), "holder", "null").object);
     ASSERT_NE(holder, nullptr);
     SceneNode node;
     node.kind = ObjectKind::Null;
@@ -776,8 +778,8 @@ TEST_F(SceneDrawTest, SceneGraphDrawsChildrenUnderTheirParentsAndLeavesTheStackA
 TEST_F(SceneDrawTest, LightmapsOfOneFileShareOneTextureThatOutlivesADelete) {
     writeHalves("half.bmp");
     writeHalves("other.bmp");
-    level().add("lit", "material");
-    auto* light = static_cast<Light*>(level().add("sun", "pointlight").object);
+    addObject(level(), "lit", "material");
+    auto* light = static_cast<Light*>(addObject(level(), "sun", "pointlight").object);
     ASSERT_NE(light, nullptr);
     light->pos = Vector3(0, 0, 0);
     std::string script = "local d = mat.lit.diffuse d.r, d.g, d.b, d.a = 1, 1, 1, 1\n"
@@ -788,7 +790,7 @@ TEST_F(SceneDrawTest, LightmapsOfOneFileShareOneTextureThatOutlivesADelete) {
                          "                   corner(-1.6, 1.6, 0, 1)\n";
     const std::vector<std::string> names = {"first", "second", "third"};
     for (const std::string& name : names) {
-        level().add(name, "mesh");
+        addObject(level(), name, "mesh");
         script += "obj." + name + ":addPolygon({a, b, c}) obj." + name + ":addPolygon({a, c, d}) obj." + name +
                   ":material('lit')\n";
     }
@@ -850,7 +852,7 @@ TEST_F(SceneDrawTest, LightmapsOfOneFileShareOneTextureThatOutlivesADelete) {
 TEST_F(SceneDrawTest, TurningCubeIsLitFromWhereTheLampStands) {
     std::vector<GLuint> names;
     const int white = addOneTexel(level().lightmaps, level().lightmapCount, {255, 255, 255}, names);
-    auto* lamp = static_cast<Light*>(level().add("lamp", "pointlight").object);
+    auto* lamp = static_cast<Light*>(addObject(level(), "lamp", "pointlight").object);
     ASSERT_NE(lamp, nullptr);
     // The camera looks along the cube's +x+z edge and sees its +x and +z sides.
     level().camera->rot.y = 45.0;
@@ -923,7 +925,7 @@ TEST_F(SceneDrawTest, TurningCubeIsLitFromWhereTheLampStands) {
             level().opaqueMeshes.push_back(cube);
             rebuildStaticList();
         }
-        ASSERT_TRUE(level().deleteObject(cube->name));
+        ASSERT_TRUE(deleteObject(level(), cube->name));
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     glDeleteTextures(GLsizei(names.size()), names.data());
@@ -936,10 +938,10 @@ TEST_F(SceneDrawTest, TurningCubeIsLitFromWhereTheLampStands) {
 // diffuse chequer on unit 0 and a lightmap on unit 1, lit by a point light.
 TEST_F(SceneDrawTest, WeldedIndexedDrawGivesTheCornerByCornerPicture) {
     writeChequer("chequer.bmp");
-    level().add("welded", "material");
+    addObject(level(), "welded", "material");
     level().materials.back()->diffuse = Vector4(1, 1, 1, 1);
     ASSERT_TRUE(run("mat.welded:addTexture('diffuse', 'chequer.bmp')"));
-    auto* mesh = static_cast<PolyMesh*>(level().add("surface", "mesh").object);
+    auto* mesh = static_cast<PolyMesh*>(addObject(level(), "surface", "mesh").object);
     ASSERT_NE(mesh, nullptr);
     constexpr int cells = 8;
     const auto point = [&](int i, int j, bool flat, bool seam) {
@@ -978,7 +980,7 @@ TEST_F(SceneDrawTest, WeldedIndexedDrawGivesTheCornerByCornerPicture) {
     level().lightmaps.push_back(entry);
     level().lightmapCount = 1;
     mesh->lightmapIndex = 0;
-    auto* light = static_cast<Light*>(level().add("lamp", "pointlight").object);
+    auto* light = static_cast<Light*>(addObject(level(), "lamp", "pointlight").object);
     ASSERT_NE(light, nullptr);
     light->pos = Vector3(1.0f, 1.5f, 1.0f);
 
@@ -1015,7 +1017,7 @@ TEST_F(SceneDrawTest, WeldedIndexedDrawGivesTheCornerByCornerPicture) {
     }
     weldMinimumCorners = savedMinimum;
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    ASSERT_TRUE(level().deleteObject("surface"));
+    ASSERT_TRUE(deleteObject(level(), "surface"));
     glDeleteTextures(1, &ramp);
 }
 
@@ -1095,7 +1097,7 @@ TEST_F(VboPipelineTest, DrawsWhatModernDrawsThroughChanges) {
     const int shades = addTexels(level().lightmaps, level().lightmapCount, 2,
                                  {{255, 255, 255}, {90, 90, 90}, {180, 180, 180}, {255, 120, 120}}, names);
     const int grey = addTexels(level().lightmaps, level().lightmapCount, 1, {{150, 150, 150}}, names);
-    auto* lamp = static_cast<Light*>(level().add("lamp", "pointlight").object);
+    auto* lamp = static_cast<Light*>(addObject(level(), "lamp", "pointlight").object);
     ASSERT_NE(lamp, nullptr);
     lamp->pos = Vector3(1, 3, -2);
     level().ambient = Vector3(0.2f, 0.2f, 0.2f);
@@ -1144,7 +1146,7 @@ TEST_F(VboPipelineTest, DrawsWhatModernDrawsThroughChanges) {
              for (Vertex& v : c) v.normal = Vector3(0, 0, 1);
              strip->addPolygon(c);
          }},
-        {"a polymesh of a shared material deleted", [&] { ASSERT_TRUE(level().deleteObject("b")); }},
+        {"a polymesh of a shared material deleted", [&] { ASSERT_TRUE(deleteObject(level(), "b")); }},
         {"one added to that material", [&] {
              PolyMesh* again = cube("b2", Vector3(1.4f, 0.8f, -6), Vector4(1, 1, 1, 1));
              again->assignMaterial(level(), textured);
@@ -1164,7 +1166,7 @@ TEST_F(VboPipelineTest, DrawsWhatModernDrawsThroughChanges) {
             EXPECT_LE(gltest::largestDifference(vbo, modern), 2) << what;
         }
         // Back to the scene of the first step for the second round.
-        ASSERT_TRUE(level().deleteObject("b2"));
+        ASSERT_TRUE(deleteObject(level(), "b2"));
         b = cube("b", Vector3(1.4f, 0.8f, -6), Vector4(1, 1, 1, 1));
         b->assignMaterial(level(), textured);
         b->lightmapIndex = grey;
@@ -1183,7 +1185,7 @@ TEST_F(VboPipelineTest, DrawsWhatModernDrawsThroughChanges) {
 // Without buffer objects "vbo" draws what "modern" draws, and makes no buffer.
 TEST_F(VboPipelineTest, WithoutBufferObjectsDrawsAsModern) {
     const int grey = addTexels(level().lightmaps, level().lightmapCount, 1, {{150, 150, 150}}, names);
-    auto* lamp = static_cast<Light*>(level().add("lamp", "pointlight").object);
+    auto* lamp = static_cast<Light*>(addObject(level(), "lamp", "pointlight").object);
     ASSERT_NE(lamp, nullptr);
     lamp->pos = Vector3(0, 2, 0);
     PolyMesh* lit = shaped("lit", 7.0f, Vector4(1, 0.5f, 0.2f, 1), [](PolyMesh& m) { addCube(m, Vector3(), 1.0f); });

@@ -12,6 +12,7 @@
 #include "ShippedShaders.h"
 #include "core/EngineSettings.h"
 #include "core/Logger.h"
+#include "kinds/LevelAdd.h"
 #include "render/device/BuiltinShaders.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/ShaderManager.h"
@@ -103,7 +104,7 @@ protected:
     }
 
     PolyMesh* mesh(const std::string& name) {
-        auto* m = static_cast<PolyMesh*>(level().add(name, "mesh").object);
+        auto* m = static_cast<PolyMesh*>(addObject(level(), name, "mesh").object);
         m->pos = Vector3(0.0f, 0.0f, -5.0f);
         return m;
     }

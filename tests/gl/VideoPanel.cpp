@@ -1,5 +1,6 @@
 // Video panels: slots and their sources, the per-slot values, the script methods, and the
 // draw in a real GL window (the quad, its frame, the mixing program).
+#include "kinds/LevelAdd.h"
 #include "ui/VideoPanel.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ protected:
     }
 
     static VideoPanel& add(const std::string& name) {
-        currentLevel->add(name, "videopanel");
+        addObject(*currentLevel, name, "videopanel");
         return *currentLevel->videoPanelMap.get(name);
     }
     static bool run(const std::string& text) { return Script::instance().doString(text); }

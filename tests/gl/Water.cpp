@@ -9,6 +9,7 @@
 #include "GlTestWindow.h"
 #include "ShippedShaders.h"
 #include "core/Profiler.h"
+#include "kinds/LevelAdd.h"
 #include "render/device/ShaderManager.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
@@ -30,7 +31,7 @@ protected:
         FreshLevelTest::SetUp();
         ASSERT_TRUE(programsReady([] { initWater(loadedWater()); }));
         state = loadedWater();
-        ObjectRef ref = level().add("lake", "polymesh");
+        ObjectRef ref = addObject(level(), "lake", "polymesh");
         ASSERT_EQ(ref.kind, ObjectKind::PolyMesh);
         water = static_cast<PolyMesh*>(ref.object);
         const float corners[4][2] = {{0, 0}, {10, 0}, {10, 5}, {0, 5}};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "render/images/InstallImageWork.h"
+#include "kinds/KindsWork.h"
 
 namespace fs = std::filesystem;
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     setenv("QZ_NO_DIALOGS", "1", 1);
     installImageWork();
+    installKindsWork();
 
     std::random_device rd;
     fs::path scratch = fs::temp_directory_path() /

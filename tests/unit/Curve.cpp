@@ -5,6 +5,7 @@
 
 #include "BoundLevel.h"
 #include "core/System.h"
+#include "kinds/LevelAdd.h"
 #include "platform/FileSystem.h"
 #include "scene/Level.h"
 #include "scene/objects/Curve.h"
@@ -20,7 +21,7 @@ protected:
     void SetUp() override {
         static Level* level = [] {
             Level* made = newBoundLevel();
-            made->add("c", "curve");
+            addObject(*made, "c", "curve");
             return made;
         }();
         ASSERT_TRUE(level);

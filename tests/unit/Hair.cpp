@@ -8,6 +8,7 @@
 #include "BoundLevel.h"
 #include "core/Random.h"
 #include "core/System.h"
+#include "kinds/LevelAdd.h"
 #include "platform/FileSystem.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
@@ -187,8 +188,8 @@ protected:
         System::get().workingDirectory = platform::workingDirectory();
         static Level* level = [] {
             Level* made = newBoundLevel();
-            made->add("grass", "hair");
-            made->add("ground", "polymesh");
+            addObject(*made, "grass", "hair");
+            addObject(*made, "ground", "polymesh");
             makeQuad(*made->polyMeshMap.get("ground"));
             return made;
         }();

@@ -1,5 +1,7 @@
 // Instances: linking to a polymesh, and the overrides applied around the instance's draw.
 #include "FreshLevel.h"
+#include "kinds/LevelAdd.h"
+#include "kinds/LevelRelease.h"
 #include "scene/PolyMesh.h"
 #include "scene/objects/Instance.h"
 
@@ -9,8 +11,8 @@ class InstanceTest : public FreshLevelTest {
 protected:
     void SetUp() override {
         FreshLevelTest::SetUp();
-        mesh = static_cast<PolyMesh*>(level().add("a", "mesh").object);
-        instance = static_cast<Instance*>(level().add("i", "instance").object);
+        mesh = static_cast<PolyMesh*>(addObject(level(), "a", "mesh").object);
+        instance = static_cast<Instance*>(addObject(level(), "i", "instance").object);
         mesh->pos = Vector3(5, 0, 0);
         mesh->scale = Vector3(2, 2, 2);
     }
@@ -57,7 +59,7 @@ TEST_F(InstanceTest, LinkMisuse) {
 }
 
 TEST_F(InstanceTest, RelinkAndDeletedTargetLeaveNothingStale) {
-    ASSERT_NE(level().add("b", "mesh").object, nullptr);
+    ASSERT_NE(addObject(level(), "b", "mesh").object, nullptr);
     ASSERT_TRUE(run("obj.i:link('a') obj.i:link('b') obj.i.posOverride = true obj.i.pos.y = 4"));
     PolyMesh* b = level().polyMeshMap.get("b");
     EXPECT_EQ(instance->bindings.size(), 3u);
@@ -66,7 +68,7 @@ TEST_F(InstanceTest, RelinkAndDeletedTargetLeaveNothingStale) {
     EXPECT_EQ(mesh->pos, Vector3(5, 0, 0));
     instance->restoreOverrides();
 
-    EXPECT_TRUE(level().deleteObject("b"));
+    EXPECT_TRUE(deleteObject(level(), "b"));
     EXPECT_FALSE(instance->linked);
     EXPECT_TRUE(instance->bindings.empty());
     // The table's override entries reach no freed binding.

@@ -4,6 +4,7 @@
 
 #include "BoundLevel.h"
 #include "core/System.h"
+#include "kinds/LevelAdd.h"
 #include "platform/FileSystem.h"
 #include "scene/Level.h"
 #include "script/Script.h"
@@ -22,8 +23,8 @@ protected:
         System::get().workingDirectory = platform::workingDirectory();
         static Level* level = [] {
             Level* made = newBoundLevel();
-            made->add("grid", "thumbnails");
-            made->add("sparks", "particle2d");
+            addObject(*made, "grid", "thumbnails");
+            addObject(*made, "sparks", "particle2d");
             texturetest::writePicture("a.bmp", 4, 4, {255, 0, 0});
             texturetest::writePicture("b.bmp", 4, 4, {0, 255, 0});
             return made;

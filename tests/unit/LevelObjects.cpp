@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "SceneFixture.h"
+#include "kinds/LevelAdd.h"
+#include "kinds/LevelRelease.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
@@ -100,23 +102,23 @@ TEST_F(LevelAdd, EachKeywordGivesItsKindsDefaults) {
 }
 
 TEST_F(LevelAdd, CamerasAndMaterialsGetTheirOwnHomes) {
-    ObjectRef camera = level().add("cam", "camera");
+    ObjectRef camera = addObject(level(), "cam", "camera");
     EXPECT_EQ(camera.kind, ObjectKind::Camera);
     EXPECT_TRUE(level().cameraMap.contains("cam"));
     EXPECT_EQ(eval("obj.cam"), "nil");
 
-    ObjectRef material = level().add("shared", "material");
+    ObjectRef material = addObject(level(), "shared", "material");
     EXPECT_EQ(material.kind, ObjectKind::Material);
     EXPECT_EQ(eval("mat.shared.shiny"), "50");
     // An object may share a material's name; a second material may not.
-    EXPECT_EQ(level().add("shared", "mesh").kind, ObjectKind::PolyMesh);
-    EXPECT_EQ(level().add("shared", "Material").kind, ObjectKind::None);
+    EXPECT_EQ(addObject(level(), "shared", "mesh").kind, ObjectKind::PolyMesh);
+    EXPECT_EQ(addObject(level(), "shared", "Material").kind, ObjectKind::None);
     EXPECT_EQ(newestMessage(), "add error: a material named 'shared' already exists!");
 }
 
 TEST_F(LevelAdd, TheFirstPolymeshOfALevelMakesTheDefaultMaterial) {
     Level fresh;
-    ObjectRef added = fresh.add("first", "mesh");
+    ObjectRef added = addObject(fresh, "first", "mesh");
     ASSERT_EQ(fresh.materialCount, 1);
     const Material* material = fresh.materials[0];
     EXPECT_EQ(material->name, "default");
@@ -131,11 +133,11 @@ TEST_F(LevelAdd, TheFirstPolymeshOfALevelMakesTheDefaultMaterial) {
     // material: the default look belongs to the material made for it.
     fresh.materials[0]->diffuse = Vector4(0.5f, 0.25f, 0.0f, 1.0f);
     fresh.materials[0]->uv[0].scale.x = 2.0f;
-    fresh.add("second", "mesh");
+    addObject(fresh, "second", "mesh");
     Level own;
-    own.add("stone", "material");
+    addObject(own, "stone", "material");
     own.materials[0]->diffuse = Vector4(0.5f, 0.25f, 0.0f, 1.0f);
-    own.add("wall", "mesh");
+    addObject(own, "wall", "mesh");
     ASSERT_EQ(own.materialCount, 1);
     for (const Level* each : {&fresh, &own}) {
         EXPECT_EQ(each->materials[0]->diffuse, Vector4(0.5f, 0.25f, 0.0f, 1.0f));
@@ -184,7 +186,7 @@ TEST_F(LevelDelete, KindsThatCannotBeDeletedAreNotFound) {
     for (const char* kind : {"camera", "hair", "box", "curve", "textpanel"}) {
         SCOPED_TRACE(kind);
         const std::string name = std::string("keep") + kind;
-        level().add(name, kind);
+        addObject(level(), name, kind);
         ASSERT_TRUE(run("level.delete('" + name + "')"));
         EXPECT_EQ(newestMessage(), "delete error: object '" + name + "' not found");
     }
@@ -199,11 +201,11 @@ TEST_F(LevelDelete, ANullsDeleteKeepsTheTableALaterBoxPutUnderItsName) {
 
 TEST_F(LevelDelete, EveryLinkToADeletedPolymeshIsCleared) {
     Level scene;
-    auto* mesh = static_cast<PolyMesh*>(scene.add("target", "mesh").object);
-    auto* other = static_cast<PolyMesh*>(scene.add("other", "mesh").object);
-    auto* null = static_cast<Null*>(scene.add("follower", "null").object);
-    auto* instance = static_cast<Instance*>(scene.add("copyOf", "instance").object);
-    auto* hair = static_cast<Hair*>(scene.add("grass", "hair").object);
+    auto* mesh = static_cast<PolyMesh*>(addObject(scene, "target", "mesh").object);
+    auto* other = static_cast<PolyMesh*>(addObject(scene, "other", "mesh").object);
+    auto* null = static_cast<Null*>(addObject(scene, "follower", "null").object);
+    auto* instance = static_cast<Instance*>(addObject(scene, "copyOf", "instance").object);
+    auto* hair = static_cast<Hair*>(addObject(scene, "grass", "hair").object);
     null->posSource = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::PolyMesh, mesh});
     other->rotSource = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::PolyMesh, mesh});
     other->envelopes.push_back(Envelope{});
@@ -220,7 +222,7 @@ TEST_F(LevelDelete, EveryLinkToADeletedPolymeshIsCleared) {
     ASSERT_EQ(scene.materials[0]->userCount, 2);
 
     currentLevel = &scene;
-    const bool deleted = scene.deleteObject("target");
+    const bool deleted = deleteObject(scene, "target");
     currentLevel = levels[0];
     ASSERT_TRUE(deleted);
     EXPECT_EQ(null->posSource, nullptr);
@@ -240,14 +242,14 @@ TEST_F(LevelDelete, EveryLinkToADeletedPolymeshIsCleared) {
 
 TEST_F(LevelDelete, ChildrenOfADeletedObjectMoveUpKeepingTheirOrder) {
     Level scene;
-    auto* parent = static_cast<PolyMesh*>(scene.add("parent", "mesh").object);
-    auto* first = static_cast<PolyMesh*>(scene.add("first", "mesh").object);
-    auto* light = static_cast<Light*>(scene.add("lamp", "spotlight").object);
+    auto* parent = static_cast<PolyMesh*>(addObject(scene, "parent", "mesh").object);
+    auto* first = static_cast<PolyMesh*>(addObject(scene, "first", "mesh").object);
+    auto* light = static_cast<Light*>(addObject(scene, "lamp", "spotlight").object);
     ASSERT_TRUE(SceneNode::attach(first->node, parent->node));
     ASSERT_TRUE(SceneNode::attach(light->node, parent->node));
     first->pos.x = 7.0f;
     currentLevel = &scene;
-    scene.deleteObject("parent");
+    deleteObject(scene, "parent");
     currentLevel = levels[0];
     const std::vector<SceneNode*> expected = {first->node, light->node};
     EXPECT_EQ(scene.sceneGraph.root.children, expected);
@@ -281,7 +283,7 @@ using LevelCopy = SceneTest;
 
 TEST_F(LevelCopy, TheCopyOwnsItsOwnDataAndJoinsTheSourcesLists) {
     Level scene;
-    auto* source = static_cast<PolyMesh*>(scene.add("src", "mesh").object);
+    auto* source = static_cast<PolyMesh*>(addObject(scene, "src", "mesh").object);
     source->vertices.resize(3);
     source->vertices[0].weights = {0.5f, 0.5f};
     source->vertexCount = 3;

@@ -11,6 +11,7 @@
 #include "ScriptEval.h"
 #include "core/Logger.h"
 #include "core/System.h"
+#include "kinds/LevelAdd.h"
 #include "levelfile/LevelSave.h"
 #include "platform/FileSystem.h"
 #include "render/images/ImageData.h"
@@ -44,7 +45,7 @@ protected:
 
     template <typename T>
     T* add(const std::string& name, const std::string& type) {
-        return static_cast<T*>(level->add(name, type).object);
+        return static_cast<T*>(addObject(*level, name, type).object);
     }
 
     bool loggedSince(size_t mark, const std::string& text) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SceneFixture.h"
+#include "kinds/LevelRelease.h"
 #include "scene/Camera.h"
 #include "scene/LevelTables.h"
 #include "scene/MaterialTable.h"
@@ -145,7 +146,7 @@ TEST_F(LevelManager, AnyLevelNameParksWithoutRunningAnything) {
         ASSERT_TRUE(run("levelManager.show(" + std::string("[==[") + name + "]==])"));
         EXPECT_EQ(currentLevel->name, name);
         EXPECT_EQ(eval("obj.held.scale.x"), "0");
-        currentLevel->deleteObject("held");
+        deleteObject(*currentLevel, "held");
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "FreshLevel.h"
 #include "core/Logger.h"
+#include "kinds/LevelAdd.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 
@@ -14,7 +15,7 @@ class MaterialTest : public FreshLevelTest {
 protected:
     // A mesh moved to the named material, as the mesh's material method does.
     PolyMesh* assignedMesh(const std::string& name, const std::string& materialName) {
-        auto* mesh = static_cast<PolyMesh*>(level().add(name, "mesh").object);
+        auto* mesh = static_cast<PolyMesh*>(addObject(level(), name, "mesh").object);
         mesh->assignMaterial(level(), level().materialIndexMap.get(materialName));
         return mesh;
     }
@@ -26,7 +27,7 @@ TEST_F(MaterialTest, DiffuseAlphaMovesUsersToTheTransparentListOnce) {
     PolyMesh* first = assignedMesh("first", "glass");
     PolyMesh* other = assignedMesh("other", "default");
     PolyMesh* second = assignedMesh("second", "glass");
-    PolyMesh* onDefault = static_cast<PolyMesh*>(level().add("free", "mesh").object);
+    PolyMesh* onDefault = static_cast<PolyMesh*>(addObject(level(), "free", "mesh").object);
     ASSERT_TRUE(run("mat.glass.diffuse.r = 1 mat.glass.diffuse.a = 1"));
     frame();
     EXPECT_TRUE(level().transparentMeshes.empty());
@@ -49,7 +50,7 @@ TEST_F(MaterialTest, DiffuseAlphaMovesUsersToTheTransparentListOnce) {
 }
 
 TEST_F(MaterialTest, ChangeDetection) {
-    Material* m = static_cast<Material*>(level().add("m", "material").object);
+    Material* m = static_cast<Material*>(addObject(level(), "m", "material").object);
     m->update();
     EXPECT_FALSE(m->changed);
     struct Case {
@@ -93,7 +94,7 @@ TEST_F(MaterialTest, UserTurnsALevelFileMaterialIntoAScriptTable) {
 }
 
 TEST_F(MaterialTest, TextureSlots) {
-    Material* m = static_cast<Material*>(level().add("m", "material").object);
+    Material* m = static_cast<Material*>(addObject(level(), "m", "material").object);
     m->textures[Material::Layer1] = 3;
     EXPECT_FALSE(m->deleteTexture("front"));
     EXPECT_EQ(newestMessage(), "unknown texture type front");
@@ -197,7 +198,7 @@ TEST_F(MaterialTest, DeleteRenumbersAndRefusesMaterialsInUse) {
 }
 
 TEST_F(MaterialTest, ScriptMeshOnTheOnlyMaterialBlocksItsDelete) {
-    level().add("m", "mesh");
+    addObject(level(), "m", "mesh");
     messageMark.mark("refused");
     ASSERT_TRUE(run("material.delete('default')"));
     EXPECT_EQ(messages(), (std::vector<std::string>{

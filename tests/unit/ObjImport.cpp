@@ -9,6 +9,7 @@
 
 #include "FreshLevel.h"
 #include "LogLines.h"
+#include "kinds/LevelAdd.h"
 #include "levelfile/ObjReader.h"
 #include "scene/PolyMesh.h"
 
@@ -418,7 +419,7 @@ TEST_F(ObjImport, DataBeforeAnyObjectLineGoesToAnUnnamedMesh) {
     EXPECT_EQ(mesh("unnamed0")->vertexCount, 3);
     EXPECT_EQ(mesh("unnamed1")->vertexCount, 3);
     // A name free for nameExists but refused by add (a sphere's) is skipped.
-    level().add("unnamed2", "sphere");
+    addObject(level(), "unnamed2", "sphere");
     EXPECT_EQ(static_cast<PolyMesh*>(level().addUnnamedPolymesh().object)->name, "unnamed3");
 }
 

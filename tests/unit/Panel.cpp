@@ -1,5 +1,6 @@
 // Panels without drawing: placement, scissor, the cross-fade, image headers and the
 // script methods' messages.
+#include "kinds/LevelAdd.h"
 #include "ui/Panel.h"
 
 #include <gtest/gtest.h>
@@ -207,7 +208,7 @@ protected:
     }
 
     static Panel& add(const std::string& name) {
-        currentLevel->add(name, "panel");
+        addObject(*currentLevel, name, "panel");
         return *currentLevel->panelMap.get(name);
     }
 

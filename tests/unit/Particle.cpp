@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Random.h"
+#include "kinds/LevelAdd.h"
 #include "scene/Level.h"
 #include "scene/objects/Particle.h"
 #include "script/Script.h"
@@ -262,7 +263,7 @@ TEST(Particle, LoadReportsMisuseAndMissingFiles) {
     currentLevel = level;
     levels.push_back(level);
     level->bindScript(false);
-    level->add("rain", "particle");
+    addObject(*level, "rain", "particle");
     Particle& emitter = *level->particleMap.get("rain");
     ScriptMessageMark messages;
     const struct {

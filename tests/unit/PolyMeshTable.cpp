@@ -1,5 +1,6 @@
 // The polymesh methods of obj[<name>]: vertices, triangles, material and lightmap.
 #include "FreshLevel.h"
+#include "kinds/LevelAdd.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 
@@ -9,7 +10,7 @@ class PolyMeshTableTest : public FreshLevelTest {
 protected:
     void SetUp() override {
         FreshLevelTest::SetUp();
-        ASSERT_NE(level().add("m", "mesh").object, nullptr);
+        ASSERT_NE(addObject(level(), "m", "mesh").object, nullptr);
         mesh = level().polyMeshMap.get("m");
     }
     PolyMesh* mesh = nullptr;

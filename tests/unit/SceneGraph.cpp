@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SceneFixture.h"
+#include "kinds/LevelAdd.h"
 #include "scene/PolyMesh.h"
 #include "scene/SceneGraph.h"
 #include "scene/objects/Light.h"
@@ -15,11 +16,11 @@ namespace {
 // Objects of a private Level, with nodes placed by hand.
 class SceneGraphTest : public SceneTest {
 protected:
-    PolyMesh* mesh(const std::string& name) { return static_cast<PolyMesh*>(scene.add(name, "mesh").object); }
-    Light* light(const std::string& name) { return static_cast<Light*>(scene.add(name, "pointlight").object); }
+    PolyMesh* mesh(const std::string& name) { return static_cast<PolyMesh*>(addObject(scene, name, "mesh").object); }
+    Light* light(const std::string& name) { return static_cast<Light*>(addObject(scene, name, "pointlight").object); }
     // A null with a node under parent (the root when null).
     Null* null(const std::string& name, SceneNode* parent = nullptr) {
-        auto* n = static_cast<Null*>(scene.add(name, "null").object);
+        auto* n = static_cast<Null*>(addObject(scene, name, "null").object);
         SceneNode node;
         node.kind = ObjectKind::Null;
         node.object = n;
@@ -84,7 +85,7 @@ TEST_F(SceneGraphTest, ConversionsIgnoreScaleWhileDrawingAppliesIt) {
 }
 
 TEST_F(SceneGraphTest, AnObjectWithoutANodeIsAChildOfTheRoot) {
-    auto* loose = static_cast<Null*>(scene.add("loose", "null").object);
+    auto* loose = static_cast<Null*>(addObject(scene, "loose", "null").object);
     ASSERT_EQ(loose->node, nullptr);
     loose->pos = Vector3(3.0f, 4.0f, 5.0f);
     expectNear(SceneGraph::globalPosition(root(), ObjectKind::Null, loose), loose->pos, 1e-6f);

@@ -23,6 +23,8 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "SceneFixture.h"
+#include "kinds/LevelAdd.h"
+#include "kinds/LevelRelease.h"
 #include "scene/PolyMesh.h"
 #include "scene/objects/Null.h"
 
@@ -85,10 +87,10 @@ TEST_F(SceneSoak, MemoryStaysFlat) {
         // A mesh linked under a null, replaced every frame.
         Level& scene = level();
         const std::string mesh = "linked";
-        if (scene.polyMeshMap.contains(mesh)) scene.deleteObject(mesh);
-        scene.add(mesh, "mesh");
+        if (scene.polyMeshMap.contains(mesh)) deleteObject(scene, mesh);
+        addObject(scene, mesh, "mesh");
         Null* holder = scene.nullMap.contains("holder") ? scene.nullMap.get("holder")
-                                                        : static_cast<Null*>(scene.add("holder", "null").object);
+                                                        : static_cast<Null*>(addObject(scene, "holder", "null").object);
         if (!holder->node) {
             SceneNode node;
             node.kind = ObjectKind::Null;

@@ -1,5 +1,6 @@
 // Text panels without drawing: the percent reference box, scissor rectangles, setting a
 // text and the script methods.
+#include "kinds/LevelAdd.h"
 #include "ui/TextPanel.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ protected:
     }
 
     static TextPanel& add(const std::string& name) {
-        currentLevel->add(name, "textpanel");
+        addObject(*currentLevel, name, "textpanel");
         return *currentLevel->textPanelMap.get(name);
     }
 

@@ -32,7 +32,6 @@ struct Bone {
     int nodeDepth = 0;
     ScriptVariable* table = nullptr;
 
-    bool registerScript(Level& level);
     float* animationChannel(const std::string& channel);
     // A wire octahedron along x over the bone's length, when visible.
     void draw() const;  // defined with the object draws

@@ -5,7 +5,6 @@
 #include "core/Vector3.h"
 #include "core/Vector4.h"
 
-class Level;
 class ScriptVariable;
 struct SceneNode;
 
@@ -20,5 +19,4 @@ struct Box {
     ScriptVariable* table = nullptr;
 
     void draw() const;  // defined with the object draws
-    bool registerScript(Level& level);
 };

@@ -8,7 +8,6 @@
 #include "scene/AnimationCurve.h"
 #include "scene/ObjectKind.h"
 
-class Level;
 class ScriptVariable;
 struct Bone;
 struct SceneNode;
@@ -41,7 +40,6 @@ struct ChainRoot {
     int nodeDepth = 0;
     ScriptVariable* table = nullptr;
 
-    bool registerScript(Level& level);
     float* animationChannel(const std::string& channel);
     // The end of each bone in the root's frame, from the bones' rotations and lengths alone.
     std::vector<Vector3> jointPositions() const;

@@ -6,7 +6,6 @@
 #include "core/Vector3.h"
 #include "core/Vector4.h"
 
-class Level;
 class ScriptVariable;
 struct SceneNode;
 
@@ -25,5 +24,4 @@ struct Circle {
     ScriptVariable* table = nullptr;
 
     void draw() const;  // defined with the object draws
-    bool registerScript(Level& level);
 };

@@ -7,7 +7,6 @@
 
 #include "core/Vector3.h"
 
-class Level;
 class ScriptVariable;
 struct SceneNode;
 
@@ -31,7 +30,6 @@ struct Curve {
     // and the same point in global coordinates.
     Vector3 localPositionAt(float t) const;
     Vector3 positionAt(float t) const;
-    bool registerScript(Level& level);
 
     // Script method getPos(t).
     static int getPos(lua_State* L);

@@ -120,7 +120,6 @@ struct Hair {
     // Points per strand: segments + 1, at least 2.
     int pointCount() const;
 
-    bool registerScript(Level& level);
 
     // Script methods setObject(meshName), loadWindMap(file) and loadDensityMap(file).
     static int setObject(lua_State* L);

@@ -8,7 +8,6 @@
 
 #include "scene/ObjectKind.h"
 
-class Level;
 class ScriptVariable;
 struct SceneNode;
 
@@ -37,8 +36,6 @@ struct Instance {
     void unlink();
     void applyOverrides();
     void restoreOverrides();
-    bool registerScript(Level& level);
-    bool unregisterScript();
 
     // Script method link(self, objectName).
     static int link(lua_State* L);

@@ -6,7 +6,6 @@
 #include "core/Vector3.h"
 
 class BinaryWriter;
-class Level;
 class ScriptVariable;
 struct PolyMesh;
 struct SceneNode;
@@ -33,7 +32,6 @@ struct Light {
     std::string name;
     ScriptVariable* table = nullptr;
 
-    bool registerScript(Level& level);
 
     // The level file stores a light as a polymesh-shaped record (defined with the level
     // file format).

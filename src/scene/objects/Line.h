@@ -5,7 +5,6 @@
 #include "core/Vector3.h"
 #include "core/Vector4.h"
 
-class Level;
 class ScriptVariable;
 struct SceneNode;
 
@@ -21,5 +20,4 @@ struct Line {
     ScriptVariable* table = nullptr;
 
     void draw() const;  // defined with the object draws
-    bool registerScript(Level& level);
 };

@@ -5,7 +5,6 @@
 #include "core/Vector3.h"
 #include "core/Vector4.h"
 
-class Level;
 class ScriptVariable;
 
 // A line drawn in the 2D layer; it has no scene node.
@@ -21,5 +20,4 @@ struct Line2d {
     ScriptVariable* table = nullptr;
 
     void draw() const;  // defined with the object draws
-    bool registerScript(Level& level);
 };

@@ -10,7 +10,6 @@
 #include "scene/ObjectKind.h"
 
 class BinaryWriter;
-class Level;
 class ScriptVariable;
 struct PolyMesh;
 struct SceneNode;
@@ -50,7 +49,6 @@ struct Null {
     void draw() const;  // defined with the object draws
     // The axis cross in the current transform (a scene-graph callback), when visible.
     void drawNode() const;  // defined with the object draws
-    bool registerScript(Level& level);
 
     // The level file stores a null as a polymesh-shaped record (defined with the level
     // file format).

@@ -8,7 +8,6 @@
 #include "core/Vector3.h"
 #include "core/Vector4.h"
 
-class Level;
 class ScriptVariable;
 
 // A 3D particle emitter with its pool of particles. Heap-allocated and never moved: its
@@ -82,7 +81,6 @@ struct Particle {
     void refuseNumber(const std::string& reason);
     // The particles drawn and advanced: count, truncated.
     int active() const { return static_cast<int>(count); }
-    bool registerScript(Level& level);
 
     // Script method load(file).
     static int load(lua_State* L);

@@ -4,7 +4,6 @@
 
 #include "core/Vector3.h"
 
-class Level;
 class ScriptVariable;
 struct SceneNode;
 
@@ -27,11 +26,9 @@ struct Sphere {
     static constexpr float maxDetail = 1000.0f;
 
     void draw() const;  // defined with the object draws
-    bool registerScript(Level& level);
 };
 
 // The draw and table of a sphere record in the disk list.
 namespace Disk {
 void draw(const Sphere& disk);  // defined with the object draws
-bool registerScript(Sphere& disk, Level& level);
 }  // namespace Disk
