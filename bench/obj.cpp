@@ -12,6 +12,7 @@
 #include "ObjGrid.h"
 #include "ScratchFolder.h"
 #include "core/Path.h"
+#include "levelfile/LevelLoad.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
 
@@ -41,7 +42,7 @@ int main() {
         levels.push_back(level);
         currentLevel = level;
         const auto start = std::chrono::steady_clock::now();
-        const bool imported = level->load(Path("grid.obj"));
+        const bool imported = loadLevel(*level, Path("grid.obj"));
         importBest = std::min(importBest, seconds(start));
         const PolyMesh* grid = level->polyMeshMap.find("grid");
         if (!imported || !grid || grid->vertexCount != 3 * triangles) {

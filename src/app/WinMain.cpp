@@ -18,6 +18,7 @@
 #include "core/TextUtils.h"
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
+#include "levelfile/LevelFileWork.h"
 #include "levelfile/LevelLoad.h"
 #include "media/Audio.h"
 #include "platform/Events.h"
@@ -424,6 +425,7 @@ int runWindowLoop() {
 }  // namespace
 
 int WinMain(const std::vector<std::string>& arguments) {
+    installLevelFileWork();
     // Never freed: it outlives every user of the settings.
     engineSettings = new EngineSettings();
     Logger& log = Logs::instance();
@@ -471,7 +473,7 @@ int WinMain(const std::vector<std::string>& arguments) {
     levels.push_back(level);
     bool loaded = true;
     if (!settings.levelPath.empty() &&
-        !(runStage([&] { loaded = level->load(Path(settings.levelPath)); }) && loaded)) {
+        !(runStage([&] { loaded = loadLevel(*level, Path(settings.levelPath)); }) && loaded)) {
         const std::string message = "Error: could not load level '" + settings.levelPath + "'";
         // A box (when dialogs show) is not the terminal the viewer was started from.
         if (!platform::dialogsDisabled()) std::fprintf(stderr, "%s\n", message.c_str());

@@ -44,8 +44,7 @@ struct VideoPanel;
 // textures and lightmaps, fog, ambient colour, viewport, scene graph, active camera, name
 // and file path. Exactly one Level is current (`currentLevel`); `levels` holds all.
 // The members that must see every kind of record (add, deleteObject, the destructor and
-// its releases) are defined in kinds/, update in render/passes/LevelDraw.cpp, load and save in
-// levelfile/.
+// its releases) are defined in kinds/, update in render/passes/LevelDraw.cpp.
 class Level {
 public:
     static constexpr int cameraFieldCount = 20;
@@ -62,27 +61,6 @@ public:
     void rebindCamera();
     // The per-frame update: fog, ambient light, materials, polymeshes, nulls.
     void update();
-    // Appends a level file's contents to the current Level; false on failure.
-    bool load(Path path);
-    // Writes the current Level as a level file; false on failure.
-    bool save(Path path, bool texturesAsFiles);
-
-    // Links by name after a load, over every object of the Level: the chains' bones and
-    // chain roots with the bones' chain rotations; the transform sources of polymeshes,
-    // chain roots and nulls; the envelopes' targets and the vertices' weights.
-    void linkChains();
-    void resolveReferences();
-    void resolveMeshReferences();
-    void resolveChainRootReferences();
-    void resolveNullReferences();
-    void linkEnvelopes();
-
-    // Adds the meshes of a Wavefront OBJ file as triangle-list polymeshes; false after a
-    // refused name, an unknown line or a file that cannot be opened.
-    bool importObj(Path path);
-    // A polymesh named "unnamed" or "unnamed<n>" with the first free n.
-    ObjectRef addUnnamedPolymesh();
-
     // Creates an object of the kind the keyword names, enters it in its list and map,
     // gives it a scene node when its kind has one and builds its script table.
     ObjectRef add(const std::string& name, const std::string& type);

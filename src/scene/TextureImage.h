@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-class BinaryWriter;
-
 // One entry of a Level's texture or lightmap list: an image, its GL texture and where its
 // pixels come from. Held by value; copies share the pixel buffer and its loaded flag.
 struct TextureImage {
@@ -47,9 +45,4 @@ struct TextureImage {
     bool upload();
     // The entry's table image[<name>]; false for an unnamed entry.
     bool registerScript();
-
-    // The texture record of a level file: the pixels, or the file reference (defined with
-    // the level file format). Writing stored pixels needs them in memory: false otherwise.
-    int64_t fileSize() const;
-    bool write(BinaryWriter& out) const;
 };

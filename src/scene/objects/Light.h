@@ -5,10 +5,8 @@
 
 #include "core/Vector3.h"
 
-class BinaryWriter;
 class Level;
 class ScriptVariable;
-struct PolyMesh;
 struct SceneNode;
 
 // A spot or point light: the position and colour the renderer gives to GL, and the light
@@ -34,10 +32,4 @@ struct Light {
     ScriptVariable* table = nullptr;
 
     bool registerScript(Level& level);
-
-    // The level file stores a light as a polymesh-shaped record (defined with the level
-    // file format).
-    void toMeshRecord(PolyMesh& record) const;
-    int64_t fileSize() const;
-    bool write(BinaryWriter& out) const;
 };

@@ -9,10 +9,8 @@
 #include "scene/AnimationCurve.h"
 #include "scene/ObjectKind.h"
 
-class BinaryWriter;
 class Level;
 class ScriptVariable;
-struct PolyMesh;
 struct SceneNode;
 
 // An empty named transform that other objects can hang under and that can follow
@@ -51,10 +49,4 @@ struct Null {
     // The axis cross in the current transform (a scene-graph callback), when visible.
     void drawNode() const;  // defined with the object draws
     bool registerScript(Level& level);
-
-    // The level file stores a null as a polymesh-shaped record (defined with the level
-    // file format).
-    void toMeshRecord(PolyMesh& record) const;
-    int64_t fileSize() const;
-    bool write(BinaryWriter& out) const;
 };
