@@ -11,11 +11,14 @@
 #include "ScriptEval.h"
 #include "core/Logger.h"
 #include "core/System.h"
+#include "levelfile/LevelFileWork.h"
+#include "levelfile/LevelLoad.h"
 #include "levelfile/LevelSave.h"
 #include "levelfile/LevelWriter.h"
 #include "platform/FileSystem.h"
 #include "render/images/ImageData.h"
 #include "scene/Level.h"
+#include "scene/LevelWork.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 #include "scene/SceneGraph.h"
@@ -379,6 +382,31 @@ TEST_F(LevelSave, ScriptFunctionReportsFailure) {
     EXPECT_TRUE(loggedSince(0, "ERROR:Error: could not save level 'missing/x.qzl'"));
     ASSERT_TRUE(Script::instance().doString("level.save('ok.qzl', false)"));
     EXPECT_TRUE(fs::exists("ok.qzl"));
+}
+
+// level.load and level.save reach the file work through the table the start-up fills; a
+// process that never filled it gets the scripts' failure lines, not a call through nothing.
+TEST_F(LevelSave, ScriptFunctionsGoThroughTheInstalledWork) {
+    LevelWork& work = levelWork();
+    EXPECT_EQ(work.load, &loadLevel);
+    EXPECT_EQ(work.save, &saveLevel);
+
+    struct Restore {
+        ~Restore() { installLevelFileWork(); }
+    } restore;
+    work.load = nullptr;
+    work.save = nullptr;
+    const size_t mark = Logs::instance().getLines().size();
+    ASSERT_TRUE(Script::instance().doString("level.save('none.qzl', false) level.load('none.qzl')"));
+    EXPECT_TRUE(loggedSince(mark, "ERROR:Error: could not save level 'none.qzl'"));
+    EXPECT_TRUE(loggedSince(mark, "ERROR:Error: could not load level 'none.qzl'"));
+    EXPECT_FALSE(fs::exists("none.qzl"));
+
+    installLevelFileWork();
+    ASSERT_TRUE(Script::instance().doString("level.add('extra', 'mesh') level.save('some.qzl', false)"));
+    ASSERT_TRUE(fs::exists("some.qzl"));
+    ASSERT_TRUE(Script::instance().doString("level.load('some.qzl')"));
+    EXPECT_NE(level->polyMeshMap.find("extra0"), nullptr) << "the load renames a mesh whose name is taken";
 }
 
 }  // namespace
