@@ -1,4 +1,4 @@
-// Speed of Level::load against reading the same file's bytes: the Level of the save
+// Speed of loadLevel against reading the same file's bytes: the Level of the save
 // benchmark (200 meshes, 1,000,000 vertices, eight stored 1024 x 1024 textures), saved and
 // loaded into a fresh Level. The load runs before a GL context exists, as a level start
 // file does; the texture uploads that then wait are timed apart, in a context of their own.
@@ -15,6 +15,7 @@
 #include "core/Path.h"
 #include "kinds/KindsWork.h"
 #include "levelfile/LevelLoad.h"
+#include "levelfile/LevelSave.h"
 #include "platform/Window.h"
 #include "scene/Level.h"
 
@@ -54,7 +55,7 @@ int main() {
         std::vector<std::vector<unsigned char>> pixels;
         bool loaded = true;
         Level* source = bench::makeBenchLevel(pixels, loaded);
-        if (!source->save(Path("bench.qzl"), false)) {
+        if (!saveLevel(*source, Path("bench.qzl"), false)) {
             std::fprintf(stderr, "save failed\n");
             return 1;
         }
@@ -68,7 +69,7 @@ int main() {
         if (last) bench::releaseBenchLevel(last);
         last = freshLevel();
         const auto start = std::chrono::steady_clock::now();
-        if (!last->load(Path("bench.qzl"))) {
+        if (!loadLevel(*last, Path("bench.qzl"))) {
             std::fprintf(stderr, "load failed\n");
             return 1;
         }

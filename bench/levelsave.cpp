@@ -1,4 +1,4 @@
-// Speed of Level::save against one plain write of as many bytes: a Level of 200 meshes
+// Speed of saveLevel against one plain write of as many bytes: a Level of 200 meshes
 // with 1,000,000 vertices in all and eight stored 1024 x 1024 textures (BenchLevel.h).
 #include <chrono>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "ScratchFolder.h"
 #include "core/Path.h"
 #include "kinds/KindsWork.h"
+#include "levelfile/LevelSave.h"
 #include "scene/Level.h"
 
 namespace {
@@ -35,7 +36,7 @@ int main() {
     for (int r = 0; r < runs; ++r) {
         std::filesystem::remove("bench.qzl");
         const auto start = std::chrono::steady_clock::now();
-        if (!level->save(Path("bench.qzl"), false)) {
+        if (!saveLevel(*level, Path("bench.qzl"), false)) {
             std::fprintf(stderr, "save failed\n");
             return 1;
         }

@@ -13,6 +13,7 @@
 #include "ScratchFolder.h"
 #include "core/Path.h"
 #include "kinds/KindsWork.h"
+#include "levelfile/LevelLoad.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
 
@@ -43,7 +44,7 @@ int main() {
         levels.push_back(level);
         currentLevel = level;
         const auto start = std::chrono::steady_clock::now();
-        const bool imported = level->load(Path("grid.obj"));
+        const bool imported = loadLevel(*level, Path("grid.obj"));
         importBest = std::min(importBest, seconds(start));
         const PolyMesh* grid = level->polyMeshMap.find("grid");
         if (!imported || !grid || grid->vertexCount != 3 * triangles) {

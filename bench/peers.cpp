@@ -46,6 +46,8 @@
 #include "core/EngineSettings.h"
 #include "core/Path.h"
 #include "kinds/KindsWork.h"
+#include "levelfile/LevelLoad.h"
+#include "levelfile/LevelSave.h"
 #include "render/images/Bmp.h"
 #include "render/images/ImageData.h"
 #include "render/images/Tga.h"
@@ -579,14 +581,14 @@ double timedLoad(const char* file, double& sum, bool saveAs = false) {
     levels.push_back(level);
     currentLevel = level;
     const auto start = Clock::now();
-    const bool loaded = level->load(Path(file));
+    const bool loaded = loadLevel(*level, Path(file));
     double time = seconds(start, Clock::now());
     const PolyMesh* grid = level->polyMeshMap.find("grid");
     if (!loaded || !grid || grid->vertexCount != gridVertices || grid->vertices.size() != size_t(gridVertices)) time = -1;
     sum = 0;
     if (time >= 0)
         for (const Vertex& v : grid->vertices) sum += double(v.pos.x) + double(v.pos.y) + double(v.pos.z);
-    if (time >= 0 && saveAs && !level->save(Path("grid.qzl"), false)) time = -1;
+    if (time >= 0 && saveAs && !saveLevel(*level, Path("grid.qzl"), false)) time = -1;
     levels.clear();
     currentLevel = nullptr;
     delete level;

@@ -19,6 +19,7 @@
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
 #include "kinds/KindsWork.h"
+#include "levelfile/LevelFileWork.h"
 #include "levelfile/LevelLoad.h"
 #include "media/Audio.h"
 #include "platform/Events.h"
@@ -428,6 +429,7 @@ int runWindowLoop(RenderState& render) {
 }  // namespace
 
 int WinMain(const std::vector<std::string>& arguments) {
+    installLevelFileWork();
     // Never freed: it outlives every user of the settings.
     engineSettings = new EngineSettings();
     // The script tables bind its fields by address: it lasts as long as the process.
@@ -479,7 +481,7 @@ int WinMain(const std::vector<std::string>& arguments) {
     levels.push_back(level);
     bool loaded = true;
     if (!settings.levelPath.empty() &&
-        !(runStage([&] { loaded = level->load(Path(settings.levelPath)); }) && loaded)) {
+        !(runStage([&] { loaded = loadLevel(*level, Path(settings.levelPath)); }) && loaded)) {
         const std::string message = "Error: could not load level '" + settings.levelPath + "'";
         // A box (when dialogs show) is not the terminal the viewer was started from.
         if (!platform::dialogsDisabled()) std::fprintf(stderr, "%s\n", message.c_str());

@@ -1,3 +1,5 @@
+#include "levelfile/LevelLink.h"
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -13,9 +15,6 @@
 #include "scene/objects/ChainRoot.h"
 #include "scene/objects/Effector.h"
 #include "scene/objects/Null.h"
-
-// Links by name look names up without inserting: an entry for a missing name would hold
-// no object and yet take that name from every later object.
 
 namespace {
 
@@ -46,17 +45,17 @@ void resolveSources(const Level& level, const std::vector<T*>& records) {
 
 }  // namespace
 
-void Level::linkChains() {
-    for (ChainRoot* root : chainRoots) {
+void linkChains(Level& level) {
+    for (ChainRoot* root : level.chainRoots) {
         // Emptied first, so a second load does not chain the older roots' bones twice.
         root->bones.clear();
         for (const std::string& boneName : root->boneNames)
-            if (Bone* bone = boneMap.find(boneName)) root->bones.push_back(bone);
+            if (Bone* bone = level.boneMap.find(boneName)) root->bones.push_back(bone);
     }
-    for (Effector* effector : effectors) effector->chainRoot = chainRootMap.find(effector->chainRootName);
-    for (Bone* bone : bones) bone->chainRoot = chainRootMap.find(bone->chainRootName);
+    for (Effector* effector : level.effectors) effector->chainRoot = level.chainRootMap.find(effector->chainRootName);
+    for (Bone* bone : level.bones) bone->chainRoot = level.chainRootMap.find(bone->chainRootName);
 
-    for (ChainRoot* root : chainRoots) {
+    for (ChainRoot* root : level.chainRoots) {
         for (std::size_t l = 0; l < root->bones.size(); ++l) {
             Matrix4 m;
             m.identity();
@@ -78,18 +77,18 @@ void Level::linkChains() {
     }
 }
 
-void Level::resolveReferences() {
-    resolveMeshReferences();
-    resolveChainRootReferences();
-    resolveNullReferences();
+void resolveReferences(Level& level) {
+    resolveMeshReferences(level);
+    resolveChainRootReferences(level);
+    resolveNullReferences(level);
 }
 
-void Level::resolveMeshReferences() { resolveSources(*this, polyMeshes); }
-void Level::resolveChainRootReferences() { resolveSources(*this, chainRoots); }
-void Level::resolveNullReferences() { resolveSources(*this, nulls); }
+void resolveMeshReferences(Level& level) { resolveSources(level, level.polyMeshes); }
+void resolveChainRootReferences(Level& level) { resolveSources(level, level.chainRoots); }
+void resolveNullReferences(Level& level) { resolveSources(level, level.nulls); }
 
-void Level::linkEnvelopes() {
-    for (PolyMesh* mesh : opaqueMeshes) {
+void linkEnvelopes(Level& level) {
+    for (PolyMesh* mesh : level.opaqueMeshes) {
         const std::size_t count = mesh->envelopes.size();
         if (count == 0) continue;
         std::map<int, std::vector<float>> weightsByKey;
@@ -101,7 +100,7 @@ void Level::linkEnvelopes() {
                 if (weights.size() < count) weights.resize(count, 0.0f);
                 weights[i] = envelope.weights[p] / 100.0f;
             }
-            envelope.target = referenceTo(*this, envelope.targetName, envelope.targetKind);
+            envelope.target = referenceTo(level, envelope.targetName, envelope.targetKind);
         }
         for (Vertex& vertex : mesh->vertices) {
             const auto found = weightsByKey.find(vertex.weightKey);

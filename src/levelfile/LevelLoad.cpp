@@ -22,7 +22,9 @@
 #include "core/TextUtils.h"
 #include "kinds/ObjectTables.h"
 #include "levelfile/BinaryStream.h"
+#include "levelfile/LevelLink.h"
 #include "levelfile/LevelReader.h"
+#include "levelfile/ObjImport.h"
 #include "platform/FileSystem.h"
 #include "platform/Memory.h"
 #include "platform/Window.h"
@@ -340,9 +342,9 @@ bool LevelLoader::run() {
     if (cutShort()) return corrupt();
 
     profiler.startTimer("ENDFUNCTS");
-    level.linkChains();
-    level.resolveReferences();
-    level.linkEnvelopes();
+    linkChains(level);
+    resolveReferences(level);
+    linkEnvelopes(level);
     // By index: a create call may add polymeshes.
     for (std::size_t i = 0; i < level.polyMeshes.size(); ++i) {
         const std::string function = level.polyMeshes[i]->scriptFunction;
@@ -815,7 +817,7 @@ bool loadLevelFile(Level& level, const Path& path) {
     struct Done {
         ~Done() { levelLoading = false; }
     } done;
-    if (extensionOf(path.text) == "obj") return level.importObj(path);
+    if (extensionOf(path.text) == "obj") return importObj(level, path);
 
     const Path file = openable(path);
     const std::string osName = platform::resolveForReading(file.absolute());
@@ -838,14 +840,14 @@ bool loadLevelFile(Level& level, const Path& path) {
 
 }  // namespace
 
-bool Level::load(Path path) {
+bool loadLevel(Level& level, Path path) {
     bool loaded = false;
     {
         // loadProgress and the create calls run in the middle of the load, which holds its
         // records, its indices and its scene-graph cursor: what they delete waits until the
         // load has ended.
         Script::Busy busy;
-        loaded = loadLevelFile(*this, path);
+        loaded = loadLevelFile(level, path);
     }
     Script::instance().runWaiting();
     return loaded;

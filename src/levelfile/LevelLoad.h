@@ -2,14 +2,20 @@
 
 #include <cstdint>
 
+#include "core/Path.h"
+
 class BinaryReader;
 class Level;
-class Path;
 namespace platform {
 class MappedFile;
 }
 
-// True while Level::load runs: the frame update then skips perframe() and the updates.
+// Appends a level file's contents (or, for a .obj file, its meshes) to `level`; false on
+// failure. Objects that script code deletes during the load (loadProgress, the create
+// calls) are deleted once the load has ended.
+bool loadLevel(Level& level, Path path);
+
+// True while loadLevel runs: the frame update then skips perframe() and the updates.
 extern bool levelLoading;
 // Progress steps expected for the current load, and made so far.
 extern int32_t loadProgressTotal;
@@ -21,7 +27,7 @@ extern int32_t loadProgressPhase;
 // and the 2D layer, while engine.loadProgressive is on.
 void updateLoadProgress();
 
-// Level::load after the file is open: the level file in `in`, named by `path` (its
+// loadLevel after the file is open: the level file in `in`, named by `path` (its
 // extension, its folder for image searches, the names of stored textures), appended to
 // `level`. The load from memory that the fuzz target drives goes through here too. When `in`
 // reads `mapped` and the file is cut short under it, the load fails as for a short file.

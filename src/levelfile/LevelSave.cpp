@@ -9,6 +9,7 @@
 #include "core/Path.h"
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelReader.h"
+#include "levelfile/LevelWriter.h"
 #include "platform/FileSystem.h"
 #include "render/images/ImageData.h"
 #include "render/images/TextureImages.h"
@@ -86,24 +87,24 @@ int64_t blockSize(const Records& records) {
     int64_t size = 0;
     for (const auto& record : records) {
         if constexpr (std::is_pointer_v<std::decay_t<decltype(record)>>)
-            size += 4 + record->fileSize();
+            size += 4 + recordSize(*record);
         else
-            size += 4 + record.fileSize();
+            size += 4 + recordSize(record);
     }
     return size;
 }
 
-int64_t recordSize(const SceneNode* node) {
+int64_t nodeRecordSize(const SceneNode* node) {
     switch (node->kind) {
-    case ObjectKind::PolyMesh: return static_cast<const PolyMesh*>(node->object)->fileSize();
-    case ObjectKind::Light: return static_cast<const Light*>(node->object)->fileSize();
-    case ObjectKind::Null: return static_cast<const Null*>(node->object)->fileSize();
+    case ObjectKind::PolyMesh: return recordSize(*static_cast<const PolyMesh*>(node->object));
+    case ObjectKind::Light: return recordSize(*static_cast<const Light*>(node->object));
+    case ObjectKind::Null: return recordSize(*static_cast<const Null*>(node->object));
     default: return 0;
     }
 }
 
 int64_t objectRecordsEnd(const SceneNode* node, int64_t offset) {
-    if (node->parent && isWritten(node->kind)) offset += recordSize(node);
+    if (node->parent && isWritten(node->kind)) offset += nodeRecordSize(node);
     for (const SceneNode* child : node->children) offset = objectRecordsEnd(child, offset);
     return offset;
 }
@@ -141,9 +142,9 @@ int64_t writeOffsets(const Records& records, BinaryWriter& out, int64_t blockSta
     for (const auto& record : records) {
         out.u32(static_cast<uint32_t>(offset));
         if constexpr (std::is_pointer_v<std::decay_t<decltype(record)>>)
-            offset += record->fileSize();
+            offset += recordSize(*record);
         else
-            offset += record.fileSize();
+            offset += recordSize(record);
     }
     return offset;
 }
@@ -181,7 +182,7 @@ int64_t lightmapBlockSize(const Level& level) { return blockSize(level.lightmaps
 int64_t writeObjectOffsets(const SceneNode* node, BinaryWriter& out, int64_t offset) {
     if (node->parent && isWritten(node->kind)) {
         out.u32(static_cast<uint32_t>(offset));
-        offset += recordSize(node);
+        offset += nodeRecordSize(node);
     }
     for (const SceneNode* child : node->children) offset = writeObjectOffsets(child, out, offset);
     return offset;
@@ -198,19 +199,19 @@ bool writeSceneObjects(const SceneNode* node, BinaryWriter& out, int depth) {
         case ObjectKind::PolyMesh: {
             auto* mesh = static_cast<PolyMesh*>(node->object);
             mesh->nodeDepth = depth;
-            ok = mesh->write(out);
+            ok = writeRecord(out, *mesh);
             break;
         }
         case ObjectKind::Light: {
             auto* light = static_cast<Light*>(node->object);
             light->nodeDepth = depth;
-            ok = light->write(out);
+            ok = writeRecord(out, *light);
             break;
         }
         case ObjectKind::Null: {
             auto* null = static_cast<Null*>(node->object);
             null->nodeDepth = depth;
-            ok = null->write(out);
+            ok = writeRecord(out, *null);
             break;
         }
         default: break;
@@ -220,19 +221,20 @@ bool writeSceneObjects(const SceneNode* node, BinaryWriter& out, int depth) {
     return ok;
 }
 
-bool Level::save(Path path, bool texturesAsFiles) {
-    update();
+bool saveLevel(Level& level, Path path, bool texturesAsFiles) {
+    level.update();
     const std::string file = path.relative();
-    if (!prepareTexturesForSave(*this, texturesAsFiles, path)) return false;
+    if (!prepareTexturesForSave(level, texturesAsFiles, path)) return false;
 
     const int64_t textureBlock = levelHeaderSize;
-    const int64_t materialBlock = textureBlock + textureBlockSize(*this);
-    const int64_t lightmapBlock = materialBlock + materialBlockSize(*this);
-    const int64_t objectBlock = lightmapBlock + lightmapBlockSize(*this);
-    const Unplaced unplaced(*this);
-    const int32_t objects = countSceneNodes(&sceneGraph.root) + unplaced.count();
-    int64_t end = objectRecordsEnd(&sceneGraph.root, objectBlock + 4 * int64_t(objects));
-    unplaced.each([&](const auto& object) { end += object.fileSize(); });
+    const int64_t materialBlock = textureBlock + textureBlockSize(level);
+    const int64_t lightmapBlock = materialBlock + materialBlockSize(level);
+    const int64_t objectBlock = lightmapBlock + lightmapBlockSize(level);
+    const Unplaced unplaced(level);
+    const SceneNode* root = &level.sceneGraph.root;
+    const int32_t objects = countSceneNodes(root) + unplaced.count();
+    int64_t end = objectRecordsEnd(root, objectBlock + 4 * int64_t(objects));
+    unplaced.each([&](const auto& object) { end += recordSize(object); });
     // Offsets are 32-bit: a larger level cannot be stored.
     if (end > int64_t(UINT32_MAX)) {
         logMain("level too large for a level file: '" + file + "'");
@@ -254,27 +256,27 @@ bool Level::save(Path path, bool texturesAsFiles) {
         BinaryWriter out(handle);
         out.bytes("QZL2", 4);
         out.zeros(256);
-        out.u32(static_cast<uint32_t>(textures.size()));
-        out.u32(static_cast<uint32_t>(materials.size()));
-        out.u32(static_cast<uint32_t>(lightmaps.size()));
+        out.u32(static_cast<uint32_t>(level.textures.size()));
+        out.u32(static_cast<uint32_t>(level.materials.size()));
+        out.u32(static_cast<uint32_t>(level.lightmaps.size()));
         out.u32(static_cast<uint32_t>(objects));
         for (int64_t block : {textureBlock, materialBlock, lightmapBlock, objectBlock}) out.u32(static_cast<uint32_t>(block));
 
-        writeOffsets(textures, out, textureBlock);
-        for (const TextureImage& entry : textures) ok = entry.write(out) && ok;
-        writeOffsets(materials, out, materialBlock);
-        for (const Material* material : materials) ok = material->write(out) && ok;
-        writeOffsets(lightmaps, out, lightmapBlock);
-        for (const TextureImage& entry : lightmaps) ok = entry.write(out) && ok;
-        int64_t offset = writeObjectOffsets(&sceneGraph.root, out, objectBlock + 4 * int64_t(objects));
+        writeOffsets(level.textures, out, textureBlock);
+        for (const TextureImage& entry : level.textures) ok = writeRecord(out, entry) && ok;
+        writeOffsets(level.materials, out, materialBlock);
+        for (const Material* material : level.materials) ok = writeRecord(out, *material) && ok;
+        writeOffsets(level.lightmaps, out, lightmapBlock);
+        for (const TextureImage& entry : level.lightmaps) ok = writeRecord(out, entry) && ok;
+        int64_t offset = writeObjectOffsets(root, out, objectBlock + 4 * int64_t(objects));
         unplaced.each([&](const auto& object) {
             out.u32(static_cast<uint32_t>(offset));
-            offset += object.fileSize();
+            offset += recordSize(object);
         });
-        ok = writeSceneObjects(&sceneGraph.root, out, 0) && ok;
+        ok = writeSceneObjects(root, out, 0) && ok;
         unplaced.each([&](auto& object) {
             object.nodeDepth = 1;
-            ok = object.write(out) && ok;
+            ok = writeRecord(out, object) && ok;
         });
         ok = out.flush() && ok;
     }

@@ -8,7 +8,12 @@ class BinaryWriter;
 class Level;
 struct SceneNode;
 
-// Level::save (declared with Level) writes a version-2 level file; these are its steps.
+// Writes the Level as a version-2 level file, beside the target first and then moved over
+// it; false (with a main-log line) on failure. With texturesAsFiles, textures and
+// lightmaps are stored as references to their files, else with their pixels.
+bool saveLevel(Level& level, Path path, bool texturesAsFiles);
+
+// The steps of saveLevel.
 
 // Prepares the texture and lightmap entries for writing: the fileReference byte as the
 // switch asks, relative paths of references (from `path`, the new file), pixels in

@@ -1,5 +1,5 @@
-// Record writers and sizes of the level file format (version 2), as members of the
-// records they store. Each size is exactly what its writer writes.
+#include "levelfile/LevelWriter.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iostream>
@@ -41,19 +41,18 @@ bool hasSecondTransform(int recordKind) {
     return recordKind == RecordKind::PolyMesh || recordKind == RecordKind::Null;
 }
 
-// Lights and nulls are stored as polymesh-shaped records.
 template <class Object>
 int64_t meshRecordSize(const Object& object) {
     PolyMesh record;
-    object.toMeshRecord(record);
-    return record.fileSize();
+    toMeshRecord(object, record);
+    return recordSize(record);
 }
 
 template <class Object>
-bool writeMeshRecord(const Object& object, BinaryWriter& out) {
+bool writeMeshRecord(BinaryWriter& out, const Object& object) {
     PolyMesh record;
-    object.toMeshRecord(record);
-    return record.write(out);
+    toMeshRecord(object, record);
+    return writeRecord(out, record);
 }
 
 // The 64 bytes of a vertex record.
@@ -71,28 +70,29 @@ void storeVertex(const Vertex& v, uint8_t* to) {
 
 }  // namespace
 
-bool Vertex::write(BinaryWriter& out) const {
-    storeVertex(*this, out.room(fileSize()));
+bool writeRecord(BinaryWriter& out, const Vertex& vertex) {
+    storeVertex(vertex, out.room(vertexRecordSize));
     return true;
 }
 
-int32_t AnimationCurve::fileSize() const {
-    const int32_t perKey = interpolation == Bezier ? 24 : 8;
-    return 20 + binaryStringSize(channel) + binaryStringSize(name) + perKey * static_cast<int32_t>(keys.size());
+int32_t recordSize(const AnimationCurve& curve) {
+    const int32_t perKey = curve.interpolation == AnimationCurve::Bezier ? 24 : 8;
+    return 20 + binaryStringSize(curve.channel) + binaryStringSize(curve.name) +
+           perKey * static_cast<int32_t>(curve.keys.size());
 }
 
-bool AnimationCurve::write(BinaryWriter& out) const {
-    out.i32(static_cast<int32_t>(keys.size()));
-    out.i32(interpolation);
-    out.f32(fps);
-    out.f32(startFrame);
-    out.f32(endFrame);
-    writeBinaryString(out, channel);
-    writeBinaryString(out, name);
-    for (const AnimationKey& key : keys) {
+bool writeRecord(BinaryWriter& out, const AnimationCurve& curve) {
+    out.i32(static_cast<int32_t>(curve.keys.size()));
+    out.i32(curve.interpolation);
+    out.f32(curve.fps);
+    out.f32(curve.startFrame);
+    out.f32(curve.endFrame);
+    writeBinaryString(out, curve.channel);
+    writeBinaryString(out, curve.name);
+    for (const AnimationKey& key : curve.keys) {
         out.f32(key.time);
         out.f32(key.value);
-        if (interpolation == Bezier) {
+        if (curve.interpolation == AnimationCurve::Bezier) {
             out.f32(key.inX);
             out.f32(key.inY);
             out.f32(key.outX);
@@ -102,159 +102,163 @@ bool AnimationCurve::write(BinaryWriter& out) const {
     return true;
 }
 
-int32_t Envelope::fileSize() const { return binaryStringSize(targetName) + 8 + 8 * static_cast<int32_t>(pairCount(*this)); }
+int32_t recordSize(const Envelope& envelope) {
+    return binaryStringSize(envelope.targetName) + 8 + 8 * static_cast<int32_t>(pairCount(envelope));
+}
 
-bool Envelope::write(BinaryWriter& out) const {
-    writeBinaryString(out, targetName);
-    out.i32(targetKind);
-    const size_t pairs = pairCount(*this);
+bool writeRecord(BinaryWriter& out, const Envelope& envelope) {
+    writeBinaryString(out, envelope.targetName);
+    out.i32(envelope.targetKind);
+    const size_t pairs = pairCount(envelope);
     out.i32(static_cast<int32_t>(pairs));
     for (size_t i = 0; i < pairs; ++i) {
-        out.i32(weightKeys[i]);
-        out.f32(weights[i]);
+        out.i32(envelope.weightKeys[i]);
+        out.f32(envelope.weights[i]);
     }
     return true;
 }
 
-int32_t Material::fileSize() const { return binaryStringSize(name) + 288; }
+int32_t recordSize(const Material& material) { return binaryStringSize(material.name) + 288; }
 
-bool Material::write(BinaryWriter& out) const {
-    std::cout << "name: " << name << "\n";
+bool writeRecord(BinaryWriter& out, const Material& material) {
+    const Vector4& diffuse = material.diffuse;
+    std::cout << "name: " << material.name << "\n";
     std::cout << "diffuse : [" << diffuse.x << "," << diffuse.y << "," << diffuse.z << "," << diffuse.w << "] \n";
-    writeBinaryString(out, name);
-    out.i32(flags);
-    writeColour(out, diffuse);
-    writeColour(out, specular);
-    writeColour(out, ambient);
-    writeColour(out, reflectivity);
-    for (const TexTransform& t : uv) {
+    writeBinaryString(out, material.name);
+    out.i32(material.flags);
+    writeColour(out, material.diffuse);
+    writeColour(out, material.specular);
+    writeColour(out, material.ambient);
+    writeColour(out, material.reflectivity);
+    for (const TexTransform& t : material.uv) {
         out.f32(t.pos.x);
         out.f32(t.pos.y);
         out.f32(t.scale.x);
         out.f32(t.scale.y);
     }
-    out.f32(shininess);
-    for (int slot : textures) out.i32(slot);
+    out.f32(material.shininess);
+    for (int slot : material.textures) out.i32(slot);
     return true;
 }
 
-int64_t TextureImage::fileSize() const {
-    if (fileReference) return 5 + int64_t(binaryStringSize(filePath)) + binaryStringSize(relativePath);
-    return 11 + int64_t(std::max(width, 0)) * std::max(height, 0) * bytesPerPixel;
+int64_t recordSize(const TextureImage& entry) {
+    if (entry.fileReference)
+        return 5 + int64_t(binaryStringSize(entry.filePath)) + binaryStringSize(entry.relativePath);
+    return 11 + int64_t(std::max(entry.width, 0)) * std::max(entry.height, 0) * entry.bytesPerPixel;
 }
 
-bool TextureImage::write(BinaryWriter& out) const {
-    out.u8(fileReference ? 1 : 0);
-    if (fileReference) {
-        out.i32(cubeFaces);
-        writeBinaryString(out, filePath);
-        writeBinaryString(out, relativePath);
+bool writeRecord(BinaryWriter& out, const TextureImage& entry) {
+    out.u8(entry.fileReference ? 1 : 0);
+    if (entry.fileReference) {
+        out.i32(entry.cubeFaces);
+        writeBinaryString(out, entry.filePath);
+        writeBinaryString(out, entry.relativePath);
         return true;
     }
-    const int64_t size = fileSize() - 11;
-    if (size > 0 && !pixels) return false;
-    out.i32(width);
-    out.i32(height);
-    out.i16(static_cast<int16_t>(bytesPerPixel));
-    out.bytes(pixels, static_cast<uint64_t>(size));
+    const int64_t size = recordSize(entry) - 11;
+    if (size > 0 && !entry.pixels) return false;
+    out.i32(entry.width);
+    out.i32(entry.height);
+    out.i16(static_cast<int16_t>(entry.bytesPerPixel));
+    out.bytes(entry.pixels, static_cast<uint64_t>(size));
     return true;
 }
 
-int64_t PolyMesh::fileSize() const {
-    int64_t size = 1 + 4 * 4 + binaryStringSize(name) + binaryStringSize(scriptFunction) +
-                   binaryStringSize(posSourceName) + binaryStringSize(rotSourceName) +
-                   binaryStringSize(scaleSourceName) + 3 * 4 + 9 * 4 + 4;
-    size += int64_t(storedVertices(*this)) * Vertex::fileSize();
+int64_t recordSize(const PolyMesh& mesh) {
+    int64_t size = 1 + 4 * 4 + binaryStringSize(mesh.name) + binaryStringSize(mesh.scriptFunction) +
+                   binaryStringSize(mesh.posSourceName) + binaryStringSize(mesh.rotSourceName) +
+                   binaryStringSize(mesh.scaleSourceName) + 3 * 4 + 9 * 4 + 4;
+    size += int64_t(storedVertices(mesh)) * vertexRecordSize;
     size += 4;
-    for (const AnimationCurve& curve : curves) size += curve.fileSize();
+    for (const AnimationCurve& curve : mesh.curves) size += recordSize(curve);
     size += 4;
-    if (hasSecondTransform(recordKind)) size += 40;
-    for (const Envelope& envelope : envelopes) size += envelope.fileSize();
+    if (hasSecondTransform(mesh.recordKind)) size += 40;
+    for (const Envelope& envelope : mesh.envelopes) size += recordSize(envelope);
     return size;
 }
 
-bool PolyMesh::write(BinaryWriter& out) const {
-    std::cout << "write object '" << name << "'\n";
-    if (flags & flagWater) std::cout << "lol\n";
-    out.u8(recordKind);
-    out.i32(flags);
-    out.i32(materialIndex);
-    out.i32(lightmapIndex);
-    out.i32(nodeDepth);
-    writeBinaryString(out, name);
-    writeBinaryString(out, scriptFunction);
-    writeBinaryString(out, posSourceName);
-    out.i32(posSourceKind);
-    writeBinaryString(out, rotSourceName);
-    out.i32(rotSourceKind);
-    writeBinaryString(out, scaleSourceName);
-    out.i32(scaleSourceKind);
-    writeVector3(out, pos);
-    writeVector3(out, rot);
-    writeVector3(out, scale);
-    const size_t count = storedVertices(*this);
+bool writeRecord(BinaryWriter& out, const PolyMesh& mesh) {
+    std::cout << "write object '" << mesh.name << "'\n";
+    if (mesh.flags & PolyMesh::flagWater) std::cout << "lol\n";
+    out.u8(mesh.recordKind);
+    out.i32(mesh.flags);
+    out.i32(mesh.materialIndex);
+    out.i32(mesh.lightmapIndex);
+    out.i32(mesh.nodeDepth);
+    writeBinaryString(out, mesh.name);
+    writeBinaryString(out, mesh.scriptFunction);
+    writeBinaryString(out, mesh.posSourceName);
+    out.i32(mesh.posSourceKind);
+    writeBinaryString(out, mesh.rotSourceName);
+    out.i32(mesh.rotSourceKind);
+    writeBinaryString(out, mesh.scaleSourceName);
+    out.i32(mesh.scaleSourceKind);
+    writeVector3(out, mesh.pos);
+    writeVector3(out, mesh.rot);
+    writeVector3(out, mesh.scale);
+    const size_t count = storedVertices(mesh);
     out.i32(static_cast<int32_t>(count));
     // A run of vertices at a time is made in the writer's memory: per value, the writer's
     // path is the cost of a large mesh.
-    constexpr size_t perRun = BinaryWriter::blockSize / Vertex::fileSize() / 4;
+    constexpr size_t perRun = BinaryWriter::blockSize / vertexRecordSize / 4;
     for (size_t done = 0; done < count;) {
         const size_t n = std::min(count - done, perRun);
-        uint8_t* to = out.room(n * Vertex::fileSize());
-        for (size_t i = 0; i < n; ++i) storeVertex(vertices[done + i], to + i * Vertex::fileSize());
+        uint8_t* to = out.room(n * vertexRecordSize);
+        for (size_t i = 0; i < n; ++i) storeVertex(mesh.vertices[done + i], to + i * vertexRecordSize);
         done += n;
     }
-    out.i32(static_cast<int32_t>(curves.size()));
-    for (const AnimationCurve& curve : curves) curve.write(out);
-    out.i32(static_cast<int32_t>(envelopes.size()));
-    if (hasSecondTransform(recordKind)) {
-        out.i32(skinFlag ? 1 : 0);
-        writeVector3(out, skinPos);
-        writeVector3(out, skinRot);
-        writeVector3(out, skinScale);
+    out.i32(static_cast<int32_t>(mesh.curves.size()));
+    for (const AnimationCurve& curve : mesh.curves) writeRecord(out, curve);
+    out.i32(static_cast<int32_t>(mesh.envelopes.size()));
+    if (hasSecondTransform(mesh.recordKind)) {
+        out.i32(mesh.skinFlag ? 1 : 0);
+        writeVector3(out, mesh.skinPos);
+        writeVector3(out, mesh.skinRot);
+        writeVector3(out, mesh.skinScale);
     }
-    for (const Envelope& envelope : envelopes) envelope.write(out);
+    for (const Envelope& envelope : mesh.envelopes) writeRecord(out, envelope);
     return true;
 }
 
-void Light::toMeshRecord(PolyMesh& record) const {
-    record.recordKind = spot ? RecordKind::SpotLight : RecordKind::PointLight;
+void toMeshRecord(const Light& light, PolyMesh& record) {
+    record.recordKind = light.spot ? RecordKind::SpotLight : RecordKind::PointLight;
     record.flags = 0;
     record.materialIndex = -1;
     record.lightmapIndex = -1;
-    record.nodeDepth = nodeDepth;
-    record.name = name;
-    record.pos = pos;
-    record.rot = rot;
-    record.scale = Vector3(falloffStart, falloffStop, cone);
+    record.nodeDepth = light.nodeDepth;
+    record.name = light.name;
+    record.pos = light.pos;
+    record.rot = light.rot;
+    record.scale = Vector3(light.falloffStart, light.falloffStop, light.cone);
     // The light data lie in the first 32 bytes of one vertex. The spread also goes to
     // bytes 24 to 27 (the first float of vector B), where the reader takes it from.
     Vertex v;
-    v.pos = color;
-    v.normal = Vector3(intensity, umbra, shadow ? 1.0f : 0.0f);
-    v.binormal = Vector3(spread, 0.0f, 0.0f);
-    v.texCoords[0] = Vector2(spread, 0.0f);
+    v.pos = light.color;
+    v.normal = Vector3(light.intensity, light.umbra, light.shadow ? 1.0f : 0.0f);
+    v.binormal = Vector3(light.spread, 0.0f, 0.0f);
+    v.texCoords[0] = Vector2(light.spread, 0.0f);
     record.vertices.assign(1, v);
     record.vertexCount = 1;
 }
 
-int64_t Light::fileSize() const { return meshRecordSize(*this); }
+int64_t recordSize(const Light& light) { return meshRecordSize(light); }
 
-bool Light::write(BinaryWriter& out) const { return writeMeshRecord(*this, out); }
+bool writeRecord(BinaryWriter& out, const Light& light) { return writeMeshRecord(out, light); }
 
-void Null::toMeshRecord(PolyMesh& record) const {
+void toMeshRecord(const Null& null, PolyMesh& record) {
     record.recordKind = RecordKind::Null;
     record.flags = 0;
     record.materialIndex = -1;
     record.lightmapIndex = -1;
-    record.nodeDepth = nodeDepth;
-    record.name = name;
-    record.pos = pos;
-    record.rot = rot;
-    record.scale = scale;
+    record.nodeDepth = null.nodeDepth;
+    record.name = null.name;
+    record.pos = null.pos;
+    record.rot = null.rot;
+    record.scale = null.scale;
     record.vertexCount = 0;
     record.skinFlag = false;
 }
 
-int64_t Null::fileSize() const { return meshRecordSize(*this); }
+int64_t recordSize(const Null& null) { return meshRecordSize(null); }
 
-bool Null::write(BinaryWriter& out) const { return writeMeshRecord(*this, out); }
+bool writeRecord(BinaryWriter& out, const Null& null) { return writeMeshRecord(out, null); }

@@ -1,3 +1,5 @@
+#include "levelfile/ObjImport.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -83,18 +85,18 @@ bool readFace(std::string_view line, const ObjLists& lists, PolyMesh& mesh) {
 
 }  // namespace
 
-ObjectRef Level::addUnnamedPolymesh() {
+ObjectRef addUnnamedPolymesh(Level& level) {
     // A name free for nameExists may still be held by a kind only add tests: then the
     // next number is tried.
     for (long n = -1;; ++n) {
         const std::string name = n < 0 ? std::string("unnamed") : "unnamed" + std::to_string(n);
-        if (nameExists(name)) continue;
-        const ObjectRef added = addObject(*this, name, "polymesh");
+        if (level.nameExists(name)) continue;
+        const ObjectRef added = addObject(level, name, "polymesh");
         if (added.kind != ObjectKind::PolyMesh) continue;
         auto* mesh = static_cast<PolyMesh*>(added.object);
         mesh->materialIndex = 0;
         mesh->visible = true;
-        ensureDefaultMaterial();
+        level.ensureDefaultMaterial();
         return added;
     }
 }
@@ -105,7 +107,7 @@ ObjectRef Level::addUnnamedPolymesh() {
 // its own; a name that comes again continues its mesh. A name that the Level held before
 // the import stops it. A file without any face still gives the mesh of its last name (or
 // an unnamed one, when it has data but no name), empty.
-bool Level::importObj(Path path) {
+bool importObj(Level& level, Path path) {
     std::string contents;
     if (path.kind == 0 && !path.text.empty() && path.text[0] == '/') path.setAbsolute(path.text);
     if (!readWholeFile(path, contents)) return false;
@@ -121,7 +123,7 @@ bool Level::importObj(Path path) {
     // The mesh of a name: this import's, or a new one.
     auto meshNamed = [&](const std::string& name) -> PolyMesh* {
         if (const auto found = named.find(name); found != named.end()) return found->second;
-        const ObjectRef added = addObject(*this, name, "polymesh");
+        const ObjectRef added = addObject(level, name, "polymesh");
         if (added.kind != ObjectKind::PolyMesh) {
             messages.add("error, coulden't open obj because object '" + name + "' already exists");
             return nullptr;
@@ -129,13 +131,13 @@ bool Level::importObj(Path path) {
         auto* created = static_cast<PolyMesh*>(added.object);
         created->materialIndex = 0;
         created->visible = true;
-        ensureDefaultMaterial();
+        level.ensureDefaultMaterial();
         named.emplace(name, created);
         made.push_back(created);
         return created;
     };
     auto meshUnnamed = [&]() {
-        auto* created = static_cast<PolyMesh*>(addUnnamedPolymesh().object);
+        auto* created = static_cast<PolyMesh*>(addUnnamedPolymesh(level).object);
         named.emplace(created->name, created);
         made.push_back(created);
         return created;
@@ -164,8 +166,8 @@ bool Level::importObj(Path path) {
         if (kind == ObjLine::Skipped) continue;
         if (kind == ObjLine::Object) {
             std::string name(objObjectName(line));
-            if (!named.count(name) && objectNameTaken(name)) {
-                addObject(*this, name, "polymesh");  // refused, with addObject's own message
+            if (!named.count(name) && level.objectNameTaken(name)) {
+                addObject(level, name, "polymesh");  // refused, with addObject's own message
                 messages.add("error, coulden't open obj because object '" + name + "' already exists");
                 return close(false);
             }

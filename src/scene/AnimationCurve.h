@@ -6,7 +6,6 @@
 
 #include "core/Vector3.h"
 
-class BinaryWriter;
 
 // One key of an animation curve.
 struct AnimationKey {
@@ -47,10 +46,6 @@ struct AnimationCurve {
     // Adds blend x value to the target, then, while playing, advances by the curve's fps
     // over the measured frames per second, looping after `endFrame` when `loop` is set.
     void apply(float& target, float measuredFps);
-
-    // The curve record of a level file (defined with the level file format).
-    int32_t fileSize() const;
-    bool write(BinaryWriter& out) const;
 };
 
 // The parameter in [0, 1] at which a cubic Bezier segment with the control times p0..p3

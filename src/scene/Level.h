@@ -44,9 +44,9 @@ struct VideoPanel;
 // textures and lightmaps, fog, ambient colour, viewport, scene graph, active camera, name
 // and file path. Exactly one Level is current (`currentLevel`); `levels` holds all.
 // The work that must see every kind of record (adding and deleting an object, the part of
-// a Level's end above the scene) is done in kinds/ (LevelAdd.h, LevelRelease.h) and reached
-// from here through levelWork(); update is defined in render/passes/LevelDraw.cpp, load and
-// save in levelfile/.
+// a Level's end above the scene) is done in kinds/ (LevelAdd.h, LevelRelease.h), loading
+// and saving in levelfile/ (LevelLoad.h, LevelSave.h); the scene reaches them through
+// levelWork(). update is defined in render/passes/LevelDraw.cpp.
 class Level {
 public:
     static constexpr int cameraFieldCount = 20;
@@ -63,27 +63,6 @@ public:
     void rebindCamera();
     // The per-frame update: fog, ambient light, materials, polymeshes, nulls.
     void update();
-    // Appends a level file's contents to the current Level; false on failure.
-    bool load(Path path);
-    // Writes the current Level as a level file; false on failure.
-    bool save(Path path, bool texturesAsFiles);
-
-    // Links by name after a load, over every object of the Level: the chains' bones and
-    // chain roots with the bones' chain rotations; the transform sources of polymeshes,
-    // chain roots and nulls; the envelopes' targets and the vertices' weights.
-    void linkChains();
-    void resolveReferences();
-    void resolveMeshReferences();
-    void resolveChainRootReferences();
-    void resolveNullReferences();
-    void linkEnvelopes();
-
-    // Adds the meshes of a Wavefront OBJ file as triangle-list polymeshes; false after a
-    // refused name, an unknown line or a file that cannot be opened.
-    bool importObj(Path path);
-    // A polymesh named "unnamed" or "unnamed<n>" with the first free n.
-    ObjectRef addUnnamedPolymesh();
-
     // Whether addObject refuses the name for an object that is not a material.
     bool objectNameTaken(const std::string& name) const;
     // Puts the node of a new object under the root.

@@ -274,7 +274,8 @@ int levelManagerShow(lua_State* L) {
 int levelLoad(lua_State* L) {
     Path path;
     path.setRelative(textArgument(Script::instance().getArgs(L), 0));
-    if (currentLevel && !currentLevel->load(path)) reportError("Error: could not load level '" + path.relative() + "'");
+    const auto load = levelWork().load;
+    if (currentLevel && !(load && load(*currentLevel, path))) reportError("Error: could not load level '" + path.relative() + "'");
     return 0;
 }
 
@@ -287,7 +288,8 @@ int levelSave(lua_State* L) {
     Path path;
     path.setRelative(textArgument(args, 0));
     const bool texturesAsFiles = args[1].isBoolean() ? args[1].value.boolean : args[1].isNumber();
-    if (currentLevel && !currentLevel->save(path, texturesAsFiles))
+    const auto save = levelWork().save;
+    if (currentLevel && !(save && save(*currentLevel, path, texturesAsFiles)))
         reportError("Error: could not save level '" + path.relative() + "'");
     return 0;
 }

@@ -10,7 +10,6 @@
 #include "core/Vector2.h"
 #include "core/Vector4.h"
 
-class BinaryWriter;
 class Level;
 class ScriptVariable;
 struct PolyMesh;
@@ -57,10 +56,6 @@ struct Material {
     bool deleteTexture(const std::string& type);
     // Builds mat[<name>] under the Level's mat table; false for an empty name.
     bool registerScript(Level& level);
-
-    // The material record of a level file (defined with the level file format).
-    int32_t fileSize() const;
-    bool write(BinaryWriter& out) const;
 
     // Script methods of mat[<name>].
     static int scriptAddTexture(lua_State* L);

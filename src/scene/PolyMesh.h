@@ -17,7 +17,6 @@
 #include "scene/MeshWeld.h"
 #include "scene/ObjectKind.h"
 
-class BinaryWriter;
 class Level;
 struct Material;
 class ScriptVariable;
@@ -77,10 +76,6 @@ struct Vertex {
     // A copy moved by scale, rotation (degrees, about x, then y, then z) and position;
     // the normal, tangent and binormal are rotated only.
     Vertex transformed(const Vector3& position, const Vector3& rotation, const Vector3& scaling) const;
-
-    // The vertex record of a level file (defined with the level file format).
-    static constexpr int32_t fileSize() { return 64; }
-    bool write(BinaryWriter& out) const;
 };
 static_assert(sizeof(void*) != 8 || sizeof(Vertex) == 128, "a vertex fills two cache lines exactly");
 
@@ -91,9 +86,6 @@ struct Envelope {
     int targetKind = 0;  // RecordKind
     std::vector<float> weights;  // in percent, as stored
     std::vector<int> weightKeys;
-
-    int32_t fileSize() const;
-    bool write(BinaryWriter& out) const;
 };
 
 // The bounds of vertices that carry one coordinate pair in all eight places, as a level
@@ -308,11 +300,6 @@ struct PolyMesh {
 
     // The transform float an animation channel names, or null.
     float* animationChannel(const std::string& channel);
-
-    // The object record of a level file: the head, the vertices, the curves, the
-    // envelopes and, for record kinds 0 and 3, the second transform.
-    int64_t fileSize() const;
-    bool write(BinaryWriter& out) const;
 
     // Builds obj[<name>] under the Level's obj table.
     bool registerScript(Level& level);

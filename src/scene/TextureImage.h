@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-class BinaryWriter;
-
 // One entry of a Level's texture or lightmap list: an image, its GL texture and where its
 // pixels come from. Held by value; copies share the pixel buffer and its loaded flag. The
 // renderer reads, uploads, binds and releases the pixels (render/images/TextureImages.h).
@@ -36,8 +34,4 @@ struct TextureImage {
     bool isUploaded() const { return uploaded; }
     void setUploaded() { uploaded = true; }
 
-    // The texture record of a level file: the pixels, or the file reference (defined with
-    // the level file format). Writing stored pixels needs them in memory: false otherwise.
-    int64_t fileSize() const;
-    bool write(BinaryWriter& out) const;
 };

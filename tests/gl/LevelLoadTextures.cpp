@@ -1,4 +1,4 @@
-// Level::load with a GL context: uploads, pixels released after them, GL textures shared
+// loadLevel with a GL context: uploads, pixels released after them, GL textures shared
 // by references to one image file, cube maps, and the uploads that wait for a context.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "LevelFileBuilder.h"
 #include "core/System.h"
 #include "levelfile/LevelLoad.h"
+#include "levelfile/LevelSave.h"
 #include "platform/FileSystem.h"
 #include "render/images/ImageData.h"
 #include "scene/TextureImage.h"
@@ -44,8 +45,8 @@ qzl::LevelFile texturedFile() {
 TEST_F(LevelLoadTextures, UploadsReleasePixelsAndASecondLoadSharesItsReferences) {
     ASSERT_TRUE(gltest::ready());
     texturedFile().save("town.qzl");
-    ASSERT_TRUE(level().load(Path("town.qzl")));
-    ASSERT_TRUE(level().load(Path("town.qzl")));
+    ASSERT_TRUE(loadLevel(level(), Path("town.qzl")));
+    ASSERT_TRUE(loadLevel(level(), Path("town.qzl")));
     const std::vector<TextureImage>& t = level().textures;
     ASSERT_EQ(t.size(), 4u);
     for (const TextureImage& entry : t) {
@@ -67,7 +68,7 @@ TEST_F(LevelLoadTextures, SixLayerSlotsMakeOneCubeMap) {
     for (int slot = 4; slot < 10; ++slot) sky.textures[size_t(slot)] = slot - 4;
     file.materials = {sky};
     file.save("sky.qzl");
-    ASSERT_TRUE(level().load(Path("sky.qzl")));
+    ASSERT_TRUE(loadLevel(level(), Path("sky.qzl")));
     const std::vector<TextureImage>& t = level().textures;
     const int faces[] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
     for (int i = 0; i < 6; ++i) {
@@ -81,8 +82,8 @@ TEST_F(LevelLoadTextures, SixLayerSlotsMakeOneCubeMap) {
 // up once a context exists.
 TEST_F(LevelLoadTextures, WithoutAContextTheUploadsWait) {
     texturedFile().save("town.qzl");
-    ASSERT_TRUE(level().load(Path("town.qzl")));
-    ASSERT_TRUE(level().load(Path("town.qzl")));
+    ASSERT_TRUE(loadLevel(level(), Path("town.qzl")));
+    ASSERT_TRUE(loadLevel(level(), Path("town.qzl")));
     for (const TextureImage& entry : level().textures) EXPECT_FALSE(entry.isUploaded());
     EXPECT_NE(level().textures[1].pixels, nullptr);
 
@@ -114,7 +115,7 @@ TEST_F(LevelLoadTextures, AScriptTextureSavedWithItsPixelsLoadsAgain) {
     ASSERT_TRUE(run("material.add('m')\nmat.m:addTexture('diffuse', 'tex/wall.bmp')"));
     ASSERT_EQ(level().textures.size(), 1u);
     EXPECT_EQ(level().textures[0].filePath, System::get().workingDirectory + "tex/wall.bmp");
-    ASSERT_TRUE(level().save(Path("embed.qzl"), false));
+    ASSERT_TRUE(saveLevel(level(), Path("embed.qzl"), false));
     const qzl::LevelFile file = qzl::parse(qzl::readBytes("embed.qzl"));
     ASSERT_EQ(file.textures.size(), 1u);
     EXPECT_EQ(file.textures[0].fileReference, 0);
@@ -122,7 +123,7 @@ TEST_F(LevelLoadTextures, AScriptTextureSavedWithItsPixelsLoadsAgain) {
 
     Level again;
     currentLevel = &again;
-    const bool loaded = again.load(Path("embed.qzl"));
+    const bool loaded = loadLevel(again, Path("embed.qzl"));
     currentLevel = &level();
     ASSERT_TRUE(loaded);
     ASSERT_EQ(again.textures.size(), 1u);

@@ -9,6 +9,7 @@
 
 #include "render/images/InstallImageWork.h"
 #include "kinds/KindsWork.h"
+#include "levelfile/LevelFileWork.h"
 
 namespace fs = std::filesystem;
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     setenv("QZ_NO_DIALOGS", "1", 1);
     installImageWork();
     installKindsWork();
+    installLevelFileWork();
 
     std::random_device rd;
     fs::path scratch = fs::temp_directory_path() /

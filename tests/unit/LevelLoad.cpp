@@ -1,6 +1,6 @@
-// Level::load over files made by the test builder: what each record kind becomes, the
+// loadLevel over files made by the test builder: what each record kind becomes, the
 // renames of a second load, the scene graph by depth, the failures with their messages,
-// and the round trip through Level::save.
+// and the round trip through saveLevel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "core/ScriptMessages.h"
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelLoad.h"
+#include "levelfile/LevelSave.h"
 #include "render/images/ImageData.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
@@ -46,7 +47,7 @@ protected:
 
     bool load(const qzl::LevelFile& file, const std::string& name = "town.qzl") {
         file.save(name);
-        return level().load(Path(name));
+        return loadLevel(level(), Path(name));
     }
 
     static bool logged(LogChannel channel, std::size_t mark, const std::string& line) {
@@ -458,7 +459,7 @@ TEST_F(LevelLoad, FailuresLogTheirMessageAndEndTheLoad) {
         ScriptMessages::instance().add(c.what);  // so that a repeated message is logged again
         const std::size_t mark = logMark(c.channel);
         c.file().save(c.fileName);
-        EXPECT_FALSE(level().load(Path(c.fileName))) << c.what;
+        EXPECT_FALSE(loadLevel(level(), Path(c.fileName))) << c.what;
         EXPECT_TRUE(logged(c.channel, mark, c.line)) << c.what << ": " << c.line;
         EXPECT_FALSE(levelLoading) << c.what;  // perframe runs again at the next frame
     }
@@ -532,7 +533,7 @@ TEST_F(LevelLoad, ALargeLevelLoadsAsReadRecordByRecord) {
         c.patch(bytes, layout);
         qzl::LevelFile::saveBytes("large.qzl", bytes);
         const std::size_t mark = logMark(LogChannel::Main);
-        const bool loaded = level().load(Path("large.qzl"));
+        const bool loaded = loadLevel(level(), Path("large.qzl"));
         EXPECT_EQ(loaded, c.failure == nullptr);
         if (c.failure) EXPECT_TRUE(logged(LogChannel::Main, mark, c.failure));
         ASSERT_EQ(level().polyMeshes.size(), c.meshes.size());
@@ -568,7 +569,7 @@ TEST_F(LevelLoad, AFileCutShortIsCorrupt) {
         level().bindScript(false);
         qzl::LevelFile::saveBytes("cut.qzl", qzl::Bytes(whole.begin(), whole.begin() + long(cut)));
         const std::size_t mark = logMark(LogChannel::Main);
-        EXPECT_FALSE(level().load(Path("cut.qzl"))) << cut;
+        EXPECT_FALSE(loadLevel(level(), Path("cut.qzl"))) << cut;
         EXPECT_TRUE(logged(LogChannel::Main, mark, "level file truncated or corrupt: 'cut.qzl'")) << cut;
     }
     // Counts the file cannot hold are refused before anything is appended.
@@ -622,7 +623,7 @@ TEST_F(LevelLoad, AFileCutWhileItLoadsFailsAsAShortFile) {
         ASSERT_TRUE(run("whole = io.open('cut.qzl', 'rb'):read('*a') cutTo = " + std::to_string(c.keep)));
         loadProgressPhase = c.phase;
         const std::size_t mark = logMark(LogChannel::Main);
-        EXPECT_FALSE(level().load(Path("cut.qzl")));
+        EXPECT_FALSE(loadLevel(level(), Path("cut.qzl")));
         EXPECT_EQ(eval("tostring(cutTo)"), "nil");
         EXPECT_TRUE(logged(LogChannel::Main, mark, "level file truncated or corrupt: 'cut.qzl'"));
         EXPECT_FALSE(levelLoading);
@@ -632,13 +633,13 @@ TEST_F(LevelLoad, AFileCutWhileItLoadsFailsAsAShortFile) {
     owned = std::make_unique<Level>();
     currentLevel = owned.get();
     level().bindScript(false);
-    EXPECT_TRUE(level().load(Path("cut.qzl")));
+    EXPECT_TRUE(loadLevel(level(), Path("cut.qzl")));
     EXPECT_EQ(level().polyMeshes.size(), 4u);
 }
 
 TEST_F(LevelLoad, AMissingFileFailsWithItsName) {
     const std::size_t mark = logMark(LogChannel::Main);
-    EXPECT_FALSE(level().load(Path("nowhere.qzl")));
+    EXPECT_FALSE(loadLevel(level(), Path("nowhere.qzl")));
     const std::vector<std::string> lines = logLinesSince(LogChannel::Main, mark);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("Could not open file: '", 0), 0u);
@@ -694,12 +695,12 @@ TEST_F(LevelLoad, ARoundTripThroughSaveKeepsTheValues) {
     floor->vertexCount = int(floor->vertices.size());
     floor->materialIndex = 1;
     const std::vector<Vertex> saved = floor->vertices;
-    ASSERT_TRUE(level().save(Path("round.qzl"), true));
+    ASSERT_TRUE(saveLevel(level(), Path("round.qzl"), true));
 
     owned = std::make_unique<Level>();
     currentLevel = owned.get();
     level().bindScript(false);
-    ASSERT_TRUE(level().load(Path("round.qzl")));
+    ASSERT_TRUE(loadLevel(level(), Path("round.qzl")));
     Level& l = level();
     PolyMesh* back = l.polyMeshMap.find("floor");
     ASSERT_TRUE(back);

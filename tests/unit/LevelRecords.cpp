@@ -9,6 +9,7 @@
 #include "LevelFileBuilder.h"
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelReader.h"
+#include "levelfile/LevelWriter.h"
 #include "render/images/ImageData.h"
 #include "scene/AnimationCurve.h"
 #include "scene/Camera.h"
@@ -581,35 +582,35 @@ TEST(LevelRecordWriters, SizesAreTheBytesWritten) {
         std::function<int64_t()> size;
         std::function<bool(BinaryWriter&)> write;
     } cases[] = {
-        {"vertex", [] { return int64_t(Vertex::fileSize()); }, [](BinaryWriter& o) { return Vertex().write(o); }},
-        {"linear curve", [&] { return int64_t(linear.fileSize()); }, [&](BinaryWriter& o) { return linear.write(o); }},
-        {"bezier curve", [&] { return int64_t(bezier.fileSize()); }, [&](BinaryWriter& o) { return bezier.write(o); }},
-        {"empty envelope", [&] { return int64_t(empty.fileSize()); }, [&](BinaryWriter& o) { return empty.write(o); }},
-        {"two pairs", [&] { return int64_t(two.fileSize()); }, [&](BinaryWriter& o) { return two.write(o); }},
-        {"material", [&] { return int64_t(material.fileSize()); }, [&](BinaryWriter& o) { return material.write(o); }},
-        {"stored texture", [&] { return stored.fileSize(); }, [&](BinaryWriter& o) { return stored.write(o); }},
-        {"reference", [&] { return reference.fileSize(); }, [&](BinaryWriter& o) { return reference.write(o); }},
-        {"mesh of 0", [&] { return empty0.fileSize(); }, [&](BinaryWriter& o) { return empty0.write(o); }},
-        {"mesh of 3", [&] { return mesh3.fileSize(); }, [&](BinaryWriter& o) { return mesh3.write(o); }},
-        {"light", [&] { return light.fileSize(); }, [&](BinaryWriter& o) { return light.write(o); }},
-        {"null", [&] { return null.fileSize(); }, [&](BinaryWriter& o) { return null.write(o); }},
+        {"vertex", [] { return int64_t(vertexRecordSize); }, [](BinaryWriter& o) { return writeRecord(o, Vertex()); }},
+        {"linear curve", [&] { return int64_t(recordSize(linear)); }, [&](BinaryWriter& o) { return writeRecord(o, linear); }},
+        {"bezier curve", [&] { return int64_t(recordSize(bezier)); }, [&](BinaryWriter& o) { return writeRecord(o, bezier); }},
+        {"empty envelope", [&] { return int64_t(recordSize(empty)); }, [&](BinaryWriter& o) { return writeRecord(o, empty); }},
+        {"two pairs", [&] { return int64_t(recordSize(two)); }, [&](BinaryWriter& o) { return writeRecord(o, two); }},
+        {"material", [&] { return int64_t(recordSize(material)); }, [&](BinaryWriter& o) { return writeRecord(o, material); }},
+        {"stored texture", [&] { return recordSize(stored); }, [&](BinaryWriter& o) { return writeRecord(o, stored); }},
+        {"reference", [&] { return recordSize(reference); }, [&](BinaryWriter& o) { return writeRecord(o, reference); }},
+        {"mesh of 0", [&] { return recordSize(empty0); }, [&](BinaryWriter& o) { return writeRecord(o, empty0); }},
+        {"mesh of 3", [&] { return recordSize(mesh3); }, [&](BinaryWriter& o) { return writeRecord(o, mesh3); }},
+        {"light", [&] { return recordSize(light); }, [&](BinaryWriter& o) { return writeRecord(o, light); }},
+        {"null", [&] { return recordSize(null); }, [&](BinaryWriter& o) { return writeRecord(o, null); }},
     };
     for (const Case& c : cases) {
         BinaryWriter out;
         EXPECT_TRUE(c.write(out)) << c.what;
         EXPECT_EQ(c.size(), int64_t(out.data().size())) << c.what;
     }
-    EXPECT_EQ(linear.fileSize(), 20 + 10 + 12 + 2 * 8);
-    EXPECT_EQ(bezier.fileSize(), 20 + 10 + 4 + 2 * 24);
-    EXPECT_EQ(material.fileSize(), 10 + 288);
-    EXPECT_EQ(stored.fileSize(), 11 + 24);
-    EXPECT_EQ(reference.fileSize(), 5 + 12 + 4);
+    EXPECT_EQ(recordSize(linear), 20 + 10 + 12 + 2 * 8);
+    EXPECT_EQ(recordSize(bezier), 20 + 10 + 4 + 2 * 24);
+    EXPECT_EQ(recordSize(material), 10 + 288);
+    EXPECT_EQ(recordSize(stored), 11 + 24);
+    EXPECT_EQ(recordSize(reference), 5 + 12 + 4);
 
     // Stored pixels that are not in memory are refused, not read from nowhere.
     TextureImage released = stored;
     released.pixels = nullptr;
     BinaryWriter out;
-    EXPECT_FALSE(released.write(out));
+    EXPECT_FALSE(writeRecord(out, released));
 }
 
 // The writer's records, read by the builder's parser and by the engine's reader.
@@ -660,8 +661,8 @@ TEST(LevelRecordWriters, RecordsReadBackByBothReaders) {
     qzl::Layout layout;
     Bytes bytes = file.bytes(&layout);
     BinaryWriter materialOut, meshOut;
-    material.write(materialOut);
-    mesh.write(meshOut);
+    writeRecord(materialOut, material);
+    writeRecord(meshOut, mesh);
     // Splice the writer's records in place of the builder's.
     Bytes spliced(bytes.begin(), bytes.begin() + layout.materials[0]);
     spliced.insert(spliced.end(), materialOut.data().begin(), materialOut.data().end());
@@ -726,9 +727,9 @@ TEST(LevelRecordWriters, LightAndNullRecords) {
     null.secondTransform = true;
 
     BinaryWriter out;
-    light.write(out);
+    writeRecord(out, light);
     const size_t nullAt = out.data().size();
-    null.write(out);
+    writeRecord(out, null);
     const Bytes bytes = out.data();
 
     BinaryReader in(bytes.data(), bytes.size());

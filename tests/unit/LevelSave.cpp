@@ -1,4 +1,4 @@
-// Level::save, read back with the test builder's parser.
+// saveLevel, read back with the test builder's parser.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,11 +12,15 @@
 #include "core/Logger.h"
 #include "core/System.h"
 #include "kinds/LevelAdd.h"
+#include "levelfile/LevelFileWork.h"
+#include "levelfile/LevelLoad.h"
 #include "levelfile/LevelSave.h"
+#include "levelfile/LevelWriter.h"
 #include "platform/FileSystem.h"
 #include "render/images/ImageData.h"
 #include "render/images/TextureImages.h"
 #include "scene/Level.h"
+#include "scene/LevelWork.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 #include "scene/SceneGraph.h"
@@ -77,7 +81,7 @@ TEST_F(LevelSave, WritesPolymeshesLightsAndNullsDepthFirstWithTheirDepths) {
     ASSERT_TRUE(lamp && lamp->node && c->node);
     ASSERT_TRUE(SceneNode::attach(lamp->node, c->node));
 
-    ASSERT_TRUE(level->save(Path("scene.qzl"), false));
+    ASSERT_TRUE(saveLevel(*level, Path("scene.qzl"), false));
     const qzl::Bytes bytes = qzl::readBytes("scene.qzl");
     const qzl::LevelFile file = qzl::parse(bytes);
     EXPECT_EQ(file.tag, "QZL2");
@@ -100,8 +104,8 @@ TEST_F(LevelSave, WritesPolymeshesLightsAndNullsDepthFirstWithTheirDepths) {
     EXPECT_EQ(header[4], 292u);
     const std::vector<uint32_t> offsets = parser.table(header[7], 4);
     EXPECT_EQ(offsets[0], header[7] + 16);
-    std::vector<int64_t> sizes = {a->fileSize(), level->polyMeshMap.get("b")->fileSize(), c->fileSize(),
-                                  lamp->fileSize()};
+    std::vector<int64_t> sizes = {recordSize(*a), recordSize(*level->polyMeshMap.get("b")), recordSize(*c),
+                                  recordSize(*lamp)};
     for (size_t i = 0; i + 1 < offsets.size(); ++i) EXPECT_EQ(offsets[i + 1] - offsets[i], sizes[i]) << i;
     EXPECT_EQ(offsets[3] + sizes[3], int64_t(bytes.size()));
     EXPECT_EQ(countSceneNodes(&level->sceneGraph.root), 4);
@@ -139,7 +143,7 @@ TEST_F(LevelSave, ScriptBuiltLevelReadsBackWithItsValues) {
     stone->shininess = 12;
     stone->uv[2].scale = Vector2(3, 4);
 
-    ASSERT_TRUE(level->save(Path("town.qzl"), true));
+    ASSERT_TRUE(saveLevel(*level, Path("town.qzl"), true));
     const qzl::LevelFile file = qzl::parse(qzl::readBytes("town.qzl"));
     ASSERT_EQ(file.materials.size(), level->materials.size());
     const qzl::Material* m = nullptr;
@@ -208,7 +212,7 @@ protected:
 };
 
 TEST_F(LevelSaveTextures, ReferencesGetPathsRelativeToTheNewFile) {
-    ASSERT_TRUE(level->save(Path("data/levels/town.qzl"), true));
+    ASSERT_TRUE(saveLevel(*level, Path("data/levels/town.qzl"), true));
     qzl::LevelFile file = qzl::parse(qzl::readBytes("data/levels/town.qzl"));
     ASSERT_EQ(file.textures.size(), 1u);
     EXPECT_EQ(file.textures[0].fileReference, 1);
@@ -217,7 +221,7 @@ TEST_F(LevelSaveTextures, ReferencesGetPathsRelativeToTheNewFile) {
     EXPECT_TRUE(level->textures[0].fileReference);
 
     // Paths whose first folders differ keep the path itself.
-    ASSERT_TRUE(level->save(Path("town.qzl"), true));
+    ASSERT_TRUE(saveLevel(*level, Path("town.qzl"), true));
     file = qzl::parse(qzl::readBytes("town.qzl"));
     EXPECT_EQ(file.textures[0].relativePath, "data\\textures\\wall.bmp");
 }
@@ -241,7 +245,7 @@ TEST_F(LevelSaveTextures, StoredPixelsAreReadBackWhenReleased) {
     level->textureCount = 2;
     level->textures[0].fileReference = true;  // was a reference: written with pixels now
 
-    ASSERT_TRUE(level->save(Path("data/levels/town.qzl"), false));
+    ASSERT_TRUE(saveLevel(*level, Path("data/levels/town.qzl"), false));
     const qzl::LevelFile file = qzl::parse(qzl::readBytes("data/levels/town.qzl"));
     ASSERT_EQ(file.textures.size(), 2u);
     EXPECT_EQ(file.textures[0].fileReference, 0);
@@ -274,7 +278,7 @@ TEST_F(LevelSaveTextures, StoredPixelsAreReadFromAbsoluteAndRelativeFiles) {
     level->lightmapCount = 1;
 
     const size_t mark = Logs::instance().getLines().size();
-    ASSERT_TRUE(level->save(Path("town.qzl"), false));
+    ASSERT_TRUE(saveLevel(*level, Path("town.qzl"), false));
     EXPECT_FALSE(loggedSince(mark, "its pixels cannot be read back"));
     const qzl::LevelFile file = qzl::parse(qzl::readBytes("town.qzl"));
     ASSERT_EQ(file.textures.size(), 1u);
@@ -289,7 +293,7 @@ TEST_F(LevelSaveTextures, StoredPixelsAreReadFromAbsoluteAndRelativeFiles) {
 TEST_F(LevelSaveTextures, AnImageOfAnotherSizeIsWrittenInItsOwnSize) {
     level->textures[0].width = 64;  // the file on disk is 16 x 16
     level->textures[0].bytesPerPixel = 4;
-    ASSERT_TRUE(level->save(Path("town.qzl"), false));
+    ASSERT_TRUE(saveLevel(*level, Path("town.qzl"), false));
     const qzl::LevelFile file = qzl::parse(qzl::readBytes("town.qzl"));
     EXPECT_EQ(file.textures[0].width, 16);
     EXPECT_EQ(file.textures[0].bytesPerPixel, 3);
@@ -300,17 +304,17 @@ TEST_F(LevelSaveTextures, PixelsThatCannotBeHadFailTheSaveAndKeepTheOldFile) {
     qzl::LevelFile::saveBytes("town.qzl", qzl::Bytes{'o', 'l', 'd'});
     fs::remove("data/textures/wall.bmp");
     const size_t mark = Logs::instance().getLines().size();
-    EXPECT_FALSE(level->save(Path("town.qzl"), false));
+    EXPECT_FALSE(saveLevel(*level, Path("town.qzl"), false));
     EXPECT_TRUE(loggedSince(mark, "could not save texture 'wall': its pixels cannot be read back"));
     EXPECT_EQ(qzl::readBytes("town.qzl"), (qzl::Bytes{'o', 'l', 'd'}));
     // As a reference it needs no pixels.
-    EXPECT_TRUE(level->save(Path("town.qzl"), true));
+    EXPECT_TRUE(saveLevel(*level, Path("town.qzl"), true));
 }
 
 TEST_F(LevelSave, AFolderThatDoesNotExistFailsWithAMessage) {
     add<PolyMesh>("a", "polymesh");
     const size_t mark = Logs::instance().getLines().size();
-    EXPECT_FALSE(level->save(Path("missing/folder/x.qzl"), true));
+    EXPECT_FALSE(saveLevel(*level, Path("missing/folder/x.qzl"), true));
     EXPECT_TRUE(loggedSince(mark, "could not open level file for writing: 'missing/folder/x.qzl'"));
     EXPECT_FALSE(fs::exists("missing"));
 }
@@ -341,7 +345,7 @@ TEST_F(LevelSave, ASaveThroughALinkWritesTheFileItNames) {
             fs::create_symlink(target, link);
         }
         const std::string saved = c.links.front().first;
-        ASSERT_TRUE(level->save(Path(saved), true));
+        ASSERT_TRUE(saveLevel(*level, Path(saved), true));
         for (const auto& [link, target] : c.links) {
             EXPECT_TRUE(fs::is_symlink(link)) << link;
             EXPECT_EQ(fs::read_symlink(link).string(), target) << link;
@@ -367,7 +371,7 @@ TEST_F(LevelSave, AScratchFileLeftByAnEndedSaveIsReplaced) {
         SCOPED_TRACE(i);
         qzl::LevelFile::saveBytes("town.qzl", qzl::Bytes{'o', 'l', 'd'});
         leave[i]();
-        ASSERT_TRUE(level->save(Path("town.qzl"), true));
+        ASSERT_TRUE(saveLevel(*level, Path("town.qzl"), true));
         EXPECT_FALSE(fs::exists(fs::symlink_status("town.qzl.saving")));
         EXPECT_FALSE(fs::is_symlink("town.qzl"));
         EXPECT_EQ(qzl::parse(qzl::readBytes("town.qzl")).tag, "QZL2");
@@ -380,6 +384,31 @@ TEST_F(LevelSave, ScriptFunctionReportsFailure) {
     EXPECT_TRUE(loggedSince(0, "ERROR:Error: could not save level 'missing/x.qzl'"));
     ASSERT_TRUE(Script::instance().doString("level.save('ok.qzl', false)"));
     EXPECT_TRUE(fs::exists("ok.qzl"));
+}
+
+// level.load and level.save reach the file work through the table the start-up fills; a
+// process that never filled it gets the scripts' failure lines, not a call through nothing.
+TEST_F(LevelSave, ScriptFunctionsGoThroughTheInstalledWork) {
+    LevelWork& work = levelWork();
+    EXPECT_EQ(work.load, &loadLevel);
+    EXPECT_EQ(work.save, &saveLevel);
+
+    struct Restore {
+        ~Restore() { installLevelFileWork(); }
+    } restore;
+    work.load = nullptr;
+    work.save = nullptr;
+    const size_t mark = Logs::instance().getLines().size();
+    ASSERT_TRUE(Script::instance().doString("level.save('none.qzl', false) level.load('none.qzl')"));
+    EXPECT_TRUE(loggedSince(mark, "ERROR:Error: could not save level 'none.qzl'"));
+    EXPECT_TRUE(loggedSince(mark, "ERROR:Error: could not load level 'none.qzl'"));
+    EXPECT_FALSE(fs::exists("none.qzl"));
+
+    installLevelFileWork();
+    ASSERT_TRUE(Script::instance().doString("level.add('extra', 'mesh') level.save('some.qzl', false)"));
+    ASSERT_TRUE(fs::exists("some.qzl"));
+    ASSERT_TRUE(Script::instance().doString("level.load('some.qzl')"));
+    EXPECT_NE(level->polyMeshMap.find("extra0"), nullptr) << "the load renames a mesh whose name is taken";
 }
 
 }  // namespace

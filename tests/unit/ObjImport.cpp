@@ -1,4 +1,4 @@
-// Level::importObj and the OBJ line reader: triangle-list polymeshes from the lines it
+// importObj and the OBJ line reader: triangle-list polymeshes from the lines it
 // reads, the lines it skips, and the lines and faces that stop the import or are dropped.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include "FreshLevel.h"
 #include "LogLines.h"
 #include "kinds/LevelAdd.h"
+#include "levelfile/LevelLoad.h"
+#include "levelfile/ObjImport.h"
 #include "levelfile/ObjReader.h"
 #include "scene/PolyMesh.h"
 
@@ -51,7 +53,7 @@ protected:
     }
     bool import(const std::string& text, const std::string& file = "mesh.obj") {
         std::ofstream(file, std::ios::binary) << text;
-        return level().load(Path(file));
+        return loadLevel(level(), Path(file));
     }
     PolyMesh* mesh(const std::string& name) { return level().polyMeshMap.find(name); }
 };
@@ -420,11 +422,11 @@ TEST_F(ObjImport, DataBeforeAnyObjectLineGoesToAnUnnamedMesh) {
     EXPECT_EQ(mesh("unnamed1")->vertexCount, 3);
     // A name free for nameExists but refused by add (a sphere's) is skipped.
     addObject(level(), "unnamed2", "sphere");
-    EXPECT_EQ(static_cast<PolyMesh*>(level().addUnnamedPolymesh().object)->name, "unnamed3");
+    EXPECT_EQ(static_cast<PolyMesh*>(addUnnamedPolymesh(level()).object)->name, "unnamed3");
 }
 
 TEST_F(ObjImport, AFileThatCannotBeOpenedFailsTheLoad) {
-    EXPECT_FALSE(level().load(Path("missing.obj")));
+    EXPECT_FALSE(loadLevel(level(), Path("missing.obj")));
     const std::size_t mark = logMark(LogChannel::Main);
     ASSERT_TRUE(run("level.load('missing.obj')"));
     EXPECT_EQ(logLinesSince(LogChannel::Main, mark),

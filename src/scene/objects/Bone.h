@@ -24,7 +24,7 @@ struct Bone {
     Vector3 bindPos;
     Vector3 bindRot;
     Vector3 bindScale;
-    Vector3 chainRot;  // degrees, from the chain above the bone (Level::linkChains)
+    Vector3 chainRot;  // degrees, from the chain above the bone (linkChains)
     ChainRoot* chainRoot = nullptr;
     std::string chainRootName;
     float length = 0.0f;

@@ -5,9 +5,7 @@
 
 #include "core/Vector3.h"
 
-class BinaryWriter;
 class ScriptVariable;
-struct PolyMesh;
 struct SceneNode;
 
 // A spot or point light: the position and colour the renderer gives to GL, and the light
@@ -32,10 +30,4 @@ struct Light {
     std::string name;
     ScriptVariable* table = nullptr;
 
-
-    // The level file stores a light as a polymesh-shaped record (defined with the level
-    // file format).
-    void toMeshRecord(PolyMesh& record) const;
-    int64_t fileSize() const;
-    bool write(BinaryWriter& out) const;
 };

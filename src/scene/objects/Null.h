@@ -9,9 +9,7 @@
 #include "scene/AnimationCurve.h"
 #include "scene/ObjectKind.h"
 
-class BinaryWriter;
 class ScriptVariable;
-struct PolyMesh;
 struct SceneNode;
 
 // An empty named transform that other objects can hang under and that can follow
@@ -49,10 +47,4 @@ struct Null {
     void draw() const;  // defined with the object draws
     // The axis cross in the current transform (a scene-graph callback), when visible.
     void drawNode() const;  // defined with the object draws
-
-    // The level file stores a null as a polymesh-shaped record (defined with the level
-    // file format).
-    void toMeshRecord(PolyMesh& record) const;
-    int64_t fileSize() const;
-    bool write(BinaryWriter& out) const;
 };
