@@ -21,6 +21,8 @@
 #include "render/effects/Effects.h"
 #include "render/effects/Reflection.h"
 #include "render/effects/Water.h"
+#include "render/passes/CameraView.h"
+#include "render/passes/LevelDraw.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -97,10 +99,11 @@ int main() {
         level.reflectiveMeshes.clear();
         if (mirror) level.reflectiveMeshes.push_back(floor);
         level.water = lake ? water : nullptr;
+        applyLevelEnvironment(level);
         level.update();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        camera.applyProjection();
-        camera.applyView();
+        applyCameraProjection(level, camera);
+        applyCameraView(camera);
         if (lake) renderWaterReflection();
         if (mirror) renderReflectionTextures();
         drawScene();

@@ -19,6 +19,7 @@
 #include "render/effects/Water.h"
 #include "render/images/ImageData.h"
 #include "render/images/Textures.h"
+#include "render/passes/CameraView.h"
 #include "render/passes/LevelDraw.h"
 #include "render/passes/Overlays.h"
 #include "render/passes/SceneDraw.h"
@@ -53,7 +54,10 @@ void updateFrame() {
         Script::instance().doString(
             "if perframe~=nil and type(perframe)=='function' then perframe() end");
         profiler.stop("script", false);
-        if (currentLevel != nullptr) currentLevel->update();
+        if (currentLevel != nullptr) {
+            applyLevelEnvironment(*currentLevel);
+            currentLevel->update();
+        }
         updateAnimations();
         updatePhysics();
     }
@@ -74,8 +78,9 @@ static void drawFrame() {
 
     Level* level = currentLevel;
     if (level != nullptr && level->camera != nullptr) {
-        level->camera->applyProjection();
+        applyCameraProjection(*level, *level->camera);
         level->camera->update();
+        loadCameraView(*level->camera);
     }
 
     profiler.stop("overhead", false);

@@ -33,6 +33,7 @@
 #include "render/effects/Water.h"
 #include "render/images/ImageTools.h"
 #include "render/images/Textures.h"
+#include "render/objects/ObjectDraw.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Animation.h"
 #include "scene/Level.h"
@@ -426,6 +427,7 @@ int runWindowLoop() {
 int WinMain(const std::vector<std::string>& arguments) {
     // Never freed: it outlives every user of the settings.
     engineSettings = new EngineSettings();
+    installRenderWork();
     Logger& log = Logs::instance();
     log.write("start engine");
 

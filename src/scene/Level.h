@@ -44,8 +44,7 @@ struct VideoPanel;
 // textures and lightmaps, fog, ambient colour, viewport, scene graph, active camera, name
 // and file path. Exactly one Level is current (`currentLevel`); `levels` holds all.
 // The members that must see every kind of record (add, deleteObject, the destructor and
-// its releases) are defined in kinds/, update in render/passes/LevelDraw.cpp, load and save in
-// levelfile/.
+// its releases) are defined in kinds/, load and save in levelfile/.
 class Level {
 public:
     static constexpr int cameraFieldCount = 20;
@@ -60,7 +59,8 @@ public:
     bool bindScript(bool keepTables);
     // Points the camera table's bindings at the active camera.
     void rebindCamera();
-    // The per-frame update: fog, ambient light, materials, polymeshes, nulls.
+    // The frame's scene update, without GL: materials, polymeshes, nulls (the renderer applies
+    // the fog and ambient light: applyLevelEnvironment).
     void update();
     // Appends a level file's contents to the current Level; false on failure.
     bool load(Path path);

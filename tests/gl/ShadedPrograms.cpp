@@ -15,6 +15,8 @@
 #include "render/device/BuiltinShaders.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/ShaderManager.h"
+#include "render/passes/CameraView.h"
+#include "render/passes/LevelDraw.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -109,12 +111,13 @@ protected:
     }
 
     Picture frame() {
+        applyLevelEnvironment(level());
         level().update();
         gltest::clear();
         Camera& camera = *level().camera;
-        camera.applyProjection();
+        applyCameraProjection(level(), camera);
         glLoadIdentity();
-        camera.applyView();
+        applyCameraView(camera);
         drawScene();
         return capture();
     }

@@ -7,11 +7,14 @@
 #include <random>
 #include <string>
 
+#include "render/objects/ObjectDraw.h"
+
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     setenv("QZ_NO_DIALOGS", "1", 1);
+    installRenderWork();
 
     std::random_device rd;
     fs::path scratch = fs::temp_directory_path() /

@@ -238,7 +238,7 @@ void renderWater() {
 
     if (!waterAnimationPending && material) scrollShaded(water, *material);
     waterAnimationPending = false;
-    water.update();
+    water.update(*level);
 
     surface::unit(0);
     glEnable(GL_TEXTURE_2D);
@@ -281,7 +281,7 @@ void renderWaterFixed() {
         shaderManager.unbindAll();
         if (!fixedWaterAnimationPending && material) scrollFixed(water, *material);
         fixedWaterAnimationPending = false;
-        water.update();
+        water.update(*level);
 
         for (int u = 1; u <= 2; ++u) {
             surface::unit(u);

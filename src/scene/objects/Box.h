@@ -19,6 +19,5 @@ struct Box {
     SceneNode* node = nullptr;
     ScriptVariable* table = nullptr;
 
-    void draw() const;  // defined with the object draws
     bool registerScript(Level& level);
 };

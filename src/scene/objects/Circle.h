@@ -24,6 +24,5 @@ struct Circle {
     SceneNode* node = nullptr;
     ScriptVariable* table = nullptr;
 
-    void draw() const;  // defined with the object draws
     bool registerScript(Level& level);
 };

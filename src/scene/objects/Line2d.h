@@ -20,6 +20,5 @@ struct Line2d {
     std::string name;
     ScriptVariable* table = nullptr;
 
-    void draw() const;  // defined with the object draws
     bool registerScript(Level& level);
 };

@@ -26,12 +26,10 @@ struct Sphere {
     // The most slices or stacks one draw makes: a detail above it draws as this value.
     static constexpr float maxDetail = 1000.0f;
 
-    void draw() const;  // defined with the object draws
     bool registerScript(Level& level);
 };
 
-// The draw and table of a sphere record in the disk list.
+// The table of a sphere record in the disk list.
 namespace Disk {
-void draw(const Sphere& disk);  // defined with the object draws
 bool registerScript(Sphere& disk, Level& level);
 }  // namespace Disk
