@@ -463,30 +463,28 @@ void PolyMesh::update(Level& level) {
         vertexBufferStale = true;
     }
 
-    {
-        std::vector<PolyMesh*>& collideList = level.collideMeshes;
-        std::vector<PolyMesh*>& dynamicList = level.dynamicMeshes;
-        const bool collideOn = followSwitch(flags, flagCollide, collide);
-        if (collideOn && !inCollideList) {
-            if (!contains(dynamicList, this)) createPhysicsBody();
-            if (!contains(collideList, this)) collideList.push_back(this);
-            inCollideList = true;
-        } else if (!collideOn && inCollideList) {
-            removeFirst(collideList, this);
-            if (!contains(dynamicList, this)) markPhysicsDetached();
-            inCollideList = false;
-        }
-        followSwitch(flags, flagVisible, visible);
-        const bool dynamicOn = followSwitch(flags, flagDynamic, dynamic);
-        if (dynamicOn && !inDynamicList) {
-            if (!contains(collideList, this)) createPhysicsBody();
-            if (!contains(dynamicList, this)) dynamicList.push_back(this);
-            inDynamicList = true;
-        } else if (!dynamicOn && inDynamicList) {
-            if (!contains(collideList, this)) markPhysicsDetached();
-            removeFirst(dynamicList, this);
-            inDynamicList = false;
-        }
+    std::vector<PolyMesh*>& collideList = level.collideMeshes;
+    std::vector<PolyMesh*>& dynamicList = level.dynamicMeshes;
+    const bool collideOn = followSwitch(flags, flagCollide, collide);
+    if (collideOn && !inCollideList) {
+        if (!contains(dynamicList, this)) createPhysicsBody();
+        if (!contains(collideList, this)) collideList.push_back(this);
+        inCollideList = true;
+    } else if (!collideOn && inCollideList) {
+        removeFirst(collideList, this);
+        if (!contains(dynamicList, this)) markPhysicsDetached();
+        inCollideList = false;
+    }
+    followSwitch(flags, flagVisible, visible);
+    const bool dynamicOn = followSwitch(flags, flagDynamic, dynamic);
+    if (dynamicOn && !inDynamicList) {
+        if (!contains(collideList, this)) createPhysicsBody();
+        if (!contains(dynamicList, this)) dynamicList.push_back(this);
+        inDynamicList = true;
+    } else if (!dynamicOn && inDynamicList) {
+        if (!contains(collideList, this)) markPhysicsDetached();
+        removeFirst(dynamicList, this);
+        inDynamicList = false;
     }
 
     if (batchCount == 0 && static_cast<int>(envelopes.size()) > maxBatchEnvelopes) buildSkinBatches();
