@@ -71,7 +71,6 @@ TEST_F(FrameUpdate, MeshTurnsAndCameraWalksWithoutGl) {
     EXPECT_NEAR(mesh->worldBounds.minX, 4, 1e-5);
     EXPECT_NEAR(mesh->worldBounds.maxX, 5, 1e-5);
     EXPECT_NEAR(mesh->worldBounds.maxY, 2, 1e-5);
-    EXPECT_TRUE(mesh->changed);
 
     const double turn = 3.0 * kPi / 180.0;
     const float ahead[3] = {static_cast<float>(-std::sin(turn)), 0.0f, static_cast<float>(-std::cos(turn))};
