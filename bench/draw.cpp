@@ -17,6 +17,8 @@
 #include "kinds/LevelAdd.h"
 #include "platform/Window.h"
 #include "render/device/Extensions.h"
+#include "render/passes/CameraView.h"
+#include "render/passes/LevelDraw.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -70,14 +72,17 @@ void fillLevel(Level& level, int count) {
         mesh->scale = Vector3(0.4f, 0.4f, 0.4f);
     }
     level.materials[0]->diffuse = Vector4(0.8f, 0.2f, 0.2f, 1.0f);
-    for (int i = 0; i < 2; ++i) level.update();
+    for (int i = 0; i < 2; ++i) {
+        applyLevelEnvironment(level);
+        level.update();
+    }
 }
 
 void beginFrame(Camera& camera) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    camera.applyProjection();
+    applyCameraProjection(*currentLevel, camera);
     glLoadIdentity();
-    camera.applyView();
+    applyCameraView(camera);
 }
 
 // The fastest round of each draw, in seconds per frame. The draws take turns within each
@@ -121,7 +126,10 @@ void lightAndTexture(Level& level) {
     for (PolyMesh* mesh : level.polyMeshes) mesh->lightmapIndex = lightmap;
     auto* lamp = static_cast<Light*>(addObject(level, "lamp", "pointlight").object);
     lamp->pos = Vector3(0.0f, 40.0f, -60.0f);
-    for (int i = 0; i < 2; ++i) level.update();
+    for (int i = 0; i < 2; ++i) {
+        applyLevelEnvironment(level);
+        level.update();
+    }
 }
 
 // One polymesh of `triangles` triangles: a grid of quads filling the view, as one list.
@@ -149,7 +157,10 @@ void fillOneMesh(Level& level, int triangles) {
     mesh->vertex(rows * columns * 6 - 1).primitiveMarker = 1;
     mesh->setVertexCount(rows * columns * 6);
     mesh->pos = Vector3(0.0f, 0.0f, -120.0f);
-    for (int i = 0; i < 2; ++i) level.update();
+    for (int i = 0; i < 2; ++i) {
+        applyLevelEnvironment(level);
+        level.update();
+    }
 }
 
 }  // namespace

@@ -16,11 +16,16 @@
 #include "ScratchFolder.h"
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
-#include "render/RenderState.h"
 #include "kinds/KindsWork.h"
 #include "kinds/LevelAdd.h"
+#include "render/RenderState.h"
 #include "render/device/Extensions.h"
 #include "render/device/Hardware.h"
+#include "render/effects/Effects.h"
+#include "render/effects/Reflection.h"
+#include "render/effects/Water.h"
+#include "render/passes/CameraView.h"
+#include "render/passes/LevelDraw.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -99,10 +104,11 @@ int main() {
         level.reflectiveMeshes.clear();
         if (mirror) level.reflectiveMeshes.push_back(floor);
         level.water = lake ? water : nullptr;
+        applyLevelEnvironment(level);
         level.update();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        camera.applyProjection();
-        camera.applyView();
+        applyCameraProjection(level, camera);
+        applyCameraView(camera);
         if (lake) renderWaterReflection(render.water);
         if (mirror) renderReflectionTextures(render.reflection);
         drawScene();

@@ -63,18 +63,18 @@ int main() {
     level.polyMeshes.push_back(mesh);
     level.opaqueMeshes.push_back(mesh);
     build(*mesh);
-    mesh->update();
+    mesh->update(level);
     const double vertices = static_cast<double>(mesh->vertexCount);
 
     const double moved = best([&](int i) {
         mesh->pos.x = static_cast<float>(i + 1);
-        mesh->update();
+        mesh->update(level);
     });
     const double retextured = best([&](int i) {
         material->uv[0].pos.x = 0.01f * static_cast<float>(i + 1);
-        mesh->update();
+        mesh->update(level);
     });
-    const double unchanged = best([&](int) { mesh->update(); });
+    const double unchanged = best([&](int) { mesh->update(level); });
     float sink = 0.0f;
     const double plainLoop = best([&](int) {
         for (const Vertex& v : mesh->vertices) sink += v.pos.x + v.texCoords[1].x;

@@ -23,6 +23,7 @@
 #include "core/Random.h"
 #include "render/device/Extensions.h"
 #include "render/device/Hardware.h"
+#include "render/objects/ObjectDraw.h"
 #include "scene/objects/Particle.h"
 
 namespace {
@@ -104,6 +105,7 @@ void setCamera() {
 }  // namespace
 
 int main() {
+    installRenderWork();
     ScratchFolder scratch("particles");
     if (!bench::openGlWindow("particles", 256, 256)) return 1;
 
@@ -141,7 +143,7 @@ int main() {
             for (auto& e : emitters) e->advance(timeStep);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             const auto start = Clock::now();
-            for (auto& e : emitters) e->render();
+            for (auto& e : emitters) renderParticle(*e, nullptr);
             glFinish();
             timing.add(secondsSince(start));
         }

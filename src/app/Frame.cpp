@@ -20,6 +20,7 @@
 #include "render/effects/Water.h"
 #include "render/images/ImageData.h"
 #include "render/images/Textures.h"
+#include "render/passes/CameraView.h"
 #include "render/passes/LevelDraw.h"
 #include "render/passes/Overlays.h"
 #include "render/passes/SceneDraw.h"
@@ -54,7 +55,10 @@ void updateFrame() {
         Script::instance().doString(
             "if perframe~=nil and type(perframe)=='function' then perframe() end");
         profiler.stop("script", false);
-        if (currentLevel != nullptr) currentLevel->update();
+        if (currentLevel != nullptr) {
+            applyLevelEnvironment(*currentLevel);
+            currentLevel->update();
+        }
         updateAnimations();
         updatePhysics();
     }
@@ -75,8 +79,9 @@ static void drawFrame(RenderState& render) {
 
     Level* level = currentLevel;
     if (level != nullptr && level->camera != nullptr) {
-        level->camera->applyProjection();
+        applyCameraProjection(*level, *level->camera);
         level->camera->update();
+        loadCameraView(*level->camera);
     }
 
     profiler.stop("overhead", false);

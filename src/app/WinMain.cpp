@@ -37,6 +37,7 @@
 #include "render/images/ImageTools.h"
 #include "render/images/InstallImageWork.h"
 #include "render/images/Textures.h"
+#include "render/objects/ObjectDraw.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Animation.h"
 #include "scene/Level.h"
@@ -436,6 +437,7 @@ int WinMain(const std::vector<std::string>& arguments) {
     static RenderState render;
     installImageWork();  // the image loads that the scene's and the mouse's tables call up to
     installKindsWork();  // before any Level is made
+    installRenderWork();
     Logger& log = Logs::instance();
     log.write("start engine");
 

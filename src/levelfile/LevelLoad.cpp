@@ -788,7 +788,7 @@ bool LevelLoader::uploadTextures() {
 
 void LevelLoader::finish() {
     for (std::size_t i = 0; i < level.polyMeshes.size(); ++i) {
-        level.polyMeshes[i]->update();
+        level.polyMeshes[i]->update(level);
         if (i % 4 == 3) updateLoadProgress();
     }
     for (std::size_t i = 0; i < level.materials.size(); ++i) {

@@ -1,7 +1,6 @@
 #include "media/Audio.h"
 
 #include <AL/al.h>
-#include <GL/gl.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -168,6 +167,12 @@ Vector3d Audio::listenerVelocity() {
     return camera != nullptr ? camera->listenerVelocity : Vector3d();
 }
 
+std::array<float, 6> Audio::listenerOrientation(const Camera& camera) {
+    // The view's third row is minus the facing direction, its second row the up direction.
+    const Matrix4 view = camera.viewMatrix();
+    return {-view[2], -view[6], -view[10], view[1], view[5], view[9]};
+}
+
 void Audio::setListenerOrientation(float atX, float atY, float atZ, float upX, float upY,
                                    float upZ) {
     const ALfloat orientation[6] = {atX, atY, atZ, upX, upY, upZ};
@@ -182,15 +187,8 @@ void Audio::updateListener() {
                      static_cast<float>(position.z));
         alListener3f(AL_VELOCITY, static_cast<float>(velocity.x), static_cast<float>(velocity.y),
                      static_cast<float>(velocity.z));
-        GLdouble m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        // The modelview matrix keeps the camera's view.
-        camera->applyView();
-        glGetDoublev(GL_MODELVIEW_MATRIX, m);
-        setListenerOrientation(static_cast<float>(-m[2]), static_cast<float>(-m[6]),
-                               static_cast<float>(-m[10]), static_cast<float>(m[1]),
-                               static_cast<float>(m[5]), static_cast<float>(m[9]));
+        const std::array<float, 6> o = listenerOrientation(*camera);
+        setListenerOrientation(o[0], o[1], o[2], o[3], o[4], o[5]);
     }
     if (masterVolume < 0.0f) masterVolume = 0.0f;
     if (masterVolume > 1.0f) masterVolume = 1.0f;

@@ -2,6 +2,7 @@
 
 #include <AL/alc.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "core/Vector3d.h"
 
 class AudioObject;
+class Camera;
 
 // The audio state: the device, every loaded sound (its position in `objects` is its id)
 // and the pool of OpenAL sources the sounds play through. When no device opens, sounds
@@ -58,6 +60,9 @@ public:
     // origin at rest when there is none.
     static Vector3d listenerPosition();
     static Vector3d listenerVelocity();
+    // The listener's orientation from the camera's view matrix: the direction it faces and
+    // its up direction, {atX, atY, atZ, upX, upY, upZ}.
+    static std::array<float, 6> listenerOrientation(const Camera& camera);
 
 private:
     void updateListener();

@@ -93,6 +93,18 @@ void Camera::navigate(const CameraControls& in, float t) {
     }
 }
 
+void Camera::update() { navigate(CameraControls::current(), profiler.timeFactor); }
+
+Matrix4 Camera::viewMatrix() const {
+    Matrix4 view;
+    view.identity();
+    view.rotateX(static_cast<float>(-rot.x));
+    view.rotateY(static_cast<float>(-rot.y));
+    view.rotateZ(static_cast<float>(-rot.z));
+    view.translate(static_cast<float>(-pos.x), static_cast<float>(-pos.y), static_cast<float>(-pos.z));
+    return view;
+}
+
 ViewportRect frameViewportRect() {
     const EngineSettings& settings = *engineSettings;
     return settings.widescreenOn ? letterboxRect(settings.width, settings.height, settings.widescreenRatio)

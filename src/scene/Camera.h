@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/Float4.h"
+#include "core/Matrix4.h"
 #include "core/Vector2.h"
 #include "core/Vector3.h"
 #include "core/Vector3d.h"
@@ -73,23 +74,14 @@ public:
     int nodeDepth = 0;
     SceneNode* node = nullptr;
 
-    // Viewport and projection of the frame; leaves the modelview matrix selected and identity.
-    // applyProjection, update, multProjection, applyView and applyInverseRotation are
-    // defined with the renderer.
-    void applyProjection();
-    // Per-frame navigation, then the view transform into the modelview matrix.
+    // The frame's navigation: navigate by this frame's keys and mouse and time factor. The
+    // renderer then draws from viewMatrix (render/passes/CameraView.h).
     void update();
     // Turning, moving (fly or walk with gravity and collision) and the pitch clamp of one
     // frame; t is the time factor.
     void navigate(const CameraControls& controls, float t);
-    // Multiplies the current matrix by the projection: perspective, or orthographic over
-    // fov world units.
-    void multProjection() const;
-    // Multiplies the current matrix by the view transform: rotations by -rot about x, y
-    // and z, then a translation by -pos.
-    void applyView() const;
-    // Multiplies the current matrix by rotations by rot about z, y and x (billboards).
-    void applyInverseRotation() const;
+    // The view transform: rotations by -rot about x, y and z, then a translation by -pos.
+    Matrix4 viewMatrix() const;
 };
 
 // The rectangle the frame draws in: the letterbox rectangle when widescreen is on, else the

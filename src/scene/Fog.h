@@ -1,6 +1,7 @@
 #pragma once
 
-// A Level's fog; its colour is also the background colour.
+// A Level's fog; its colour is also the background colour (the renderer applies it:
+// render/passes/LevelDraw.h).
 struct Fog {
     float r = 1.0f;
     float g = 1.0f;
@@ -8,9 +9,4 @@ struct Fog {
     float near = 100.0f;
     float far = 500.0f;
     bool on = true;
-
-    // Sets the GL clear colour and fog state; true.
-    bool apply() const;
-    // Clears the background in the fog colour (a quad while glow is on).
-    void clearBackground() const;
 };

@@ -160,6 +160,15 @@ void Level::removeObjectTable(ScriptVariable*& table) {
     table = nullptr;
 }
 
+void Level::update() {
+    for (Material* material : materials)
+        if (material->hasScriptTable || material->userCount > 0) material->update();
+    // By index: an update may change the lists it walks.
+    for (std::size_t i = 0; i < opaqueMeshes.size(); ++i) opaqueMeshes[i]->update(*this);
+    for (std::size_t i = 0; i < transparentMeshes.size(); ++i) transparentMeshes[i]->update(*this);
+    for (std::size_t i = 0; i < nulls.size(); ++i) nulls[i]->update();
+}
+
 Material* Level::newMaterial() {
     materials.push_back(new Material);
     return materials.back();

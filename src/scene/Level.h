@@ -46,7 +46,7 @@ struct VideoPanel;
 // The work that must see every kind of record (adding and deleting an object, the part of
 // a Level's end above the scene) is done in kinds/ (LevelAdd.h, LevelRelease.h), loading
 // and saving in levelfile/ (LevelLoad.h, LevelSave.h); the scene reaches them through
-// levelWork(). update is defined in render/passes/LevelDraw.cpp.
+// levelWork().
 class Level {
 public:
     static constexpr int cameraFieldCount = 20;
@@ -61,7 +61,8 @@ public:
     bool bindScript(bool keepTables);
     // Points the camera table's bindings at the active camera.
     void rebindCamera();
-    // The per-frame update: fog, ambient light, materials, polymeshes, nulls.
+    // The frame's scene update, without GL: materials, polymeshes, nulls (the renderer applies
+    // the fog and ambient light: applyLevelEnvironment).
     void update();
     // Whether addObject refuses the name for an object that is not a material.
     bool objectNameTaken(const std::string& name) const;

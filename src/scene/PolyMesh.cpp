@@ -353,22 +353,21 @@ void PolyMesh::computeBounds() {
     bounds.store(*this);
 }
 
-void PolyMesh::update() {
-    Level* level = currentLevel;
+void PolyMesh::update(Level& level) {
     changed = false;
     if (vertexCount != lastVertexCount) {
         changed = true;
         lastVertexCount = vertexCount;
     }
     if (materialIndex != lastMaterialIndex) {
-        if (Material* now = materialAt(level, materialIndex)) {
+        if (Material* now = materialAt(&level, materialIndex)) {
             if (!contains(now->users, this)) now->users.push_back(this);
         }
-        if (Material* before = materialAt(level, lastMaterialIndex)) removeFirst(before->users, this);
+        if (Material* before = materialAt(&level, lastMaterialIndex)) removeFirst(before->users, this);
         lastMaterialIndex = materialIndex;
         changed = true;
     }
-    Material* material = materialAt(level, materialIndex);
+    Material* material = materialAt(&level, materialIndex);
     if (material && material->changed) changed = true;
 
     // Every coordinate change and, on the first update, the bounds are made in one pass over
@@ -424,8 +423,8 @@ void PolyMesh::update() {
         }
     }
 
-    if ((flags & flagInsideBB) && level && level->camera) {
-        const Vector3d& c = level->camera->pos;
+    if ((flags & flagInsideBB) && level.camera) {
+        const Vector3d& c = level.camera->pos;
         const BoundingBox& b = worldBounds;
         insidebb = b.minX < c.x && c.x < b.maxX && b.minY < c.y && c.y < b.maxY && b.minZ < c.z && c.z < b.maxZ;
     }
@@ -471,32 +470,28 @@ void PolyMesh::update() {
         vertexBufferStale = true;
     }
 
-    if (level) {
-        std::vector<PolyMesh*>& collideList = level->collideMeshes;
-        std::vector<PolyMesh*>& dynamicList = level->dynamicMeshes;
-        const bool collideOn = followSwitch(flags, flagCollide, collide);
-        if (collideOn && !inCollideList) {
-            if (!contains(dynamicList, this)) createPhysicsBody();
-            if (!contains(collideList, this)) collideList.push_back(this);
-            inCollideList = true;
-        } else if (!collideOn && inCollideList) {
-            removeFirst(collideList, this);
-            if (!contains(dynamicList, this)) markPhysicsDetached();
-            inCollideList = false;
-        }
-        followSwitch(flags, flagVisible, visible);
-        const bool dynamicOn = followSwitch(flags, flagDynamic, dynamic);
-        if (dynamicOn && !inDynamicList) {
-            if (!contains(collideList, this)) createPhysicsBody();
-            if (!contains(dynamicList, this)) dynamicList.push_back(this);
-            inDynamicList = true;
-        } else if (!dynamicOn && inDynamicList) {
-            if (!contains(collideList, this)) markPhysicsDetached();
-            removeFirst(dynamicList, this);
-            inDynamicList = false;
-        }
-    } else {
-        followSwitch(flags, flagVisible, visible);
+    std::vector<PolyMesh*>& collideList = level.collideMeshes;
+    std::vector<PolyMesh*>& dynamicList = level.dynamicMeshes;
+    const bool collideOn = followSwitch(flags, flagCollide, collide);
+    if (collideOn && !inCollideList) {
+        if (!contains(dynamicList, this)) createPhysicsBody();
+        if (!contains(collideList, this)) collideList.push_back(this);
+        inCollideList = true;
+    } else if (!collideOn && inCollideList) {
+        removeFirst(collideList, this);
+        if (!contains(dynamicList, this)) markPhysicsDetached();
+        inCollideList = false;
+    }
+    followSwitch(flags, flagVisible, visible);
+    const bool dynamicOn = followSwitch(flags, flagDynamic, dynamic);
+    if (dynamicOn && !inDynamicList) {
+        if (!contains(collideList, this)) createPhysicsBody();
+        if (!contains(dynamicList, this)) dynamicList.push_back(this);
+        inDynamicList = true;
+    } else if (!dynamicOn && inDynamicList) {
+        if (!contains(collideList, this)) markPhysicsDetached();
+        removeFirst(dynamicList, this);
+        inDynamicList = false;
     }
 
     if (batchCount == 0 && static_cast<int>(envelopes.size()) > maxBatchEnvelopes) buildSkinBatches();

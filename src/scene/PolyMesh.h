@@ -244,8 +244,8 @@ struct PolyMesh {
     // the physics body, which stay this mesh's own.
     void copyPropertiesFrom(const PolyMesh& source);
 
-    // The per-frame update (texture transforms, bounds, the Level's lists).
-    void update();
+    // The per-frame update (texture transforms, bounds, level's lists).
+    void update(Level& level);
     // The local and world bounds and texture-coordinate ranges from the vertices.
     void computeBounds();
 
@@ -288,11 +288,6 @@ struct PolyMesh {
     // mesh:lightmap: addLightmap, then the renderer loads the picture at once where a GL
     // context exists, otherwise before the first draw.
     void setLightmap(Level& level, const std::string& file);
-
-    // Debug draws: the vertex frames in object space, and the world box (defined with the
-    // object draws).
-    void drawNormals() const;
-    void drawBounds() const;
 
     // The physics body of a collide or dynamic mesh.
     void createPhysicsBody();

@@ -54,17 +54,10 @@ struct SceneNode {
     // parent lies in node's own subtree or node is a root.
     static bool attach(SceneNode* node, SceneNode* parent);
 
+    // The marks the drawing traversal (render's visitSceneChildren) calls its callback for.
     static void clearMarks(SceneNode* node);
     static void setMarks(SceneNode* node);
 
-    // The drawing traversal: composes each node's translation, rotation about z, y, x and
-    // scale on the GL modelview stack and calls callback(kind, object) for marked nodes,
-    // before the node's transform or (after) once it is applied. visit, visitChildren and
-    // applyGlobalTransform are defined with the renderer.
-    static void visit(const Callback& callback, SceneNode* node, bool after);
-    static void visitChildren(bool after, SceneNode* node, const Callback& callback);
-    // Multiplies the current GL matrix by the transforms from the top node down to node.
-    static void applyGlobalTransform(SceneNode* node);
     // True when node or a node above it (up to, not including, stop) moves by itself: a
     // null, chain root, bone or effector, or a static-flagged polymesh.
     static bool hasMovingAncestor(SceneNode* node, SceneNode* stop);

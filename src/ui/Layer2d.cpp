@@ -8,6 +8,7 @@
 #include "input/Mouse.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/ShaderManager.h"
+#include "render/objects/ObjectDraw.h"
 #include "render/passes/MaterialState.h"
 #include "scene/Level.h"
 #include "scene/objects/Circle.h"
@@ -125,8 +126,8 @@ void drawLayer2d() {
     for (Thumbnails* thumbnails : level.thumbnails) thumbnails->draw();
     for (VideoPanel* video : level.videoPanels) video->draw();
     for (Particle2d* emitter : level.particles2d) emitter->draw();
-    for (Line2d* line : level.lines2d) line->draw();
-    for (Circle* circle : level.circles) circle->draw();
+    for (const Line2d* line : level.lines2d) drawLine2d(*line);
+    for (const Circle* circle : level.circles) drawCircle(*circle);
 }
 
 void pickPanels2d() {

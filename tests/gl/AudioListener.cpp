@@ -1,11 +1,12 @@
 // The listener follows the current Level's camera; runs with a GL context under a private
-// X server, since the orientation is read back through the modelview matrix.
+// X server, where the camera's view matrix is compared with the view the renderer applies.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include "AudioTestDevice.h"
 #include "GlTestWindow.h"
 #include "WavWriter.h"
+#include "render/passes/CameraView.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 
@@ -42,14 +43,14 @@ TEST(AudioListener, FollowsTheCamera) {
     EXPECT_NEAR(orientation[2], 0.0f, 1e-5f);
     EXPECT_NEAR(orientation[4], 1.0f, 1e-5f);  // up
 
-    // The modelview matrix is left holding the camera's view.
-    GLfloat expected[16];
-    GLfloat left[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, left);
+    // The orientation comes from the camera's own view matrix, the view the renderer applies.
+    GLfloat applied[16];
+    glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    camera.applyView();
-    glGetFloatv(GL_MODELVIEW_MATRIX, expected);
-    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(left[i], expected[i]) << i;
+    applyCameraView(camera);
+    glGetFloatv(GL_MODELVIEW_MATRIX, applied);
+    const Matrix4 view = camera.viewMatrix();
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(view[i], applied[i], 1e-5f) << i;
 
     // A sound's range is measured from the camera.
     ASSERT_TRUE(WavWriter::writeTone("near.wav", 1, 22050, 16, 1.0));

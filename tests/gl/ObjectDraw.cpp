@@ -13,6 +13,7 @@
 #include "render/device/Extensions.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
+#include "render/objects/ObjectDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
@@ -65,14 +66,14 @@ protected:
 
 TEST_F(ObjectDraw, BoxEmitsTheSixFacesOfTheCubeAroundItsPosition) {
     Box box;
-    auto nothing = gltest::feedback([&] { box.draw(); });
+    auto nothing = gltest::feedback([&] { drawBox(box); });
     // The default scale collapses every face to the centre.
     for (const Primitive& p : nothing)
         for (const Point3& v : worldVertices(p)) EXPECT_EQ(corner(v), corner(0, 0, 0));
 
     box.scale = Vector3(1, 1, 1);
     box.pos = Vector3(0.5f, 0, 0);
-    const auto primitives = gltest::feedback([&] { box.draw(); });
+    const auto primitives = gltest::feedback([&] { drawBox(box); });
     // Each quad arrives as one polygon or as two triangles; collect the corners per face
     // by the axis they share.
     std::set<Corner> corners;
@@ -92,7 +93,7 @@ TEST_F(ObjectDraw, BoxEmitsTheSixFacesOfTheCubeAroundItsPosition) {
     EXPECT_EQ(corners, expected);
 
     box.visible = false;
-    EXPECT_TRUE(gltest::feedback([&] { box.draw(); }).empty());
+    EXPECT_TRUE(gltest::feedback([&] { drawBox(box); }).empty());
 }
 
 TEST_F(ObjectDraw, BoxFacesWindCounterClockwiseSeenFromOutside) {
@@ -102,7 +103,7 @@ TEST_F(ObjectDraw, BoxFacesWindCounterClockwiseSeenFromOutside) {
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
     // Looking down -z: of the six faces only z = +1 faces the viewer.
-    const auto primitives = gltest::feedback([&] { box.draw(); });
+    const auto primitives = gltest::feedback([&] { drawBox(box); });
     glDisable(GL_CULL_FACE);
     ASSERT_FALSE(primitives.empty());
     for (const Primitive& p : primitives)
@@ -114,7 +115,7 @@ TEST_F(ObjectDraw, SphereStacksAndSlicesFollowDetailAndExtent) {
     sphere.doubleSided = false;
     sphere.detailU = 4;
     sphere.detailV = 2.5f;  // two whole stacks of 72 degrees each
-    auto primitives = gltest::feedback([&] { sphere.draw(); });
+    auto primitives = gltest::feedback([&] { drawSphere(sphere); });
     std::set<long> ys;
     size_t vertices = 0;
     for (const Primitive& p : primitives)
@@ -130,11 +131,11 @@ TEST_F(ObjectDraw, SphereStacksAndSlicesFollowDetailAndExtent) {
 
     sphere.doubleSided = true;
     size_t doubled = 0;
-    for (const Primitive& p : gltest::feedback([&] { sphere.draw(); })) doubled += p.vertices.size();
+    for (const Primitive& p : gltest::feedback([&] { drawSphere(sphere); })) doubled += p.vertices.size();
     EXPECT_EQ(doubled, 2 * vertices);
 
     sphere.detailU = 0.5f;  // no whole slice
-    EXPECT_TRUE(gltest::feedback([&] { sphere.draw(); }).empty());
+    EXPECT_TRUE(gltest::feedback([&] { drawSphere(sphere); }).empty());
 }
 
 TEST_F(ObjectDraw, DiskIsAFanOfSlicesOverItsSweep) {
@@ -142,7 +143,7 @@ TEST_F(ObjectDraw, DiskIsAFanOfSlicesOverItsSweep) {
     disk.detailU = 16;
     disk.extentTheta = 90;
     disk.doubleSided = false;
-    const auto primitives = gltest::feedback([&] { Disk::draw(disk); });
+    const auto primitives = gltest::feedback([&] { drawDisk(disk); });
     ASSERT_EQ(primitives.size(), 16u);
     for (const Primitive& p : primitives) {
         ASSERT_EQ(p.vertices.size(), 3u);
@@ -157,7 +158,7 @@ TEST_F(ObjectDraw, DiskIsAFanOfSlicesOverItsSweep) {
         }
     }
     disk.doubleSided = true;
-    EXPECT_EQ(gltest::feedback([&] { Disk::draw(disk); }).size(), 32u);
+    EXPECT_EQ(gltest::feedback([&] { drawDisk(disk); }).size(), 32u);
 }
 
 // A detail above the ceiling draws as the ceiling: a whole sphere or disk of at most
@@ -167,7 +168,7 @@ TEST_F(ObjectDraw, DetailAboveTheCeilingDrawsAsTheCeiling) {
     Sphere disk;
     disk.detailU = 1e9f;
     disk.doubleSided = false;
-    const auto fan = gltest::feedback([&] { Disk::draw(disk); });
+    const auto fan = gltest::feedback([&] { drawDisk(disk); });
     ASSERT_EQ(fan.size(), most);
     // The fan goes all the way round: its last slice ends where the first began.
     EXPECT_EQ(corner(worldVertices(fan.back())[1]), corner(worldVertices(fan.front())[2]));
@@ -178,7 +179,7 @@ TEST_F(ObjectDraw, DetailAboveTheCeilingDrawsAsTheCeiling) {
     sphere.detailV = 2;  // two stacks down to the lower pole
     size_t vertices = 0;
     double lowest = 1;
-    for (const Primitive& p : gltest::feedback([&] { sphere.draw(); }, 1 << 17))
+    for (const Primitive& p : gltest::feedback([&] { drawSphere(sphere); }, 1 << 17))
         for (const Point3& v : worldVertices(p)) {
             lowest = std::min(lowest, v.y);
             ++vertices;
@@ -187,7 +188,7 @@ TEST_F(ObjectDraw, DetailAboveTheCeilingDrawsAsTheCeiling) {
     EXPECT_NEAR(lowest, -1.0, 1e-3);
 
     sphere.detailV = NAN;  // no whole stack, as before
-    EXPECT_TRUE(gltest::feedback([&] { sphere.draw(); }).empty());
+    EXPECT_TRUE(gltest::feedback([&] { drawSphere(sphere); }).empty());
 }
 
 TEST_F(ObjectDraw, PointsAndLinesDrawFromTheirPositionAndLeaveTheFlatStateInForce) {
@@ -197,7 +198,7 @@ TEST_F(ObjectDraw, PointsAndLinesDrawFromTheirPositionAndLeaveTheFlatStateInForc
     Point point;
     point.pos = Vector3(0.5f, 0.25f, 0);
     point.scale = 4;
-    const auto points = gltest::feedback([&] { point.draw(); });
+    const auto points = gltest::feedback([&] { drawPoint(point); });
     ASSERT_EQ(points.size(), 1u);
     EXPECT_EQ(points[0].token, GL_POINT_TOKEN);
     EXPECT_EQ(corner(worldVertices(points[0])[0]), corner(0.5, 0.25, 0));
@@ -212,7 +213,7 @@ TEST_F(ObjectDraw, PointsAndLinesDrawFromTheirPositionAndLeaveTheFlatStateInForc
     line.pos = Vector3(-1, 0, 0);
     line.scale = Vector3(2, 1, 0);
     line.thickness = 2;
-    const auto lines = gltest::feedback([&] { line.draw(); });
+    const auto lines = gltest::feedback([&] { drawLine(line); });
     ASSERT_EQ(lines.size(), 1u);
     const auto ends = worldVertices(lines[0]);
     EXPECT_EQ(corner(ends[0]), corner(-1, 0, 0));
@@ -235,7 +236,7 @@ TEST_F(ObjectDraw, CircleInPercentModeIsAnEllipseAroundTheWindowCentre) {
     circle.scale = Vector2(0.1f, 0.1f);
     for (bool keep : {false, true}) {
         circle.keepAspectRatio = keep;
-        const auto primitives = gltest::feedback([&] { circle.draw(); });
+        const auto primitives = gltest::feedback([&] { drawCircle(circle); });
         ASSERT_EQ(countOf(primitives, GL_LINE_TOKEN), 20u);
         for (const Primitive& p : primitives)
             for (const Point3& v : worldVertices(p)) {
@@ -254,7 +255,7 @@ TEST_F(ObjectDraw, Line2dInPercentModeSpansTheWindow) {
     Line2d line;
     line.percent = true;
     line.scale = Vector3(1, 1, 0);
-    const auto primitives = gltest::feedback([&] { line.draw(); });
+    const auto primitives = gltest::feedback([&] { drawLine2d(line); });
     glDisable(GL_DEPTH_TEST);  // the 2D line switches depth testing on
     ASSERT_EQ(primitives.size(), 1u);
     const auto v = worldVertices(primitives[0]);
@@ -268,9 +269,9 @@ TEST_F(ObjectDraw, CurveDrawsItsPolylineOnlyForTypeOne) {
     Curve curve;
     curve.scale = Vector3(0.1f, 0.1f, 0.1f);
     curve.points = {Vector3(0, 0, 0), Vector3(10, 0, 0), Vector3(10, 10, 0)};
-    EXPECT_EQ(gltest::feedback([&] { curve.draw(); }).size(), 2u);
+    EXPECT_EQ(gltest::feedback([&] { drawCurve(curve); }).size(), 2u);
     curve.closed = true;
-    const auto closed = gltest::feedback([&] { curve.draw(); });
+    const auto closed = gltest::feedback([&] { drawCurve(curve); });
     ASSERT_EQ(closed.size(), 3u);
     const auto last = worldVertices(closed[2]);
     EXPECT_EQ(corner(last[0]), corner(1, 1, 0));  // scaled by the curve's scale
@@ -279,13 +280,13 @@ TEST_F(ObjectDraw, CurveDrawsItsPolylineOnlyForTypeOne) {
     // axis lines through the origin.
     glPushMatrix();
     glScalef(0.1f, 0.1f, 0.1f);
-    const auto node = gltest::feedback([&] { curve.drawNode(); });
+    const auto node = gltest::feedback([&] { drawCurveNode(curve); });
     glPopMatrix();
     ASSERT_EQ(node.size(), 5u);
     EXPECT_EQ(corner(worldVertices(node[1])[1]), corner(1, 1, 0));
     curve.type = 2;
-    EXPECT_TRUE(gltest::feedback([&] { curve.draw(); }).empty());
-    EXPECT_TRUE(gltest::feedback([&] { curve.drawNode(); }).empty());
+    EXPECT_TRUE(gltest::feedback([&] { drawCurve(curve); }).empty());
+    EXPECT_TRUE(gltest::feedback([&] { drawCurveNode(curve); }).empty());
 }
 
 TEST_F(ObjectDraw, ParticleLinesShowOnlyLivingParticlesWithoutBufferObjects) {
@@ -294,16 +295,16 @@ TEST_F(ObjectDraw, ParticleLinesShowOnlyLivingParticlesWithoutBufferObjects) {
     emitter.area = Vector3(2, 0, 2);
     emitter.pos = Vector3(0, 1, 0);
     emitter.number = 10;
-    const auto first = gltest::feedback([&] { emitter.draw(); });
+    const auto first = gltest::feedback([&] { drawParticle(emitter, currentLevel ? currentLevel->camera : nullptr); });
     ASSERT_EQ(countOf(first, GL_LINE_TOKEN), 10u);
     for (const Primitive& p : first) {
         const auto v = worldVertices(p);
         EXPECT_NEAR(v[1].y - v[0].y, -1.0, 1e-3);  // one unit long, pointing down
     }
     emitter.items[3].alive = false;
-    EXPECT_EQ(countOf(gltest::feedback([&] { emitter.render(); }), GL_LINE_TOKEN), 9u);
+    EXPECT_EQ(countOf(gltest::feedback([&] { renderParticle(emitter, currentLevel ? currentLevel->camera : nullptr); }), GL_LINE_TOKEN), 9u);
     emitter.number = -5;
-    EXPECT_TRUE(gltest::feedback([&] { emitter.draw(); }).empty());
+    EXPECT_TRUE(gltest::feedback([&] { drawParticle(emitter, currentLevel ? currentLevel->camera : nullptr); }).empty());
     EXPECT_EQ(emitter.number, 0.0f);
 }
 
@@ -318,7 +319,7 @@ TEST_F(ObjectDraw, ParticleLinesThroughABufferObjectShowEveryParticle) {
     emitter.number = 10;
     emitter.advance(1.0f);
     emitter.items[3].alive = false;  // drawn all the same from the buffer
-    const auto lines = gltest::feedback([&] { emitter.render(); });
+    const auto lines = gltest::feedback([&] { renderParticle(emitter, currentLevel ? currentLevel->camera : nullptr); });
     EXPECT_EQ(countOf(lines, GL_LINE_TOKEN), 10u);
     EXPECT_TRUE(emitter.bufferMade);
     // The buffer is unbound again, so that later client-side arrays read memory.
@@ -327,7 +328,7 @@ TEST_F(ObjectDraw, ParticleLinesThroughABufferObjectShowEveryParticle) {
     EXPECT_EQ(bound, 0);
     emitter.number = 4;  // fewer particles in the same buffer
     emitter.advance(1.0f);
-    EXPECT_EQ(countOf(gltest::feedback([&] { emitter.render(); }), GL_LINE_TOKEN), 4u);
+    EXPECT_EQ(countOf(gltest::feedback([&] { renderParticle(emitter, currentLevel ? currentLevel->camera : nullptr); }), GL_LINE_TOKEN), 4u);
     hardware.vbo = false;
     glDisable(GL_BLEND);
 }
@@ -349,7 +350,7 @@ TEST_F(ObjectDraw, ParticleSpritesAreQuadsHangingFromThePositionTurnedToTheCamer
     emitter.texture = static_cast<int>(texture);
     const auto quadCorners = [&] {
         std::set<Corner> corners;
-        for (const Primitive& p : gltest::feedback([&] { emitter.render(); })) {
+        for (const Primitive& p : gltest::feedback([&] { renderParticle(emitter, currentLevel ? currentLevel->camera : nullptr); })) {
             EXPECT_EQ(p.token, GL_POLYGON_TOKEN);
             for (const Point3& v : worldVertices(p)) corners.insert(corner(v));
         }
@@ -377,7 +378,7 @@ TEST_F(ObjectDraw, ParticleSpritesWithoutAnImageAreSizedPoints) {
     emitter.scale = Vector3(3, 0, 0);
     emitter.advance(1.0f);
     emitter.items[0].alive = false;  // dead particles still show in this draw
-    const auto primitives = gltest::feedback([&] { emitter.render(); });
+    const auto primitives = gltest::feedback([&] { renderParticle(emitter, currentLevel ? currentLevel->camera : nullptr); });
     EXPECT_EQ(countOf(primitives, GL_POINT_TOKEN), 5u);
     GLfloat size = 0;
     glGetFloatv(GL_POINT_SIZE, &size);
@@ -398,7 +399,7 @@ TEST_F(ObjectDraw, HairBendsWithTheWindTowardItsTip) {
     }
     mesh.vertexCount = 3;
     Hair hair;
-    EXPECT_TRUE(gltest::feedback([&] { hair.draw(); }).empty());  // no mesh yet
+    EXPECT_TRUE(gltest::feedback([&] { drawHair(hair); }).empty());  // no mesh yet
     hair.mesh = &mesh;
     hair.number = 1;
     hair.curl = 0;
@@ -409,7 +410,7 @@ TEST_F(ObjectDraw, HairBendsWithTheWindTowardItsTip) {
     hair.windPower = Vector3(0.9f, 0, 0);
     randomState.seed(2);
     hair.build();
-    const auto lines = gltest::feedback([&] { hair.render(); });
+    const auto lines = gltest::feedback([&] { renderHair(hair); });
     ASSERT_EQ(lines.size(), 3u);
     const Vector3 root = hair.strands[0].points[0];
     for (size_t i = 0; i < 3; ++i) {

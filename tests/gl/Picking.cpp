@@ -78,7 +78,7 @@ protected:
         mesh->addPolygon({v[0], v[2], v[3]});
         mesh->pos.z = -distance;
         mesh->scriptFunction = handler;
-        mesh->update();
+        mesh->update(level());
         return mesh;
     }
 

@@ -11,6 +11,8 @@
 #include "FreshLevel.h"
 #include "GlTestWindow.h"
 #include "ShippedShaders.h"
+#include "render/passes/CameraView.h"
+#include "render/passes/LevelDraw.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
@@ -167,11 +169,12 @@ TEST_F(Reflection, MirrorFloorShowsWhatLiesAboveItOnly) {
 
     const auto frame = [&](const char* reflect) {
         s.reflect = reflect;
+        applyLevelEnvironment(level());
         level().update();
         gltest::clear();
-        camera.applyProjection();
+        applyCameraProjection(level(), camera);
         glLoadIdentity();
-        camera.applyView();
+        applyCameraView(camera);
         if (s.reflect == "best") renderReflectionTextures(state);
         drawScene();
         if (s.reflect == "best") renderReflectiveObjects(state);

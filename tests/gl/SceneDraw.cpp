@@ -27,6 +27,8 @@
 #include "render/device/Hardware.h"
 #include "render/images/Bmp.h"
 #include "render/images/Textures.h"
+#include "render/passes/CameraView.h"
+#include "render/passes/LevelDraw.h"
 #include "render/passes/MaterialState.h"
 #include "render/passes/MeshDraw.h"
 #include "render/passes/SceneDraw.h"
@@ -125,6 +127,7 @@ protected:
         // Opaque first, as a script would make it: an alpha below 1 then moves it to the
         // transparent list on the next update.
         material.diffuse = Vector4(1, 1, 1, 1);
+        applyLevelEnvironment(level());
         level().update();
         material.diffuse = colour;
         return mesh;
@@ -132,12 +135,13 @@ protected:
 
     // One frame as the frame render draws it: the camera, the scene, the transparent pass.
     Rgb frame() {
+        applyLevelEnvironment(level());
         level().update();
         gltest::clear();
         Camera& camera = *currentLevel->camera;
-        camera.applyProjection();
+        applyCameraProjection(level(), camera);
         glLoadIdentity();
-        camera.applyView();
+        applyCameraView(camera);
         drawScene();
         if (currentLevel->water) {
             drawTransparent(currentLevel->water->pos.y, 1, false);
@@ -299,6 +303,7 @@ TEST_F(SceneDrawTest, WaterSplitsTheTransparentPassByHeight) {
     frame();
     above->pos.y = 0.0f;
     below->pos.y = -0.001f;
+    applyLevelEnvironment(level());
     level().update();
     drawTransparent(0.0f, 0, false);
     EXPECT_EQ(transparentMeshes, std::vector<PolyMesh*>{below});
@@ -307,6 +312,7 @@ TEST_F(SceneDrawTest, WaterSplitsTheTransparentPassByHeight) {
     // Entirely behind the camera: skipped above the water, drawn below it.
     above->pos.z = 5.0f;
     below->pos.z = 6.0f;
+    applyLevelEnvironment(level());
     level().update();
     drawTransparent(0.0f, 1, false);
     EXPECT_TRUE(transparentMeshes.empty());

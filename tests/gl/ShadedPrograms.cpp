@@ -16,6 +16,8 @@
 #include "render/device/BuiltinShaders.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/ShaderManager.h"
+#include "render/passes/CameraView.h"
+#include "render/passes/LevelDraw.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -110,12 +112,13 @@ protected:
     }
 
     Picture frame() {
+        applyLevelEnvironment(level());
         level().update();
         gltest::clear();
         Camera& camera = *level().camera;
-        camera.applyProjection();
+        applyCameraProjection(level(), camera);
         glLoadIdentity();
-        camera.applyView();
+        applyCameraView(camera);
         drawScene();
         return capture();
     }

@@ -7,6 +7,7 @@
 
 #include "GlTestWindow.h"
 #include "core/EngineSettings.h"
+#include "render/objects/ObjectDraw.h"
 #include "render/passes/CameraView.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -51,7 +52,7 @@ TEST(SkeletonGlyphs, ChainRootMarksTheJoints) {
     worldProjection();
     for (float turn : {0.0f, 90.0f}) {
         first.rot.z = turn;
-        const auto lines = gltest::feedback([&] { root.draw(); });
+        const auto lines = gltest::feedback([&] { drawChainRoot(root); });
         ASSERT_EQ(lines.size(), 9u) << turn;  // the root's cross and one per joint
         const std::vector<Vector3> centres = crossCentres(lines);
         const Vector3 expected[] = {turn == 0 ? Vector3(0, 0, 0) : Vector3(0, 0, 0),
@@ -63,7 +64,7 @@ TEST(SkeletonGlyphs, ChainRootMarksTheJoints) {
         }
     }
     root.visible = false;
-    EXPECT_TRUE(gltest::feedback([&] { root.draw(); }).empty());
+    EXPECT_TRUE(gltest::feedback([&] { drawChainRoot(root); }).empty());
 }
 
 TEST(SkeletonGlyphs, BoneOctahedronAndHiddenGlyphs) {
@@ -71,7 +72,7 @@ TEST(SkeletonGlyphs, BoneOctahedronAndHiddenGlyphs) {
     worldProjection();
     Bone bone;
     bone.length = 8;
-    const auto lines = gltest::feedback([&] { bone.draw(); });
+    const auto lines = gltest::feedback([&] { drawBone(bone); });
     ASSERT_EQ(lines.size(), 14u);
     // The first ring segment a-b: both ends at x = L / 8, the ring's half-width 0.25.
     EXPECT_NEAR(toWorld(lines[0].vertices[0]).x, 1.0f, 1e-3f);
@@ -81,22 +82,22 @@ TEST(SkeletonGlyphs, BoneOctahedronAndHiddenGlyphs) {
     Null null;
     null.pos = Vector3(2, 3, 0);
     null.scale = Vector3(2, 2, 2);
-    const auto cross = gltest::feedback([&] { null.draw(); });
+    const auto cross = gltest::feedback([&] { drawNull(null); });
     ASSERT_EQ(cross.size(), 3u);
     EXPECT_NEAR(toWorld(cross[0].vertices[0]).y, 5.0f, 1e-3f);
     EXPECT_NEAR(toWorld(cross[0].vertices[1]).y, 1.0f, 1e-3f);
-    EXPECT_EQ(gltest::feedback([&] { null.drawNode(); }).size(), 3u);
+    EXPECT_EQ(gltest::feedback([&] { drawNullNode(null); }).size(), 3u);
 
     Effector effector;
-    EXPECT_EQ(gltest::feedback([&] { effector.draw(); }).size(), 3u);
+    EXPECT_EQ(gltest::feedback([&] { drawEffector(effector); }).size(), 3u);
     null.visible = false;
     bone.visible = false;
     effector.visible = false;
     EXPECT_TRUE(gltest::feedback([&] {
-                    null.draw();
-                    null.drawNode();
-                    bone.draw();
-                    effector.draw();
+                    drawNull(null);
+                    drawNullNode(null);
+                    drawBone(bone);
+                    drawEffector(effector);
                 }).empty());
 }
 
@@ -117,7 +118,7 @@ TEST(CameraProjection, ViewportAndMatrices) {
     };
     settings.widescreenOn = true;
     settings.widescreenRatio = 2.0f;
-    camera.applyProjection();
+    applyCameraProjection(level, camera);
     EXPECT_EQ(viewport(), (std::vector<int>{0, 16, 64, 32}));
     const Float4 rect = letterboxViewportRect();
     EXPECT_EQ(rect, (Float4{{0, 64, 16, 48}}));
@@ -125,7 +126,7 @@ TEST(CameraProjection, ViewportAndMatrices) {
     settings.widescreenOn = false;
     level.viewportPos = Vector2(0.25f, -0.5f);
     level.viewportScale = Vector2(0.5f, 0.5f);
-    camera.applyProjection();
+    applyCameraProjection(level, camera);
     EXPECT_EQ(viewport(), (std::vector<int>{16, 32, 32, 32}));
     setLetterboxViewport();
     EXPECT_EQ(viewport(), (std::vector<int>{0, 0, 64, 64}));
@@ -134,7 +135,7 @@ TEST(CameraProjection, ViewportAndMatrices) {
     camera.orthographic = true;
     camera.fov = 100;
     settings.widescreenRatio = 16.0f / 9.0f;
-    camera.applyProjection();
+    applyCameraProjection(level, camera);
     GLfloat m[16];
     glGetFloatv(GL_PROJECTION_MATRIX, m);
     EXPECT_NEAR(m[0], 2.0f / 100.0f, 1e-6f);
@@ -149,6 +150,7 @@ TEST(CameraProjection, ViewportAndMatrices) {
     camera.freeze = true;
     camera.fly = true;
     camera.update();
+    loadCameraView(camera);
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
     // A point one unit along -x of the camera lies straight ahead (-z in eye space).
     const float px = 0, py = 2, pz = 3;

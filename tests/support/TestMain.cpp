@@ -7,9 +7,10 @@
 #include <random>
 #include <string>
 
-#include "render/images/InstallImageWork.h"
 #include "kinds/KindsWork.h"
 #include "levelfile/LevelFileWork.h"
+#include "render/images/InstallImageWork.h"
+#include "render/objects/ObjectDraw.h"
 
 namespace fs = std::filesystem;
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     installImageWork();
     installKindsWork();
     installLevelFileWork();
+    installRenderWork();
 
     std::random_device rd;
     fs::path scratch = fs::temp_directory_path() /

@@ -233,11 +233,11 @@ TEST(Collision, FollowsTheMeshAfterItsTransformOrVerticesChange) {
         CollisionScene scene;
         PolyMesh* floor = scene.addFloor(1);
         floor->inCollideList = true;  // on the list already: the update leaves the physics alone
-        floor->update();
+        floor->update(scene.level);
         expectNear(scene.trace({0, 10, 0}, fall), 0, 2.05f, 0, 1e-3f);
         c.apply(scene, *floor);
-        floor->update();
-        for (PolyMesh* mesh : scene.level.collideMeshes) mesh->update();
+        floor->update(scene.level);
+        for (PolyMesh* mesh : scene.level.collideMeshes) mesh->update(scene.level);
         const Vector3 end = scene.trace(c.from, c.motion);
         EXPECT_NEAR(end.x, c.end.x, 1e-3f) << c.change;
         EXPECT_NEAR(end.y, c.end.y, 1e-3f) << c.change;

@@ -144,7 +144,8 @@ TEST_F(HairTest, MeshTransformPlacesTheStrands) {
     // Moved and updated, the mesh regrows at its new place on the next build.
     mesh.pos = Vector3(0, 5, 0);
     mesh.rot = Vector3();
-    mesh.update();
+    Level level;
+    mesh.update(level);
     hair.build();
     ASSERT_FALSE(hair.strands.empty());
     EXPECT_FLOAT_EQ(hair.strands[0].points[0].y, 7.0f);

@@ -162,8 +162,8 @@ TEST_F(MaterialTest, DeleteRenumbersAndRefusesMaterialsInUse) {
     ASSERT_TRUE(run("material.add('default') material.add('wood') material.add('stone') material.add('oak')"));
     PolyMesh* mesh = assignedMesh("rock", "stone");
     PolyMesh* tree = assignedMesh("tree", "oak");
-    mesh->update();
-    tree->update();
+    mesh->update(level());
+    tree->update(level());
     Material* stone = level().materialMap.get("stone");
 
     ASSERT_TRUE(run("material.delete('wood')"));
@@ -174,7 +174,7 @@ TEST_F(MaterialTest, DeleteRenumbersAndRefusesMaterialsInUse) {
     EXPECT_EQ(level().materials[1], stone);
     EXPECT_EQ(level().materialIndexMap.get("oak"), 2);
     // The renumbered mesh is no change for the next update and keeps its users entry.
-    mesh->update();
+    mesh->update(level());
     EXPECT_FALSE(mesh->changed);
     EXPECT_EQ(stone->users, std::vector<PolyMesh*>{mesh});
 

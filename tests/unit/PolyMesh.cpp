@@ -116,7 +116,7 @@ TEST_F(MeshTest, TextureCoordinatesWithoutAreaGiveAFiniteFrame) {
 TEST_F(MeshTest, SetVertexChecksItsIndexAndLeavesBoundsAndCacheAlone) {
     PolyMesh& mesh = addMesh();
     addTriangle(mesh, at(0, 0, 0), at(1, 0, 0), at(0, 1, 0));
-    mesh.update();
+    mesh.update(level);
     mesh.transformedVertex(0);
     mesh.compiled = true;
     EXPECT_FALSE(mesh.setVertex(-1, Vector3(9, 9, 9)));
@@ -125,11 +125,11 @@ TEST_F(MeshTest, SetVertexChecksItsIndexAndLeavesBoundsAndCacheAlone) {
     EXPECT_TRUE(mesh.setVertex(1, Vector3(4, 0, 0)));
     EXPECT_FALSE(mesh.compiled);
     EXPECT_VEC3(mesh.transformedVertex(1).pos, 1, 0, 0);
-    mesh.update();
+    mesh.update(level);
     EXPECT_FLOAT_EQ(mesh.localBounds.maxX, 1.0f);
     // The cache follows at the next change of the transform.
     mesh.pos = Vector3(0, 0, 1);
-    mesh.update();
+    mesh.update(level);
     EXPECT_VEC3(mesh.transformedVertex(1).pos, 4, 0, 1);
 }
 
@@ -149,19 +149,19 @@ TEST(Vertex, TransformScalesRotatesXYZThenTranslates) {
 
 TEST_F(MeshTest, BoundsAndWorldBox) {
     PolyMesh& empty = addMesh();
-    empty.update();
+    empty.update(level);
     EXPECT_FLOAT_EQ(empty.worldBounds.minX, 1000000.0f);
     EXPECT_FLOAT_EQ(empty.localBounds.maxZ, -1000000.0f);
 
     PolyMesh& mesh = addMesh();
     addTriangle(mesh, at(0, 0, 0, 0.25f, 0), at(2, 0, 0, 1, 0), at(0, 1, 3, 0, 0.5f));
-    mesh.update();
+    mesh.update(level);
     EXPECT_EQ(mesh.localBounds, (BoundingBox{0, 2, 0, 1, 0, 3}));
     EXPECT_EQ(mesh.worldBounds, mesh.localBounds);
     EXPECT_EQ(mesh.texRanges[0], (Float4{{0, 1, 0, 0.5f}}));
     mesh.pos = Vector3(5, 0, 0);
     mesh.rot = Vector3(0, 0, 90);
-    mesh.update();
+    mesh.update(level);
     EXPECT_NEAR(mesh.worldBounds.minX, 4, 1e-5);
     EXPECT_NEAR(mesh.worldBounds.maxX, 5, 1e-5);
     EXPECT_NEAR(mesh.worldBounds.minY, 0, 1e-5);
@@ -172,44 +172,44 @@ TEST_F(MeshTest, BoundsAndWorldBox) {
 TEST_F(MeshTest, ChangedOnlyWhenSomethingChanged) {
     PolyMesh& mesh = addMesh();
     addTriangle(mesh, at(0, 0, 0), at(1, 0, 0), at(0, 1, 0));
-    mesh.update();
+    mesh.update(level);
     EXPECT_TRUE(mesh.changed);
     EXPECT_EQ(material->users, (std::vector<PolyMesh*>{&mesh}));
-    mesh.update();
+    mesh.update(level);
     EXPECT_FALSE(mesh.changed);
     addTriangle(mesh, at(0, 0, 0), at(1, 0, 0), at(0, 1, 0));
-    mesh.update();
+    mesh.update(level);
     EXPECT_TRUE(mesh.changed);
     material->changed = true;
-    mesh.update();
+    mesh.update(level);
     EXPECT_TRUE(mesh.changed);
 }
 
 TEST_F(MeshTest, MaterialTextureTransformsReachTheCoordinates) {
     PolyMesh& mesh = addMesh();
     addTriangle(mesh, at(0, 0, 0, -0.5f, 0.25f), at(1, 0, 0, -0.5f, 0.25f), at(0, 1, 0, -0.5f, 0.25f));
-    mesh.update();
+    mesh.update(level);
     material->uv[0].scale = Vector2(2, 2);
-    mesh.update();
+    mesh.update(level);
     EXPECT_TRUE(mesh.changed);
     for (const Vertex& v : mesh.vertices) EXPECT_EQ(v.texCoords[1], Vector2(1.0f, 0.5f));
 
     // Offset first, then scale, in one frame.
     material->uv[0].pos = Vector2(0.5f, 0);
     material->uv[0].scale = Vector2(4, 2);
-    mesh.update();
+    mesh.update(level);
     EXPECT_EQ(mesh.vertices[0].texCoords[1], Vector2(3.0f, 0.5f));
 
     // A zero scale is replaced in the material itself.
     material->uv[0].scale = Vector2(0, 0);
-    mesh.update();
+    mesh.update(level);
     EXPECT_EQ(material->uv[0].scale, Vector2(1.0e-7f, 1.0e-7f));
     EXPECT_EQ(mesh.texSources[0].appliedScale, Vector2(1.0e-7f, 1.0e-7f));
 
     // The lightmap transform acts on pair 0, uv6 on pair 7.
     material->uvLightmap.pos = Vector2(0, 1);
     material->uv[6].pos = Vector2(2, 0);
-    mesh.update();
+    mesh.update(level);
     EXPECT_EQ(mesh.vertices[2].texCoords[0], Vector2(0, 1));
     EXPECT_EQ(mesh.vertices[2].texCoords[7], Vector2(2, 0));
 }
@@ -219,7 +219,7 @@ TEST_F(MeshTest, FirstBoundsSeeTheCoordinatesAfterTheirTransforms) {
     addTriangle(mesh, at(0, 0, 0, 0, 0), at(1, 0, 0, 1, 0), at(0, 1, 0, 0, 0.5f));
     material->uv[0].pos = Vector2(1, 0);
     material->uv[0].scale = Vector2(2, 2);
-    mesh.update();
+    mesh.update(level);
     EXPECT_EQ(mesh.texRanges[0], (Float4{{2, 4, 0, 1}}));
     EXPECT_EQ(mesh.localBounds, (BoundingBox{0, 1, 0, 1, 0, 0}));
 }
@@ -227,40 +227,40 @@ TEST_F(MeshTest, FirstBoundsSeeTheCoordinatesAfterTheirTransforms) {
 TEST_F(MeshTest, InsideTheBoxOnlyStrictlyAndOnlyWithItsFlag) {
     PolyMesh& mesh = addMesh();
     addTriangle(mesh, at(0, 0, 0), at(2, 0, 2), at(0, 2, 0));
-    mesh.update();
+    mesh.update(level);
     level.camera->pos = Vector3d(1, 1, 1);
-    mesh.update();
+    mesh.update(level);
     EXPECT_FALSE(mesh.insidebb);
     mesh.flags |= PolyMesh::flagInsideBB;
-    mesh.update();
+    mesh.update(level);
     EXPECT_TRUE(mesh.insidebb);
     level.camera->pos = Vector3d(0, 1, 1);  // on a face
-    mesh.update();
+    mesh.update(level);
     EXPECT_FALSE(mesh.insidebb);
 }
 
 TEST_F(MeshTest, CollideAndDynamicListsShareOneBody) {
     PolyMesh& mesh = addMesh();
     mesh.dynamic = true;
-    mesh.update();
+    mesh.update(level);
     EXPECT_TRUE(mesh.hasBody);
     EXPECT_EQ(mesh.flags & PolyMesh::flagDynamic, PolyMesh::flagDynamic);
     EXPECT_EQ(level.dynamicMeshes, (std::vector<PolyMesh*>{&mesh}));
 
     mesh.hasBody = false;  // shows whether a second body is made
     mesh.collide = true;
-    mesh.update();
+    mesh.update(level);
     EXPECT_FALSE(mesh.hasBody);
     EXPECT_EQ(level.collideMeshes, (std::vector<PolyMesh*>{&mesh}));
     mesh.collide = false;
-    mesh.update();
+    mesh.update(level);
     EXPECT_TRUE(level.collideMeshes.empty());
     EXPECT_EQ(level.dynamicMeshes.size(), 1u);
     EXPECT_FALSE(mesh.physicsDetached);
     EXPECT_EQ(mesh.flags & PolyMesh::flagCollide, 0);
 
     mesh.dynamic = false;
-    mesh.update();
+    mesh.update(level);
     EXPECT_TRUE(level.dynamicMeshes.empty());
     EXPECT_TRUE(mesh.physicsDetached);
 
@@ -268,10 +268,10 @@ TEST_F(MeshTest, CollideAndDynamicListsShareOneBody) {
     PolyMesh& listed = addMesh();
     level.collideMeshes.push_back(&listed);
     listed.collide = true;
-    listed.update();
+    listed.update(level);
     EXPECT_EQ(level.collideMeshes, (std::vector<PolyMesh*>{&listed}));
     listed.visible = false;
-    listed.update();
+    listed.update(level);
     EXPECT_EQ(listed.flags & PolyMesh::flagVisible, 0);
 }
 
@@ -280,7 +280,7 @@ TEST_F(MeshTest, MaterialIndexOutsideTheListIsNeverFollowed) {
     addTriangle(mesh, at(0, 0, 0), at(1, 0, 0), at(0, 1, 0));
     for (int index : {-1, 1, 99}) {
         mesh.materialIndex = index;
-        mesh.update();
+        mesh.update(level);
         EXPECT_TRUE(material->users.empty());
     }
 }
@@ -304,7 +304,7 @@ void skinMesh(PolyMesh& mesh, int envelopeCount, const std::vector<std::vector<i
 TEST_F(MeshTest, SkinBatches) {
     PolyMesh& shared = addMesh();
     skinMesh(shared, 17, {{1, 2}, {2, 3}});
-    shared.update();
+    shared.update(level);
     ASSERT_EQ(shared.batchCount, 1);
     EXPECT_EQ(shared.batchEnvelopes[0], (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(shared.batchVertices[0], (std::vector<int>{0, 1, 2, 3, 4, 5}));
@@ -312,7 +312,7 @@ TEST_F(MeshTest, SkinBatches) {
 
     PolyMesh& few = addMesh();
     skinMesh(few, 16, {{1, 2}});
-    few.update();
+    few.update(level);
     EXPECT_EQ(few.batchCount, 0);
 
     // A triangle needing 17 envelopes has a batch of its own; a triangle whose envelopes
@@ -321,7 +321,7 @@ TEST_F(MeshTest, SkinBatches) {
     for (int e = 16; e >= 0; --e) all.push_back(e);
     PolyMesh& wide = addMesh();
     skinMesh(wide, 17, {{0}, {1}, all, {5, 6}});
-    wide.update();
+    wide.update(level);
     ASSERT_EQ(wide.batchCount, 2);
     EXPECT_EQ(wide.batchVertices[0], (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(wide.batchEnvelopes[0], (std::vector<int>{0, 1}));
@@ -333,7 +333,7 @@ TEST_F(MeshTest, SkinBatches) {
     PolyMesh& bare = addMesh();
     bare.envelopes.resize(20);
     addTriangle(bare, at(0, 0, 0), at(1, 0, 0), at(0, 1, 0));
-    bare.update();
+    bare.update(level);
     ASSERT_EQ(bare.batchCount, 1);
     EXPECT_TRUE(bare.batchEnvelopes[0].empty());
 }

@@ -105,7 +105,7 @@ TEST_F(PolyMeshTableTest, MaterialMovesTheMeshBetweenUsers) {
     EXPECT_EQ(a->userCount, 0);
     EXPECT_TRUE(a->users.empty());
     EXPECT_EQ(b->users, std::vector<PolyMesh*>{mesh});
-    mesh->update();
+    mesh->update(level());
     EXPECT_EQ(b->users, std::vector<PolyMesh*>{mesh});
     EXPECT_TRUE(a->users.empty());
     mesh->materialIndex = -1;

@@ -7,6 +7,7 @@
 #include "SceneFixture.h"
 #include "kinds/LevelAdd.h"
 #include "scene/PolyMesh.h"
+#include "render/passes/SceneGraphDraw.h"
 #include "scene/SceneGraph.h"
 #include "scene/objects/Light.h"
 #include "scene/objects/Null.h"
@@ -158,7 +159,7 @@ TEST_F(SceneGraphTest, VisitOrderMarksAndCopies) {
     Level* previous = currentLevel;
     currentLevel = &scene;
     std::vector<std::string> calls;
-    SceneNode::visitChildren(true, root(), [&](int kind, void* object) {
+    visitSceneChildren(scene, true, root(), [&](int kind, void* object) {
         if (kind == ObjectKind::PolyMesh) {
             auto* m = static_cast<PolyMesh*>(object);
             calls.push_back(m->name + std::to_string(m->currentBatch));

@@ -6,6 +6,8 @@
 #include "render/device/ShaderManager.h"
 #include "render/effects/EnvelopeMatrix.h"
 #include "render/images/Textures.h"
+#include "render/passes/CameraView.h"
+#include "render/passes/LevelDraw.h"
 #include "render/passes/MeshDraw.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
@@ -136,7 +138,7 @@ void endMirror(Level& level, uint32_t texture, bool widescreen) {
     glPopMatrix();
     glBindTexture(GL_TEXTURE_2D, texture);
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, mirrorSize, mirrorSize, 0);
-    level.fog.apply();
+    applyFog(level.fog);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glFrontFace(GL_CCW);
     glDisable(GL_CLIP_PLANE0);
@@ -144,8 +146,8 @@ void endMirror(Level& level, uint32_t texture, bool widescreen) {
     glClipPlane(GL_CLIP_PLANE0, none);
     engineSettings->widescreenOn = widescreen;
     if (level.camera) {
-        level.camera->applyProjection();
-        level.camera->applyView();
+        applyCameraProjection(level, *level.camera);
+        applyCameraView(*level.camera);
     }
 }
 
@@ -177,8 +179,8 @@ void mirrorTextureMatrix(const PolyMesh& mesh, const Level& level) {
     glTranslatef(0.5f, 0.5f, 0.0f);
     glScalef(0.5f, 0.5f, 1.0f);
     if (level.camera) {
-        level.camera->multProjection();
-        level.camera->applyView();
+        multCameraProjection(*level.camera);
+        applyCameraView(*level.camera);
     }
     applyMeshTransform(mesh);
     glMatrixMode(GL_MODELVIEW);
@@ -238,7 +240,7 @@ void renderReflectiveObjects(ReflectionState& state) {
         surface::unit(0);
         setupReflectionTexGen();
         surface::mirrorTextureMatrix(mesh, *level);
-        mesh.update();
+        mesh.update(*level);
 
         texture2dOn(0, surface::levelTexture(*level, material ? material->textures[Material::Diffuse] : -1));
         texture2dOn(1, state.textures[i]);
@@ -269,7 +271,7 @@ void renderReflectiveObjectsFixed() {
         shaderManager.unbindAll();
         glEnable(GL_NORMALIZE);
         surface::beginSurface(mesh);
-        mesh.update();
+        mesh.update(*level);
         texture2dOn(0, surface::levelTexture(*level, material ? material->textures[Material::Diffuse] : -1));
         texture2dOn(1, surface::levelLightmap(*level, mesh.lightmapIndex));
         litSurface(material);

@@ -225,7 +225,7 @@ void renderWater(WaterState& state) {
 
     if (!state.animationPending && material) scrollShaded(state, water, *material);
     state.animationPending = false;
-    water.update();
+    water.update(*level);
 
     surface::unit(0);
     glEnable(GL_TEXTURE_2D);
@@ -268,7 +268,7 @@ void renderWaterFixed(WaterState& state) {
         shaderManager.unbindAll();
         if (!state.fixedAnimationPending && material) scrollFixed(state, water, *material);
         state.fixedAnimationPending = false;
-        water.update();
+        water.update(*level);
 
         for (int u = 1; u <= 2; ++u) {
             surface::unit(u);

@@ -1,10 +1,12 @@
+#include "render/objects/ObjectDraw.h"
+
 #include "scene/objects/Bone.h"
 
 #include <GL/gl.h>
 
-void Bone::draw() const {
-    if (!visible) return;
-    const float L = length;
+void drawBone(const Bone& bone) {
+    if (!bone.visible) return;
+    const float L = bone.length;
     const float d = L / 8.0f;
     // The ring's half-width stays 0.25 whatever the length.
     const float a[3] = {d, 0.25f, 0.0f}, b[3] = {d, 0.0f, 0.25f};

@@ -1,3 +1,5 @@
+#include "render/objects/ObjectDraw.h"
+
 #include "scene/objects/Box.h"
 
 #include <GL/gl.h>
@@ -18,12 +20,12 @@ constexpr float kFaces[6][4][3] = {
 
 }  // namespace
 
-void Box::draw() const {
-    if (!visible) return;
-    drawstate::flat(1.0f, color);
+void drawBox(const Box& box) {
+    if (!box.visible) return;
+    drawstate::flat(1.0f, box.color);
     glPushMatrix();
-    glTranslatef(pos.x, pos.y, pos.z);
-    glScalef(scale.x, scale.y, scale.z);
+    glTranslatef(box.pos.x, box.pos.y, box.pos.z);
+    glScalef(box.scale.x, box.scale.y, box.scale.z);
     glBegin(GL_QUADS);
     for (const auto& face : kFaces)
         for (const auto& corner : face) glVertex3fv(corner);

@@ -1,3 +1,5 @@
+#include "render/objects/ObjectDraw.h"
+
 #include "scene/objects/Circle.h"
 
 #include <GL/gl.h>
@@ -5,12 +7,13 @@
 #include "core/MathFunctions.h"
 #include "render/objects/DrawState.h"
 
-void Circle::draw() const {
-    if (!visible) return;
-    drawstate::flat(thickness, color);
-    const Vector4 r = drawstate::windowRect(pos.x, pos.y, scale.x, scale.y, percent);
+void drawCircle(const Circle& circle) {
+    if (!circle.visible) return;
+    drawstate::flat(circle.thickness, circle.color);
+    const Vector4 r =
+        drawstate::windowRect(circle.pos.x, circle.pos.y, circle.scale.x, circle.scale.y, circle.percent);
     glPushMatrix();
-    glTranslatef(r.x, r.y, pos.z);
+    glTranslatef(r.x, r.y, circle.pos.z);
     glScalef(r.z, r.w, 1.0f);
     constexpr int kSegments = 20;
     const float step = 2.0f * PI / kSegments;

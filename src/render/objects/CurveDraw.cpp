@@ -1,3 +1,5 @@
+#include "render/objects/ObjectDraw.h"
+
 #include "scene/objects/Curve.h"
 
 #include <GL/gl.h>
@@ -17,25 +19,25 @@ void polyline(const std::vector<Vector3>& points) {
 
 }  // namespace
 
-void Curve::draw() const {
-    if (type != 1) return;
-    drawstate::pushObjectTransform(pos, rot, scale);
+void drawCurve(const Curve& curve) {
+    if (curve.type != 1) return;
+    drawstate::pushObjectTransform(curve.pos, curve.rot, curve.scale);
     glColor4f(0.0f, 0.4f, 0.0f, 1.0f);
     glBegin(GL_LINES);
-    polyline(points);
-    if (closed && !points.empty()) {
-        vertex(points.back());
-        vertex(points.front());
+    polyline(curve.points);
+    if (curve.closed && !curve.points.empty()) {
+        vertex(curve.points.back());
+        vertex(curve.points.front());
     }
     glEnd();
     glPopMatrix();
 }
 
-void Curve::drawNode() const {
-    if (type != 1) return;
+void drawCurveNode(const Curve& curve) {
+    if (curve.type != 1) return;
     glColor4f(0.0f, 0.0f, 0.4f, 1.0f);
     glBegin(GL_LINES);
-    polyline(points);
+    polyline(curve.points);
     glEnd();
     glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
     glBegin(GL_LINES);

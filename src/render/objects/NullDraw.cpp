@@ -1,3 +1,5 @@
+#include "render/objects/ObjectDraw.h"
+
 #include "scene/objects/Null.h"
 
 #include <GL/gl.h>
@@ -5,14 +7,14 @@
 #include "render/objects/DrawState.h"
 #include "render/objects/Glyphs.h"
 
-void Null::draw() const {
-    if (!visible) return;
+void drawNull(const Null& null) {
+    if (!null.visible) return;
     glMatrixMode(GL_MODELVIEW);
-    drawstate::pushObjectTransform(pos, rot, scale);
+    drawstate::pushObjectTransform(null.pos, null.rot, null.scale);
     drawAxisCross();
     glPopMatrix();
 }
 
-void Null::drawNode() const {
-    if (visible) drawAxisCross();
+void drawNullNode(const Null& null) {
+    if (null.visible) drawAxisCross();
 }

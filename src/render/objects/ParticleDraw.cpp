@@ -1,3 +1,5 @@
+#include "render/objects/ObjectDraw.h"
+
 #include "scene/objects/Particle.h"
 
 #include <vector>
@@ -10,13 +12,7 @@
 #include "render/images/Textures.h"
 #include "render/objects/DrawState.h"
 #include "scene/Camera.h"
-#include "scene/Level.h"
-
-Particle::~Particle() {
-    if (bufferMade && glDeleteBuffersARB) glDeleteBuffersARB(1, &buffer);
-    // The sprite's texture is the emitter's own: every load made a new one.
-    if (texture != -1) deleteLoadedTexture(texture);
-}
+#include "scene/RecordGl.h"
 
 namespace {
 
@@ -31,8 +27,22 @@ std::vector<float>& streakScratch() {
 
 }  // namespace
 
-void Particle::render() {
-    const int n = active();
+void releaseParticleGl(Particle& emitter) {
+    if (emitter.bufferMade && glDeleteBuffersARB) glDeleteBuffersARB(1, &emitter.buffer);
+    emitter.bufferMade = false;
+    emitter.buffer = 0;
+    // The sprite's texture is the emitter's own: every load made a new one.
+    if (emitter.texture != -1) deleteLoadedTexture(emitter.texture);
+    emitter.texture = -1;
+}
+
+void installRenderWork() { recordGl().releaseParticle = releaseParticleGl; }
+
+void renderParticle(Particle& emitter, const Camera* camera) {
+    using Item = Particle::Item;
+    const std::vector<Item>& items = emitter.items;
+    const std::string& type = emitter.type;
+    const int n = emitter.active();
     glDisable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);
     drawstate::texturingOff(0, 8, false);
@@ -44,10 +54,10 @@ void Particle::render() {
     glDisable(GL_TEXTURE_CUBE_MAP_ARB);
     glDisable(GL_BLEND);
     shaderManager.unbindAll();
-    setColor(color);
+    setColor(emitter.color);
 
     if (type == "lines") {
-        glLineWidth(thickness);
+        glLineWidth(emitter.thickness);
         if (hardware.vbo && glGenBuffersARB) {
             if (n == 0) return;
             std::vector<float>& ends = streakScratch();
@@ -62,11 +72,11 @@ void Particle::render() {
                 out[4] = p.pos.y + p.size.y;
                 out[5] = p.pos.z + p.size.z;
             }
-            if (!bufferMade) {
-                glGenBuffersARB(1, &buffer);
-                bufferMade = true;
+            if (!emitter.bufferMade) {
+                glGenBuffersARB(1, &emitter.buffer);
+                emitter.bufferMade = true;
             }
-            glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+            glBindBufferARB(GL_ARRAY_BUFFER_ARB, emitter.buffer);
             glBufferDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(ends.size() * sizeof(float)),
                             ends.data(), GL_STREAM_DRAW_ARB);
             glEnableClientState(GL_VERTEX_ARRAY);
@@ -88,15 +98,15 @@ void Particle::render() {
         return;
     }
 
-    if (type == "sprite" && texture != -1) {
+    if (type == "sprite" && emitter.texture != -1) {
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(emitter.texture));
         glEnable(GL_BLEND);
         float c1 = 1.0f, c2 = 0.0f;
-        if (!orient.empty() && orient != "none") {
-            const double cameraTurn = currentLevel && currentLevel->camera ? currentLevel->camera->rot.y : 0.0;
+        if (!emitter.orient.empty() && emitter.orient != "none") {
+            const double cameraTurn = camera ? camera->rot.y : 0.0;
             const float a = static_cast<float>(180.0 - cameraTurn);
             c1 = cosDeg(a);
             c2 = sinDeg(a);
@@ -137,7 +147,7 @@ void Particle::render() {
     }
 }
 
-void Particle::draw() {
-    advance(profiler.timeFactor);
-    render();
+void drawParticle(Particle& emitter, const Camera* camera) {
+    emitter.advance(profiler.timeFactor);
+    renderParticle(emitter, camera);
 }

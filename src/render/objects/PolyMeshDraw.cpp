@@ -1,4 +1,6 @@
 // The debug draws of one polymesh; the record's state is only read here.
+#include "render/objects/ObjectDraw.h"
+
 #include <GL/gl.h>
 
 #include "core/EngineSettings.h"
@@ -16,10 +18,10 @@ void line(const Vector3& from, const Vector3& direction) {
 
 }  // namespace
 
-void PolyMesh::drawNormals() const {
-    if (engineSettings && !engineSettings->normalsSolo.empty() && engineSettings->normalsSolo != name) return;
-    drawstate::pushObjectTransform(pos, rot, scale);
-    for (const Vertex& v : vertices) {
+void drawPolyMeshNormals(const PolyMesh& mesh) {
+    if (engineSettings && !engineSettings->normalsSolo.empty() && engineSettings->normalsSolo != mesh.name) return;
+    drawstate::pushObjectTransform(mesh.pos, mesh.rot, mesh.scale);
+    for (const Vertex& v : mesh.vertices) {
         glColor4f(0.0f, 0.0f, 1.0f, 1.0f);
         line(v.pos, v.normal);
         glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
@@ -30,8 +32,8 @@ void PolyMesh::drawNormals() const {
     glPopMatrix();
 }
 
-void PolyMesh::drawBounds() const {
-    const BoundingBox& b = worldBounds;
+void drawPolyMeshBounds(const PolyMesh& mesh) {
+    const BoundingBox& b = mesh.worldBounds;
     const float xs[2] = {b.minX, b.maxX};
     const float ys[2] = {b.minY, b.maxY};
     const float zs[2] = {b.minZ, b.maxZ};

@@ -1,3 +1,5 @@
+#include "render/objects/ObjectDraw.h"
+
 #include "scene/objects/Sphere.h"
 
 #include <GL/gl.h>
@@ -28,16 +30,16 @@ void vertexOnSphere(float phi, float theta) {
 
 }  // namespace
 
-void Sphere::draw() const {
-    if (!visible) return;
-    pushObjectTransform(pos, rot, scale);
+void drawSphere(const Sphere& sphere) {
+    if (!sphere.visible) return;
+    pushObjectTransform(sphere.pos, sphere.rot, sphere.scale);
     glColor4f(0.0f, 0.0f, 1.0f, 0.5f);
-    const float u = bounded(detailU);
-    const float v = bounded(detailV);
+    const float u = bounded(sphere.detailU);
+    const float v = bounded(sphere.detailV);
     const int stacks = wholeSteps(v);
     const int slices = wholeSteps(u);
-    const float phiStep = (extentPhi / 180.0f) * (180.0f / v);
-    const float thetaStep = (extentTheta / 360.0f) * (360.0f / u);
+    const float phiStep = (sphere.extentPhi / 180.0f) * (180.0f / v);
+    const float thetaStep = (sphere.extentTheta / 360.0f) * (360.0f / u);
     glBegin(GL_QUADS);
     for (int c = 0; c < stacks; ++c) {
         const float phi1 = phiStep * static_cast<float>(c);
@@ -49,7 +51,7 @@ void Sphere::draw() const {
             vertexOnSphere(phi1, theta2);
             vertexOnSphere(phi2, theta2);
             vertexOnSphere(phi2, theta1);
-            if (doubleSided) {
+            if (sphere.doubleSided) {
                 vertexOnSphere(phi2, theta1);
                 vertexOnSphere(phi2, theta2);
                 vertexOnSphere(phi1, theta2);
@@ -61,7 +63,7 @@ void Sphere::draw() const {
     glPopMatrix();
 }
 
-void Disk::draw(const Sphere& disk) {
+void drawDisk(const Sphere& disk) {
     if (!disk.visible) return;
     pushObjectTransform(disk.pos, disk.rot, disk.scale);
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);

@@ -6,7 +6,6 @@
 
 #include "core/EngineSettings.h"
 #include "core/Numbers.h"
-#include "core/Profiler.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 
@@ -18,10 +17,11 @@ void viewport(const ViewportRect& r) {
 
 }  // namespace
 
-void Camera::multProjection() const {
+void multCameraProjection(const Camera& camera) {
     const EngineSettings& settings = *engineSettings;
+    const float fov = camera.fov, near = camera.near, far = camera.far;
     const float ratio = settings.widescreenRatio;
-    if (orthographic) {
+    if (camera.orthographic) {
         glOrtho(0.0, fov, 0.0, fov / ratio, near, far);
         return;
     }
@@ -30,39 +30,41 @@ void Camera::multProjection() const {
     gluPerspective(fov, aspect, near, far);
 }
 
-void Camera::applyProjection() {
+void applyCameraProjection(const Level& level, const Camera& camera) {
     const EngineSettings& settings = *engineSettings;
     if (settings.widescreenOn) {
         viewport(letterboxRect(settings.width, settings.height, settings.widescreenRatio));
     } else {
-        const Level* level = currentLevel;
-        const Vector2 p = level ? level->viewportPos : Vector2();
-        const Vector2 s = level ? level->viewportScale : Vector2(1.0f, 1.0f);
+        const Vector2 p = level.viewportPos;
+        const Vector2 s = level.viewportScale;
         const float W = static_cast<float>(settings.width), H = static_cast<float>(settings.height);
         // The Level's viewport position has y growing upward from the top edge.
         viewport({W * p.x, -H * p.y, W * s.x, H * s.y});
     }
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    multProjection();
+    multCameraProjection(camera);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
 
-void Camera::update() {
-    navigate(CameraControls::current(), profiler.timeFactor);
+void loadCameraView(const Camera& camera) {
     glLoadIdentity();
-    applyView();
+    applyCameraView(camera);
 }
 
-void Camera::applyView() const {
+// The same transform as Camera::viewMatrix, by the GL matrix calls that every draw has used.
+void applyCameraView(const Camera& camera) {
+    const Vector3d& rot = camera.rot;
+    const Vector3d& pos = camera.pos;
     glRotatef(static_cast<float>(-rot.x), 1.0f, 0.0f, 0.0f);
     glRotatef(static_cast<float>(-rot.y), 0.0f, 1.0f, 0.0f);
     glRotatef(static_cast<float>(-rot.z), 0.0f, 0.0f, 1.0f);
     glTranslatef(static_cast<float>(-pos.x), static_cast<float>(-pos.y), static_cast<float>(-pos.z));
 }
 
-void Camera::applyInverseRotation() const {
+void applyCameraInverseRotation(const Camera& camera) {
+    const Vector3d& rot = camera.rot;
     glRotatef(static_cast<float>(rot.z), 0.0f, 0.0f, 1.0f);
     glRotatef(static_cast<float>(rot.y), 0.0f, 1.0f, 0.0f);
     glRotatef(static_cast<float>(rot.x), 1.0f, 0.0f, 0.0f);

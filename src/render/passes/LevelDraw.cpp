@@ -6,20 +6,14 @@
 #include "render/device/GlEntryPoints.h"
 #include "render/passes/MeshDraw.h"
 #include "scene/Level.h"
-#include "scene/Material.h"
+#include "scene/Fog.h"
 #include "scene/PolyMesh.h"
-#include "scene/objects/Null.h"
 
-void Level::update() {
-    fog.apply();
+void applyLevelEnvironment(const Level& level) {
+    applyFog(level.fog);
+    const Vector3& ambient = level.ambient;
     const GLfloat light[4] = {ambient.x, ambient.y, ambient.z, 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, light);
-    for (Material* material : materials)
-        if (material->hasScriptTable || material->userCount > 0) material->update();
-    // By index: an update may change the lists it walks.
-    for (std::size_t i = 0; i < opaqueMeshes.size(); ++i) opaqueMeshes[i]->update();
-    for (std::size_t i = 0; i < transparentMeshes.size(); ++i) transparentMeshes[i]->update();
-    for (std::size_t i = 0; i < nulls.size(); ++i) nulls[i]->update();
 }
 
 void deleteList(unsigned int list) {
@@ -46,25 +40,24 @@ void deleteTextures(std::vector<TextureImage>& entries, unsigned int count) {
     }
 }
 
-bool Fog::apply() const {
-    glClearColor(r, g, b, 1.0f);
-    const GLfloat color[4] = {r, g, b, on ? 1.0f : 0.0f};
+void applyFog(const Fog& fog) {
+    glClearColor(fog.r, fog.g, fog.b, 1.0f);
+    const GLfloat color[4] = {fog.r, fog.g, fog.b, fog.on ? 1.0f : 0.0f};
     glFogfv(GL_FOG_COLOR, color);
-    if (on) {
+    if (fog.on) {
         glEnable(GL_FOG);
         glFogi(GL_FOG_MODE, GL_LINEAR);
         glHint(GL_FOG_HINT, GL_NICEST);
     } else {
         glDisable(GL_FOG);
     }
-    glFogf(GL_FOG_START, near);
-    glFogf(GL_FOG_END, far);
-    return true;
+    glFogf(GL_FOG_START, fog.near);
+    glFogf(GL_FOG_END, fog.far);
 }
 
-void Fog::clearBackground() const {
+void clearFogBackground(const Fog& fog) {
     if (!engineSettings || !engineSettings->glowOn) {
-        glClearColor(r, g, b, 1.0f);
+        glClearColor(fog.r, fog.g, fog.b, 1.0f);
         return;
     }
     glDisable(GL_DEPTH_TEST);
@@ -78,7 +71,7 @@ void Fog::clearBackground() const {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_LIGHTING);
-    glColor3f(r, g, b);
+    glColor3f(fog.r, fog.g, fog.b);
     glBegin(GL_QUADS);
     glTexCoord2f(1.0f, 1.0f);
     glVertex3f(1.0f, 1.0f, 0.0f);
@@ -92,7 +85,7 @@ void Fog::clearBackground() const {
 }
 
 void clearLevelBackground() {
-    if (currentLevel) currentLevel->fog.clearBackground();
+    if (currentLevel) clearFogBackground(currentLevel->fog);
 }
 
 void drawRedOverlay() {

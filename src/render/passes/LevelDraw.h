@@ -4,10 +4,18 @@
 
 #include "scene/TextureImage.h"
 
+class Level;
+struct Fog;
 struct PolyMesh;
 
-// The GL side of a Level. Level::update (fog and ambient light, then the records' updates)
-// and Fog's members are defined in LevelDraw.cpp too.
+// The GL side of a Level.
+
+// The frame's fog and ambient light of level, beside the scene update (Level::update).
+void applyLevelEnvironment(const Level& level);
+// Sets the GL clear colour and fog state.
+void applyFog(const Fog& fog);
+// Clears the background in the fog colour (a quad while glow is on).
+void clearFogBackground(const Fog& fog);
 
 // The background of the current Level's frame (fog colour).
 void clearLevelBackground();

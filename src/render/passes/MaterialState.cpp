@@ -7,6 +7,7 @@
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
+#include "render/passes/CameraView.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
@@ -215,7 +216,7 @@ void setupReflectionMap(const PolyMesh& mesh) {
     glEnable(GL_TEXTURE_GEN_R);
     glLoadIdentity();
     glRotatef(180.0f, 1.0f, 0.0f, 0.0f);
-    if (level && level->camera) level->camera->applyInverseRotation();
+    if (level && level->camera) applyCameraInverseRotation(*level->camera);
 }
 
 int textureUnitCount() {

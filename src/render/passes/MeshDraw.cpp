@@ -10,6 +10,7 @@
 #include "core/EngineSettings.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
+#include "render/passes/CameraView.h"
 #include "render/passes/MaterialState.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
@@ -285,7 +286,7 @@ void pushFittedProjection(Camera& camera, float near, float far) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    camera.multProjection();
+    multCameraProjection(camera);
     glMatrixMode(GL_MODELVIEW);
     camera.near = savedNear;
     camera.far = savedFar;

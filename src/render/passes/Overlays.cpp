@@ -8,7 +8,9 @@
 #include "render/device/ShaderManager.h"
 #include "render/images/Textures.h"
 #include "render/objects/Glyphs.h"
+#include "render/objects/ObjectDraw.h"
 #include "render/passes/MaterialState.h"
+#include "render/passes/SceneGraphDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
@@ -101,11 +103,11 @@ void featheredBars(const WidescreenBars& bars, float f) {
 void drawImplicitNode(int kind, void* object) {
     if (!object) return;
     switch (kind) {
-    case ObjectKind::ChainRoot: static_cast<ChainRoot*>(object)->draw(); break;
-    case ObjectKind::Bone: static_cast<Bone*>(object)->draw(); break;
-    case ObjectKind::Curve: static_cast<Curve*>(object)->drawNode(); break;
-    case ObjectKind::Null: static_cast<Null*>(object)->drawNode(); break;
-    case ObjectKind::Effector: static_cast<Effector*>(object)->draw(); break;
+    case ObjectKind::ChainRoot: drawChainRoot(*static_cast<ChainRoot*>(object)); break;
+    case ObjectKind::Bone: drawBone(*static_cast<Bone*>(object)); break;
+    case ObjectKind::Curve: drawCurveNode(*static_cast<Curve*>(object)); break;
+    case ObjectKind::Null: drawNullNode(*static_cast<Null*>(object)); break;
+    case ObjectKind::Effector: drawEffector(*static_cast<Effector*>(object)); break;
     default: break;
     }
 }
@@ -199,7 +201,7 @@ void drawNormals() {
     Level* level = currentLevel;
     if (!level) return;
     debugDrawState();
-    for (const PolyMesh* mesh : level->polyMeshes) mesh->drawNormals();
+    for (const PolyMesh* mesh : level->polyMeshes) drawPolyMeshNormals(*mesh);
 }
 
 void drawBoundingBoxes() {
@@ -214,7 +216,7 @@ void drawBoundingBoxes() {
         const Vector3 centre((b.minX + b.maxX) * 0.5f, (b.minY + b.maxY) * 0.5f, (b.minZ + b.maxZ) * 0.5f);
         const float d = (centre - eye).length();
         const bool near = limit == 0.0f || d < limit || mesh->name == solo;
-        if (near && (solo.empty() || solo == mesh->name)) mesh->drawBounds();
+        if (near && (solo.empty() || solo == mesh->name)) drawPolyMeshBounds(*mesh);
     }
 }
 
@@ -223,8 +225,8 @@ void drawImplicitObjects() {
     if (!level) return;
     debugDrawState();
     glColor4f(0.0f, 0.4f, 0.0f, 1.0f);
-    for (const Null* null : level->nulls) null->draw();
-    for (const Curve* curve : level->curves) curve->draw();
+    for (const Null* null : level->nulls) drawNull(*null);
+    for (const Curve* curve : level->curves) drawCurve(*curve);
     SceneNode::setMarks(&level->sceneGraph.root);
-    SceneNode::visitChildren(true, &level->sceneGraph.root, drawImplicitNode);
+    visitSceneChildren(*level, true, &level->sceneGraph.root, drawImplicitNode);
 }

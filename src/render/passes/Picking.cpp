@@ -90,12 +90,12 @@ void pickObjects3d() {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    camera.multProjection();
+    multCameraProjection(camera);
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    camera.applyView();
+    applyCameraView(camera);
     setLetterboxViewport();
     glGetIntegerv(GL_VIEWPORT, viewport);
     glGetDoublev(GL_MODELVIEW_MATRIX, view);

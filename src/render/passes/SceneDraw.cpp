@@ -14,10 +14,14 @@
 #include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
 #include "render/images/Textures.h"
+#include "render/passes/CameraView.h"
+#include "render/passes/LevelDraw.h"
+#include "render/objects/ObjectDraw.h"
 #include "render/passes/MaterialState.h"
 #include "render/passes/MeshDraw.h"
 #include "render/passes/MeshTriangles.h"
 #include "render/passes/Overlays.h"
+#include "render/passes/SceneGraphDraw.h"
 #include "render/passes/ShadedDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -169,7 +173,7 @@ void drawMeshListThroughSceneGraph(Level& level, const std::vector<PolyMesh*>& l
     SceneNode::clearMarks(&level.sceneGraph.root);
     sceneGraphDrawMode = immediate;
     markNodes(list);
-    SceneNode::visitChildren(false, &level.sceneGraph.root, drawMarkedMesh);
+    visitSceneChildren(level, false, &level.sceneGraph.root, drawMarkedMesh);
 }
 
 void boundingSphere(const PolyMesh& mesh, Vector3& centre, float& radius) {
@@ -185,13 +189,13 @@ Matrix4 clipMatrix(const Camera& camera) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    camera.multProjection();
+    multCameraProjection(camera);
     glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    camera.applyView();
+    applyCameraView(camera);
     glGetFloatv(GL_MODELVIEW_MATRIX, view.m);
     glPopMatrix();
     return Matrix4::multiply(projection, view);
@@ -231,22 +235,22 @@ void drawFrustumPlanes(const FrustumPlane planes[6]) {
     glEnable(GL_CULL_FACE);
 }
 
-template <typename T>
-void drawVisible(const std::vector<T*>& list) {
+template <typename T, typename Draw>
+void drawVisible(const std::vector<T*>& list, Draw draw) {
     for (T* object : list)
-        if (object->visible) object->draw();
+        if (object->visible) draw(*object);
 }
 
 // The 3D kinds other than polymeshes, in their fixed order.
 void drawOtherKinds(const Level& level) {
-    drawVisible(level.hair);
-    drawVisible(level.points);
-    drawVisible(level.lines);
-    for (const Sphere* disk : level.disks)
-        if (disk->visible) Disk::draw(*disk);
-    drawVisible(level.spheres);
-    drawVisible(level.boxes);
-    drawVisible(level.particles);
+    drawVisible(level.hair, drawHair);
+    drawVisible(level.points, drawPoint);
+    drawVisible(level.lines, drawLine);
+    drawVisible(level.disks, drawDisk);
+    drawVisible(level.spheres, drawSphere);
+    drawVisible(level.boxes, drawBox);
+    const Camera* camera = level.camera;
+    drawVisible(level.particles, [camera](Particle& emitter) { drawParticle(emitter, camera); });
 }
 
 void drawDebugViews() {
@@ -363,7 +367,7 @@ void drawListPipeline() {
     SceneNode::clearMarks(&level->sceneGraph.root);
     markNodes(level->opaqueMeshes);
     markInstances(*level);
-    SceneNode::visitChildren(false, &level->sceneGraph.root, drawMarkedMeshShaded);
+    visitSceneChildren(*level, false, &level->sceneGraph.root, drawMarkedMeshShaded);
 }
 
 namespace {
@@ -423,7 +427,7 @@ void drawModernPipeline() {
     float radius = 0.0f;
     if (sceneGraphOn()) {
         markVisibleNodes(*level, planes);
-        SceneNode::visitChildren(false, &level->sceneGraph.root, drawMarkedMeshShaded);
+        visitSceneChildren(*level, false, &level->sceneGraph.root, drawMarkedMeshShaded);
         return;
     }
 
@@ -535,7 +539,7 @@ void drawVboPipeline() {
     cullingPlanes(*level->camera, planes);
     if (sceneGraphOn()) {
         markVisibleNodes(*level, planes);
-        SceneNode::visitChildren(false, &level->sceneGraph.root, drawMarkedMeshBuffered);
+        visitSceneChildren(*level, false, &level->sceneGraph.root, drawMarkedMeshBuffered);
     } else {
         profiler.stop("sort", false);
         // Group by group, so that the material's state is set once for its polymeshes.
@@ -564,7 +568,7 @@ void drawScene() {
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
     glEnable(GL_NORMALIZE);
-    level->fog.apply();
+    applyFog(level->fog);
 
     const std::string& pipeline = optimize();
     if (pipeline == "none") {

@@ -1,10 +1,10 @@
-// The drawing traversal of the scene graph on the GL modelview stack.
-#include "scene/SceneGraph.h"
+#include "render/passes/SceneGraphDraw.h"
 
 #include <GL/gl.h>
 
 #include "core/SortIds.h"
 #include "render/objects/DrawState.h"
+#include "render/passes/CameraView.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
@@ -27,11 +27,11 @@ void glChainBones(const ChainRoot* chain) {
 }
 
 // The squared distance from the centre of a polymesh's vertex bounds to the camera.
-float distanceKey(PolyMesh* mesh) {
+float distanceKey(const Level& level, PolyMesh* mesh) {
     if (!mesh->boundsComputed) mesh->computeBounds();
     const BoundingBox& b = mesh->localBounds;
-    if (!currentLevel || !currentLevel->camera) return 0.0f;
-    const Vector3d& eye = currentLevel->camera->pos;
+    if (!level.camera) return 0.0f;
+    const Vector3d& eye = level.camera->pos;
     const double dx = (b.minX + b.maxX) * 0.5 - eye.x;
     const double dy = (b.minY + b.maxY) * 0.5 - eye.y;
     const double dz = (b.minZ + b.maxZ) * 0.5 - eye.z;
@@ -54,7 +54,7 @@ void callMarked(const SceneNode::Callback& callback, SceneNode* node) {
 
 }  // namespace
 
-void SceneNode::visit(const Callback& callback, SceneNode* node, bool after) {
+void visitSceneNode(const Level& level, const SceneNode::Callback& callback, SceneNode* node, bool after) {
     // A leaf drawn before its transform: the transform would only be pushed and popped.
     if (!after && node->children.empty()) {
         if (node->mark) callMarked(callback, node);
@@ -73,7 +73,7 @@ void SceneNode::visit(const Callback& callback, SceneNode* node, bool after) {
             reset = true;
             glPushMatrix();
             glLoadIdentity();
-            if (currentLevel && currentLevel->camera) currentLevel->camera->applyView();
+            if (level.camera) applyCameraView(*level.camera);
             if (t.chain->node) applyGlobalTransform(t.chain->node);
         }
         glChainBones(t.chain);
@@ -84,19 +84,20 @@ void SceneNode::visit(const Callback& callback, SceneNode* node, bool after) {
     for (std::size_t i = 0; i < node->children.size(); ++i) {
         SceneNode* child = node->children[i];
         float key = 0.0f;
-        if (child->kind == ObjectKind::PolyMesh && child->object) key = distanceKey(static_cast<PolyMesh*>(child->object));
+        if (child->kind == ObjectKind::PolyMesh && child->object) key = distanceKey(level, static_cast<PolyMesh*>(child->object));
         pairs.push_back({static_cast<float>(i), key});
     }
-    for (int i : sortIdsByKey(pairs, true)) visit(callback, node->children[static_cast<std::size_t>(i)], after);
+    for (int i : sortIdsByKey(pairs, true))
+        visitSceneNode(level, callback, node->children[static_cast<std::size_t>(i)], after);
     if (reset) glPopMatrix();
     glPopMatrix();
 }
 
-void SceneNode::visitChildren(bool after, SceneNode* node, const Callback& callback) {
-    for (std::size_t i = 0; i < node->children.size(); ++i) visit(callback, node->children[i], after);
+void visitSceneChildren(const Level& level, bool after, SceneNode* node, const SceneNode::Callback& callback) {
+    for (std::size_t i = 0; i < node->children.size(); ++i) visitSceneNode(level, callback, node->children[i], after);
 }
 
-void SceneNode::applyGlobalTransform(SceneNode* node) {
+void applyGlobalTransform(SceneNode* node) {
     std::vector<SceneNode*> path;
     for (SceneNode* n = node; n; n = n->parent) path.push_back(n);
     for (auto it = path.rbegin(); it != path.rend(); ++it) {

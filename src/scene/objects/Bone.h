@@ -33,6 +33,4 @@ struct Bone {
     ScriptVariable* table = nullptr;
 
     float* animationChannel(const std::string& channel);
-    // A wire octahedron along x over the bone's length, when visible.
-    void draw() const;  // defined with the object draws
 };

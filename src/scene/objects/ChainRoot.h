@@ -43,6 +43,4 @@ struct ChainRoot {
     float* animationChannel(const std::string& channel);
     // The end of each bone in the root's frame, from the bones' rotations and lengths alone.
     std::vector<Vector3> jointPositions() const;
-    // The axis cross at the root and a cross at each bone's joint, when visible.
-    void draw() const;  // defined with the object draws
 };

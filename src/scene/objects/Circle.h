@@ -23,5 +23,4 @@ struct Circle {
     SceneNode* node = nullptr;
     ScriptVariable* table = nullptr;
 
-    void draw() const;  // defined with the object draws
 };

@@ -23,9 +23,6 @@ struct Curve {
     std::string name;
     ScriptVariable* table = nullptr;
 
-    // Defined with the object draws.
-    void draw() const;
-    void drawNode() const;
     // The point at arc-length fraction t (wrapped into [0, 1]) in the curve's own frame,
     // and the same point in global coordinates.
     Vector3 localPositionAt(float t) const;

@@ -23,6 +23,4 @@ struct Effector {
     int nodeDepth = 0;
 
     float* animationChannel(const std::string& channel);
-    // The axis cross in the effector's colour, when visible.
-    void draw() const;  // defined with the object draws
 };

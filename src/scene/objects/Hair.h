@@ -92,13 +92,9 @@ struct Hair {
     // hair keeps its strands.
     static constexpr int maxNumber = 100000;
 
-    // One call of the scene draw: rebuilds on parameter changes, scrolls the wind, draws.
-    // draw and render are defined with the object draws.
-    void draw();
-    // The update half of draw, without GL: the rebuilds and the wind scroll by t.
+    // The update half of the scene draw (drawHair), without GL: the rebuilds on parameter
+    // changes and the wind scroll by t.
     void advance(float t);
-    // The draw half: every strand bent by the wind.
-    void render() const;
 
     // Regrows every strand over the mesh. A number above maxNumber, or one the memory
     // cannot hold, is refused and the strands stay as they are.

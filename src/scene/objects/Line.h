@@ -19,5 +19,4 @@ struct Line {
     std::string name;
     ScriptVariable* table = nullptr;
 
-    void draw() const;  // defined with the object draws
 };

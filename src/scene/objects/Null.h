@@ -43,8 +43,4 @@ struct Null {
     void update();
     // The transform float an animation channel names, or null.
     float* animationChannel(const std::string& channel);
-    // The axis cross in the null's own transform, when visible.
-    void draw() const;  // defined with the object draws
-    // The axis cross in the current transform (a scene-graph callback), when visible.
-    void drawNode() const;  // defined with the object draws
 };

@@ -61,20 +61,16 @@ struct Particle {
     static constexpr int maxNumber = 1000000;
 
     Particle() = default;
-    // Frees the streak buffer and the sprite texture (defined with the object draws).
+    // Hands the streak buffer and the sprite texture to recordGl().releaseParticle.
     ~Particle();
     Particle(const Particle&) = delete;
     Particle& operator=(const Particle&) = delete;
 
-    // One call of the scene draw: resizes the pool or advances the particles, then draws.
-    // draw and render are defined with the object draws.
-    void draw();
-    // The update half of draw, without GL: when number changed, only the pool follows it;
-    // otherwise every particle ages, jitters and moves by the time factor t, or is reborn.
-    // A number above maxNumber, or one the memory cannot hold, is put back to heldNumber.
+    // The update half of the scene draw (drawParticle), without GL: when number changed,
+    // only the pool follows it; otherwise every particle ages, jitters and moves by the time
+    // factor t, or is reborn. A number above maxNumber, or one the memory cannot hold, is put
+    // back to heldNumber.
     void advance(float t);
-    // The draw half: the current particles as lines, sprites or points.
-    void render();
     // New start values for one particle (15 random draws in a fixed order).
     void respawn(Item& item) const;
     // Reports the number with the reason it cannot be had and puts it back to heldNumber.

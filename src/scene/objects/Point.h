@@ -18,5 +18,4 @@ struct Point {
     SceneNode* node = nullptr;
     ScriptVariable* table = nullptr;
 
-    void draw() const;  // defined with the object draws
 };

@@ -25,10 +25,8 @@ struct Sphere {
     // The most slices or stacks one draw makes: a detail above it draws as this value.
     static constexpr float maxDetail = 1000.0f;
 
-    void draw() const;  // defined with the object draws
 };
 
-// The draw and table of a sphere record in the disk list.
+// The table of a sphere record in the disk list.
 namespace Disk {
-void draw(const Sphere& disk);  // defined with the object draws
 }  // namespace Disk

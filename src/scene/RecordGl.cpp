@@ -1,0 +1,6 @@
+#include "scene/RecordGl.h"
+
+RecordGl& recordGl() {
+    static RecordGl gl;
+    return gl;
+}
