@@ -1,7 +1,5 @@
 #include "core/GLWindow.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 
 #include "core/EngineSettings.h"
@@ -73,11 +71,10 @@ ScreenMode largestWindowSize() {
         limit.width = std::max(limit.width, mode.width);
         limit.height = std::max(limit.height, mode.height);
     }
-    if (platform::currentGLContext()) {
-        GLint viewport[2] = {0, 0};
-        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
-        lowerLimit(limit.width, viewport[0]);
-        lowerLimit(limit.height, viewport[1]);
+    int viewportWidth = 0, viewportHeight = 0;
+    if (platform::maxViewportSize(viewportWidth, viewportHeight)) {
+        lowerLimit(limit.width, viewportWidth);
+        lowerLimit(limit.height, viewportHeight);
     }
     return limit;
 }

@@ -356,6 +356,20 @@ void deleteGLContext(GLContextHandle context) {
 
 GLContextHandle currentGLContext() { return videoStarted ? SDL_GL_GetCurrentContext() : nullptr; }
 
+bool maxViewportSize(int& width, int& height) {
+    if (!currentGLContext()) return false;
+    // Fetched through the context's loader, so that only the renderer links the GL library.
+    constexpr unsigned int maxViewportDims = 0x0D3A;  // GL_MAX_VIEWPORT_DIMS
+    using GetIntegerv = void (*)(unsigned int, int*);
+    const auto getIntegerv = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    if (!getIntegerv) return false;
+    int dims[2] = {0, 0};
+    getIntegerv(maxViewportDims, dims);
+    width = dims[0];
+    height = dims[1];
+    return true;
+}
+
 bool currentContextMatches(const PixelFormat& format) {
     if (!currentGLContext()) return false;
     int r = 0, g = 0, b = 0, depth = 0, doubleBuffer = 0;

@@ -83,6 +83,9 @@ bool makeContextCurrent(NativeWindow* window, GLContextHandle context);
 void makeNoContextCurrent();
 void deleteGLContext(GLContextHandle context);
 GLContextHandle currentGLContext();
+// The current context's largest viewport (GL_MAX_VIEWPORT_DIMS); false without a current
+// context.
+bool maxViewportSize(int& width, int& height);
 // Whether the current context has at least the colour and depth bits and the double
 // buffer of `format`.
 bool currentContextMatches(const PixelFormat& format);
