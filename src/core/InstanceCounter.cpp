@@ -13,3 +13,7 @@ NameMap<int>& instanceCounters() {
 void incrementInstanceCounter(std::string name) { ++instanceCounters().get(std::move(name)); }
 
 void decrementInstanceCounter(std::string name) { --instanceCounters().get(std::move(name)); }
+
+void decrementInstanceCounter(const std::string& name, std::size_t count) {
+    if (count > 0) instanceCounters().get(name) -= static_cast<int>(count);
+}

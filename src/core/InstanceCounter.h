@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "core/NameMap.h"
@@ -11,3 +12,5 @@ NameMap<int>& instanceCounters();
 // A counter not seen before starts at 0.
 void incrementInstanceCounter(std::string name);
 void decrementInstanceCounter(std::string name);
+// Counts `count` instances of the name down at once (a list freed whole).
+void decrementInstanceCounter(const std::string& name, std::size_t count);

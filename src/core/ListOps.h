@@ -36,3 +36,10 @@ void removeFrom(std::vector<T*>& list, const T* item) {
     auto found = std::find(list.begin(), list.end(), item);
     if (found != list.end()) list.erase(found);
 }
+
+// Deletes every owned element and empties the list.
+template <typename T>
+void deleteAll(std::vector<T*>& list) {
+    for (T* item : list) delete item;
+    list.clear();
+}

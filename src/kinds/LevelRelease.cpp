@@ -37,16 +37,6 @@
 
 namespace {
 
-template <typename T>
-void deleteAll(std::vector<T*>& list) {
-    for (T* item : list) delete item;
-    list.clear();
-}
-
-void countDown(const char* counter, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) decrementInstanceCounter(counter);
-}
-
 lua_State* luaStateOrNull() { return Script::instance().luaState; }
 
 void releaseReference(int& ref) {
@@ -134,7 +124,7 @@ void releaseLevel(Level& level) {
     // Pixels still waiting for an upload (a failed load, no GL context yet).
     for (auto* list : {&level.textures, &level.lightmaps})
         for (TextureImage& entry : *list) releaseTextureImagePixels(entry);
-    countDown("Level::panels", level.panels.size());
+    decrementInstanceCounter("Level::panels", level.panels.size());
     deleteAll(level.panels);
     deleteAll(level.particles2d);
     deleteAll(level.thumbnails);

@@ -54,20 +54,6 @@ uint64_t levelsMade = 0;
 
 Level::Level() : camera(new Camera), serial(++levelsMade), ownCamera(camera) {}
 
-namespace {
-
-template <typename T>
-void deleteAll(std::vector<T*>& list) {
-    for (T* item : list) delete item;
-    list.clear();
-}
-
-void countDown(const char* counter, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) decrementInstanceCounter(counter);
-}
-
-}  // namespace
-
 Level::~Level() {
     // The script tables, the GL objects and the records of the kinds above the scene go
     // first, so that no table reads a freed record.
@@ -78,11 +64,11 @@ Level::~Level() {
 void Level::releaseObjects() {
     SceneNode::clearChildren(sceneGraph.root.children);
     sceneGraph.nodeMap.clear();
-    countDown("Level::objects", polyMeshes.size());
-    countDown("Level::nulls", nulls.size());
-    countDown("Level::lights", lights.size());
-    countDown("Level::particles", particles.size());
-    countDown("Level::instances", instances.size());
+    decrementInstanceCounter("Level::objects", polyMeshes.size());
+    decrementInstanceCounter("Level::nulls", nulls.size());
+    decrementInstanceCounter("Level::lights", lights.size());
+    decrementInstanceCounter("Level::particles", particles.size());
+    decrementInstanceCounter("Level::instances", instances.size());
     deleteAll(polyMeshes);
     deleteAll(nulls);
     deleteAll(lights);
