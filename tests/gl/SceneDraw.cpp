@@ -188,7 +188,7 @@ TEST_F(SceneDrawTest, UnknownPipelineNameDrawsNoPolymesh) {
 }
 
 TEST_F(SceneDrawTest, NullListIsReportedAndDrawsNothing) {
-    drawObjectList(MeshDrawState{}, nullptr, true);
+    drawObjectList(draw.mesh, nullptr, true);
     EXPECT_EQ(newestMessage(), "drawarray NULL call");
 }
 

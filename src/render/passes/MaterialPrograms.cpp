@@ -88,7 +88,6 @@ void setupLayeredMaterial(PolyMesh&, const Material& m, bool) {
     mixerPrograms(m);
     const Vector2& tiling = m.uv[6].scale;
     shaderManager.setFragmentParameter(0, Vector4(tiling.x, tiling.y, 1.0f, 1.0f));
-    materialStateDirty = true;
 }
 
 void setupDisplaceSpecMaterial(PolyMesh& mesh, const Material& m, bool immediate) {
@@ -103,7 +102,6 @@ void setupDisplaceSpecMaterial(PolyMesh& mesh, const Material& m, bool immediate
     bindTextureUnit(level, 4, m.textures[Material::Bump]);
     surface::sunLight();
     shininess(m);
-    materialStateDirty = true;
 }
 
 void setupDisplaceMaterial(PolyMesh& mesh, const Material& m, bool immediate) {
@@ -114,7 +112,6 @@ void setupDisplaceMaterial(PolyMesh& mesh, const Material& m, bool immediate) {
         bindPair(builtin().displaceFragmentProgram, builtin().displaceVertexProgram);
         uploadModel(mesh);
     }
-    materialStateDirty = true;
 }
 
 void setupSpecularMaterial(PolyMesh& mesh, const Material& m, bool immediate) {
@@ -125,7 +122,6 @@ void setupSpecularMaterial(PolyMesh& mesh, const Material& m, bool immediate) {
     surface::sunLight();
     if (immediate) uploadModel(mesh);
     shininess(m);
-    materialStateDirty = true;
 }
 
 bool bindShadedPrograms(PolyMesh& mesh, const ShaderConditions& c) {

@@ -353,7 +353,7 @@ bool setupObjectLights(const PolyMesh& mesh) {
     return lightmapped;
 }
 
-void drawPolyMesh(const MeshDrawState& state, PolyMesh& mesh, bool immediate) {
+void drawPolyMesh(MeshDrawState& state, PolyMesh& mesh, bool immediate) {
     Level* level = currentLevel;
     if (!level) return;
     const Material* material = mesh.material(*level);
@@ -373,7 +373,7 @@ void drawPolyMesh(const MeshDrawState& state, PolyMesh& mesh, bool immediate) {
     } else {
         switchObjectLights(mesh, true);
     }
-    setupMaterial(mesh, immediate);
+    setupMaterial(state.material, mesh, immediate);
 
     const ShaderConditions c = shaderConditions(mesh, material);
     const bool pushed = immediate && !(c.displaceOnly || c.displaceSpec || c.specOnly || c.skinned);
@@ -402,7 +402,7 @@ bool listStateSplits(const PolyMesh& mesh) {
     return !c.anyProgram() && !c.skinned;
 }
 
-std::vector<std::uint32_t> listStateKey(const PolyMesh& mesh) {
+std::vector<std::uint32_t> listStateKey(const MeshDrawState& state, const PolyMesh& mesh) {
     std::vector<std::uint32_t> key;
     Level* level = currentLevel;
     const Material* material = level ? mesh.material(*level) : nullptr;
@@ -420,7 +420,7 @@ std::vector<std::uint32_t> listStateKey(const PolyMesh& mesh) {
     // The reset and the lights.
     add(textureUnitCount());
     add(material->flags);
-    add(environmentMapActive);
+    add(state.material.environmentMapActive);
     unsigned int name = 0;
     add(levelLightmap(*level, mesh.lightmapIndex, name));
     const int count = std::min(maxLights, 8);
@@ -441,10 +441,10 @@ std::vector<std::uint32_t> listStateKey(const PolyMesh& mesh) {
     return key;
 }
 
-int recordMeshState(PolyMesh& mesh) {
+int recordMeshState(MeshDrawState& state, PolyMesh& mesh) {
     disableTexGen(true);
     switchObjectLights(mesh, false);
-    setupMaterial(mesh, false);
+    setupMaterial(state.material, mesh, false);
     return activeUnit;
 }
 

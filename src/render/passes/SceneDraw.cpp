@@ -66,7 +66,7 @@ void dropList(unsigned int& id) {
 }
 
 // Compiles a new display list into id (deleting the one it held) from one polymesh.
-void compileMeshList(const MeshDrawState& state, unsigned int& id, PolyMesh* mesh) {
+void compileMeshList(MeshDrawState& state, unsigned int& id, PolyMesh* mesh) {
     dropList(id);
     id = glGenLists(1);
     const std::vector<PolyMesh*> one{mesh};
@@ -76,7 +76,7 @@ void compileMeshList(const MeshDrawState& state, unsigned int& id, PolyMesh* mes
 }
 
 // The polymesh's display list, as a state list and a geometry list where it splits.
-void compileMeshLists(const MeshDrawState& state, PolyMesh& mesh) {
+void compileMeshLists(MeshDrawState& state, PolyMesh& mesh) {
     dropWeldBuffers(mesh);
     dropList(mesh.stateList);
     mesh.listState.clear();
@@ -85,11 +85,11 @@ void compileMeshLists(const MeshDrawState& state, PolyMesh& mesh) {
         return;
     }
     // Taken first: recording the state changes what it is taken from.
-    mesh.listState = listStateKey(mesh);
+    mesh.listState = listStateKey(state, mesh);
     mesh.stateList = glGenLists(1);
     glNewList(mesh.stateList, GL_COMPILE);
     disableAllTextureUnits();
-    mesh.listUnit = recordMeshState(mesh);
+    mesh.listUnit = recordMeshState(state, mesh);
     glEndList();
     mesh.listLightmapped = levelLightmap(*currentLevel, mesh.lightmapIndex, mesh.listLightmap);
     dropList(mesh.displayList);
@@ -99,7 +99,7 @@ void compileMeshLists(const MeshDrawState& state, PolyMesh& mesh) {
     glEndList();
 }
 
-void compileMesh(const MeshDrawState& state, PolyMesh* mesh) {
+void compileMesh(MeshDrawState& state, PolyMesh* mesh) {
     if (mesh->batchCount < 2) {
         compileMeshLists(state, *mesh);
     } else {
@@ -113,8 +113,8 @@ void compileMesh(const MeshDrawState& state, PolyMesh* mesh) {
     mesh->compiled = true;
 }
 
-template <void (*drawMesh)(ShadedDrawState&, PolyMesh&)>
-void drawMarkedMeshWith(ShadedDrawState& shaded, int kind, void* object) {
+template <typename DrawMesh>
+void drawMarkedMeshWith(ShadedDrawState& shaded, int kind, void* object, DrawMesh drawMesh) {
     if (!object) return;
     if (kind == ObjectKind::Instance) {
         auto* instance = static_cast<Instance*>(object);
@@ -123,19 +123,24 @@ void drawMarkedMeshWith(ShadedDrawState& shaded, int kind, void* object) {
         instance->applyOverrides();
         // An override may change what the state of the linked polymesh is made from.
         forgetShadedState(shaded);
-        drawMesh(shaded, *static_cast<PolyMesh*>(link->object));
+        drawMesh(*static_cast<PolyMesh*>(link->object));
         forgetShadedState(shaded);
         instance->restoreOverrides();
     } else if (kind == ObjectKind::PolyMesh) {
-        drawMesh(shaded, *static_cast<PolyMesh*>(object));
+        drawMesh(*static_cast<PolyMesh*>(object));
     }
 }
 
 SceneNode::Callback drawMarkedMeshShaded(ShadedDrawState& shaded) {
-    return [&shaded](int kind, void* object) { drawMarkedMeshWith<drawPolyMeshShaded>(shaded, kind, object); };
+    return [&shaded](int kind, void* object) {
+        drawMarkedMeshWith(shaded, kind, object, [&shaded](PolyMesh& mesh) { drawPolyMeshShaded(shaded, mesh); });
+    };
 }
-SceneNode::Callback drawMarkedMeshBuffered(ShadedDrawState& shaded) {
-    return [&shaded](int kind, void* object) { drawMarkedMeshWith<drawPolyMeshBuffered>(shaded, kind, object); };
+SceneNode::Callback drawMarkedMeshBuffered(SceneDrawState& state) {
+    return [&state](int kind, void* object) {
+        drawMarkedMeshWith(state.shaded, kind, object,
+                           [&state](PolyMesh& mesh) { drawPolyMeshBuffered(state.shaded, state.mesh, mesh); });
+    };
 }
 
 void markNodes(const std::vector<PolyMesh*>& meshes) {
@@ -148,11 +153,11 @@ void markInstances(const Level& level) {
         if (instance->node) instance->node->mark = true;
 }
 
-void drawMeshList(const MeshDrawState& state, const std::vector<PolyMesh*>& list, bool immediate) {
+void drawMeshList(MeshDrawState& state, const std::vector<PolyMesh*>& list, bool immediate) {
     for (PolyMesh* mesh : list) drawPolyMesh(state, *mesh, immediate);
 }
 
-void drawMeshListThroughSceneGraph(const MeshDrawState& state, Level& level, const std::vector<PolyMesh*>& list,
+void drawMeshListThroughSceneGraph(MeshDrawState& state, Level& level, const std::vector<PolyMesh*>& list,
                                    bool immediate) {
     SceneNode::clearMarks(&level.sceneGraph.root);
     markNodes(list);
@@ -274,7 +279,7 @@ void disableAllTextureUnits() {
     disableTextureUnits(3, 8, false);
 }
 
-void drawObjectList(const MeshDrawState& state, const std::vector<PolyMesh*>* list, bool immediate) {
+void drawObjectList(MeshDrawState& state, const std::vector<PolyMesh*>* list, bool immediate) {
     if (!list) {
         ScriptMessages::instance().add("drawarray NULL call");
         return;
@@ -322,14 +327,14 @@ void dropStaticList(Level& level) {
 
 void invalidateStaticList(SceneDrawState& state) { state.staticListValid = false; }
 
-void compileObjectLists(const SceneDrawState& state) {
+void compileObjectLists(SceneDrawState& state) {
     Level* level = currentLevel;
     if (!level) return;
     for (PolyMesh* mesh : level->opaqueMeshes)
         if (!mesh->compiled || mesh->changed) compileMesh(state.mesh, mesh);
 }
 
-void compileStaticMeshLists(const SceneDrawState& state) {
+void compileStaticMeshLists(SceneDrawState& state) {
     Level* level = currentLevel;
     if (!level) return;
     // The list a polymesh held for another Level's build is replaced, not left behind.
@@ -337,7 +342,7 @@ void compileStaticMeshLists(const SceneDrawState& state) {
     for (PolyMesh* mesh : level->staticMeshes) mesh->compiled = true;
 }
 
-void compileTransparentLists(const SceneDrawState& state) {
+void compileTransparentLists(SceneDrawState& state) {
     Level* level = currentLevel;
     if (!level) return;
     for (PolyMesh* mesh : level->transparentMeshes) {
@@ -533,7 +538,7 @@ void drawVboPipeline(SceneDrawState& state) {
     cullingPlanes(state, *level->camera, planes);
     if (sceneGraphOn()) {
         markVisibleNodes(*level, planes);
-        visitSceneChildren(*level, false, &level->sceneGraph.root, drawMarkedMeshBuffered(state.shaded));
+        visitSceneChildren(*level, false, &level->sceneGraph.root, drawMarkedMeshBuffered(state));
     } else {
         profiler.stop("sort", false);
         // Group by group, so that the material's state is set once for its polymeshes.
@@ -544,7 +549,7 @@ void drawVboPipeline(SceneDrawState& state) {
                 if ((mesh->flags & PolyMesh::flagTransparent) || !mesh->visible) continue;
                 boundingSphere(*mesh, centre, radius);
                 if (sphereOutside(planes, centre, radius)) continue;
-                drawPolyMeshBuffered(state.shaded, *mesh);
+                drawPolyMeshBuffered(state.shaded, state.mesh, *mesh);
             }
         }
     }

@@ -69,15 +69,15 @@ struct ReflectionPassScope {
 
 // Draws the polymeshes of a list (null: a script message), each immediately in its own
 // transform, or for a display list only its geometry and material.
-void drawObjectList(const MeshDrawState& state, const std::vector<PolyMesh*>* list, bool immediate);
+void drawObjectList(MeshDrawState& state, const std::vector<PolyMesh*>* list, bool immediate);
 // Texture units 0 to 8 off (2D, and cube maps on 0 and 2), as every polymesh list starts.
 void disableAllTextureUnits();
 void buildStaticList(SceneDrawState& state);
 void drawStaticList();
 // Per-object display lists of the opaque (recompiled when changed) and static polymeshes.
-void compileObjectLists(const SceneDrawState& state);
-void compileStaticMeshLists(const SceneDrawState& state);
-void compileTransparentLists(const SceneDrawState& state);
+void compileObjectLists(SceneDrawState& state);
+void compileStaticMeshLists(SceneDrawState& state);
+void compileTransparentLists(SceneDrawState& state);
 void drawListPipeline(SceneDrawState& state);
 void drawModernPipeline(SceneDrawState& state);
 // The "vbo" pipeline: groups the current Level's polymeshes by material (again when one is

@@ -140,7 +140,7 @@ bool drawsFromBuffer(const PolyMesh& mesh) {
     return !(engineSettings && engineSettings->wireframe) && listStateSplits(mesh);
 }
 
-void drawPolyMeshBuffered(ShadedDrawState& state, PolyMesh& mesh) {
+void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, PolyMesh& mesh) {
     Level* level = currentLevel;
     if (!level) return;
     if (mesh.vertexBuffer == 0 || !drawsFromBuffer(mesh)) {
@@ -159,7 +159,7 @@ void drawPolyMeshBuffered(ShadedDrawState& state, PolyMesh& mesh) {
           state.bufferedLightmapped == lightmapped)) {
         forgetShadedState(state);
         disableAllTextureUnits();
-        state.bufferedUnit = recordMeshState(mesh);
+        state.bufferedUnit = recordMeshState(meshDraw, mesh);
         state.bufferedStateKnown = true;
         state.bufferedMaterial = mesh.materialIndex;
         state.bufferedLightmapped = lightmapped;

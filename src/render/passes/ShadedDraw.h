@@ -5,6 +5,7 @@
 
 #include "core/Vector3.h"
 
+struct MeshDrawState;
 struct PolyMesh;
 struct ShaderConditions;
 
@@ -36,7 +37,7 @@ bool drawsFromBuffer(const PolyMesh& mesh);
 // drawPolyMeshShaded places it; one without a buffer falls back to its display lists when
 // compiled. The state is set again only when the material or the lightmap's presence differs
 // from the buffered draw before it.
-void drawPolyMeshBuffered(ShadedDrawState& state, PolyMesh& mesh);
+void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, PolyMesh& mesh);
 // Starts a pass of shaded draws: the state in effect is no longer known.
 void forgetShadedState(ShadedDrawState& state);
 // The polymesh's display lists as one: every piece of state they set is sent. The lights are
