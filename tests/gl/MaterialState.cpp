@@ -99,7 +99,7 @@ TEST_F(MaterialStateTest, PlainColoursAndShininess) {
     material->shininess = 50.7f;
     glActiveTextureARB(GL_TEXTURE0_ARB);
     addTexture();  // bound on unit 0 before the material
-    setupMaterial(drawn, *mesh, true);
+    setupMaterial(drawn, level(), *mesh, true);
     GLfloat value[4] = {};
     glGetMaterialfv(GL_FRONT, GL_SHININESS, value);
     EXPECT_EQ(value[0], 50.0f);
@@ -116,7 +116,7 @@ TEST_F(MaterialStateTest, PlainColoursAndShininess) {
 
     // A diffuse texture: white colour with the material's alpha, the texture bound.
     material->textures[Material::Diffuse] = 0;
-    setupMaterial(drawn, *mesh, true);
+    setupMaterial(drawn, level(), *mesh, true);
     glGetFloatv(GL_CURRENT_COLOR, value);
     EXPECT_EQ(value[0], 1.0f);
     EXPECT_FLOAT_EQ(value[3], 0.75f);
@@ -132,19 +132,19 @@ TEST_F(MaterialStateTest, EnvironmentMapUnlessSwitchedOff) {
     material->textures[Material::Layer1] = addTexture(GL_TEXTURE_CUBE_MAP);
     engineSettings->environmentMaps = "best";
     glEnable(GL_LIGHTING);
-    setupMaterial(drawn, *mesh, true);
+    setupMaterial(drawn, level(), *mesh, true);
     EXPECT_TRUE(drawn.environmentMapActive);
     EXPECT_TRUE(enabledOn(0, GL_TEXTURE_CUBE_MAP)) << "no diffuse or lightmap: the cube map on unit 0";
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
 
-    setupReflectionMap(*mesh);
+    setupReflectionMap(level(), *mesh);
     EXPECT_TRUE(enabledOn(0, GL_TEXTURE_GEN_S));
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_TEXTURE);
 
     engineSettings->environmentMaps = "none";
-    setupMaterial(drawn, *mesh, true);
+    setupMaterial(drawn, level(), *mesh, true);
     EXPECT_FALSE(drawn.environmentMapActive);
     EXPECT_FALSE(enabledOn(0, GL_TEXTURE_CUBE_MAP));
     EXPECT_FALSE(enabledOn(2, GL_TEXTURE_CUBE_MAP));
@@ -156,12 +156,12 @@ TEST_F(MaterialStateTest, EnvironmentMapUnlessSwitchedOff) {
 TEST_F(MaterialStateTest, IndicesPastTheirListsBindNothing) {
     for (int index : {-1, 99}) {
         mesh->materialIndex = index;
-        setupMaterial(drawn, *mesh, false);
+        setupMaterial(drawn, level(), *mesh, false);
         EXPECT_FALSE(enabledOn(0, GL_TEXTURE_2D)) << index;
     }
     mesh->materialIndex = 0;
     material->textures[Material::Diffuse] = 7;  // past the texture list
-    setupMaterial(drawn, *mesh, true);
+    setupMaterial(drawn, level(), *mesh, true);
     GLint bound = -1;
     glActiveTextureARB(GL_TEXTURE0_ARB);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);

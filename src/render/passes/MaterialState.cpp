@@ -159,17 +159,15 @@ ShaderConditions shaderConditions(const PolyMesh& mesh, const Material* material
     return c;
 }
 
-void setupMaterial(MaterialDrawState& state, PolyMesh& mesh, bool immediate) {
-    Level* level = currentLevel;
-    if (!level) return;
-    Material* material = mesh.material(*level);
+void setupMaterial(MaterialDrawState& state, const Level& level, PolyMesh& mesh, bool immediate) {
+    const Material* material = mesh.material(level);
     const int flags = material ? material->flags : 0;
     if (state.dirty || !immediate) reset(state, mesh, material, immediate);
     if (state.environmentMapActive && (!(flags & flagEnvironment) || environmentMapsOff())) reflectionReset(state);
     if (!material) return;
     const Material& m = *material;
 
-    if (hasLightmap(*level, mesh)) {
+    if (hasLightmap(level, mesh)) {
         both(GL_AMBIENT, 1.0f, 1.0f, 1.0f, 1.0f);
     } else {
         both(GL_AMBIENT, m.ambient.x, m.ambient.y, m.ambient.z, 1.0f);
@@ -184,30 +182,29 @@ void setupMaterial(MaterialDrawState& state, PolyMesh& mesh, bool immediate) {
     const ShaderConditions c = shaderConditions(mesh, material);
     if (c.anyProgram()) {
         if (c.layered) {
-            setupLayeredMaterial(mesh, m, immediate);
+            setupLayeredMaterial(level, mesh, m, immediate);
         } else if (c.displaceSpec) {
-            setupDisplaceSpecMaterial(mesh, m, immediate);
+            setupDisplaceSpecMaterial(level, mesh, m, immediate);
         } else if (c.displaceOnly) {
-            setupDisplaceMaterial(mesh, m, immediate);
+            setupDisplaceMaterial(level, mesh, m, immediate);
         } else {
-            setupSpecularMaterial(mesh, m, immediate);
+            setupSpecularMaterial(level, mesh, m, immediate);
         }
         state.dirty = true;
     } else if ((m.flags & flagEnvironment) && slotSet(m, Material::Layer1) && !environmentMapsOff()) {
-        environmentBranch(state, mesh, m, *level);
+        environmentBranch(state, mesh, m, level);
     } else if (c.skinned) {
-        skinnedBranch(state, mesh, m, *level);
+        skinnedBranch(state, mesh, m, level);
     } else {
-        plainBranch(state, mesh, m, *level);
+        plainBranch(state, mesh, m, level);
     }
 }
 
-void setupReflectionMap(const PolyMesh& mesh) {
+void setupReflectionMap(const Level& level, const PolyMesh& mesh) {
     glMatrixMode(GL_TEXTURE);
-    Level* level = currentLevel;
-    const Material* material = level ? mesh.material(*level) : nullptr;
+    const Material* material = mesh.material(level);
     const bool diffuse = material && slotSet(*material, Material::Diffuse);
-    const bool lightmap = level && hasLightmap(*level, mesh);
+    const bool lightmap = hasLightmap(level, mesh);
     if (!activeTextureUnit(!diffuse && !lightmap ? 0 : 2)) return;
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
@@ -217,7 +214,7 @@ void setupReflectionMap(const PolyMesh& mesh) {
     glEnable(GL_TEXTURE_GEN_R);
     glLoadIdentity();
     glRotatef(180.0f, 1.0f, 0.0f, 0.0f);
-    if (level && level->camera) applyCameraInverseRotation(*level->camera);
+    if (level.camera) applyCameraInverseRotation(*level.camera);
 }
 
 int textureUnitCount() {

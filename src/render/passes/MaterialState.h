@@ -28,10 +28,10 @@ struct MaterialDrawState {
 
 // GL state for one polymesh's material; with immediate false the state is being recorded
 // into a display list, so the reset always runs and per-frame program state is left out.
-void setupMaterial(MaterialDrawState& state, PolyMesh& mesh, bool immediate);
+void setupMaterial(MaterialDrawState& state, const Level& level, PolyMesh& mesh, bool immediate);
 // Reflection-vector texture generation for an environment-mapped polymesh; leaves
 // GL_TEXTURE as the matrix mode.
-void setupReflectionMap(const PolyMesh& mesh);
+void setupReflectionMap(const Level& level, const PolyMesh& mesh);
 
 // Texture units of the context (fixed-function), read once a context is current. Loops
 // over units stop here so no enumerant past the last unit reaches GL.
@@ -54,7 +54,7 @@ void bindTextureUnit(const Level& level, int unit, int texture);
 // Program halves of the material branches, one per branch; each binds what the built-in
 // program set needs (textures, programs, parameters, the sun light); setupMaterial then
 // counts the material state dirty.
-void setupLayeredMaterial(PolyMesh& mesh, const Material& material, bool immediate);
-void setupDisplaceSpecMaterial(PolyMesh& mesh, const Material& material, bool immediate);
-void setupDisplaceMaterial(PolyMesh& mesh, const Material& material, bool immediate);
-void setupSpecularMaterial(PolyMesh& mesh, const Material& material, bool immediate);
+void setupLayeredMaterial(const Level& level, PolyMesh& mesh, const Material& material, bool immediate);
+void setupDisplaceSpecMaterial(const Level& level, PolyMesh& mesh, const Material& material, bool immediate);
+void setupDisplaceMaterial(const Level& level, PolyMesh& mesh, const Material& material, bool immediate);
+void setupSpecularMaterial(const Level& level, PolyMesh& mesh, const Material& material, bool immediate);

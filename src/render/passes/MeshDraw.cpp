@@ -373,7 +373,7 @@ void drawPolyMesh(MeshDrawState& state, PolyMesh& mesh, bool immediate) {
     } else {
         switchObjectLights(mesh, true);
     }
-    setupMaterial(state.material, mesh, immediate);
+    setupMaterial(state.material, *level, mesh, immediate);
 
     const ShaderConditions c = shaderConditions(mesh, material);
     const bool pushed = immediate && !(c.displaceOnly || c.displaceSpec || c.specOnly || c.skinned);
@@ -444,7 +444,7 @@ std::vector<std::uint32_t> listStateKey(const MeshDrawState& state, const PolyMe
 int recordMeshState(MeshDrawState& state, PolyMesh& mesh) {
     disableTexGen(true);
     switchObjectLights(mesh, false);
-    setupMaterial(state.material, mesh, false);
+    if (currentLevel) setupMaterial(state.material, *currentLevel, mesh, false);
     return activeUnit;
 }
 

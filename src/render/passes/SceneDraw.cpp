@@ -646,7 +646,7 @@ void drawTransparent(SceneDrawState& state, float waterHeight, int pass, bool no
             PolyMesh* mesh = transparentMeshes[static_cast<std::size_t>(i)];
             resetTextureUnitsForShadedDraw(state.shaded);
             const Material* material = mesh->material(*level);
-            if (material && (material->flags & 0x2)) setupReflectionMap(*mesh);
+            if (material && (material->flags & 0x2)) setupReflectionMap(*level, *mesh);
             const std::vector<PolyMesh*> one{mesh};
             drawObjectList(state.mesh, &one, true);
         }
@@ -656,7 +656,7 @@ void drawTransparent(SceneDrawState& state, float waterHeight, int pass, bool no
             PolyMesh* mesh = transparentMeshes[static_cast<std::size_t>(i)];
             resetTextureUnitsForShadedDraw(state.shaded);
             const Material* material = mesh->material(*level);
-            if (material && (material->flags & 0x2)) setupReflectionMap(*mesh);
+            if (material && (material->flags & 0x2)) setupReflectionMap(*level, *mesh);
             glMatrixMode(GL_MODELVIEW);
             placeObjectLights();
             glPushMatrix();

@@ -92,10 +92,10 @@ void drawPolyMeshShaded(ShadedDrawState& state, PolyMesh& mesh) {
     // Under the caller's modelview (the parent's frame), as the immediate draw places them:
     // the lists hold no light position, so the lights stay put while the polymesh turns.
     if (mesh.visible) placeObjectLights();
-    const bool programs = bindShadedPrograms(mesh, conditions);
+    const bool programs = bindShadedPrograms(*level, mesh, conditions);
     if (!programs) applyPlainTransform(mesh);
     const bool reflection = material && (material->flags & 0x2);
-    if (reflection) setupReflectionMap(mesh);
+    if (reflection) setupReflectionMap(*level, mesh);
     // Nothing but the transform is set around the list.
     const bool plain = !programs && !reflection;
     if (!plain) forgetShadedState(state);
@@ -129,7 +129,7 @@ void drawPolyMeshShaded(ShadedDrawState& state, PolyMesh& mesh) {
     if (fitted) popFittedProjection();
 
     if (programs) {
-        restoreShadedPrograms(mesh, conditions);
+        restoreShadedPrograms(*level, mesh, conditions);
     } else {
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();

@@ -5,6 +5,7 @@
 
 #include "core/Vector3.h"
 
+class Level;
 struct MeshDrawState;
 struct PolyMesh;
 struct ShaderConditions;
@@ -46,9 +47,9 @@ void callMeshLists(ShadedDrawState& state, const PolyMesh& mesh);
 
 // The program branches of the shaded draw: binds the programs the conditions ask for and
 // uploads the matrices; false when no program branch applies, so the plain transform is used.
-bool bindShadedPrograms(PolyMesh& mesh, const ShaderConditions& conditions);
+bool bindShadedPrograms(Level& level, PolyMesh& mesh, const ShaderConditions& conditions);
 // Undoes what the chosen program branch set for the list call alone.
-void restoreShadedPrograms(PolyMesh& mesh, const ShaderConditions& conditions);
+void restoreShadedPrograms(const Level& level, PolyMesh& mesh, const ShaderConditions& conditions);
 
 // Direction functions of the "local" rotation mode; angles in degrees.
 Vector3 rotateAboutX(const Vector3& v, float angle);
