@@ -7,7 +7,6 @@
 #include "core/Matrix4.h"
 #include "core/Vector3.h"
 #include "render/passes/MeshDraw.h"
-#include "render/passes/MeshTriangles.h"
 #include "render/passes/ShadedDraw.h"
 
 class Level;
