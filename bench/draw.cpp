@@ -187,11 +187,12 @@ int main() {
         fillLevel(*level, count);
         Camera& camera = *level->camera;
 
+        SceneDrawState drawState;
         const auto pipeline = [&](const char* name) {
             return [&, name] {
                 engineSettings->optimize = name;
                 beginFrame(camera);
-                drawScene();
+                drawScene(drawState);
             };
         };
         // The lists that "modern" compiled, called in each box's transform and nothing else.
@@ -246,11 +247,12 @@ int main() {
         scene.fill(*level);
         lightAndTexture(*level);
         Camera& camera = *level->camera;
+        SceneDrawState drawState;
         const auto pipeline = [&](const char* name) {
             return [&, name] {
                 engineSettings->optimize = name;
                 beginFrame(camera);
-                drawScene();
+                drawScene(drawState);
             };
         };
         const std::vector<double> seconds =

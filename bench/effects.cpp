@@ -109,9 +109,9 @@ int main() {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         applyCameraProjection(level, camera);
         applyCameraView(camera);
-        if (lake) renderWaterReflection(render.water);
-        if (mirror) renderReflectionTextures(render.reflection);
-        drawScene();
+        if (lake) renderWaterReflection(render.water, render.scene);
+        if (mirror) renderReflectionTextures(render.reflection, render.scene);
+        drawScene(render.scene);
         if (mirror) renderReflectiveObjects(render.reflection);
         if (lake) renderWater(render.water);
         if (s.blurOn) renderBlur(render.effects);

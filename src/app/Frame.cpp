@@ -89,10 +89,10 @@ static void drawFrame(RenderState& render) {
 
     const bool programs = hardware.fragmentProgram;
     const bool reflective = level != nullptr && !level->reflectiveMeshes.empty();
-    if (settings.water == "best" && programs) renderWaterReflection(render.water);
-    if (reflective && programs) renderReflectionTextures(render.reflection);
+    if (settings.water == "best" && programs) renderWaterReflection(render.water, render.scene);
+    if (reflective && programs) renderReflectionTextures(render.reflection, render.scene);
 
-    drawScene();
+    drawScene(render.scene);
 
     if (reflective) {
         if (programs && settings.reflect == "best") {
@@ -109,9 +109,9 @@ static void drawFrame(RenderState& render) {
     }
 
     if (level != nullptr && level->water != nullptr) {
-        drawTransparent(level->water->pos.y, 1, false);
+        drawTransparent(render.scene, level->water->pos.y, 1, false);
     } else {
-        drawTransparent(0.0f, 1, true);
+        drawTransparent(render.scene, 0.0f, 1, true);
     }
     drawWidescreenBars(0.0f);
 

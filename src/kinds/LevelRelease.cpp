@@ -156,7 +156,7 @@ bool deleteObject(Level& level, const std::string& name) {
         removeFrom(level.polyMeshes, mesh);
         if (indexOf(level.staticMeshes, static_cast<const PolyMesh*>(mesh)) >= 0) {
             removeFrom(level.staticMeshes, mesh);
-            rebuildStaticList();
+            dropStaticList(level);
         }
         for (auto* list : {&level.opaqueMeshes, &level.collideMeshes, &level.transparentMeshes, &level.dynamicMeshes,
                           &level.reflectiveMeshes})

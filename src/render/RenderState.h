@@ -3,6 +3,7 @@
 #include "render/effects/Effects.h"
 #include "render/effects/Reflection.h"
 #include "render/effects/Water.h"
+#include "render/passes/SceneDraw.h"
 
 // The renderer's module state, one record per part. The application owns the one record of
 // the run and hands it down to the passes that use it; a test makes its own.
@@ -10,4 +11,5 @@ struct RenderState {
     EffectsState effects;
     WaterState water;
     ReflectionState reflection;
+    SceneDrawState scene;
 };

@@ -18,6 +18,7 @@
 
 class MaterialStateTest : public GlLevelTest {
 protected:
+    MaterialDrawState drawn;
     void SetUp() override {
         GlLevelTest::SetUp();
         if (HasFatalFailure()) return;
@@ -98,7 +99,7 @@ TEST_F(MaterialStateTest, PlainColoursAndShininess) {
     material->shininess = 50.7f;
     glActiveTextureARB(GL_TEXTURE0_ARB);
     addTexture();  // bound on unit 0 before the material
-    setupMaterial(*mesh, true);
+    setupMaterial(drawn, level(), *mesh, true);
     GLfloat value[4] = {};
     glGetMaterialfv(GL_FRONT, GL_SHININESS, value);
     EXPECT_EQ(value[0], 50.0f);
@@ -115,14 +116,14 @@ TEST_F(MaterialStateTest, PlainColoursAndShininess) {
 
     // A diffuse texture: white colour with the material's alpha, the texture bound.
     material->textures[Material::Diffuse] = 0;
-    setupMaterial(*mesh, true);
+    setupMaterial(drawn, level(), *mesh, true);
     glGetFloatv(GL_CURRENT_COLOR, value);
     EXPECT_EQ(value[0], 1.0f);
     EXPECT_FLOAT_EQ(value[3], 0.75f);
     glActiveTextureARB(GL_TEXTURE0_ARB);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(static_cast<unsigned>(bound), level().textures[0].glId);
-    EXPECT_TRUE(materialStateDirty);
+    EXPECT_TRUE(drawn.dirty);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -131,20 +132,20 @@ TEST_F(MaterialStateTest, EnvironmentMapUnlessSwitchedOff) {
     material->textures[Material::Layer1] = addTexture(GL_TEXTURE_CUBE_MAP);
     engineSettings->environmentMaps = "best";
     glEnable(GL_LIGHTING);
-    setupMaterial(*mesh, true);
-    EXPECT_TRUE(environmentMapActive);
+    setupMaterial(drawn, level(), *mesh, true);
+    EXPECT_TRUE(drawn.environmentMapActive);
     EXPECT_TRUE(enabledOn(0, GL_TEXTURE_CUBE_MAP)) << "no diffuse or lightmap: the cube map on unit 0";
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
 
-    setupReflectionMap(*mesh);
+    setupReflectionMap(level(), *mesh);
     EXPECT_TRUE(enabledOn(0, GL_TEXTURE_GEN_S));
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_TEXTURE);
 
     engineSettings->environmentMaps = "none";
-    setupMaterial(*mesh, true);
-    EXPECT_FALSE(environmentMapActive);
+    setupMaterial(drawn, level(), *mesh, true);
+    EXPECT_FALSE(drawn.environmentMapActive);
     EXPECT_FALSE(enabledOn(0, GL_TEXTURE_CUBE_MAP));
     EXPECT_FALSE(enabledOn(2, GL_TEXTURE_CUBE_MAP));
     EXPECT_FALSE(enabledOn(0, GL_TEXTURE_GEN_S));
@@ -155,12 +156,12 @@ TEST_F(MaterialStateTest, EnvironmentMapUnlessSwitchedOff) {
 TEST_F(MaterialStateTest, IndicesPastTheirListsBindNothing) {
     for (int index : {-1, 99}) {
         mesh->materialIndex = index;
-        setupMaterial(*mesh, false);
+        setupMaterial(drawn, level(), *mesh, false);
         EXPECT_FALSE(enabledOn(0, GL_TEXTURE_2D)) << index;
     }
     mesh->materialIndex = 0;
     material->textures[Material::Diffuse] = 7;  // past the texture list
-    setupMaterial(*mesh, true);
+    setupMaterial(drawn, level(), *mesh, true);
     GLint bound = -1;
     glActiveTextureARB(GL_TEXTURE0_ARB);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);

@@ -28,6 +28,8 @@ ReflectionState& loadedReflection() {
 
 class Reflection : public FreshLevelTest {
 protected:
+    // The scene draw's state across this test's frames.
+    SceneDrawState draw;
     // The mirror image is copied from a 512 x 512 corner of the window.
     gltest::WindowSize window{512};
 
@@ -61,11 +63,11 @@ protected:
 TEST_F(Reflection, EachListPositionGetsItsTextureAndTheCameraIsRestored) {
     addMirror("floor", 0);
     addMirror("pond", -1);
-    renderReflectionTextures(state);
+    renderReflectionTextures(state, draw);
     ASSERT_EQ(state.textures.size(), 2u);
     const std::vector<uint32_t> first = state.textures;
     addMirror("lake", 3);
-    renderReflectionTextures(state);
+    renderReflectionTextures(state, draw);
     ASSERT_EQ(state.textures.size(), 3u);
     // The earlier positions keep their textures.
     EXPECT_EQ(state.textures[0], first[0]);
@@ -91,7 +93,7 @@ TEST_F(Reflection, OnlyBestMakesMirrorImages) {
     addMirror("c", 0);
     addMirror("d", 0);
     engineSettings->reflect = "good";
-    renderReflectionTextures(state);
+    renderReflectionTextures(state, draw);
     EXPECT_TRUE(state.textures.empty());
 }
 
@@ -175,8 +177,8 @@ TEST_F(Reflection, MirrorFloorShowsWhatLiesAboveItOnly) {
         applyCameraProjection(level(), camera);
         glLoadIdentity();
         applyCameraView(camera);
-        if (s.reflect == "best") renderReflectionTextures(state);
-        drawScene();
+        if (s.reflect == "best") renderReflectionTextures(state, draw);
+        drawScene(draw);
         if (s.reflect == "best") renderReflectiveObjects(state);
         if (s.reflect == "bad") renderReflectiveObjectsFixed();
         return countColours();

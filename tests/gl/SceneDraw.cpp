@@ -94,6 +94,8 @@ ColourCount countColours() {
 
 class SceneDrawTest : public GlLevelTest {
 protected:
+    // The scene draw's state across this test's frames.
+    SceneDrawState draw;
     void SetUp() override {
         GlLevelTest::SetUp();
         if (HasFatalFailure()) return;
@@ -142,11 +144,11 @@ protected:
         applyCameraProjection(level(), camera);
         glLoadIdentity();
         applyCameraView(camera);
-        drawScene();
+        drawScene(draw);
         if (currentLevel->water) {
-            drawTransparent(currentLevel->water->pos.y, 1, false);
+            drawTransparent(draw, currentLevel->water->pos.y, 1, false);
         } else {
-            drawTransparent(0.0f, 1, true);
+            drawTransparent(draw, 0.0f, 1, true);
         }
         return gltest::pixel(gltest::windowWidth() / 2, gltest::windowHeight() / 2);
     }
@@ -186,7 +188,7 @@ TEST_F(SceneDrawTest, UnknownPipelineNameDrawsNoPolymesh) {
 }
 
 TEST_F(SceneDrawTest, NullListIsReportedAndDrawsNothing) {
-    drawObjectList(nullptr, true);
+    drawObjectList(draw.mesh, nullptr, true);
     EXPECT_EQ(newestMessage(), "drawarray NULL call");
 }
 
@@ -199,14 +201,15 @@ TEST_F(SceneDrawTest, ListPipelineSeesStaticChangesOnlyAfterARebuild) {
     EXPECT_TRUE(near(frame(), {255, 0, 0}, 1));
     mesh->visible = false;
     EXPECT_TRUE(near(frame(), {255, 0, 0}, 1)) << "the list holds the state it was built with";
-    invalidateStaticList();
+    invalidateStaticList(draw);
     EXPECT_TRUE(near(frame(), {0, 0, 0}, 1)) << "rebuilt after the invalidation";
     mesh->visible = true;
-    rebuildStaticList();
+    rebuildStaticList(draw);
     EXPECT_TRUE(near(frame(), {255, 0, 0}, 1));
-    level().staticMeshes.clear();
-    level().opaqueMeshes.push_back(mesh);
-    rebuildStaticList();
+    // A deleted static polymesh is gone from the next picture: the Level's list is recorded anew.
+    ASSERT_TRUE(deleteObject(level(), "quad"));
+    EXPECT_TRUE(near(frame(), {0, 0, 0}, 1)) << "after the delete";
+    EXPECT_TRUE(level().staticMeshes.empty());
 }
 
 TEST_F(SceneDrawTest, ModernPipelineRecompilesOnlyChangedPolymeshes) {
@@ -239,7 +242,7 @@ TEST_F(SceneDrawTest, TransparentQuadsBlendBackToFront) {
         const Rgb got = frame();
         EXPECT_EQ(level().transparentMeshes.size(), 3u);
         EXPECT_TRUE(near(got, {128, 0, 64}, 2)) << pipeline << " " << show(got);
-        EXPECT_EQ(transparentMeshes.size(), 2u) << "alpha 0 is never chosen";
+        EXPECT_EQ(draw.transparentMeshes.size(), 2u) << "alpha 0 is never chosen";
         for (const char* name : {"red", "blue", "clear"}) ASSERT_TRUE(deleteObject(level(), name));
     }
 }
@@ -289,7 +292,7 @@ TEST_F(SceneDrawTest, TransparentPolymeshIsBlendedOncePerPicture) {
     gltest::clear();
     {
         ReflectionPassScope reflection;
-        drawScene();
+        drawScene(draw);
     }
     EXPECT_TRUE(near(gltest::pixel(32, 32), {128, 0, 0}, 2));
 }
@@ -305,19 +308,19 @@ TEST_F(SceneDrawTest, WaterSplitsTheTransparentPassByHeight) {
     below->pos.y = -0.001f;
     applyLevelEnvironment(level());
     level().update();
-    drawTransparent(0.0f, 0, false);
-    EXPECT_EQ(transparentMeshes, std::vector<PolyMesh*>{below});
-    drawTransparent(0.0f, 1, false);
-    EXPECT_EQ(transparentMeshes, std::vector<PolyMesh*>{above});
+    drawTransparent(draw, 0.0f, 0, false);
+    EXPECT_EQ(draw.transparentMeshes, std::vector<PolyMesh*>{below});
+    drawTransparent(draw, 0.0f, 1, false);
+    EXPECT_EQ(draw.transparentMeshes, std::vector<PolyMesh*>{above});
     // Entirely behind the camera: skipped above the water, drawn below it.
     above->pos.z = 5.0f;
     below->pos.z = 6.0f;
     applyLevelEnvironment(level());
     level().update();
-    drawTransparent(0.0f, 1, false);
-    EXPECT_TRUE(transparentMeshes.empty());
-    drawTransparent(0.0f, 0, false);
-    EXPECT_EQ(transparentMeshes, std::vector<PolyMesh*>{below});
+    drawTransparent(draw, 0.0f, 1, false);
+    EXPECT_TRUE(draw.transparentMeshes.empty());
+    drawTransparent(draw, 0.0f, 0, false);
+    EXPECT_EQ(draw.transparentMeshes, std::vector<PolyMesh*>{below});
     level().water = nullptr;
 }
 
@@ -898,7 +901,7 @@ TEST_F(SceneDrawTest, TurningCubeIsLitFromWhereTheLampStands) {
                 for (float turn : {0.0f, 90.0f}) {
                     cube->rot.y = turn;
                     // The static list holds the transform it was built with.
-                    if (kind == fixed) rebuildStaticList();
+                    if (kind == fixed) rebuildStaticList(draw);
                     for (const Lamp& l : lamps) {
                         lamp->pos = l.pos;
                         frame();
@@ -929,7 +932,7 @@ TEST_F(SceneDrawTest, TurningCubeIsLitFromWhereTheLampStands) {
         if (kind == fixed) {
             level().staticMeshes.clear();
             level().opaqueMeshes.push_back(cube);
-            rebuildStaticList();
+            rebuildStaticList(draw);
         }
         ASSERT_TRUE(deleteObject(level(), cube->name));
     }
@@ -992,11 +995,10 @@ TEST_F(SceneDrawTest, WeldedIndexedDrawGivesTheCornerByCornerPicture) {
 
     const int corners = mesh->vertexCount;
     ASSERT_EQ(corners, cells * cells * 6);
-    const int savedMinimum = weldMinimumCorners;
     for (const char* pipeline : {"list", "modern"}) {
         engineSettings->optimize = pipeline;
         const auto picture = [&](int minimum) {
-            weldMinimumCorners = minimum;
+            draw.mesh.weldMinimumCorners = minimum;
             mesh->compiled = false;
             frame();
             return gltest::capture();
@@ -1021,7 +1023,6 @@ TEST_F(SceneDrawTest, WeldedIndexedDrawGivesTheCornerByCornerPicture) {
         EXPECT_EQ(normal[0], last.normal.x) << pipeline;
         EXPECT_EQ(normal[2], last.normal.z) << pipeline;
     }
-    weldMinimumCorners = savedMinimum;
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     ASSERT_TRUE(deleteObject(level(), "surface"));
     glDeleteTextures(1, &ramp);

@@ -74,6 +74,8 @@ int addTexture(Level& level, int w, int h, const std::vector<unsigned char>& rgb
 
 class ShadedPrograms : public FreshLevelTest {
 protected:
+    // The scene draw's state across this test's frames.
+    SceneDrawState draw;
     void SetUp() override {
         FreshLevelTest::SetUp();
         ASSERT_TRUE(programsReady([] {
@@ -119,7 +121,7 @@ protected:
         applyCameraProjection(level(), camera);
         glLoadIdentity();
         applyCameraView(camera);
-        drawScene();
+        drawScene(draw);
         return capture();
     }
 

@@ -1,4 +1,5 @@
 #include "render/effects/Water.h"
+#include "render/passes/SceneDraw.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@ WaterState& loadedWater() {
 // and whose third pair runs 4 by 1 over it.
 class Water : public FreshLevelTest {
 protected:
+    // The scene draw's state across this test's frames.
+    SceneDrawState draw;
     void SetUp() override {
         FreshLevelTest::SetUp();
         ASSERT_TRUE(programsReady([] { initWater(loadedWater()); }));
@@ -134,7 +137,7 @@ TEST_F(Water, CameraAtTheWaterHeightAndFlatCoordinatesStayFinite) {
     camera.pos.y = 2.0;
     gltest::clear();
     for (int frame = 0; frame < 3; ++frame) {
-        renderWaterReflection(state);
+        renderWaterReflection(state, draw);
         renderWater(state);
         renderWaterFixed(state);
     }

@@ -11,7 +11,6 @@
 #include "platform/FileSystem.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
-#include "render/passes/SceneDraw.h"
 
 ShaderManager shaderManager;
 
@@ -278,7 +277,7 @@ bool ShaderManager::reloadShader(const std::string& path) {
                                                         : reloadVertexShader(recordPath);
     const bool reloaded = shader.target == GL_FRAGMENT_PROGRAM_ARB ? reloadFragmentShader(recordPath)
                                                                    : reloadVertexShader(recordPath);
-    invalidateStaticList();
+    ++reloads;
     return reloaded;
 }
 

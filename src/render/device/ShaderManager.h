@@ -63,6 +63,8 @@ public:
     // The records bound last for each stage; -1 after unbindAll.
     int currentFragment = -1;
     int currentVertex = -1;
+    // Assembly program reloads so far; a display list recorded before one is out of date.
+    int reloads = 0;
     // Which records are the material system's built-in programs.
     BuiltinPrograms builtin;
 

@@ -130,9 +130,9 @@ bool beginMirror() {
     return widescreen;
 }
 
-void endMirror(Level& level, uint32_t texture, bool widescreen) {
+void endMirror(SceneDrawState& scene, Level& level, uint32_t texture, bool widescreen) {
     glCullFace(GL_FRONT);
-    drawScene();
+    drawScene(scene);
     glCullFace(GL_BACK);
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
@@ -206,7 +206,7 @@ bool initReflection(ReflectionState& state) {
     return true;
 }
 
-void renderReflectionTextures(ReflectionState& state) {
+void renderReflectionTextures(ReflectionState& state, SceneDrawState& scene) {
     Level* level = currentLevel;
     if (!level || engineSettings->reflect != "best") return;
     for (std::size_t i = 0; i < level->reflectiveMeshes.size(); ++i) {
@@ -221,7 +221,7 @@ void renderReflectionTextures(ReflectionState& state) {
         const bool widescreen = surface::beginMirror();
         glTranslatef(0.0f, 2.0f * h, 0.0f);
         glScalef(1.0f, -1.0f, 1.0f);
-        surface::endMirror(*level, state.textures[i], widescreen);
+        surface::endMirror(scene, *level, state.textures[i], widescreen);
     }
 }
 

@@ -5,6 +5,7 @@
 
 class Level;
 struct PolyMesh;
+struct SceneDrawState;
 
 // The mirror textures and programs of the reflective polymeshes.
 struct ReflectionState {
@@ -17,7 +18,7 @@ struct ReflectionState {
 // Engine start-up step; true.
 bool initReflection(ReflectionState& state);
 // The scene mirrored about each reflective polymesh, into textures.
-void renderReflectionTextures(ReflectionState& state);
+void renderReflectionTextures(ReflectionState& state, SceneDrawState& scene);
 // The reflective polymeshes with the reflection programs, or without programs.
 void renderReflectiveObjects(ReflectionState& state);
 void renderReflectiveObjectsFixed();
@@ -42,7 +43,7 @@ void uploadSurfaceParameters(const PolyMesh& mesh, const Level& level);
 // caller's mirror transform; then the mirrored scene drawn, copied into the 512 x 512
 // texture, the clip plane off and cleared, widescreen and the camera restored.
 bool beginMirror();
-void endMirror(Level& level, uint32_t texture, bool widescreen);
+void endMirror(SceneDrawState& scene, Level& level, uint32_t texture, bool widescreen);
 // The surface draws: the polymesh's transform pushed, counter-clockwise front faces, back
 // faces culled; then popped, programs unbound, texture generation off on unit 0 and the
 // texture matrix reset (left selected).

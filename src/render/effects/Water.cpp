@@ -175,7 +175,7 @@ void setupWaterTexGen() {
     setupReflectionTexGen();
 }
 
-void renderWaterReflection(const WaterState& state) {
+void renderWaterReflection(const WaterState& state, SceneDrawState& scene) {
     Level* level = currentLevel;
     if (!level || !level->water) return;
     PolyMesh& water = *level->water;
@@ -199,7 +199,7 @@ void renderWaterReflection(const WaterState& state) {
     const GLdouble plane[4] = {n.x, n.y, n.z, -static_cast<double>(h)};
     glClipPlane(GL_CLIP_PLANE0, plane);
     glEnable(GL_CLIP_PLANE0);
-    surface::endMirror(*level, state.texture, widescreen);
+    surface::endMirror(scene, *level, state.texture, widescreen);
 }
 
 void renderWater(WaterState& state) {

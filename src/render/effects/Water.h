@@ -5,6 +5,7 @@
 #include "core/Vector2.h"
 
 struct PolyMesh;
+struct SceneDrawState;
 
 // The water surface's settings, programs, mirror texture and scroll start.
 struct WaterState {
@@ -29,7 +30,7 @@ bool registerWaterTable(WaterState& state);
 // Engine start-up step; true.
 bool initWater(WaterState& state);
 // The scene mirrored about the water surface, into a texture.
-void renderWaterReflection(const WaterState& state);
+void renderWaterReflection(const WaterState& state, SceneDrawState& scene);
 // The water surface with the water programs, or without programs.
 void renderWater(WaterState& state);
 void renderWaterFixed(WaterState& state);

@@ -78,8 +78,7 @@ void uploadEnvelopes(PolyMesh& mesh, Level& level) {
 
 }  // namespace
 
-void setupLayeredMaterial(PolyMesh&, const Material& m, bool) {
-    const Level& level = *currentLevel;
+void setupLayeredMaterial(const Level& level, PolyMesh&, const Material& m, bool) {
     bindTextureUnit(level, 0, m.textures[Material::Diffuse]);
     bindTextureUnit(level, 2, m.textures[Material::Layer1]);
     bindTextureUnit(level, 3, m.textures[Material::Mask1]);
@@ -88,11 +87,9 @@ void setupLayeredMaterial(PolyMesh&, const Material& m, bool) {
     mixerPrograms(m);
     const Vector2& tiling = m.uv[6].scale;
     shaderManager.setFragmentParameter(0, Vector4(tiling.x, tiling.y, 1.0f, 1.0f));
-    materialStateDirty = true;
 }
 
-void setupDisplaceSpecMaterial(PolyMesh& mesh, const Material& m, bool immediate) {
-    const Level& level = *currentLevel;
+void setupDisplaceSpecMaterial(const Level& level, PolyMesh& mesh, const Material& m, bool immediate) {
     if (immediate) {
         displaceSpecPrograms(m);
         uploadModel(mesh);
@@ -103,35 +100,29 @@ void setupDisplaceSpecMaterial(PolyMesh& mesh, const Material& m, bool immediate
     bindTextureUnit(level, 4, m.textures[Material::Bump]);
     surface::sunLight();
     shininess(m);
-    materialStateDirty = true;
 }
 
-void setupDisplaceMaterial(PolyMesh& mesh, const Material& m, bool immediate) {
-    const Level& level = *currentLevel;
+void setupDisplaceMaterial(const Level& level, PolyMesh& mesh, const Material& m, bool immediate) {
     bindTextureUnit(level, 0, m.textures[Material::Diffuse]);
     bindTextureUnit(level, 2, m.textures[Material::Displacement]);
     if (immediate) {
         bindPair(builtin().displaceFragmentProgram, builtin().displaceVertexProgram);
         uploadModel(mesh);
     }
-    materialStateDirty = true;
 }
 
-void setupSpecularMaterial(PolyMesh& mesh, const Material& m, bool immediate) {
-    const Level& level = *currentLevel;
+void setupSpecularMaterial(const Level& level, PolyMesh& mesh, const Material& m, bool immediate) {
     bindTextureUnit(level, 0, m.textures[Material::Diffuse]);
     bindTextureUnit(level, 2, m.textures[Material::Specular]);
     if (immediate) bindPair(builtin().specFragmentProgram, builtin().specVertexProgram);
     surface::sunLight();
     if (immediate) uploadModel(mesh);
     shininess(m);
-    materialStateDirty = true;
 }
 
-bool bindShadedPrograms(PolyMesh& mesh, const ShaderConditions& c) {
-    Level* level = currentLevel;
-    const Material* material = level ? mesh.material(*level) : nullptr;
-    if (!level || !material) return false;
+bool bindShadedPrograms(Level& level, PolyMesh& mesh, const ShaderConditions& c) {
+    const Material* material = mesh.material(level);
+    if (!material) return false;
     if (c.displaceOnly) {
         bindPair(builtin().displaceFragmentProgram, builtin().displaceVertexProgram);
     } else if (c.displaceSpec) {
@@ -146,7 +137,7 @@ bool bindShadedPrograms(PolyMesh& mesh, const ShaderConditions& c) {
         if (builtin().envelopeVertexProgram < 0 || !hardware.vertexProgram) return false;
         shaderManager.bind(builtin().envelopeVertexProgram);
         glDisable(GL_FRAGMENT_PROGRAM_ARB);
-        uploadEnvelopes(mesh, *level);
+        uploadEnvelopes(mesh, level);
     } else {
         return false;
     }
@@ -154,7 +145,7 @@ bool bindShadedPrograms(PolyMesh& mesh, const ShaderConditions& c) {
     return true;
 }
 
-void restoreShadedPrograms(PolyMesh& mesh, const ShaderConditions& c) {
-    const Material* material = currentLevel ? mesh.material(*currentLevel) : nullptr;
+void restoreShadedPrograms(const Level& level, PolyMesh& mesh, const ShaderConditions& c) {
+    const Material* material = mesh.material(level);
     if (c.displaceSpec && material && !slotSet(*material, Material::Bump)) glDisable(GL_ALPHA_TEST);
 }

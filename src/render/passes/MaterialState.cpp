@@ -13,8 +13,6 @@
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 
-bool materialStateDirty = true;
-bool environmentMapActive = true;
 int activeUnit = 0;
 
 namespace {
@@ -45,7 +43,7 @@ void enableUnit2d(int unit) {
     glEnable(GL_TEXTURE_2D);
 }
 
-void reset(const PolyMesh& mesh, const Material* material, bool immediate) {
+void reset(MaterialDrawState& state, const PolyMesh& mesh, const Material* material, bool immediate) {
     glDisable(GL_ALPHA_TEST);
     const int flags = material ? material->flags : 0;
     if (!(flags & flagEnvironment) || environmentMapsOff()) {
@@ -61,16 +59,16 @@ void reset(const PolyMesh& mesh, const Material* material, bool immediate) {
     disableTextureUnits(4, 8, false);
     const bool keepPrograms = hardware.fragmentProgram && !immediate && (flags & (flagDisplacement | flagSpecular));
     if (mesh.envelopes.empty() && !keepPrograms) shaderManager.unbindAll();
-    materialStateDirty = false;
+    state.dirty = false;
 }
 
-void reflectionReset() {
+void reflectionReset(MaterialDrawState& state) {
     for (int unit : {2, 0}) {
         if (!activeTextureUnit(unit)) continue;
         glDisable(GL_TEXTURE_CUBE_MAP);
         disableTexGen(true);
     }
-    environmentMapActive = false;
+    state.environmentMapActive = false;
     if (activeTextureUnit(0)) {
         glMatrixMode(GL_TEXTURE);
         glLoadIdentity();
@@ -86,8 +84,8 @@ void bindCubeMap(const Level& level, int unit, int texture) {
     glEnable(GL_TEXTURE_CUBE_MAP);
 }
 
-void environmentBranch(const PolyMesh& mesh, const Material& m, const Level& level) {
-    environmentMapActive = true;
+void environmentBranch(MaterialDrawState& state, const PolyMesh& mesh, const Material& m, const Level& level) {
+    state.environmentMapActive = true;
     const int cube = m.textures[Material::Layer1];
     if (slotSet(m, Material::Diffuse)) {
         bindTextureUnit(level, 0, m.textures[Material::Diffuse]);
@@ -100,11 +98,11 @@ void environmentBranch(const PolyMesh& mesh, const Material& m, const Level& lev
         disableTextureUnits(1, 4, true);
         bindCubeMap(level, 0, cube);
     }
-    materialStateDirty = true;
+    state.dirty = true;
 }
 
-void skinnedBranch(const PolyMesh& mesh, const Material& m, const Level& level) {
-    materialStateDirty = true;
+void skinnedBranch(MaterialDrawState& state, const PolyMesh& mesh, const Material& m, const Level& level) {
+    state.dirty = true;
     unsigned int name = 0;
     if (activeTextureUnit(0)) {
         glDisable(GL_TEXTURE_CUBE_MAP);
@@ -119,14 +117,14 @@ void skinnedBranch(const PolyMesh& mesh, const Material& m, const Level& level) 
     disableTextureUnits(2, 3, true);
 }
 
-void plainBranch(const PolyMesh& mesh, const Material& m, const Level& level) {
+void plainBranch(MaterialDrawState& state, const PolyMesh& mesh, const Material& m, const Level& level) {
     enableUnit2d(0);
     glColor4f(m.diffuse.x, m.diffuse.y, m.diffuse.z, m.diffuse.w);
     unsigned int name = 0;
     if (levelTexture(level, m.textures[Material::Diffuse], name)) {
         glColor4f(1.0f, 1.0f, 1.0f, m.diffuse.w);
         glBindTexture(GL_TEXTURE_2D, name);
-        materialStateDirty = true;
+        state.dirty = true;
     } else {
         // Texture 0 has no image, so the unit adds nothing and the colour shows; the
         // texture of an earlier polymesh must not show through.
@@ -161,17 +159,15 @@ ShaderConditions shaderConditions(const PolyMesh& mesh, const Material* material
     return c;
 }
 
-void setupMaterial(PolyMesh& mesh, bool immediate) {
-    Level* level = currentLevel;
-    if (!level) return;
-    Material* material = mesh.material(*level);
+void setupMaterial(MaterialDrawState& state, const Level& level, PolyMesh& mesh, bool immediate) {
+    const Material* material = mesh.material(level);
     const int flags = material ? material->flags : 0;
-    if (materialStateDirty || !immediate) reset(mesh, material, immediate);
-    if (environmentMapActive && (!(flags & flagEnvironment) || environmentMapsOff())) reflectionReset();
+    if (state.dirty || !immediate) reset(state, mesh, material, immediate);
+    if (state.environmentMapActive && (!(flags & flagEnvironment) || environmentMapsOff())) reflectionReset(state);
     if (!material) return;
     const Material& m = *material;
 
-    if (hasLightmap(*level, mesh)) {
+    if (hasLightmap(level, mesh)) {
         both(GL_AMBIENT, 1.0f, 1.0f, 1.0f, 1.0f);
     } else {
         both(GL_AMBIENT, m.ambient.x, m.ambient.y, m.ambient.z, 1.0f);
@@ -184,29 +180,31 @@ void setupMaterial(PolyMesh& mesh, bool immediate) {
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::trunc(m.shininess));
 
     const ShaderConditions c = shaderConditions(mesh, material);
-    if (c.layered) {
-        setupLayeredMaterial(mesh, m, immediate);
-    } else if (c.displaceSpec) {
-        setupDisplaceSpecMaterial(mesh, m, immediate);
-    } else if (c.displaceOnly) {
-        setupDisplaceMaterial(mesh, m, immediate);
-    } else if (c.specOnly) {
-        setupSpecularMaterial(mesh, m, immediate);
+    if (c.anyProgram()) {
+        if (c.layered) {
+            setupLayeredMaterial(level, mesh, m, immediate);
+        } else if (c.displaceSpec) {
+            setupDisplaceSpecMaterial(level, mesh, m, immediate);
+        } else if (c.displaceOnly) {
+            setupDisplaceMaterial(level, mesh, m, immediate);
+        } else {
+            setupSpecularMaterial(level, mesh, m, immediate);
+        }
+        state.dirty = true;
     } else if ((m.flags & flagEnvironment) && slotSet(m, Material::Layer1) && !environmentMapsOff()) {
-        environmentBranch(mesh, m, *level);
+        environmentBranch(state, mesh, m, level);
     } else if (c.skinned) {
-        skinnedBranch(mesh, m, *level);
+        skinnedBranch(state, mesh, m, level);
     } else {
-        plainBranch(mesh, m, *level);
+        plainBranch(state, mesh, m, level);
     }
 }
 
-void setupReflectionMap(const PolyMesh& mesh) {
+void setupReflectionMap(const Level& level, const PolyMesh& mesh) {
     glMatrixMode(GL_TEXTURE);
-    Level* level = currentLevel;
-    const Material* material = level ? mesh.material(*level) : nullptr;
+    const Material* material = mesh.material(level);
     const bool diffuse = material && slotSet(*material, Material::Diffuse);
-    const bool lightmap = level && hasLightmap(*level, mesh);
+    const bool lightmap = hasLightmap(level, mesh);
     if (!activeTextureUnit(!diffuse && !lightmap ? 0 : 2)) return;
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
@@ -216,7 +214,7 @@ void setupReflectionMap(const PolyMesh& mesh) {
     glEnable(GL_TEXTURE_GEN_R);
     glLoadIdentity();
     glRotatef(180.0f, 1.0f, 0.0f, 0.0f);
-    if (level && level->camera) applyCameraInverseRotation(*level->camera);
+    if (level.camera) applyCameraInverseRotation(*level.camera);
 }
 
 int textureUnitCount() {

@@ -18,17 +18,20 @@ struct ShaderConditions {
 
 ShaderConditions shaderConditions(const PolyMesh& mesh, const Material* material);
 
-// The previous material left programs, textures or alpha testing behind.
-extern bool materialStateDirty;
-// An environment-map set-up may still be in effect.
-extern bool environmentMapActive;
+// What the material set-ups before left in GL.
+struct MaterialDrawState {
+    // The previous material left programs, textures or alpha testing behind.
+    bool dirty = true;
+    // An environment-map set-up may still be in effect.
+    bool environmentMapActive = true;
+};
 
 // GL state for one polymesh's material; with immediate false the state is being recorded
 // into a display list, so the reset always runs and per-frame program state is left out.
-void setupMaterial(PolyMesh& mesh, bool immediate);
+void setupMaterial(MaterialDrawState& state, const Level& level, PolyMesh& mesh, bool immediate);
 // Reflection-vector texture generation for an environment-mapped polymesh; leaves
 // GL_TEXTURE as the matrix mode.
-void setupReflectionMap(const PolyMesh& mesh);
+void setupReflectionMap(const Level& level, const PolyMesh& mesh);
 
 // Texture units of the context (fixed-function), read once a context is current. Loops
 // over units stop here so no enumerant past the last unit reaches GL.
@@ -49,9 +52,9 @@ bool levelLightmap(const Level& level, int index, unsigned int& glName);
 void bindTextureUnit(const Level& level, int unit, int texture);
 
 // Program halves of the material branches, one per branch; each binds what the built-in
-// program set needs (textures, programs, parameters, the sun light) and sets
-// materialStateDirty.
-void setupLayeredMaterial(PolyMesh& mesh, const Material& material, bool immediate);
-void setupDisplaceSpecMaterial(PolyMesh& mesh, const Material& material, bool immediate);
-void setupDisplaceMaterial(PolyMesh& mesh, const Material& material, bool immediate);
-void setupSpecularMaterial(PolyMesh& mesh, const Material& material, bool immediate);
+// program set needs (textures, programs, parameters, the sun light); setupMaterial then
+// counts the material state dirty.
+void setupLayeredMaterial(const Level& level, PolyMesh& mesh, const Material& material, bool immediate);
+void setupDisplaceSpecMaterial(const Level& level, PolyMesh& mesh, const Material& material, bool immediate);
+void setupDisplaceMaterial(const Level& level, PolyMesh& mesh, const Material& material, bool immediate);
+void setupSpecularMaterial(const Level& level, PolyMesh& mesh, const Material& material, bool immediate);

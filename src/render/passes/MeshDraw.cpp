@@ -20,8 +20,6 @@
 #include "scene/PolyMesh.h"
 #include "scene/objects/Light.h"
 
-bool lightmapMissing = false;
-
 namespace {
 
 constexpr int maxWeights = 18;
@@ -74,9 +72,10 @@ void sentFields(const Material* material, const UnitCoords& units, std::vector<C
 // The polymesh's corners welded into buffer objects that drawWeldedGeometry draws, in place
 // of corners recorded one by one: only for a large unbatched, unskinned triangle list while
 // a list is compiled. False when the corners are to be sent as they are.
-bool weldIntoBuffers(PolyMesh& mesh, const Material* material, const ShaderConditions& c, std::size_t count) {
+bool weldIntoBuffers(const MeshDrawState& state, PolyMesh& mesh, const Material* material, const ShaderConditions& c,
+                     std::size_t count) {
     if (c.skinned || (engineSettings && engineSettings->wireframe) || mesh.batchCount >= 2) return false;
-    if (count < static_cast<std::size_t>(std::max(weldMinimumCorners, 1)) || !hardware.vbo || !glGenBuffersARB ||
+    if (count < static_cast<std::size_t>(std::max(state.weldMinimumCorners, 1)) || !hardware.vbo || !glGenBuffersARB ||
         !glBindBufferARB || !glBufferDataARB || !glDeleteBuffersARB)
         return false;
     if (!isTriangleList(mesh.vertices, count)) return false;
@@ -114,10 +113,11 @@ bool weldIntoBuffers(PolyMesh& mesh, const Material* material, const ShaderCondi
 // Every vertex of the polymesh (of its current batch when batched) with the attributes
 // its material's branch reads. `recording` (a list being compiled) may weld the corners into
 // buffer objects instead.
-void emitVertices(PolyMesh& mesh, const Material* material, const ShaderConditions& c, bool recording) {
+void emitVertices(const MeshDrawState& state, PolyMesh& mesh, const Material* material, const ShaderConditions& c,
+                  bool recording) {
     if (recording) {
         const std::size_t corners = std::min(mesh.vertices.size(), static_cast<std::size_t>(std::max(mesh.vertexCount, 0)));
-        if (weldIntoBuffers(mesh, material, c, corners)) return;
+        if (weldIntoBuffers(state, mesh, material, c, corners)) return;
     }
     const bool batched = mesh.batchCount >= 2 && mesh.currentBatch >= 0 &&
                          static_cast<std::size_t>(mesh.currentBatch) < mesh.batchVertices.size();
@@ -180,8 +180,6 @@ void emitVertices(PolyMesh& mesh, const Material* material, const ShaderConditio
 }
 
 }  // namespace
-
-int weldMinimumCorners = 3000;
 
 void deleteWeldBuffers(const PolyMesh& mesh) {
     if (mesh.weldIndexCount <= 0 || !glDeleteBuffersARB) return;
@@ -298,11 +296,11 @@ void popFittedProjection() {
     glMatrixMode(GL_MODELVIEW);
 }
 
-void switchObjectLights(const PolyMesh& mesh, bool bindLightmap) {
+bool switchObjectLights(const PolyMesh& mesh, bool bindLightmap) {
     Level* level = currentLevel;
-    if (!level) return;
+    if (!level) return false;
     unsigned int lightmap = 0;
-    lightmapMissing = !levelLightmap(*level, mesh.lightmapIndex, lightmap);
+    const bool lightmapMissing = !levelLightmap(*level, mesh.lightmapIndex, lightmap);
     if (activeTextureUnit(1)) {
         if (lightmapMissing) {
             glDisable(GL_TEXTURE_2D);
@@ -323,6 +321,7 @@ void switchObjectLights(const PolyMesh& mesh, bool bindLightmap) {
         glEnable(light);
         glLightfv(light, GL_DIFFUSE, diffuse);
     }
+    return !lightmapMissing;
 }
 
 void placeObjectLights() {
@@ -348,12 +347,13 @@ std::vector<float> placedLightPositions() {
     return positions;
 }
 
-void setupObjectLights(const PolyMesh& mesh) {
-    switchObjectLights(mesh, true);
+bool setupObjectLights(const PolyMesh& mesh) {
+    const bool lightmapped = switchObjectLights(mesh, true);
     placeObjectLights();
+    return lightmapped;
 }
 
-void drawPolyMesh(PolyMesh& mesh, bool immediate) {
+void drawPolyMesh(MeshDrawState& state, PolyMesh& mesh, bool immediate) {
     Level* level = currentLevel;
     if (!level) return;
     const Material* material = mesh.material(*level);
@@ -373,7 +373,7 @@ void drawPolyMesh(PolyMesh& mesh, bool immediate) {
     } else {
         switchObjectLights(mesh, true);
     }
-    setupMaterial(mesh, immediate);
+    setupMaterial(state.material, *level, mesh, immediate);
 
     const ShaderConditions c = shaderConditions(mesh, material);
     const bool pushed = immediate && !(c.displaceOnly || c.displaceSpec || c.specOnly || c.skinned);
@@ -383,7 +383,7 @@ void drawPolyMesh(PolyMesh& mesh, bool immediate) {
         applyMeshTransform(mesh);
     }
 
-    emitVertices(mesh, material, c, !immediate && !fogOff);
+    emitVertices(state, mesh, material, c, !immediate && !fogOff);
 
     if (pushed) {
         glMatrixMode(GL_MODELVIEW);
@@ -402,7 +402,7 @@ bool listStateSplits(const PolyMesh& mesh) {
     return !c.anyProgram() && !c.skinned;
 }
 
-std::vector<std::uint32_t> listStateKey(const PolyMesh& mesh) {
+std::vector<std::uint32_t> listStateKey(const MeshDrawState& state, const PolyMesh& mesh) {
     std::vector<std::uint32_t> key;
     Level* level = currentLevel;
     const Material* material = level ? mesh.material(*level) : nullptr;
@@ -420,7 +420,7 @@ std::vector<std::uint32_t> listStateKey(const PolyMesh& mesh) {
     // The reset and the lights.
     add(textureUnitCount());
     add(material->flags);
-    add(environmentMapActive);
+    add(state.material.environmentMapActive);
     unsigned int name = 0;
     add(levelLightmap(*level, mesh.lightmapIndex, name));
     const int count = std::min(maxLights, 8);
@@ -441,19 +441,19 @@ std::vector<std::uint32_t> listStateKey(const PolyMesh& mesh) {
     return key;
 }
 
-int recordMeshState(PolyMesh& mesh) {
+int recordMeshState(MeshDrawState& state, PolyMesh& mesh) {
     disableTexGen(true);
     switchObjectLights(mesh, false);
-    setupMaterial(mesh, false);
+    if (currentLevel) setupMaterial(state.material, *currentLevel, mesh, false);
     return activeUnit;
 }
 
-void recordMeshGeometry(PolyMesh& mesh) {
+void recordMeshGeometry(const MeshDrawState& state, PolyMesh& mesh) {
     Level* level = currentLevel;
     if (!level) return;
     const Material* material = mesh.material(*level);
     const bool fogOff = mesh.noFog && level->fog.on;
     if (fogOff) glDisable(GL_FOG);
-    emitVertices(mesh, material, shaderConditions(mesh, material), !fogOff);
+    emitVertices(state, mesh, material, shaderConditions(mesh, material), !fogOff);
     if (fogOff) glEnable(GL_FOG);
 }

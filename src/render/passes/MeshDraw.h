@@ -5,25 +5,34 @@
 
 #include "core/BoundingBox.h"
 #include "core/Matrix4.h"
+#include "render/passes/MaterialState.h"
 
 struct PolyMesh;
 class Camera;
 
-// Whether the polymesh whose lights were set up last has no lightmap.
-extern bool lightmapMissing;
+// The mesh draw's settings and what its material set-ups left in GL.
+struct MeshDrawState {
+    MaterialDrawState material;
+    // Polymeshes of at least this many corners that are plain triangle lists have their
+    // corners welded into buffer objects when a list is compiled, instead of recorded one by
+    // one into it: equal corners are sent and lit once. Smaller ones keep their corners in the
+    // list, where a draw's own calls would cost more than the vertices they save.
+    int weldMinimumCorners = 3000;
+};
 
 // Emits one polymesh in immediate mode: lights and lightmap, material, transform and every
 // vertex. immediate true draws it now in its own transform (skipped when invisible), the
 // lights placed before that transform; false records geometry and state for a display list
 // whose caller places the lights (placeObjectLights) and then applies the transform: the
 // list switches the lights and sets their colours but holds no position.
-void drawPolyMesh(PolyMesh& mesh, bool immediate);
-// Binds the polymesh's lightmap on unit 1 (left active) and switches the Level's lights.
-void setupObjectLights(const PolyMesh& mesh);
+void drawPolyMesh(MeshDrawState& state, PolyMesh& mesh, bool immediate);
+// Binds the polymesh's lightmap on unit 1 (left active) and switches the Level's lights;
+// false when the polymesh has no lightmap.
+bool setupObjectLights(const PolyMesh& mesh);
 // The two halves of setupObjectLights: the lightmap (bound or only switched) and the lights'
 // switches and colours, then the lights' positions, which GL takes under the current
 // modelview matrix.
-void switchObjectLights(const PolyMesh& mesh, bool bindLightmap);
+bool switchObjectLights(const PolyMesh& mesh, bool bindLightmap);
 void placeObjectLights();
 // The positions placeObjectLights gives GL now, x, y, z a light.
 std::vector<float> placedLightPositions();
@@ -36,17 +45,12 @@ std::vector<float> placedLightPositions();
 bool listStateSplits(const PolyMesh& mesh);
 // The values the state list of the polymesh is recorded from, taken before it is recorded:
 // two state lists with equal keys set the same state.
-std::vector<std::uint32_t> listStateKey(const PolyMesh& mesh);
+std::vector<std::uint32_t> listStateKey(const MeshDrawState& state, const PolyMesh& mesh);
 // The halves as drawPolyMesh records them, without the lightmap's binding; the state half
 // expects the texture units switched off first, as drawObjectList does, and returns the
 // texture unit it leaves active.
-int recordMeshState(PolyMesh& mesh);
-void recordMeshGeometry(PolyMesh& mesh);
-// Polymeshes of at least this many corners that are plain triangle lists have their corners
-// welded into buffer objects when a list is compiled, instead of recorded one by one into
-// it: equal corners are sent and lit once. Smaller ones keep their corners in the list, where
-// a draw's own calls would cost more than the vertices they save.
-extern int weldMinimumCorners;
+int recordMeshState(MeshDrawState& state, PolyMesh& mesh);
+void recordMeshGeometry(const MeshDrawState& state, PolyMesh& mesh);
 // The welded geometry of the polymesh, drawn after its geometry list (nothing when it has
 // none); the attributes left current are those the corner by corner draw leaves.
 void drawWeldedGeometry(const PolyMesh& mesh);

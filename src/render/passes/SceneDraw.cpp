@@ -36,25 +36,8 @@
 #include "scene/objects/Sphere.h"
 
 int maxLights = 0;
-bool frustumFrozen = false;
-Matrix4 frozenFrustumMatrix;
-std::vector<PolyMesh*> transparentMeshes;
 
 namespace {
-
-bool staticListValid = false;
-// The light positions the static list holds: its polymeshes are recorded as the immediate
-// draw sends them, lights placed included.
-std::vector<float> staticListLights;
-bool modernListsBuilt = false;
-const Level* lastBuiltLevel = nullptr;
-bool sceneGraphDrawMode = false;
-// The "vbo" pipeline: the Level its material groups and lists were made for, and the
-// polymeshes and material indices the groups were made from.
-bool vboBuilt = false;
-const Level* vboLevel = nullptr;
-std::vector<std::pair<const PolyMesh*, int>> vboGroupedFrom;
-MeshTriangles vboTriangles;
 
 const std::string& optimize() {
     static const std::string none;
@@ -65,8 +48,8 @@ bool sceneGraphOn() { return engineSettings && engineSettings->sceneGraph; }
 
 // Texture matrix identity, cube maps and coordinate generation off on units 0 and 2,
 // then the modelview matrix (unit 2 stays active).
-void resetTextureUnitsForShadedDraw() {
-    forgetShadedState();
+void resetTextureUnitsForShadedDraw(ShadedDrawState& shaded) {
+    forgetShadedState(shaded);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     for (int unit : {0, 2}) {
@@ -83,59 +66,55 @@ void dropList(unsigned int& id) {
 }
 
 // Compiles a new display list into id (deleting the one it held) from one polymesh.
-void compileMeshList(unsigned int& id, PolyMesh* mesh) {
+void compileMeshList(MeshDrawState& state, unsigned int& id, PolyMesh* mesh) {
     dropList(id);
     id = glGenLists(1);
     const std::vector<PolyMesh*> one{mesh};
     glNewList(id, GL_COMPILE);
-    drawObjectList(&one, false);
+    drawObjectList(state, &one, false);
     glEndList();
 }
 
 // The polymesh's display list, as a state list and a geometry list where it splits.
-void compileMeshLists(PolyMesh& mesh) {
+void compileMeshLists(MeshDrawState& state, PolyMesh& mesh) {
     dropWeldBuffers(mesh);
     dropList(mesh.stateList);
     mesh.listState.clear();
     if (!currentLevel || !listStateSplits(mesh)) {
-        compileMeshList(mesh.displayList, &mesh);
+        compileMeshList(state, mesh.displayList, &mesh);
         return;
     }
     // Taken first: recording the state changes what it is taken from.
-    mesh.listState = listStateKey(mesh);
+    mesh.listState = listStateKey(state, mesh);
     mesh.stateList = glGenLists(1);
     glNewList(mesh.stateList, GL_COMPILE);
     disableAllTextureUnits();
-    mesh.listUnit = recordMeshState(mesh);
+    mesh.listUnit = recordMeshState(state, mesh);
     glEndList();
     mesh.listLightmapped = levelLightmap(*currentLevel, mesh.lightmapIndex, mesh.listLightmap);
     dropList(mesh.displayList);
     mesh.displayList = glGenLists(1);
     glNewList(mesh.displayList, GL_COMPILE);
-    recordMeshGeometry(mesh);
+    recordMeshGeometry(state, mesh);
     glEndList();
 }
 
-void compileMesh(PolyMesh* mesh) {
+void compileMesh(MeshDrawState& state, PolyMesh* mesh) {
     if (mesh->batchCount < 2) {
-        compileMeshLists(*mesh);
+        compileMeshLists(state, *mesh);
     } else {
         dropWeldBuffers(*mesh);
         mesh->batchDisplayLists.resize(static_cast<std::size_t>(mesh->batchCount), 0u);
         for (int j = 0; j < mesh->batchCount; ++j) {
             mesh->currentBatch = j;
-            compileMeshList(mesh->batchDisplayLists[static_cast<std::size_t>(j)], mesh);
+            compileMeshList(state, mesh->batchDisplayLists[static_cast<std::size_t>(j)], mesh);
         }
     }
     mesh->compiled = true;
 }
 
-void drawMarkedMesh(int kind, void* object) {
-    if (kind == ObjectKind::PolyMesh && object) drawPolyMesh(*static_cast<PolyMesh*>(object), sceneGraphDrawMode);
-}
-
-template <void (*drawMesh)(PolyMesh&)>
-void drawMarkedMeshWith(int kind, void* object) {
+template <typename DrawMesh>
+void drawMarkedMeshWith(ShadedDrawState& shaded, int kind, void* object, DrawMesh drawMesh) {
     if (!object) return;
     if (kind == ObjectKind::Instance) {
         auto* instance = static_cast<Instance*>(object);
@@ -143,17 +122,26 @@ void drawMarkedMeshWith(int kind, void* object) {
         if (!link || link->kind != ObjectKind::PolyMesh || !link->object) return;
         instance->applyOverrides();
         // An override may change what the state of the linked polymesh is made from.
-        forgetShadedState();
+        forgetShadedState(shaded);
         drawMesh(*static_cast<PolyMesh*>(link->object));
-        forgetShadedState();
+        forgetShadedState(shaded);
         instance->restoreOverrides();
     } else if (kind == ObjectKind::PolyMesh) {
         drawMesh(*static_cast<PolyMesh*>(object));
     }
 }
 
-void drawMarkedMeshShaded(int kind, void* object) { drawMarkedMeshWith<drawPolyMeshShaded>(kind, object); }
-void drawMarkedMeshBuffered(int kind, void* object) { drawMarkedMeshWith<drawPolyMeshBuffered>(kind, object); }
+SceneNode::Callback drawMarkedMeshShaded(ShadedDrawState& shaded) {
+    return [&shaded](int kind, void* object) {
+        drawMarkedMeshWith(shaded, kind, object, [&shaded](PolyMesh& mesh) { drawPolyMeshShaded(shaded, mesh); });
+    };
+}
+SceneNode::Callback drawMarkedMeshBuffered(SceneDrawState& state) {
+    return [&state](int kind, void* object) {
+        drawMarkedMeshWith(state.shaded, kind, object,
+                           [&state](PolyMesh& mesh) { drawPolyMeshBuffered(state.shaded, state.mesh, mesh); });
+    };
+}
 
 void markNodes(const std::vector<PolyMesh*>& meshes) {
     for (PolyMesh* mesh : meshes)
@@ -165,15 +153,17 @@ void markInstances(const Level& level) {
         if (instance->node) instance->node->mark = true;
 }
 
-void drawMeshList(const std::vector<PolyMesh*>& list, bool immediate) {
-    for (PolyMesh* mesh : list) drawPolyMesh(*mesh, immediate);
+void drawMeshList(MeshDrawState& state, const std::vector<PolyMesh*>& list, bool immediate) {
+    for (PolyMesh* mesh : list) drawPolyMesh(state, *mesh, immediate);
 }
 
-void drawMeshListThroughSceneGraph(Level& level, const std::vector<PolyMesh*>& list, bool immediate) {
+void drawMeshListThroughSceneGraph(MeshDrawState& state, Level& level, const std::vector<PolyMesh*>& list,
+                                   bool immediate) {
     SceneNode::clearMarks(&level.sceneGraph.root);
-    sceneGraphDrawMode = immediate;
     markNodes(list);
-    visitSceneChildren(level, false, &level.sceneGraph.root, drawMarkedMesh);
+    visitSceneChildren(level, false, &level.sceneGraph.root, [&state, immediate](int kind, void* object) {
+        if (kind == ObjectKind::PolyMesh && object) drawPolyMesh(state, *static_cast<PolyMesh*>(object), immediate);
+    });
 }
 
 void boundingSphere(const PolyMesh& mesh, Vector3& centre, float& radius) {
@@ -289,7 +279,7 @@ void disableAllTextureUnits() {
     disableTextureUnits(3, 8, false);
 }
 
-void drawObjectList(const std::vector<PolyMesh*>* list, bool immediate) {
+void drawObjectList(MeshDrawState& state, const std::vector<PolyMesh*>* list, bool immediate) {
     if (!list) {
         ScriptMessages::instance().add("drawarray NULL call");
         return;
@@ -298,20 +288,21 @@ void drawObjectList(const std::vector<PolyMesh*>* list, bool immediate) {
     Level* level = currentLevel;
     if (!level) return;
     if (sceneGraphOn() && immediate) {
-        drawMeshListThroughSceneGraph(*level, *list, immediate);
+        drawMeshListThroughSceneGraph(state, *level, *list, immediate);
     } else {
-        drawMeshList(*list, immediate);
+        drawMeshList(state, *list, immediate);
     }
 }
 
-void buildStaticList() {
+void buildStaticList(SceneDrawState& state) {
     Level* level = currentLevel;
     if (!level) return;
     if (level->staticList != 0) glDeleteLists(level->staticList, 1);
     level->staticList = glGenLists(1);
-    staticListLights = placedLightPositions();
+    state.staticListLights = placedLightPositions();
+    state.staticListReloads = shaderManager.reloads;
     glNewList(level->staticList, GL_COMPILE);
-    drawObjectList(&level->staticMeshes, true);
+    drawObjectList(state.mesh, &level->staticMeshes, true);
     glEndList();
 }
 
@@ -320,69 +311,74 @@ void drawStaticList() {
     if (level && !level->polyMeshes.empty()) glCallList(level->staticList);
 }
 
-void rebuildStaticList() {
+void rebuildStaticList(SceneDrawState& state) {
     Level* level = currentLevel;
     if (!level) return;
-    buildStaticList();
-    staticListValid = true;
-    lastBuiltLevel = level;
+    buildStaticList(state);
+    state.staticListValid = true;
+    state.lastBuiltLevel = level;
     for (PolyMesh* mesh : level->opaqueMeshes) mesh->changed = true;
 }
 
-void invalidateStaticList() { staticListValid = false; }
+void dropStaticList(Level& level) {
+    dropList(level.staticList);
+    for (PolyMesh* mesh : level.opaqueMeshes) mesh->changed = true;
+}
 
-void compileObjectLists() {
+void invalidateStaticList(SceneDrawState& state) { state.staticListValid = false; }
+
+void compileObjectLists(SceneDrawState& state) {
     Level* level = currentLevel;
     if (!level) return;
     for (PolyMesh* mesh : level->opaqueMeshes)
-        if (!mesh->compiled || mesh->changed) compileMesh(mesh);
+        if (!mesh->compiled || mesh->changed) compileMesh(state.mesh, mesh);
 }
 
-void compileStaticMeshLists() {
+void compileStaticMeshLists(SceneDrawState& state) {
     Level* level = currentLevel;
     if (!level) return;
     // The list a polymesh held for another Level's build is replaced, not left behind.
-    for (PolyMesh* mesh : level->staticMeshes) compileMeshLists(*mesh);
+    for (PolyMesh* mesh : level->staticMeshes) compileMeshLists(state.mesh, *mesh);
     for (PolyMesh* mesh : level->staticMeshes) mesh->compiled = true;
 }
 
-void compileTransparentLists() {
+void compileTransparentLists(SceneDrawState& state) {
     Level* level = currentLevel;
     if (!level) return;
     for (PolyMesh* mesh : level->transparentMeshes) {
         if (mesh->compiled && ((mesh->flags & PolyMesh::flagStatic) || !mesh->changed)) continue;
-        compileMeshLists(*mesh);
+        compileMeshLists(state.mesh, *mesh);
         mesh->compiled = true;
     }
 }
 
-void drawListPipeline() {
+void drawListPipeline(SceneDrawState& state) {
     Level* level = currentLevel;
     if (!level) return;
-    resetTextureUnitsForShadedDraw();
+    resetTextureUnitsForShadedDraw(state.shaded);
     if (!sceneGraphOn()) {
-        for (PolyMesh* mesh : level->opaqueMeshes) drawPolyMeshShaded(*mesh);
+        for (PolyMesh* mesh : level->opaqueMeshes) drawPolyMeshShaded(state.shaded, *mesh);
         return;
     }
     SceneNode::clearMarks(&level->sceneGraph.root);
     markNodes(level->opaqueMeshes);
     markInstances(*level);
-    visitSceneChildren(*level, false, &level->sceneGraph.root, drawMarkedMeshShaded);
+    visitSceneChildren(*level, false, &level->sceneGraph.root, drawMarkedMeshShaded(state.shaded));
 }
 
 namespace {
 
 // The planes the opaque pass culls by: the camera's, or the frozen ones.
-void cullingPlanes(const Camera& camera, FrustumPlane planes[6]) {
+void cullingPlanes(SceneDrawState& state, const Camera& camera, FrustumPlane planes[6]) {
     Matrix4 clip = clipMatrix(camera);
     if (camera.freezeFrustum) {
-        if (!frustumFrozen) {
-            frozenFrustumMatrix = clip;
-            frustumFrozen = true;
+        if (!state.frustumFrozen) {
+            state.frozenFrustumMatrix = clip;
+            state.frustumFrozen = true;
         }
-        clip = frozenFrustumMatrix;
+        clip = state.frozenFrustumMatrix;
     } else {
-        frustumFrozen = false;
+        state.frustumFrozen = false;
     }
     frustumPlanes(clip, planes);
     if (engineSettings && engineSettings->frustumDebug) drawFrustumPlanes(planes);
@@ -407,27 +403,27 @@ void markVisibleNodes(Level& level, const FrustumPlane planes[6]) {
 
 }  // namespace
 
-void drawModernPipeline() {
+void drawModernPipeline(SceneDrawState& state) {
     Level* level = currentLevel;
     if (!level || !level->camera) return;
-    if (!modernListsBuilt || level != lastBuiltLevel) {
-        compileStaticMeshLists();
-        modernListsBuilt = true;
-        lastBuiltLevel = level;
+    if (!state.modernListsBuilt || level != state.lastBuiltLevel) {
+        compileStaticMeshLists(state);
+        state.modernListsBuilt = true;
+        state.lastBuiltLevel = level;
     }
-    compileObjectLists();
+    compileObjectLists(state);
 
     profiler.start("sort");
-    resetTextureUnitsForShadedDraw();
+    resetTextureUnitsForShadedDraw(state.shaded);
     const Camera& camera = *level->camera;
     FrustumPlane planes[6];
-    cullingPlanes(camera, planes);
+    cullingPlanes(state, camera, planes);
 
     Vector3 centre;
     float radius = 0.0f;
     if (sceneGraphOn()) {
         markVisibleNodes(*level, planes);
-        visitSceneChildren(*level, false, &level->sceneGraph.root, drawMarkedMeshShaded);
+        visitSceneChildren(*level, false, &level->sceneGraph.root, drawMarkedMeshShaded(state.shaded));
         return;
     }
 
@@ -444,7 +440,7 @@ void drawModernPipeline() {
     }
     const std::vector<int> order = sortIdsByKey(pairs, true);
     profiler.stop("sort", false);
-    for (int i : order) drawPolyMeshShaded(*level->polyMeshes[static_cast<std::size_t>(i)]);
+    for (int i : order) drawPolyMeshShaded(state.shaded, *level->polyMeshes[static_cast<std::size_t>(i)]);
 }
 
 std::vector<std::vector<PolyMesh*>*> collectMaterialGroups(std::map<int, std::vector<PolyMesh*>>& groups) {
@@ -465,7 +461,8 @@ bool buffersUsable() {
 
 // Fills the polymesh's vertex buffer again when its vertices changed since it was filled:
 // the triangles' indices first, then the distinct vertices.
-void refreshVertexBuffer(PolyMesh& mesh) {
+// vboTriangles is scratch space shared by the polymeshes of one build.
+void refreshVertexBuffer(PolyMesh& mesh, MeshTriangles& vboTriangles) {
     if (mesh.vertexBuffer != 0 && !mesh.vertexBufferStale && mesh.vertexBufferSource == mesh.vertexCount) return;
     meshTriangles(mesh, vboTriangles);
     if (mesh.vertexBuffer == 0) glGenBuffersARB(1, &mesh.vertexBuffer);
@@ -483,37 +480,38 @@ void refreshVertexBuffer(PolyMesh& mesh) {
 
 }  // namespace
 
-void buildVboPipeline() {
+void buildVboPipeline(SceneDrawState& state) {
     Level* level = currentLevel;
     if (!level || !buffersUsable()) return;
-    const bool levelSwitched = level != vboLevel;
+    const bool levelSwitched = level != state.vboLevel;
     std::size_t grouped = 0;
     for (const auto& [key, list] : level->materialDrawLists) {
         (void)key;
         grouped += list.size();
     }
-    bool regroup = !vboBuilt || levelSwitched || grouped != level->polyMeshes.size() ||
-                   vboGroupedFrom.size() != level->polyMeshes.size();
+    auto& groupedFrom = state.vboGroupedFrom;
+    bool regroup = !state.vboBuilt || levelSwitched || grouped != level->polyMeshes.size() ||
+                   groupedFrom.size() != level->polyMeshes.size();
     for (std::size_t i = 0; !regroup && i < level->polyMeshes.size(); ++i) {
         const PolyMesh* mesh = level->polyMeshes[i];
-        regroup = vboGroupedFrom[i].first != mesh || vboGroupedFrom[i].second != mesh->materialIndex;
+        regroup = groupedFrom[i].first != mesh || groupedFrom[i].second != mesh->materialIndex;
     }
     if (regroup) {
         level->materialDrawLists.clear();
-        vboGroupedFrom.clear();
+        groupedFrom.clear();
         for (PolyMesh* mesh : level->polyMeshes) {
             level->materialDrawLists[mesh->materialIndex].push_back(mesh);
-            vboGroupedFrom.emplace_back(mesh, mesh->materialIndex);
+            groupedFrom.emplace_back(mesh, mesh->materialIndex);
         }
-        vboBuilt = true;
-        vboLevel = level;
+        state.vboBuilt = true;
+        state.vboLevel = level;
     }
 
     // Polymeshes drawn with programs, a reflection map or batches keep their display lists,
     // compiled when "modern" compiles them.
     for (PolyMesh* mesh : level->opaqueMeshes) {
         if (!drawsFromBuffer(*mesh)) {
-            if (!mesh->compiled || mesh->changed) compileMesh(mesh);
+            if (!mesh->compiled || mesh->changed) compileMesh(state.mesh, mesh);
         } else if (mesh->changed) {
             // "modern" compiles a changed polymesh in the frame of the change.
             mesh->compiled = false;
@@ -521,25 +519,26 @@ void buildVboPipeline() {
     }
     for (PolyMesh* mesh : level->staticMeshes) {
         if (drawsFromBuffer(*mesh) || (mesh->compiled && !levelSwitched)) continue;
-        compileMeshLists(*mesh);
+        compileMeshLists(state.mesh, *mesh);
         mesh->compiled = true;
     }
+    MeshTriangles triangles;
     for (std::vector<PolyMesh*>* group : collectMaterialGroups(level->materialDrawLists))
         for (PolyMesh* mesh : *group)
-            if (!(mesh->flags & PolyMesh::flagTransparent) && drawsFromBuffer(*mesh)) refreshVertexBuffer(*mesh);
-    vboTriangles = {};
+            if (!(mesh->flags & PolyMesh::flagTransparent) && drawsFromBuffer(*mesh))
+                refreshVertexBuffer(*mesh, triangles);
 }
 
-void drawVboPipeline() {
+void drawVboPipeline(SceneDrawState& state) {
     Level* level = currentLevel;
-    if (!vboBuilt || !level || level != vboLevel || !level->camera) return;
+    if (!state.vboBuilt || !level || level != state.vboLevel || !level->camera) return;
     profiler.start("sort");
-    resetTextureUnitsForShadedDraw();
+    resetTextureUnitsForShadedDraw(state.shaded);
     FrustumPlane planes[6];
-    cullingPlanes(*level->camera, planes);
+    cullingPlanes(state, *level->camera, planes);
     if (sceneGraphOn()) {
         markVisibleNodes(*level, planes);
-        visitSceneChildren(*level, false, &level->sceneGraph.root, drawMarkedMeshBuffered);
+        visitSceneChildren(*level, false, &level->sceneGraph.root, drawMarkedMeshBuffered(state));
     } else {
         profiler.stop("sort", false);
         // Group by group, so that the material's state is set once for its polymeshes.
@@ -550,14 +549,14 @@ void drawVboPipeline() {
                 if ((mesh->flags & PolyMesh::flagTransparent) || !mesh->visible) continue;
                 boundingSphere(*mesh, centre, radius);
                 if (sphereOutside(planes, centre, radius)) continue;
-                drawPolyMeshBuffered(*mesh);
+                drawPolyMeshBuffered(state.shaded, state.mesh, *mesh);
             }
         }
     }
-    forgetShadedState();
+    forgetShadedState(state.shaded);
 }
 
-void drawScene() {
+void drawScene(SceneDrawState& state) {
     Level* level = currentLevel;
     if (!level) return;
     // Lightmaps a script set before a GL context existed load before their first draw.
@@ -572,42 +571,44 @@ void drawScene() {
 
     const std::string& pipeline = optimize();
     if (pipeline == "none") {
-        drawObjectList(&level->staticMeshes, true);
-        drawObjectList(&level->opaqueMeshes, true);
+        drawObjectList(state.mesh, &level->staticMeshes, true);
+        drawObjectList(state.mesh, &level->opaqueMeshes, true);
     } else if (pipeline == "list") {
         // A Level that took the address of a deleted one holds no list yet.
-        // A light that moved is placed anew in a list rebuilt for it.
-        if (!staticListValid || level != lastBuiltLevel || level->staticList == 0 ||
-            staticListLights != placedLightPositions()) {
-            buildStaticList();
-            staticListValid = true;
-            lastBuiltLevel = level;
+        // A light that moved is placed anew in a list rebuilt for it, and so are programs
+        // reloaded since the list was recorded.
+        if (!state.staticListValid || level != state.lastBuiltLevel || level->staticList == 0 ||
+            state.staticListLights != placedLightPositions() || state.staticListReloads != shaderManager.reloads) {
+            buildStaticList(state);
+            state.staticListValid = true;
+            state.lastBuiltLevel = level;
         }
         drawStaticList();
-        compileObjectLists();
-        drawListPipeline();
+        compileObjectLists(state);
+        drawListPipeline(state);
     } else if (pipeline == "modern") {
-        drawModernPipeline();
+        drawModernPipeline(state);
     } else if (pipeline == "vbo") {
         // Without buffer objects "vbo" draws as "modern" does.
         if (buffersUsable()) {
-            buildVboPipeline();
-            drawVboPipeline();
+            buildVboPipeline(state);
+            drawVboPipeline(state);
         } else {
-            drawModernPipeline();
+            drawModernPipeline(state);
         }
     }
 
     drawOtherKinds(*level);
     drawDebugViews();
     if (level->water) {
-        drawTransparent(level->water->pos.y, 0, false);
+        drawTransparent(state, level->water->pos.y, 0, false);
     } else if (ReflectionPassScope::depth > 0) {
-        drawTransparent(0.0f, 0, true);
+        drawTransparent(state, 0.0f, 0, true);
     }
 }
 
-void drawTransparent(float waterHeight, int pass, bool noWater) {
+void drawTransparent(SceneDrawState& state, float waterHeight, int pass, bool noWater) {
+    std::vector<PolyMesh*>& transparentMeshes = state.transparentMeshes;
     transparentMeshes.clear();
     Level* level = currentLevel;
     if (!level || !level->camera) return;
@@ -643,19 +644,19 @@ void drawTransparent(float waterHeight, int pass, bool noWater) {
     if (pipeline == "none") {
         for (int i : order) {
             PolyMesh* mesh = transparentMeshes[static_cast<std::size_t>(i)];
-            resetTextureUnitsForShadedDraw();
+            resetTextureUnitsForShadedDraw(state.shaded);
             const Material* material = mesh->material(*level);
-            if (material && (material->flags & 0x2)) setupReflectionMap(*mesh);
+            if (material && (material->flags & 0x2)) setupReflectionMap(*level, *mesh);
             const std::vector<PolyMesh*> one{mesh};
-            drawObjectList(&one, true);
+            drawObjectList(state.mesh, &one, true);
         }
     } else if (pipeline == "list" || pipeline == "modern" || pipeline == "vbo") {
-        compileTransparentLists();
+        compileTransparentLists(state);
         for (int i : order) {
             PolyMesh* mesh = transparentMeshes[static_cast<std::size_t>(i)];
-            resetTextureUnitsForShadedDraw();
+            resetTextureUnitsForShadedDraw(state.shaded);
             const Material* material = mesh->material(*level);
-            if (material && (material->flags & 0x2)) setupReflectionMap(*mesh);
+            if (material && (material->flags & 0x2)) setupReflectionMap(*level, *mesh);
             glMatrixMode(GL_MODELVIEW);
             placeObjectLights();
             glPushMatrix();
@@ -666,7 +667,7 @@ void drawTransparent(float waterHeight, int pass, bool noWater) {
                 const float g = boxDiagonal(mesh->worldBounds);
                 pushFittedProjection(*level->camera, std::max(d - g, 1.0f), d + g);
             }
-            callMeshLists(*mesh);
+            callMeshLists(state.shaded, *mesh);
             if (fitted) popFittedProjection();
             glPopMatrix();
         }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "core/Matrix4.h"
 #include "core/Vector3.h"
+#include "render/passes/MeshDraw.h"
+#include "render/passes/ShadedDraw.h"
 
 class Level;
 struct PolyMesh;
@@ -12,17 +15,45 @@ struct PolyMesh;
 // GL_MAX_LIGHTS of the window's context, stored by the engine start-up.
 extern int maxLights;
 
+// What the pipelines keep from frame to frame: which Level their lists and groups were built
+// for, the frustum freeze and the latest transparent pass.
+struct SceneDrawState {
+    bool staticListValid = false;
+    // The light positions the static list holds: its polymeshes are recorded as the
+    // immediate draw sends them, lights placed included.
+    std::vector<float> staticListLights;
+    // The program reloads the static list was recorded after.
+    int staticListReloads = 0;
+    bool modernListsBuilt = false;
+    const Level* lastBuiltLevel = nullptr;
+    // The "vbo" pipeline: the Level its material groups and lists were made for, and the
+    // polymeshes and material indices the groups were made from.
+    bool vboBuilt = false;
+    const Level* vboLevel = nullptr;
+    std::vector<std::pair<const PolyMesh*, int>> vboGroupedFrom;
+    // The modern pipeline's frustum freeze: whether a frozen clip matrix is held, and the matrix.
+    bool frustumFrozen = false;
+    Matrix4 frozenFrustumMatrix;
+    // The chosen transparent polymeshes of the latest transparent pass, in choice order.
+    std::vector<PolyMesh*> transparentMeshes;
+    ShadedDrawState shaded;
+    MeshDrawState mesh;
+};
+
 // The current Level's 3D scene through the pipeline the setting optimize names.
-void drawScene();
+void drawScene(SceneDrawState& state);
 // The current Level's transparent polymeshes, back to front. With a water polymesh, pass 0
 // draws those below waterHeight and pass 1 those at or above it; noWater ignores both.
-void drawTransparent(float waterHeight, int pass, bool noWater);
+void drawTransparent(SceneDrawState& state, float waterHeight, int pass, bool noWater);
 // Recompiles the current Level's static display list from its static polymeshes.
-void rebuildStaticList();
+void rebuildStaticList(SceneDrawState& state);
+// Drops the Level's static display list (a static polymesh left it) and marks its opaque
+// polymeshes changed; the "list" pipeline records the list again when it next draws the Level.
+void dropStaticList(Level& level);
 // 3D mouse picking of the current Level's polymeshes.
 void pickObjects3d();
 // Makes the "list" pipeline rebuild the static display list on its next frame.
-void invalidateStaticList();
+void invalidateStaticList(SceneDrawState& state);
 
 // Reflection passes draw the scene again inside such a scope. Without a water polymesh the
 // transparent polymeshes are then drawn by drawScene itself; in the main picture only the
@@ -37,24 +68,24 @@ struct ReflectionPassScope {
 
 // Draws the polymeshes of a list (null: a script message), each immediately in its own
 // transform, or for a display list only its geometry and material.
-void drawObjectList(const std::vector<PolyMesh*>* list, bool immediate);
+void drawObjectList(MeshDrawState& state, const std::vector<PolyMesh*>* list, bool immediate);
 // Texture units 0 to 8 off (2D, and cube maps on 0 and 2), as every polymesh list starts.
 void disableAllTextureUnits();
-void buildStaticList();
+void buildStaticList(SceneDrawState& state);
 void drawStaticList();
 // Per-object display lists of the opaque (recompiled when changed) and static polymeshes.
-void compileObjectLists();
-void compileStaticMeshLists();
-void compileTransparentLists();
-void drawListPipeline();
-void drawModernPipeline();
+void compileObjectLists(SceneDrawState& state);
+void compileStaticMeshLists(SceneDrawState& state);
+void compileTransparentLists(SceneDrawState& state);
+void drawListPipeline(SceneDrawState& state);
+void drawModernPipeline(SceneDrawState& state);
 // The "vbo" pipeline: groups the current Level's polymeshes by material (again when one is
 // added, deleted or given another material) and fills the vertex buffers of those drawn from
 // buffers when their vertices changed; the others' display lists are compiled as "modern"
 // compiles them. Then the opaque pass, group by group (or through the scene graph), each
 // polymesh in its current transform.
-void buildVboPipeline();
-void drawVboPipeline();
+void buildVboPipeline(SceneDrawState& state);
+void drawVboPipeline(SceneDrawState& state);
 // The polymesh lists of the material-group map in key order.
 std::vector<std::vector<PolyMesh*>*> collectMaterialGroups(std::map<int, std::vector<PolyMesh*>>& groups);
 
@@ -67,8 +98,3 @@ void frustumPlanes(const Matrix4& clip, FrustumPlane planes[6]);
 // Whether a sphere lies entirely outside one of the planes (touching from outside counts).
 bool sphereOutside(const FrustumPlane planes[6], const Vector3& centre, float radius);
 
-// The modern pipeline's frustum freeze: whether a frozen clip matrix is held, and the matrix.
-extern bool frustumFrozen;
-extern Matrix4 frozenFrustumMatrix;
-// The chosen transparent polymeshes of the latest transparent pass, in choice order.
-extern std::vector<PolyMesh*> transparentMeshes;

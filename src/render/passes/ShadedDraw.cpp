@@ -24,27 +24,15 @@ namespace {
 
 constexpr float radiansPerDegree = 3.14159265f / 180.0f;
 
-// The key of the state list that set the state now in effect, or null when it is unknown;
-// the lightmap a split list's draw bound on unit 1, when known.
-const std::vector<std::uint32_t>* stateInEffect = nullptr;
-bool lightmapKnown = false;
-unsigned int lightmapInEffect = 0;
-// The material and lightmap presence whose state a buffered draw set last, when nothing has
-// changed it since; the texture unit that state left active.
-bool bufferedStateKnown = false;
-int bufferedMaterial = 0;
-bool bufferedLightmapped = false;
-int bufferedUnit = 0;
-
 // The split lists' lightmap on unit 1, then the unit the state list left active; nothing when
 // it is bound already.
-void bindListLightmap(const PolyMesh& mesh) {
-    if (!mesh.listLightmapped || (lightmapKnown && lightmapInEffect == mesh.listLightmap)) return;
+void bindListLightmap(ShadedDrawState& state, const PolyMesh& mesh) {
+    if (!mesh.listLightmapped || (state.lightmapKnown && state.lightmapInEffect == mesh.listLightmap)) return;
     if (!activeTextureUnit(1)) return;
     glBindTexture(GL_TEXTURE_2D, mesh.listLightmap);
     activeTextureUnit(mesh.listUnit);
-    lightmapKnown = true;
-    lightmapInEffect = mesh.listLightmap;
+    state.lightmapKnown = true;
+    state.lightmapInEffect = mesh.listLightmap;
 }
 
 void applyPlainTransform(const PolyMesh& mesh) {
@@ -66,21 +54,21 @@ void applyPlainTransform(const PolyMesh& mesh) {
 
 }  // namespace
 
-void forgetShadedState() {
-    stateInEffect = nullptr;
-    lightmapKnown = false;
-    bufferedStateKnown = false;
+void forgetShadedState(ShadedDrawState& state) {
+    state.stateInEffect = nullptr;
+    state.lightmapKnown = false;
+    state.bufferedStateKnown = false;
 }
 
-void callMeshLists(const PolyMesh& mesh) {
-    forgetShadedState();
+void callMeshLists(ShadedDrawState& state, const PolyMesh& mesh) {
+    forgetShadedState(state);
     if (mesh.stateList != 0) {
         glCallList(mesh.stateList);
-        bindListLightmap(mesh);
+        bindListLightmap(state, mesh);
     }
     glCallList(mesh.displayList);
     drawWeldedGeometry(mesh);
-    forgetShadedState();
+    forgetShadedState(state);
 }
 
 Vector3 rotateAboutX(const Vector3& v, float angle) {
@@ -95,22 +83,22 @@ Vector3 rotateAboutY(const Vector3& v, float angle) {
     return Vector3(r * std::cos(theta), v.y, -r * std::sin(theta));
 }
 
-void drawPolyMeshShaded(PolyMesh& mesh) {
+void drawPolyMeshShaded(ShadedDrawState& state, PolyMesh& mesh) {
     Level* level = currentLevel;
     if (!level) return;
-    bufferedStateKnown = false;
+    state.bufferedStateKnown = false;
     const Material* material = mesh.material(*level);
     const ShaderConditions conditions = shaderConditions(mesh, material);
     // Under the caller's modelview (the parent's frame), as the immediate draw places them:
     // the lists hold no light position, so the lights stay put while the polymesh turns.
     if (mesh.visible) placeObjectLights();
-    const bool programs = bindShadedPrograms(mesh, conditions);
+    const bool programs = bindShadedPrograms(*level, mesh, conditions);
     if (!programs) applyPlainTransform(mesh);
     const bool reflection = material && (material->flags & 0x2);
-    if (reflection) setupReflectionMap(mesh);
+    if (reflection) setupReflectionMap(*level, mesh);
     // Nothing but the transform is set around the list.
     const bool plain = !programs && !reflection;
-    if (!plain) forgetShadedState();
+    if (!plain) forgetShadedState(state);
 
     Camera* camera = level->camera;
     const bool fitted = mesh.ownFarPlane && camera;
@@ -124,24 +112,24 @@ void drawPolyMeshShaded(PolyMesh& mesh) {
                              static_cast<std::size_t>(mesh.currentBatch) < mesh.batchDisplayLists.size();
         if (batched) {
             glCallList(mesh.batchDisplayLists[static_cast<std::size_t>(mesh.currentBatch)]);
-            forgetShadedState();
+            forgetShadedState(state);
         } else if (mesh.stateList == 0) {
             glCallList(mesh.displayList);
             drawWeldedGeometry(mesh);
-            forgetShadedState();
+            forgetShadedState(state);
         } else {
-            if (!(stateInEffect && *stateInEffect == mesh.listState)) glCallList(mesh.stateList);
-            bindListLightmap(mesh);
+            if (!(state.stateInEffect && *state.stateInEffect == mesh.listState)) glCallList(mesh.stateList);
+            bindListLightmap(state, mesh);
             glCallList(mesh.displayList);
             drawWeldedGeometry(mesh);
-            stateInEffect = &mesh.listState;
+            state.stateInEffect = &mesh.listState;
         }
     }
-    if (!plain) forgetShadedState();
+    if (!plain) forgetShadedState(state);
     if (fitted) popFittedProjection();
 
     if (programs) {
-        restoreShadedPrograms(mesh, conditions);
+        restoreShadedPrograms(*level, mesh, conditions);
     } else {
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();
@@ -152,11 +140,11 @@ bool drawsFromBuffer(const PolyMesh& mesh) {
     return !(engineSettings && engineSettings->wireframe) && listStateSplits(mesh);
 }
 
-void drawPolyMeshBuffered(PolyMesh& mesh) {
+void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, PolyMesh& mesh) {
     Level* level = currentLevel;
     if (!level) return;
     if (mesh.vertexBuffer == 0 || !drawsFromBuffer(mesh)) {
-        if (mesh.compiled) drawPolyMeshShaded(mesh);
+        if (mesh.compiled) drawPolyMeshShaded(state, mesh);
         return;
     }
     if (!mesh.visible) return;
@@ -167,20 +155,21 @@ void drawPolyMeshBuffered(PolyMesh& mesh) {
     // within a frame it follows from the material and whether a lightmap is bound.
     unsigned int lightmap = 0;
     const bool lightmapped = levelLightmap(*level, mesh.lightmapIndex, lightmap);
-    if (!(bufferedStateKnown && bufferedMaterial == mesh.materialIndex && bufferedLightmapped == lightmapped)) {
-        forgetShadedState();
+    if (!(state.bufferedStateKnown && state.bufferedMaterial == mesh.materialIndex &&
+          state.bufferedLightmapped == lightmapped)) {
+        forgetShadedState(state);
         disableAllTextureUnits();
-        bufferedUnit = recordMeshState(mesh);
-        bufferedStateKnown = true;
-        bufferedMaterial = mesh.materialIndex;
-        bufferedLightmapped = lightmapped;
+        state.bufferedUnit = recordMeshState(meshDraw, mesh);
+        state.bufferedStateKnown = true;
+        state.bufferedMaterial = mesh.materialIndex;
+        state.bufferedLightmapped = lightmapped;
     }
-    stateInEffect = nullptr;
-    if (lightmapped && !(lightmapKnown && lightmapInEffect == lightmap) && activeTextureUnit(1)) {
+    state.stateInEffect = nullptr;
+    if (lightmapped && !(state.lightmapKnown && state.lightmapInEffect == lightmap) && activeTextureUnit(1)) {
         glBindTexture(GL_TEXTURE_2D, lightmap);
-        activeTextureUnit(bufferedUnit);
-        lightmapKnown = true;
-        lightmapInEffect = lightmap;
+        activeTextureUnit(state.bufferedUnit);
+        state.lightmapKnown = true;
+        state.lightmapInEffect = lightmap;
     }
 
     Camera* camera = level->camera;

@@ -1,16 +1,36 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "core/Vector3.h"
 
+class Level;
+struct MeshDrawState;
 struct PolyMesh;
 struct ShaderConditions;
+
+// What a pass of shaded draws knows of the GL state the draws before left.
+struct ShadedDrawState {
+    // The key of the state list that set the state now in effect, or null when it is unknown;
+    // the lightmap a split list's draw bound on unit 1, when known.
+    const std::vector<std::uint32_t>* stateInEffect = nullptr;
+    bool lightmapKnown = false;
+    unsigned int lightmapInEffect = 0;
+    // The material and lightmap presence whose state a buffered draw set last, when nothing
+    // has changed it since; the texture unit that state left active.
+    bool bufferedStateKnown = false;
+    int bufferedMaterial = 0;
+    bool bufferedLightmapped = false;
+    int bufferedUnit = 0;
+};
 
 // One polymesh from its per-object display list ("list" and "modern" pipelines), with the
 // per-frame state around the call: the lights' positions under the current modelview, then
 // programs or the transform, the reflection map, the fitted clip planes.
 // A split list's state list is skipped when the one called last in the pass set the same
 // state and nothing has changed it since.
-void drawPolyMeshShaded(PolyMesh& mesh);
+void drawPolyMeshShaded(ShadedDrawState& state, PolyMesh& mesh);
 // Whether the "vbo" pipeline draws the polymesh from its vertex buffer: a polymesh whose
 // display list would split (no programs, reflection map or batches), outside wireframe.
 bool drawsFromBuffer(const PolyMesh& mesh);
@@ -18,18 +38,18 @@ bool drawsFromBuffer(const PolyMesh& mesh);
 // drawPolyMeshShaded places it; one without a buffer falls back to its display lists when
 // compiled. The state is set again only when the material or the lightmap's presence differs
 // from the buffered draw before it.
-void drawPolyMeshBuffered(PolyMesh& mesh);
+void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, PolyMesh& mesh);
 // Starts a pass of shaded draws: the state in effect is no longer known.
-void forgetShadedState();
+void forgetShadedState(ShadedDrawState& state);
 // The polymesh's display lists as one: every piece of state they set is sent. The lights are
 // placed by the caller, before the polymesh's transform.
-void callMeshLists(const PolyMesh& mesh);
+void callMeshLists(ShadedDrawState& state, const PolyMesh& mesh);
 
 // The program branches of the shaded draw: binds the programs the conditions ask for and
 // uploads the matrices; false when no program branch applies, so the plain transform is used.
-bool bindShadedPrograms(PolyMesh& mesh, const ShaderConditions& conditions);
+bool bindShadedPrograms(Level& level, PolyMesh& mesh, const ShaderConditions& conditions);
 // Undoes what the chosen program branch set for the list call alone.
-void restoreShadedPrograms(PolyMesh& mesh, const ShaderConditions& conditions);
+void restoreShadedPrograms(const Level& level, PolyMesh& mesh, const ShaderConditions& conditions);
 
 // Direction functions of the "local" rotation mode; angles in degrees.
 Vector3 rotateAboutX(const Vector3& v, float angle);
