@@ -71,12 +71,13 @@ void updateFrame() {
 // Every drawing pass of an unpaused frame, in order.
 static void drawFrame(RenderState& render) {
     const EngineSettings& settings = *engineSettings;
-    clearLevelBackground();
+    if (currentLevel != nullptr) clearLevelBackground(*currentLevel);
 
     profiler.start("picking");
-    if (settings.pickerOn) pickObjects3d();
+    if (settings.pickerOn && currentLevel != nullptr) pickObjects3d(*currentLevel);
     profiler.stop("picking", false);
 
+    // Read after picking: a picked polymesh's script function may switch the Level.
     Level* level = currentLevel;
     if (level != nullptr && level->camera != nullptr) {
         applyCameraProjection(*level, *level->camera);
@@ -87,31 +88,36 @@ static void drawFrame(RenderState& render) {
     profiler.stop("overhead", false);
     profiler.start("render");
 
-    const bool programs = hardware.fragmentProgram;
-    const bool reflective = level != nullptr && !level->reflectiveMeshes.empty();
-    if (settings.water == "best" && programs) renderWaterReflection(render.water, render.scene);
-    if (reflective && programs) renderReflectionTextures(render.reflection, render.scene);
+    if (level != nullptr) {
+        const bool programs = hardware.fragmentProgram;
+        const bool reflective = !level->reflectiveMeshes.empty();
+        if (settings.water == "best" && programs) renderWaterReflection(render.water, render.scene, *level);
+        if (reflective && programs) renderReflectionTextures(render.reflection, render.scene, *level);
 
-    drawScene(render.scene);
+        drawScene(render.scene, *level);
 
-    if (reflective) {
-        if (programs && settings.reflect == "best") {
-            renderReflectiveObjects(render.reflection);
-        } else if (settings.reflect == "bad") {
-            renderReflectiveObjectsFixed();
+        if (reflective) {
+            if (programs && settings.reflect == "best") {
+                renderReflectiveObjects(render.reflection, *level);
+            } else if (settings.reflect == "bad") {
+                renderReflectiveObjectsFixed(*level);
+            }
         }
-    }
 
-    if (settings.water == "best" && programs) {
-        renderWater(render.water);
-    } else if (settings.water == "best" || settings.water == "good" || settings.water == "bad") {
-        renderWaterFixed(render.water);
-    }
+        if (settings.water == "best" && programs) {
+            renderWater(render.water, *level);
+        } else if (settings.water == "best" || settings.water == "good" || settings.water == "bad") {
+            renderWaterFixed(render.water, *level);
+        }
 
-    if (level != nullptr && level->water != nullptr) {
-        drawTransparent(render.scene, level->water->pos.y, 1, false);
+        if (level->water != nullptr) {
+            drawTransparent(render.scene, *level, level->water->pos.y, 1, false);
+        } else {
+            drawTransparent(render.scene, *level, 0.0f, 1, true);
+        }
     } else {
-        drawTransparent(render.scene, 0.0f, 1, true);
+        // No Level: no transparent pass, so none is the latest.
+        render.scene.transparentMeshes.clear();
     }
     drawWidescreenBars(0.0f);
 

@@ -65,7 +65,7 @@ TEST_F(MeshDrawTest, MarkersOpenAndCloseTrianglesStripsOrTheirWireframe) {
     for (const Case& c : {Case{false, 4, 0}, Case{true, 0, 3 + 3}}) {
         engineSettings->wireframe = c.wireframe;
         int polygons = 0, lines = 0;
-        for (const auto& p : gltest::feedback([&] { drawPolyMesh(meshDraw, *mesh, true); })) {
+        for (const auto& p : gltest::feedback([&] { drawPolyMesh(meshDraw, level(), *mesh, true); })) {
             if (p.token == GL_POLYGON_TOKEN) ++polygons;
             if (p.token == GL_LINE_TOKEN || p.token == GL_LINE_RESET_TOKEN) ++lines;
         }
@@ -79,11 +79,11 @@ TEST_F(MeshDrawTest, MarkersOpenAndCloseTrianglesStripsOrTheirWireframe) {
 TEST_F(MeshDrawTest, InvisiblePolymeshIsRecordedButNotDrawnNow) {
     setVertices({at(10, 10, 3), at(20, 10, 0), at(20, 20, 1)});
     mesh->visible = false;
-    EXPECT_TRUE(gltest::feedback([&] { drawPolyMesh(meshDraw, *mesh, true); }).empty());
-    EXPECT_EQ(gltest::feedback([&] { drawPolyMesh(meshDraw, *mesh, false); }).size(), 1u);
+    EXPECT_TRUE(gltest::feedback([&] { drawPolyMesh(meshDraw, level(), *mesh, true); }).empty());
+    EXPECT_EQ(gltest::feedback([&] { drawPolyMesh(meshDraw, level(), *mesh, false); }).size(), 1u);
     mesh->visible = true;
     mesh->recordKind = 1;  // a light's record
-    EXPECT_TRUE(gltest::feedback([&] { drawPolyMesh(meshDraw, *mesh, true); }).empty());
+    EXPECT_TRUE(gltest::feedback([&] { drawPolyMesh(meshDraw, level(), *mesh, true); }).empty());
 }
 
 TEST_F(MeshDrawTest, SkinWeightsTravelThreePerUnit) {
@@ -95,7 +95,7 @@ TEST_F(MeshDrawTest, SkinWeightsTravelThreePerUnit) {
     for (Vertex& v : weighted) v.weights = weights;
     setVertices(weighted);
     mesh->envelopes.resize(19);
-    gltest::feedback([&] { drawPolyMesh(meshDraw, *mesh, true); });
+    gltest::feedback([&] { drawPolyMesh(meshDraw, level(), *mesh, true); });
     // Eighteen weights on units 2 to 7; the nineteenth has no place.
     for (int unit = 2; unit <= 7; ++unit) {
         const float first = static_cast<float>(3 * (unit - 2) + 1);
@@ -103,7 +103,7 @@ TEST_F(MeshDrawTest, SkinWeightsTravelThreePerUnit) {
     }
 
     setVertices({weighted[0], weighted[1], at(20, 20, 1)});  // the last without a weight array
-    gltest::feedback([&] { drawPolyMesh(meshDraw, *mesh, true); });
+    gltest::feedback([&] { drawPolyMesh(meshDraw, level(), *mesh, true); });
     for (int unit = 2; unit <= 7; ++unit) EXPECT_EQ(unitCoords(unit), (std::vector<float>{0, 0, 0})) << unit;
 
     // A batch sends the weights of its own envelope list, in that order.
@@ -112,7 +112,7 @@ TEST_F(MeshDrawTest, SkinWeightsTravelThreePerUnit) {
     mesh->currentBatch = 1;
     mesh->batchVertices = {{}, {0, 1, 2}};
     mesh->batchEnvelopes = {{}, {5, 3, 40}};
-    gltest::feedback([&] { drawPolyMesh(meshDraw, *mesh, true); });
+    gltest::feedback([&] { drawPolyMesh(meshDraw, level(), *mesh, true); });
     EXPECT_EQ(unitCoords(2), (std::vector<float>{6, 4, 0})) << "an index past the weights sends 0";
     EXPECT_EQ(unitCoords(3), (std::vector<float>{0, 0, 0}));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -131,7 +131,7 @@ TEST_F(MeshDrawTest, LightmapUnitIsLeftActiveAndOnOnlyWithALightmap) {
     };
     for (const Case& c : {Case{-1, false}, Case{0, true}, Case{1, false}}) {
         mesh->lightmapIndex = c.index;
-        const bool lightmapped = setupObjectLights(*mesh);
+        const bool lightmapped = setupObjectLights(level(), *mesh);
         GLint active = 0;
         glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
         EXPECT_EQ(active, GL_TEXTURE1_ARB) << c.index;
@@ -155,7 +155,7 @@ TEST_F(MeshDrawTest, LocalRotationModeTurnsAboutTheMovedAxes) {
     setVertices({a, b, o});
     mesh->displayList = glGenLists(1);
     glNewList(mesh->displayList, GL_COMPILE);
-    drawPolyMesh(meshDraw, *mesh, false);
+    drawPolyMesh(meshDraw, level(), *mesh, false);
     glEndList();
     mesh->rot = Vector3(0, 90, 45);
     const float s = 16 * std::sqrt(0.5f);
@@ -167,7 +167,7 @@ TEST_F(MeshDrawTest, LocalRotationModeTurnsAboutTheMovedAxes) {
     ShadedDrawState shaded;
     for (const Case& c : {Case{"local", 48, 32, 32, 32 + s}, Case{"global", 32 + s, 32 + s, 32 - s, 32 + s}}) {
         mesh->rotMode = c.mode;
-        const auto polygons = gltest::feedback([&] { drawPolyMeshShaded(shaded, *mesh); });
+        const auto polygons = gltest::feedback([&] { drawPolyMeshShaded(shaded, level(), *mesh); });
         ASSERT_EQ(polygons.size(), 1u) << c.mode;
         const auto& v = polygons[0].vertices;
         EXPECT_NEAR(v[0].x, c.ax, 0.01f) << c.mode;
@@ -180,7 +180,7 @@ TEST_F(MeshDrawTest, LocalRotationModeTurnsAboutTheMovedAxes) {
     std::vector<gltest::Vertex> seen[2];
     for (int i = 0; i < 2; ++i) {
         mesh->rotMode = i == 0 ? "local" : "global";
-        seen[i] = gltest::feedback([&] { drawPolyMeshShaded(shaded, *mesh); })[0].vertices;
+        seen[i] = gltest::feedback([&] { drawPolyMeshShaded(shaded, level(), *mesh); })[0].vertices;
     }
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(seen[0][k].x, seen[1][k].x, 1e-3f);

@@ -295,16 +295,16 @@ TEST_F(ObjectDraw, ParticleLinesShowOnlyLivingParticlesWithoutBufferObjects) {
     emitter.area = Vector3(2, 0, 2);
     emitter.pos = Vector3(0, 1, 0);
     emitter.number = 10;
-    const auto first = gltest::feedback([&] { drawParticle(emitter, currentLevel ? currentLevel->camera : nullptr); });
+    const auto first = gltest::feedback([&] { drawParticle(emitter, nullptr); });
     ASSERT_EQ(countOf(first, GL_LINE_TOKEN), 10u);
     for (const Primitive& p : first) {
         const auto v = worldVertices(p);
         EXPECT_NEAR(v[1].y - v[0].y, -1.0, 1e-3);  // one unit long, pointing down
     }
     emitter.items[3].alive = false;
-    EXPECT_EQ(countOf(gltest::feedback([&] { renderParticle(emitter, currentLevel ? currentLevel->camera : nullptr); }), GL_LINE_TOKEN), 9u);
+    EXPECT_EQ(countOf(gltest::feedback([&] { renderParticle(emitter, nullptr); }), GL_LINE_TOKEN), 9u);
     emitter.number = -5;
-    EXPECT_TRUE(gltest::feedback([&] { drawParticle(emitter, currentLevel ? currentLevel->camera : nullptr); }).empty());
+    EXPECT_TRUE(gltest::feedback([&] { drawParticle(emitter, nullptr); }).empty());
     EXPECT_EQ(emitter.number, 0.0f);
 }
 
@@ -319,7 +319,7 @@ TEST_F(ObjectDraw, ParticleLinesThroughABufferObjectShowEveryParticle) {
     emitter.number = 10;
     emitter.advance(1.0f);
     emitter.items[3].alive = false;  // drawn all the same from the buffer
-    const auto lines = gltest::feedback([&] { renderParticle(emitter, currentLevel ? currentLevel->camera : nullptr); });
+    const auto lines = gltest::feedback([&] { renderParticle(emitter, nullptr); });
     EXPECT_EQ(countOf(lines, GL_LINE_TOKEN), 10u);
     EXPECT_TRUE(emitter.bufferMade);
     // The buffer is unbound again, so that later client-side arrays read memory.
@@ -328,14 +328,13 @@ TEST_F(ObjectDraw, ParticleLinesThroughABufferObjectShowEveryParticle) {
     EXPECT_EQ(bound, 0);
     emitter.number = 4;  // fewer particles in the same buffer
     emitter.advance(1.0f);
-    EXPECT_EQ(countOf(gltest::feedback([&] { renderParticle(emitter, currentLevel ? currentLevel->camera : nullptr); }), GL_LINE_TOKEN), 4u);
+    EXPECT_EQ(countOf(gltest::feedback([&] { renderParticle(emitter, nullptr); }), GL_LINE_TOKEN), 4u);
     hardware.vbo = false;
     glDisable(GL_BLEND);
 }
 
 TEST_F(ObjectDraw, ParticleSpritesAreQuadsHangingFromThePositionTurnedToTheCamera) {
     Level level;
-    currentLevel = &level;
     level.camera->rot.y = 90;  // a = 180 - 90: the quads run along +z
     randomState.seed(7);
     Particle emitter;
@@ -350,7 +349,7 @@ TEST_F(ObjectDraw, ParticleSpritesAreQuadsHangingFromThePositionTurnedToTheCamer
     emitter.texture = static_cast<int>(texture);
     const auto quadCorners = [&] {
         std::set<Corner> corners;
-        for (const Primitive& p : gltest::feedback([&] { renderParticle(emitter, currentLevel ? currentLevel->camera : nullptr); })) {
+        for (const Primitive& p : gltest::feedback([&] { renderParticle(emitter, level.camera); })) {
             EXPECT_EQ(p.token, GL_POLYGON_TOKEN);
             for (const Point3& v : worldVertices(p)) corners.insert(corner(v));
         }
@@ -366,7 +365,6 @@ TEST_F(ObjectDraw, ParticleSpritesAreQuadsHangingFromThePositionTurnedToTheCamer
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
-    currentLevel = nullptr;
 }
 
 TEST_F(ObjectDraw, ParticleSpritesWithoutAnImageAreSizedPoints) {
@@ -378,7 +376,7 @@ TEST_F(ObjectDraw, ParticleSpritesWithoutAnImageAreSizedPoints) {
     emitter.scale = Vector3(3, 0, 0);
     emitter.advance(1.0f);
     emitter.items[0].alive = false;  // dead particles still show in this draw
-    const auto primitives = gltest::feedback([&] { renderParticle(emitter, currentLevel ? currentLevel->camera : nullptr); });
+    const auto primitives = gltest::feedback([&] { renderParticle(emitter, nullptr); });
     EXPECT_EQ(countOf(primitives, GL_POINT_TOKEN), 5u);
     GLfloat size = 0;
     glGetFloatv(GL_POINT_SIZE, &size);

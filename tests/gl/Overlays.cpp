@@ -125,10 +125,10 @@ TEST_F(OverlayTest, BoundingBoxesByDistanceAndSoloName) {
     glLoadIdentity();
     glOrtho(-100, 100, -100, 100, -100, 100);  // both boxes inside the volume
     glMatrixMode(GL_MODELVIEW);
-    const auto boxes = [] {
+    const auto boxes = [this] {
         // Each box is 24 lines and one centre point.
         std::size_t points = 0;
-        for (const auto& p : gltest::feedback(drawBoundingBoxes))
+        for (const auto& p : gltest::feedback([this] { drawBoundingBoxes(level()); }))
             if (p.token == GL_POINT_TOKEN) ++points;
         return points;
     };

@@ -90,12 +90,12 @@ protected:
 TEST_F(PickingTest, PressCallsTheNearestFacingPolymeshOnce) {
     square("far", 10.0f, "window");
     square("near", 5.0f, "door");
-    pickObjects3d();
+    pickObjects3d(level());
     EXPECT_EQ(calls(), "mouseLDown");
     // A release alone calls nothing.
     mouse.lDown = false;
     mouse.lUp = true;
-    pickObjects3d();
+    pickObjects3d(level());
     EXPECT_EQ(calls(), "mouseLDown");
 }
 
@@ -103,25 +103,25 @@ TEST_F(PickingTest, BackFacingInvisibleOrOutOfRangePolymeshesAreNotPicked) {
     PolyMesh* back = square("back", 5.0f, "door", true);
     PolyMesh* hidden = square("hidden", 6.0f, "door");
     hidden->visible = false;
-    pickObjects3d();
+    pickObjects3d(level());
     EXPECT_EQ(calls(), "") << "the only hit faces away; the visible one is hidden";
     back->visible = false;
     hidden->visible = true;
     engineSettings->pickerClipFar = 5.99f;  // the hit lies 6 units away
-    pickObjects3d();
+    pickObjects3d(level());
     EXPECT_EQ(calls(), "");
     engineSettings->pickerClipFar = 6.01f;
-    pickObjects3d();
+    pickObjects3d(level());
     EXPECT_EQ(calls(), "mouseLDown");
 }
 
 TEST_F(PickingTest, PickingNeedsItsSwitchesAndAnOpaquePolymesh) {
     square("near", 5.0f, "door");
     engineSettings->pickerDraw = "";
-    pickObjects3d();
+    pickObjects3d(level());
     engineSettings->pickerDraw = "nonstatic";
     engineSettings->pickerPos.x = 2.0f;  // beside the square
-    pickObjects3d();
+    pickObjects3d(level());
     EXPECT_EQ(calls(), "");
 }
 
@@ -130,13 +130,13 @@ TEST_F(PickingTest, TransparentPolymeshesAreCandidatesAfterTheOpaqueOnes) {
     PolyMesh* glass = square("glass", 5.0f, "door");
     level().opaqueMeshes.erase(level().opaqueMeshes.begin() + 1);
     level().transparentMeshes.push_back(glass);
-    pickObjects3d();
+    pickObjects3d(level());
     EXPECT_EQ(calls(), "mouseLDown");
 }
 
 TEST_F(PickingTest, HandlerNameSelectsAFunctionAndRunsNoText) {
     square("near", 5.0f, "calls[1] = 'injected'");
-    pickObjects3d();
+    pickObjects3d(level());
     EXPECT_EQ(calls(), "");
     EXPECT_FALSE(messages().empty()) << "the missing function is reported";
 }

@@ -63,11 +63,11 @@ protected:
 TEST_F(Reflection, EachListPositionGetsItsTextureAndTheCameraIsRestored) {
     addMirror("floor", 0);
     addMirror("pond", -1);
-    renderReflectionTextures(state, draw);
+    renderReflectionTextures(state, draw, level());
     ASSERT_EQ(state.textures.size(), 2u);
     const std::vector<uint32_t> first = state.textures;
     addMirror("lake", 3);
-    renderReflectionTextures(state, draw);
+    renderReflectionTextures(state, draw, level());
     ASSERT_EQ(state.textures.size(), 3u);
     // The earlier positions keep their textures.
     EXPECT_EQ(state.textures[0], first[0]);
@@ -93,7 +93,7 @@ TEST_F(Reflection, OnlyBestMakesMirrorImages) {
     addMirror("c", 0);
     addMirror("d", 0);
     engineSettings->reflect = "good";
-    renderReflectionTextures(state, draw);
+    renderReflectionTextures(state, draw, level());
     EXPECT_TRUE(state.textures.empty());
 }
 
@@ -104,8 +104,8 @@ TEST_F(Reflection, ProgramDrawSetsTheReflectivityAlphaAndMissingMapsAreHarmless)
     material->reflectivity = Vector4(0.5f, 0.5f, 0.5f, 0.2f);
     // No diffuse texture and no lightmap: stand-ins are bound, nothing reads past a list.
     gltest::clear();
-    renderReflectiveObjects(state);
-    renderReflectiveObjectsFixed();
+    renderReflectiveObjects(state, level());
+    renderReflectiveObjectsFixed(level());
     EXPECT_EQ(material->reflectivity.w, 1.0f);
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
@@ -177,10 +177,10 @@ TEST_F(Reflection, MirrorFloorShowsWhatLiesAboveItOnly) {
         applyCameraProjection(level(), camera);
         glLoadIdentity();
         applyCameraView(camera);
-        if (s.reflect == "best") renderReflectionTextures(state, draw);
-        drawScene(draw);
-        if (s.reflect == "best") renderReflectiveObjects(state);
-        if (s.reflect == "bad") renderReflectiveObjectsFixed();
+        if (s.reflect == "best") renderReflectionTextures(state, draw, level());
+        drawScene(draw, level());
+        if (s.reflect == "best") renderReflectiveObjects(state, level());
+        if (s.reflect == "bad") renderReflectiveObjectsFixed(level());
         return countColours();
     };
     const Counts plain = frame("bad");

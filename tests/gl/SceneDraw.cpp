@@ -135,23 +135,25 @@ protected:
         return mesh;
     }
 
-    // One frame as the frame render draws it: the camera, the scene, the transparent pass.
-    Rgb frame() {
-        applyLevelEnvironment(level());
-        level().update();
+    // One frame of a Level as the frame render draws it: the camera, the scene, the
+    // transparent pass.
+    Rgb frame(Level& shown) {
+        applyLevelEnvironment(shown);
+        shown.update();
         gltest::clear();
-        Camera& camera = *currentLevel->camera;
-        applyCameraProjection(level(), camera);
+        Camera& camera = *shown.camera;
+        applyCameraProjection(shown, camera);
         glLoadIdentity();
         applyCameraView(camera);
-        drawScene(draw);
-        if (currentLevel->water) {
-            drawTransparent(draw, currentLevel->water->pos.y, 1, false);
+        drawScene(draw, shown);
+        if (shown.water) {
+            drawTransparent(draw, shown, shown.water->pos.y, 1, false);
         } else {
-            drawTransparent(draw, 0.0f, 1, true);
+            drawTransparent(draw, shown, 0.0f, 1, true);
         }
         return gltest::pixel(gltest::windowWidth() / 2, gltest::windowHeight() / 2);
     }
+    Rgb frame() { return frame(level()); }
 };
 
 TEST_F(SceneDrawTest, RedQuadInEachPipelineSurvivesDeleteAndLevelSwitch) {
@@ -171,9 +173,7 @@ TEST_F(SceneDrawTest, RedQuadInEachPipelineSurvivesDeleteAndLevelSwitch) {
 
         Level other;
         other.fog.on = false;
-        currentLevel = &other;
-        EXPECT_TRUE(near(frame(), {0, 0, 0}, 1)) << pipeline << " in an empty Level";
-        currentLevel = &level();
+        EXPECT_TRUE(near(frame(other), {0, 0, 0}, 1)) << pipeline << " in an empty Level";
         EXPECT_TRUE(near(frame(), red, 1)) << pipeline << " back";
     }
 }
@@ -188,7 +188,7 @@ TEST_F(SceneDrawTest, UnknownPipelineNameDrawsNoPolymesh) {
 }
 
 TEST_F(SceneDrawTest, NullListIsReportedAndDrawsNothing) {
-    drawObjectList(draw.mesh, nullptr, true);
+    drawObjectList(draw.mesh, level(), nullptr, true);
     EXPECT_EQ(newestMessage(), "drawarray NULL call");
 }
 
@@ -204,7 +204,7 @@ TEST_F(SceneDrawTest, ListPipelineSeesStaticChangesOnlyAfterARebuild) {
     invalidateStaticList(draw);
     EXPECT_TRUE(near(frame(), {0, 0, 0}, 1)) << "rebuilt after the invalidation";
     mesh->visible = true;
-    rebuildStaticList(draw);
+    rebuildStaticList(draw, level());
     EXPECT_TRUE(near(frame(), {255, 0, 0}, 1));
     // A deleted static polymesh is gone from the next picture: the Level's list is recorded anew.
     ASSERT_TRUE(deleteObject(level(), "quad"));
@@ -292,7 +292,7 @@ TEST_F(SceneDrawTest, TransparentPolymeshIsBlendedOncePerPicture) {
     gltest::clear();
     {
         ReflectionPassScope reflection;
-        drawScene(draw);
+        drawScene(draw, level());
     }
     EXPECT_TRUE(near(gltest::pixel(32, 32), {128, 0, 0}, 2));
 }
@@ -308,18 +308,18 @@ TEST_F(SceneDrawTest, WaterSplitsTheTransparentPassByHeight) {
     below->pos.y = -0.001f;
     applyLevelEnvironment(level());
     level().update();
-    drawTransparent(draw, 0.0f, 0, false);
+    drawTransparent(draw, level(), 0.0f, 0, false);
     EXPECT_EQ(draw.transparentMeshes, std::vector<PolyMesh*>{below});
-    drawTransparent(draw, 0.0f, 1, false);
+    drawTransparent(draw, level(), 0.0f, 1, false);
     EXPECT_EQ(draw.transparentMeshes, std::vector<PolyMesh*>{above});
     // Entirely behind the camera: skipped above the water, drawn below it.
     above->pos.z = 5.0f;
     below->pos.z = 6.0f;
     applyLevelEnvironment(level());
     level().update();
-    drawTransparent(draw, 0.0f, 1, false);
+    drawTransparent(draw, level(), 0.0f, 1, false);
     EXPECT_TRUE(draw.transparentMeshes.empty());
-    drawTransparent(draw, 0.0f, 0, false);
+    drawTransparent(draw, level(), 0.0f, 0, false);
     EXPECT_EQ(draw.transparentMeshes, std::vector<PolyMesh*>{below});
     level().water = nullptr;
 }
@@ -901,7 +901,7 @@ TEST_F(SceneDrawTest, TurningCubeIsLitFromWhereTheLampStands) {
                 for (float turn : {0.0f, 90.0f}) {
                     cube->rot.y = turn;
                     // The static list holds the transform it was built with.
-                    if (kind == fixed) rebuildStaticList(draw);
+                    if (kind == fixed) rebuildStaticList(draw, level());
                     for (const Lamp& l : lamps) {
                         lamp->pos = l.pos;
                         frame();
@@ -932,7 +932,7 @@ TEST_F(SceneDrawTest, TurningCubeIsLitFromWhereTheLampStands) {
         if (kind == fixed) {
             level().staticMeshes.clear();
             level().opaqueMeshes.push_back(cube);
-            rebuildStaticList(draw);
+            rebuildStaticList(draw, level());
         }
         ASSERT_TRUE(deleteObject(level(), cube->name));
     }

@@ -121,7 +121,7 @@ protected:
         applyCameraProjection(level(), camera);
         glLoadIdentity();
         applyCameraView(camera);
-        drawScene(draw);
+        drawScene(draw, level());
         return capture();
     }
 

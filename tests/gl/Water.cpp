@@ -88,7 +88,7 @@ TEST_F(Water, TenFramesScrollByTheSurfacesCoordinateRatios) {
     material->uv[0].scale = {2, 2};
     material->uv[2].scale = {3, 3};
     gltest::clear();
-    for (int frame = 0; frame < 10; ++frame) renderWater(state);
+    for (int frame = 0; frame < 10; ++frame) renderWater(state, level());
     // Nine scrolls (the first frame skips), pair 3 over the surface: 0.4 per unit of x and
     // 0.2 per unit of z, in the direction (1, 3).
     EXPECT_NEAR(material->uv[2].pos.x, 9 * 0.4f, 1e-4);
@@ -102,7 +102,7 @@ TEST_F(Water, TenFramesScrollByTheSurfacesCoordinateRatios) {
 
     // The fixed path runs on the base pair: 0.2 per unit of x, 0.6 per unit of z.
     for (TexTransform& t : material->uv) t.pos = {0, 0};
-    for (int frame = 0; frame < 10; ++frame) renderWaterFixed(state);
+    for (int frame = 0; frame < 10; ++frame) renderWaterFixed(state, level());
     EXPECT_NEAR(material->uv[0].pos.x, 9 * 0.2f, 1e-4);
     EXPECT_NEAR(material->uv[0].pos.y, 9 * 3 * 0.6f, 1e-4);
     EXPECT_NEAR(material->uv[3].pos.x, 9 * 0.45f * 0.2f, 1e-4);
@@ -113,8 +113,8 @@ TEST_F(Water, TenFramesScrollByTheSurfacesCoordinateRatios) {
 TEST_F(Water, DirectionZeroStopsTheScrolling) {
     state.direction = {0, 0};
     for (int frame = 0; frame < 3; ++frame) {
-        renderWater(state);
-        renderWaterFixed(state);
+        renderWater(state, level());
+        renderWaterFixed(state, level());
     }
     for (const TexTransform& t : material->uv) EXPECT_EQ(t.pos, Vector2(0, 0));
 }
@@ -137,9 +137,9 @@ TEST_F(Water, CameraAtTheWaterHeightAndFlatCoordinatesStayFinite) {
     camera.pos.y = 2.0;
     gltest::clear();
     for (int frame = 0; frame < 3; ++frame) {
-        renderWaterReflection(state, draw);
-        renderWater(state);
-        renderWaterFixed(state);
+        renderWaterReflection(state, draw, level());
+        renderWater(state, level());
+        renderWaterFixed(state, level());
     }
     EXPECT_TRUE(materialFinite());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -132,7 +132,7 @@ bool beginMirror() {
 
 void endMirror(SceneDrawState& scene, Level& level, uint32_t texture, bool widescreen) {
     glCullFace(GL_FRONT);
-    drawScene(scene);
+    drawScene(scene, level);
     glCullFace(GL_BACK);
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
@@ -206,11 +206,10 @@ bool initReflection(ReflectionState& state) {
     return true;
 }
 
-void renderReflectionTextures(ReflectionState& state, SceneDrawState& scene) {
-    Level* level = currentLevel;
-    if (!level || engineSettings->reflect != "best") return;
-    for (std::size_t i = 0; i < level->reflectiveMeshes.size(); ++i) {
-        const float h = level->reflectiveMeshes[i]->pos.y;
+void renderReflectionTextures(ReflectionState& state, SceneDrawState& scene, Level& level) {
+    if (engineSettings->reflect != "best") return;
+    for (std::size_t i = 0; i < level.reflectiveMeshes.size(); ++i) {
+        const float h = level.reflectiveMeshes[i]->pos.y;
         ensureTexture(state.textures, i);
         glViewport(0, 0, mirrorSize, mirrorSize);
         // Set under the camera view: keeps the world points with y <= h, which the mirror
@@ -221,30 +220,28 @@ void renderReflectionTextures(ReflectionState& state, SceneDrawState& scene) {
         const bool widescreen = surface::beginMirror();
         glTranslatef(0.0f, 2.0f * h, 0.0f);
         glScalef(1.0f, -1.0f, 1.0f);
-        surface::endMirror(scene, *level, state.textures[i], widescreen);
+        surface::endMirror(scene, level, state.textures[i], widescreen);
     }
 }
 
-void renderReflectiveObjects(ReflectionState& state) {
-    Level* level = currentLevel;
-    if (!level) return;
-    for (std::size_t i = 0; i < level->reflectiveMeshes.size(); ++i) {
-        PolyMesh& mesh = *level->reflectiveMeshes[i];
-        Material* material = mesh.material(*level);
+void renderReflectiveObjects(ReflectionState& state, Level& level) {
+    for (std::size_t i = 0; i < level.reflectiveMeshes.size(); ++i) {
+        PolyMesh& mesh = *level.reflectiveMeshes[i];
+        Material* material = mesh.material(level);
         ensureTexture(state.textures, i);
         shaderManager.bind(state.fragmentShader);
         shaderManager.bind(state.vertexShader);
         glEnable(GL_NORMALIZE);
-        surface::uploadSurfaceParameters(mesh, *level);
+        surface::uploadSurfaceParameters(mesh, level);
         surface::beginSurface(mesh);
         surface::unit(0);
         setupReflectionTexGen();
-        surface::mirrorTextureMatrix(mesh, *level);
-        mesh.update(*level);
+        surface::mirrorTextureMatrix(mesh, level);
+        mesh.update(level);
 
-        texture2dOn(0, surface::levelTexture(*level, material ? material->textures[Material::Diffuse] : -1));
+        texture2dOn(0, surface::levelTexture(level, material ? material->textures[Material::Diffuse] : -1));
         texture2dOn(1, state.textures[i]);
-        texture2dOn(2, surface::levelLightmap(*level, mesh.lightmapIndex));
+        texture2dOn(2, surface::levelLightmap(level, mesh.lightmapIndex));
         litSurface(material);
         if (material) {
             material->reflectivity.w = 1.0f;
@@ -262,18 +259,16 @@ void renderReflectiveObjects(ReflectionState& state) {
     }
 }
 
-void renderReflectiveObjectsFixed() {
-    Level* level = currentLevel;
-    if (!level) return;
-    for (PolyMesh* each : level->reflectiveMeshes) {
+void renderReflectiveObjectsFixed(Level& level) {
+    for (PolyMesh* each : level.reflectiveMeshes) {
         PolyMesh& mesh = *each;
-        Material* material = mesh.material(*level);
+        Material* material = mesh.material(level);
         shaderManager.unbindAll();
         glEnable(GL_NORMALIZE);
         surface::beginSurface(mesh);
-        mesh.update(*level);
-        texture2dOn(0, surface::levelTexture(*level, material ? material->textures[Material::Diffuse] : -1));
-        texture2dOn(1, surface::levelLightmap(*level, mesh.lightmapIndex));
+        mesh.update(level);
+        texture2dOn(0, surface::levelTexture(level, material ? material->textures[Material::Diffuse] : -1));
+        texture2dOn(1, surface::levelLightmap(level, mesh.lightmapIndex));
         litSurface(material);
         sendVertices(mesh, [](const Vertex& v) {
             coords2(0, v.texCoords[1]);

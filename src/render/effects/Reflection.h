@@ -18,10 +18,10 @@ struct ReflectionState {
 // Engine start-up step; true.
 bool initReflection(ReflectionState& state);
 // The scene mirrored about each reflective polymesh, into textures.
-void renderReflectionTextures(ReflectionState& state, SceneDrawState& scene);
+void renderReflectionTextures(ReflectionState& state, SceneDrawState& scene, Level& level);
 // The reflective polymeshes with the reflection programs, or without programs.
-void renderReflectiveObjects(ReflectionState& state);
-void renderReflectiveObjectsFixed();
+void renderReflectiveObjects(ReflectionState& state, Level& level);
+void renderReflectiveObjectsFixed(Level& level);
 
 // Eye-linear generation of S, T, R and Q on the active unit with the identity rows as
 // planes: the generated coordinates are the vertex's own in the current modelview's space.

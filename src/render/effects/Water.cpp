@@ -175,12 +175,11 @@ void setupWaterTexGen() {
     setupReflectionTexGen();
 }
 
-void renderWaterReflection(const WaterState& state, SceneDrawState& scene) {
-    Level* level = currentLevel;
-    if (!level || !level->water) return;
-    PolyMesh& water = *level->water;
+void renderWaterReflection(const WaterState& state, SceneDrawState& scene, Level& level) {
+    if (!level.water) return;
+    PolyMesh& water = *level.water;
     const float h = water.pos.y;
-    const double cy = level->camera ? level->camera->pos.y : 0.0;
+    const double cy = level.camera ? level.camera->pos.y : 0.0;
 
     glViewport(0, 0, mirrorSize, mirrorSize);
     const bool widescreen = surface::beginMirror();
@@ -199,15 +198,14 @@ void renderWaterReflection(const WaterState& state, SceneDrawState& scene) {
     const GLdouble plane[4] = {n.x, n.y, n.z, -static_cast<double>(h)};
     glClipPlane(GL_CLIP_PLANE0, plane);
     glEnable(GL_CLIP_PLANE0);
-    surface::endMirror(scene, *level, state.texture, widescreen);
+    surface::endMirror(scene, level, state.texture, widescreen);
 }
 
-void renderWater(WaterState& state) {
-    Level* level = currentLevel;
-    if (!level || !level->water) return;
-    PolyMesh& water = *level->water;
-    Material* material = water.material(*level);
-    const double cy = level->camera ? level->camera->pos.y : 0.0;
+void renderWater(WaterState& state, Level& level) {
+    if (!level.water) return;
+    PolyMesh& water = *level.water;
+    Material* material = water.material(level);
+    const double cy = level.camera ? level.camera->pos.y : 0.0;
 
     glLineWidth(1.0f);
     if (state.zBias != 0.0f) {
@@ -218,14 +216,14 @@ void renderWater(WaterState& state) {
         shaderManager.bind(state.noBiasVertexShader);
     }
     glEnable(GL_NORMALIZE);
-    surface::uploadSurfaceParameters(water, *level);
+    surface::uploadSurfaceParameters(water, level);
     surface::beginSurface(water);
     setupWaterTexGen();
-    surface::mirrorTextureMatrix(water, *level);
+    surface::mirrorTextureMatrix(water, level);
 
     if (!state.animationPending && material) scrollShaded(state, water, *material);
     state.animationPending = false;
-    water.update(*level);
+    water.update(level);
 
     surface::unit(0);
     glEnable(GL_TEXTURE_2D);
@@ -247,7 +245,7 @@ void renderWater(WaterState& state) {
         glEnable(GL_TEXTURE_2D);
         if (material) {
             const int slot = material->textures[u == 1 ? Material::Displacement : Material::Bump];
-            glBindTexture(GL_TEXTURE_2D, surface::levelTexture(*level, slot, true));
+            glBindTexture(GL_TEXTURE_2D, surface::levelTexture(level, slot, true));
         }
     }
     for (int u = 3; u <= 8; ++u) {
@@ -260,15 +258,14 @@ void renderWater(WaterState& state) {
     surface::endSurface();
 }
 
-void renderWaterFixed(WaterState& state) {
-    Level* level = currentLevel;
-    if (level && level->water) {
-        PolyMesh& water = *level->water;
-        Material* material = water.material(*level);
+void renderWaterFixed(WaterState& state, Level& level) {
+    if (level.water) {
+        PolyMesh& water = *level.water;
+        Material* material = water.material(level);
         shaderManager.unbindAll();
         if (!state.fixedAnimationPending && material) scrollFixed(state, water, *material);
         state.fixedAnimationPending = false;
-        water.update(*level);
+        water.update(level);
 
         for (int u = 1; u <= 2; ++u) {
             surface::unit(u);
@@ -285,9 +282,9 @@ void renderWaterFixed(WaterState& state) {
         texGenOff();
         glDisable(GL_TEXTURE_CUBE_MAP);
         const int diffuse = material ? material->textures[Material::Diffuse] : -1;
-        if (diffuse >= 0 && static_cast<std::size_t>(diffuse) < level->textures.size()) {
+        if (diffuse >= 0 && static_cast<std::size_t>(diffuse) < level.textures.size()) {
             glEnable(GL_TEXTURE_2D);
-            glBindTexture(GL_TEXTURE_2D, level->textures[static_cast<std::size_t>(diffuse)].glId);
+            glBindTexture(GL_TEXTURE_2D, level.textures[static_cast<std::size_t>(diffuse)].glId);
         } else {
             glDisable(GL_TEXTURE_2D);
         }

@@ -4,6 +4,7 @@
 
 #include "core/Vector2.h"
 
+class Level;
 struct PolyMesh;
 struct SceneDrawState;
 
@@ -30,10 +31,10 @@ bool registerWaterTable(WaterState& state);
 // Engine start-up step; true.
 bool initWater(WaterState& state);
 // The scene mirrored about the water surface, into a texture.
-void renderWaterReflection(const WaterState& state, SceneDrawState& scene);
+void renderWaterReflection(const WaterState& state, SceneDrawState& scene, Level& level);
 // The water surface with the water programs, or without programs.
-void renderWater(WaterState& state);
-void renderWaterFixed(WaterState& state);
+void renderWater(WaterState& state, Level& level);
+void renderWaterFixed(WaterState& state, Level& level);
 // Texture unit 0 selected, with the eye-linear generation of the mirrors.
 void setupWaterTexGen();
 

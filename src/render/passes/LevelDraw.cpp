@@ -84,8 +84,8 @@ void clearFogBackground(const Fog& fog) {
     glEnd();
 }
 
-void clearLevelBackground() {
-    if (currentLevel) clearFogBackground(currentLevel->fog);
+void clearLevelBackground(const Level& level) {
+    clearFogBackground(level.fog);
 }
 
 void drawRedOverlay() {

@@ -17,8 +17,8 @@ void applyFog(const Fog& fog);
 // Clears the background in the fog colour (a quad while glow is on).
 void clearFogBackground(const Fog& fog);
 
-// The background of the current Level's frame (fog colour).
-void clearLevelBackground();
+// The background of the Level's frame (fog colour).
+void clearLevelBackground(const Level& level);
 // An opaque red quad over the whole window (shown while a level file loads).
 void drawRedOverlay();
 

@@ -296,11 +296,9 @@ void popFittedProjection() {
     glMatrixMode(GL_MODELVIEW);
 }
 
-bool switchObjectLights(const PolyMesh& mesh, bool bindLightmap) {
-    Level* level = currentLevel;
-    if (!level) return false;
+bool switchObjectLights(const Level& level, const PolyMesh& mesh, bool bindLightmap) {
     unsigned int lightmap = 0;
-    const bool lightmapMissing = !levelLightmap(*level, mesh.lightmapIndex, lightmap);
+    const bool lightmapMissing = !levelLightmap(level, mesh.lightmapIndex, lightmap);
     if (activeTextureUnit(1)) {
         if (lightmapMissing) {
             glDisable(GL_TEXTURE_2D);
@@ -312,11 +310,11 @@ bool switchObjectLights(const PolyMesh& mesh, bool bindLightmap) {
     const int count = std::min(maxLights, 8);
     for (int i = 0; i < count; ++i) {
         const GLenum light = GL_LIGHT0 + static_cast<GLenum>(i);
-        if (static_cast<std::size_t>(i) >= level->lights.size()) {
+        if (static_cast<std::size_t>(i) >= level.lights.size()) {
             glDisable(light);
             continue;
         }
-        const Light& l = *level->lights[static_cast<std::size_t>(i)];
+        const Light& l = *level.lights[static_cast<std::size_t>(i)];
         const GLfloat diffuse[4] = {l.color.x, l.color.y, l.color.z, 1.0f};
         glEnable(light);
         glLightfv(light, GL_DIFFUSE, diffuse);
@@ -324,56 +322,50 @@ bool switchObjectLights(const PolyMesh& mesh, bool bindLightmap) {
     return !lightmapMissing;
 }
 
-void placeObjectLights() {
-    Level* level = currentLevel;
-    if (!level) return;
-    const std::size_t count = std::min(level->lights.size(), static_cast<std::size_t>(std::clamp(maxLights, 0, 8)));
+void placeObjectLights(const Level& level) {
+    const std::size_t count = std::min(level.lights.size(), static_cast<std::size_t>(std::clamp(maxLights, 0, 8)));
     for (std::size_t i = 0; i < count; ++i) {
-        const Light& l = *level->lights[i];
+        const Light& l = *level.lights[i];
         const GLfloat position[4] = {l.pos.x, l.pos.y, l.pos.z, 1.0f};
         glLightfv(GL_LIGHT0 + static_cast<GLenum>(i), GL_POSITION, position);
     }
 }
 
-std::vector<float> placedLightPositions() {
+std::vector<float> placedLightPositions(const Level& level) {
     std::vector<float> positions;
-    const Level* level = currentLevel;
-    if (!level) return positions;
-    const std::size_t count = std::min(level->lights.size(), static_cast<std::size_t>(std::clamp(maxLights, 0, 8)));
+    const std::size_t count = std::min(level.lights.size(), static_cast<std::size_t>(std::clamp(maxLights, 0, 8)));
     for (std::size_t i = 0; i < count; ++i) {
-        const Light& l = *level->lights[i];
+        const Light& l = *level.lights[i];
         positions.insert(positions.end(), {l.pos.x, l.pos.y, l.pos.z});
     }
     return positions;
 }
 
-bool setupObjectLights(const PolyMesh& mesh) {
-    const bool lightmapped = switchObjectLights(mesh, true);
-    placeObjectLights();
+bool setupObjectLights(const Level& level, const PolyMesh& mesh) {
+    const bool lightmapped = switchObjectLights(level, mesh, true);
+    placeObjectLights(level);
     return lightmapped;
 }
 
-void drawPolyMesh(MeshDrawState& state, PolyMesh& mesh, bool immediate) {
-    Level* level = currentLevel;
-    if (!level) return;
-    const Material* material = mesh.material(*level);
+void drawPolyMesh(MeshDrawState& state, const Level& level, PolyMesh& mesh, bool immediate) {
+    const Material* material = mesh.material(level);
     if (!material || !(material->flags & 0x2)) disableTexGen(true);
     if ((mesh.flags & PolyMesh::flagWater) || mesh.recordKind != 0 || (immediate && !mesh.visible)) return;
 
-    const bool fogOff = mesh.noFog && level->fog.on;
+    const bool fogOff = mesh.noFog && level.fog.on;
     if (fogOff) glDisable(GL_FOG);
-    Camera* camera = level->camera;
+    Camera* camera = level.camera;
     const bool fitted = mesh.ownFarPlane && immediate && camera;
     if (fitted) pushFittedProjection(*camera, 1.0f, cameraDistance(*camera, mesh) + boxDiagonal(mesh.worldBounds));
 
     // A list's caller places the lights before the polymesh's transform: a position recorded
     // in the list would be taken under that transform and turn and move with the polymesh.
     if (immediate) {
-        setupObjectLights(mesh);
+        setupObjectLights(level, mesh);
     } else {
-        switchObjectLights(mesh, true);
+        switchObjectLights(level, mesh, true);
     }
-    setupMaterial(state.material, *level, mesh, immediate);
+    setupMaterial(state.material, level, mesh, immediate);
 
     const ShaderConditions c = shaderConditions(mesh, material);
     const bool pushed = immediate && !(c.displaceOnly || c.displaceSpec || c.specOnly || c.skinned);
@@ -393,19 +385,17 @@ void drawPolyMesh(MeshDrawState& state, PolyMesh& mesh, bool immediate) {
     if (fitted) popFittedProjection();
 }
 
-bool listStateSplits(const PolyMesh& mesh) {
-    Level* level = currentLevel;
-    const Material* material = level ? mesh.material(*level) : nullptr;
+bool listStateSplits(const Level& level, const PolyMesh& mesh) {
+    const Material* material = mesh.material(level);
     if (!material || (material->flags & 0x2) || mesh.batchCount >= 2) return false;
     if ((mesh.flags & PolyMesh::flagWater) || mesh.recordKind != 0) return false;
     const ShaderConditions c = shaderConditions(mesh, material);
     return !c.anyProgram() && !c.skinned;
 }
 
-std::vector<std::uint32_t> listStateKey(const MeshDrawState& state, const PolyMesh& mesh) {
+std::vector<std::uint32_t> listStateKey(const MeshDrawState& state, const Level& level, const PolyMesh& mesh) {
     std::vector<std::uint32_t> key;
-    Level* level = currentLevel;
-    const Material* material = level ? mesh.material(*level) : nullptr;
+    const Material* material = mesh.material(level);
     if (!material) return key;
     const auto add = [&](auto value) {
         if constexpr (std::is_same_v<decltype(value), float>) {
@@ -422,37 +412,35 @@ std::vector<std::uint32_t> listStateKey(const MeshDrawState& state, const PolyMe
     add(material->flags);
     add(state.material.environmentMapActive);
     unsigned int name = 0;
-    add(levelLightmap(*level, mesh.lightmapIndex, name));
+    add(levelLightmap(level, mesh.lightmapIndex, name));
     const int count = std::min(maxLights, 8);
     add(count);
-    for (int i = 0; i < count && static_cast<std::size_t>(i) < level->lights.size(); ++i) {
-        const Light& l = *level->lights[static_cast<std::size_t>(i)];
+    for (int i = 0; i < count && static_cast<std::size_t>(i) < level.lights.size(); ++i) {
+        const Light& l = *level.lights[static_cast<std::size_t>(i)];
         for (float f : {l.color.x, l.color.y, l.color.z}) add(f);
     }
-    add(std::min(level->lights.size(), static_cast<std::size_t>(std::max(count, 0))));
+    add(std::min(level.lights.size(), static_cast<std::size_t>(std::max(count, 0))));
     // The material and its texture.
     add4(material->ambient);
     add4(material->diffuse);
     add4(material->specular);
     add(material->shininess);
     name = 0;
-    add(levelTexture(*level, material->textures[Material::Diffuse], name));
+    add(levelTexture(level, material->textures[Material::Diffuse], name));
     add(name);
     return key;
 }
 
-int recordMeshState(MeshDrawState& state, PolyMesh& mesh) {
+int recordMeshState(MeshDrawState& state, const Level& level, PolyMesh& mesh) {
     disableTexGen(true);
-    switchObjectLights(mesh, false);
-    if (currentLevel) setupMaterial(state.material, *currentLevel, mesh, false);
+    switchObjectLights(level, mesh, false);
+    setupMaterial(state.material, level, mesh, false);
     return activeUnit;
 }
 
-void recordMeshGeometry(const MeshDrawState& state, PolyMesh& mesh) {
-    Level* level = currentLevel;
-    if (!level) return;
-    const Material* material = mesh.material(*level);
-    const bool fogOff = mesh.noFog && level->fog.on;
+void recordMeshGeometry(const MeshDrawState& state, const Level& level, PolyMesh& mesh) {
+    const Material* material = mesh.material(level);
+    const bool fogOff = mesh.noFog && level.fog.on;
     if (fogOff) glDisable(GL_FOG);
     emitVertices(state, mesh, material, shaderConditions(mesh, material), !fogOff);
     if (fogOff) glEnable(GL_FOG);

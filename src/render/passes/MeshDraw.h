@@ -8,6 +8,7 @@
 #include "render/passes/MaterialState.h"
 
 struct PolyMesh;
+class Level;
 class Camera;
 
 // The mesh draw's settings and what its material set-ups left in GL.
@@ -25,32 +26,32 @@ struct MeshDrawState {
 // lights placed before that transform; false records geometry and state for a display list
 // whose caller places the lights (placeObjectLights) and then applies the transform: the
 // list switches the lights and sets their colours but holds no position.
-void drawPolyMesh(MeshDrawState& state, PolyMesh& mesh, bool immediate);
+void drawPolyMesh(MeshDrawState& state, const Level& level, PolyMesh& mesh, bool immediate);
 // Binds the polymesh's lightmap on unit 1 (left active) and switches the Level's lights;
 // false when the polymesh has no lightmap.
-bool setupObjectLights(const PolyMesh& mesh);
+bool setupObjectLights(const Level& level, const PolyMesh& mesh);
 // The two halves of setupObjectLights: the lightmap (bound or only switched) and the lights'
 // switches and colours, then the lights' positions, which GL takes under the current
 // modelview matrix.
-bool switchObjectLights(const PolyMesh& mesh, bool bindLightmap);
-void placeObjectLights();
+bool switchObjectLights(const Level& level, const PolyMesh& mesh, bool bindLightmap);
+void placeObjectLights(const Level& level);
 // The positions placeObjectLights gives GL now, x, y, z a light.
-std::vector<float> placedLightPositions();
+std::vector<float> placedLightPositions(const Level& level);
 
 // A polymesh's display list in two: a state list (texture units, lights, material) and a
 // list of its geometry; called in that order, with the polymesh's lightmap bound between them,
 // they do what the whole list does. Only polymeshes whose shaded draw
 // sets no state of its own around the list are split: no programs, no reflection map, no
 // batches.
-bool listStateSplits(const PolyMesh& mesh);
+bool listStateSplits(const Level& level, const PolyMesh& mesh);
 // The values the state list of the polymesh is recorded from, taken before it is recorded:
 // two state lists with equal keys set the same state.
-std::vector<std::uint32_t> listStateKey(const MeshDrawState& state, const PolyMesh& mesh);
+std::vector<std::uint32_t> listStateKey(const MeshDrawState& state, const Level& level, const PolyMesh& mesh);
 // The halves as drawPolyMesh records them, without the lightmap's binding; the state half
 // expects the texture units switched off first, as drawObjectList does, and returns the
 // texture unit it leaves active.
-int recordMeshState(MeshDrawState& state, PolyMesh& mesh);
-void recordMeshGeometry(const MeshDrawState& state, PolyMesh& mesh);
+int recordMeshState(MeshDrawState& state, const Level& level, PolyMesh& mesh);
+void recordMeshGeometry(const MeshDrawState& state, const Level& level, PolyMesh& mesh);
 // The welded geometry of the polymesh, drawn after its geometry list (nothing when it has
 // none); the attributes left current are those the corner by corner draw leaves.
 void drawWeldedGeometry(const PolyMesh& mesh);

@@ -197,21 +197,18 @@ void drawCursor() {
     glEnd();
 }
 
-void drawNormals() {
-    Level* level = currentLevel;
-    if (!level) return;
+void drawNormals(const Level& level) {
     debugDrawState();
-    for (const PolyMesh* mesh : level->polyMeshes) drawPolyMeshNormals(*mesh);
+    for (const PolyMesh* mesh : level.polyMeshes) drawPolyMeshNormals(*mesh);
 }
 
-void drawBoundingBoxes() {
-    Level* level = currentLevel;
-    if (!level || !level->camera || !engineSettings) return;
+void drawBoundingBoxes(const Level& level) {
+    if (!level.camera || !engineSettings) return;
     debugDrawState();
-    const Vector3 eye = Vector3::fromVector3d(level->camera->pos);
+    const Vector3 eye = Vector3::fromVector3d(level.camera->pos);
     const float limit = engineSettings->drawbbDistance;
     const std::string& solo = engineSettings->drawbbSolo;
-    for (const PolyMesh* mesh : level->polyMeshes) {
+    for (const PolyMesh* mesh : level.polyMeshes) {
         const BoundingBox& b = mesh->worldBounds;
         const Vector3 centre((b.minX + b.maxX) * 0.5f, (b.minY + b.maxY) * 0.5f, (b.minZ + b.maxZ) * 0.5f);
         const float d = (centre - eye).length();
@@ -220,13 +217,11 @@ void drawBoundingBoxes() {
     }
 }
 
-void drawImplicitObjects() {
-    Level* level = currentLevel;
-    if (!level) return;
+void drawImplicitObjects(Level& level) {
     debugDrawState();
     glColor4f(0.0f, 0.4f, 0.0f, 1.0f);
-    for (const Null* null : level->nulls) drawNull(*null);
-    for (const Curve* curve : level->curves) drawCurve(*curve);
-    SceneNode::setMarks(&level->sceneGraph.root);
-    visitSceneChildren(*level, true, &level->sceneGraph.root, drawImplicitNode);
+    for (const Null* null : level.nulls) drawNull(*null);
+    for (const Curve* curve : level.curves) drawCurve(*curve);
+    SceneNode::setMarks(&level.sceneGraph.root);
+    visitSceneChildren(level, true, &level.sceneGraph.root, drawImplicitNode);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+class Level;
+
 // The bars outside the letterboxed picture when the setting widescreenOn is true: hard-edged
 // with feather 0, fading out over `feather` pixels towards the picture otherwise.
 void drawWidescreenBars(float feather);
@@ -8,9 +10,9 @@ void drawCursor();
 
 // Debug draws at the end of the scene: vertex frames, polymesh boxes, and the objects
 // without geometry of their own (nulls, curves, skeleton chains).
-void drawNormals();
-void drawBoundingBoxes();
-void drawImplicitObjects();
+void drawNormals(const Level& level);
+void drawBoundingBoxes(const Level& level);
+void drawImplicitObjects(Level& level);
 // The common state of the debug draws: plain white material, no textures, depth or blending.
 void debugDrawState();
 

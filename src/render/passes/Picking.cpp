@@ -76,13 +76,12 @@ RayHit intersectRayTriangle(const Vector3& origin, const Vector3& direction, con
     return hit;
 }
 
-void pickObjects3d() {
+void pickObjects3d(const Level& level) {
     const EngineSettings* settings = engineSettings;
-    Level* level = currentLevel;
     if (!settings || !settings->pickerOn || settings->pickerDraw != "nonstatic" || !(mouse.lDown || mouse.lUp))
         return;
-    if (!level || !level->camera || level->opaqueMeshes.empty()) return;
-    const Camera& camera = *level->camera;
+    if (!level.camera || level.opaqueMeshes.empty()) return;
+    const Camera& camera = *level.camera;
 
     GLdouble projection[16];
     GLdouble view[16];
@@ -106,9 +105,9 @@ void pickObjects3d() {
     const Ray world = unprojectRay(x, y, view, projection, viewport);
 
     std::vector<Candidate> candidates;
-    const int opaqueCount = static_cast<int>(level->opaqueMeshes.size());
-    collect(candidates, level->opaqueMeshes, 0, world);
-    collect(candidates, level->transparentMeshes, opaqueCount, world);
+    const int opaqueCount = static_cast<int>(level.opaqueMeshes.size());
+    collect(candidates, level.opaqueMeshes, 0, world);
+    collect(candidates, level.transparentMeshes, opaqueCount, world);
 
     const Vector3 eye = Vector3::fromVector3d(camera.pos);
     float bestDistance = -1.0f;
@@ -145,8 +144,8 @@ void pickObjects3d() {
 
     if (bestId >= 0 && mouse.lDown) {
         const PolyMesh* mesh = bestId < opaqueCount
-                                   ? level->opaqueMeshes[static_cast<std::size_t>(bestId)]
-                                   : level->transparentMeshes[static_cast<std::size_t>(bestId - opaqueCount)];
+                                   ? level.opaqueMeshes[static_cast<std::size_t>(bestId)]
+                                   : level.transparentMeshes[static_cast<std::size_t>(bestId - opaqueCount)];
         // The name only selects a global function; it is never run as script text.
         if (!mesh->scriptFunction.empty()) Script::instance().callFunction(mesh->scriptFunction, "mouseLDown");
     }

@@ -66,48 +66,48 @@ void dropList(unsigned int& id) {
 }
 
 // Compiles a new display list into id (deleting the one it held) from one polymesh.
-void compileMeshList(MeshDrawState& state, unsigned int& id, PolyMesh* mesh) {
+void compileMeshList(MeshDrawState& state, Level& level, unsigned int& id, PolyMesh* mesh) {
     dropList(id);
     id = glGenLists(1);
     const std::vector<PolyMesh*> one{mesh};
     glNewList(id, GL_COMPILE);
-    drawObjectList(state, &one, false);
+    drawObjectList(state, level, &one, false);
     glEndList();
 }
 
 // The polymesh's display list, as a state list and a geometry list where it splits.
-void compileMeshLists(MeshDrawState& state, PolyMesh& mesh) {
+void compileMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh) {
     dropWeldBuffers(mesh);
     dropList(mesh.stateList);
     mesh.listState.clear();
-    if (!currentLevel || !listStateSplits(mesh)) {
-        compileMeshList(state, mesh.displayList, &mesh);
+    if (!listStateSplits(level, mesh)) {
+        compileMeshList(state, level, mesh.displayList, &mesh);
         return;
     }
     // Taken first: recording the state changes what it is taken from.
-    mesh.listState = listStateKey(state, mesh);
+    mesh.listState = listStateKey(state, level, mesh);
     mesh.stateList = glGenLists(1);
     glNewList(mesh.stateList, GL_COMPILE);
     disableAllTextureUnits();
-    mesh.listUnit = recordMeshState(state, mesh);
+    mesh.listUnit = recordMeshState(state, level, mesh);
     glEndList();
-    mesh.listLightmapped = levelLightmap(*currentLevel, mesh.lightmapIndex, mesh.listLightmap);
+    mesh.listLightmapped = levelLightmap(level, mesh.lightmapIndex, mesh.listLightmap);
     dropList(mesh.displayList);
     mesh.displayList = glGenLists(1);
     glNewList(mesh.displayList, GL_COMPILE);
-    recordMeshGeometry(state, mesh);
+    recordMeshGeometry(state, level, mesh);
     glEndList();
 }
 
-void compileMesh(MeshDrawState& state, PolyMesh* mesh) {
+void compileMesh(MeshDrawState& state, Level& level, PolyMesh* mesh) {
     if (mesh->batchCount < 2) {
-        compileMeshLists(state, *mesh);
+        compileMeshLists(state, level, *mesh);
     } else {
         dropWeldBuffers(*mesh);
         mesh->batchDisplayLists.resize(static_cast<std::size_t>(mesh->batchCount), 0u);
         for (int j = 0; j < mesh->batchCount; ++j) {
             mesh->currentBatch = j;
-            compileMeshList(state, mesh->batchDisplayLists[static_cast<std::size_t>(j)], mesh);
+            compileMeshList(state, level, mesh->batchDisplayLists[static_cast<std::size_t>(j)], mesh);
         }
     }
     mesh->compiled = true;
@@ -131,15 +131,17 @@ void drawMarkedMeshWith(ShadedDrawState& shaded, int kind, void* object, DrawMes
     }
 }
 
-SceneNode::Callback drawMarkedMeshShaded(ShadedDrawState& shaded) {
-    return [&shaded](int kind, void* object) {
-        drawMarkedMeshWith(shaded, kind, object, [&shaded](PolyMesh& mesh) { drawPolyMeshShaded(shaded, mesh); });
+SceneNode::Callback drawMarkedMeshShaded(ShadedDrawState& shaded, Level& level) {
+    return [&shaded, &level](int kind, void* object) {
+        drawMarkedMeshWith(shaded, kind, object,
+                           [&shaded, &level](PolyMesh& mesh) { drawPolyMeshShaded(shaded, level, mesh); });
     };
 }
-SceneNode::Callback drawMarkedMeshBuffered(SceneDrawState& state) {
-    return [&state](int kind, void* object) {
-        drawMarkedMeshWith(state.shaded, kind, object,
-                           [&state](PolyMesh& mesh) { drawPolyMeshBuffered(state.shaded, state.mesh, mesh); });
+SceneNode::Callback drawMarkedMeshBuffered(SceneDrawState& state, Level& level) {
+    return [&state, &level](int kind, void* object) {
+        drawMarkedMeshWith(state.shaded, kind, object, [&state, &level](PolyMesh& mesh) {
+            drawPolyMeshBuffered(state.shaded, state.mesh, level, mesh);
+        });
     };
 }
 
@@ -153,16 +155,16 @@ void markInstances(const Level& level) {
         if (instance->node) instance->node->mark = true;
 }
 
-void drawMeshList(MeshDrawState& state, const std::vector<PolyMesh*>& list, bool immediate) {
-    for (PolyMesh* mesh : list) drawPolyMesh(state, *mesh, immediate);
+void drawMeshList(MeshDrawState& state, const Level& level, const std::vector<PolyMesh*>& list, bool immediate) {
+    for (PolyMesh* mesh : list) drawPolyMesh(state, level, *mesh, immediate);
 }
 
 void drawMeshListThroughSceneGraph(MeshDrawState& state, Level& level, const std::vector<PolyMesh*>& list,
                                    bool immediate) {
     SceneNode::clearMarks(&level.sceneGraph.root);
     markNodes(list);
-    visitSceneChildren(level, false, &level.sceneGraph.root, [&state, immediate](int kind, void* object) {
-        if (kind == ObjectKind::PolyMesh && object) drawPolyMesh(state, *static_cast<PolyMesh*>(object), immediate);
+    visitSceneChildren(level, false, &level.sceneGraph.root, [&state, &level, immediate](int kind, void* object) {
+        if (kind == ObjectKind::PolyMesh && object) drawPolyMesh(state, level, *static_cast<PolyMesh*>(object), immediate);
     });
 }
 
@@ -243,11 +245,11 @@ void drawOtherKinds(const Level& level) {
     drawVisible(level.particles, [camera](Particle& emitter) { drawParticle(emitter, camera); });
 }
 
-void drawDebugViews() {
+void drawDebugViews(Level& level) {
     if (!engineSettings) return;
-    if (engineSettings->normals) drawNormals();
-    if (engineSettings->drawbb) drawBoundingBoxes();
-    if (engineSettings->drawImplicit) drawImplicitObjects();
+    if (engineSettings->normals) drawNormals(level);
+    if (engineSettings->drawbb) drawBoundingBoxes(level);
+    if (engineSettings->drawImplicit) drawImplicitObjects(level);
 }
 
 }  // namespace
@@ -279,45 +281,38 @@ void disableAllTextureUnits() {
     disableTextureUnits(3, 8, false);
 }
 
-void drawObjectList(MeshDrawState& state, const std::vector<PolyMesh*>* list, bool immediate) {
+void drawObjectList(MeshDrawState& state, Level& level, const std::vector<PolyMesh*>* list, bool immediate) {
     if (!list) {
         ScriptMessages::instance().add("drawarray NULL call");
         return;
     }
     disableAllTextureUnits();
-    Level* level = currentLevel;
-    if (!level) return;
     if (sceneGraphOn() && immediate) {
-        drawMeshListThroughSceneGraph(state, *level, *list, immediate);
+        drawMeshListThroughSceneGraph(state, level, *list, immediate);
     } else {
-        drawMeshList(state, *list, immediate);
+        drawMeshList(state, level, *list, immediate);
     }
 }
 
-void buildStaticList(SceneDrawState& state) {
-    Level* level = currentLevel;
-    if (!level) return;
-    if (level->staticList != 0) glDeleteLists(level->staticList, 1);
-    level->staticList = glGenLists(1);
-    state.staticListLights = placedLightPositions();
+void buildStaticList(SceneDrawState& state, Level& level) {
+    if (level.staticList != 0) glDeleteLists(level.staticList, 1);
+    level.staticList = glGenLists(1);
+    state.staticListLights = placedLightPositions(level);
     state.staticListReloads = shaderManager.reloads;
-    glNewList(level->staticList, GL_COMPILE);
-    drawObjectList(state.mesh, &level->staticMeshes, true);
+    glNewList(level.staticList, GL_COMPILE);
+    drawObjectList(state.mesh, level, &level.staticMeshes, true);
     glEndList();
 }
 
-void drawStaticList() {
-    Level* level = currentLevel;
-    if (level && !level->polyMeshes.empty()) glCallList(level->staticList);
+void drawStaticList(const Level& level) {
+    if (!level.polyMeshes.empty()) glCallList(level.staticList);
 }
 
-void rebuildStaticList(SceneDrawState& state) {
-    Level* level = currentLevel;
-    if (!level) return;
-    buildStaticList(state);
+void rebuildStaticList(SceneDrawState& state, Level& level) {
+    buildStaticList(state, level);
     state.staticListValid = true;
-    state.lastBuiltLevel = level;
-    for (PolyMesh* mesh : level->opaqueMeshes) mesh->changed = true;
+    state.lastBuiltLevel = &level;
+    for (PolyMesh* mesh : level.opaqueMeshes) mesh->changed = true;
 }
 
 void dropStaticList(Level& level) {
@@ -327,43 +322,35 @@ void dropStaticList(Level& level) {
 
 void invalidateStaticList(SceneDrawState& state) { state.staticListValid = false; }
 
-void compileObjectLists(SceneDrawState& state) {
-    Level* level = currentLevel;
-    if (!level) return;
-    for (PolyMesh* mesh : level->opaqueMeshes)
-        if (!mesh->compiled || mesh->changed) compileMesh(state.mesh, mesh);
+void compileObjectLists(SceneDrawState& state, Level& level) {
+    for (PolyMesh* mesh : level.opaqueMeshes)
+        if (!mesh->compiled || mesh->changed) compileMesh(state.mesh, level, mesh);
 }
 
-void compileStaticMeshLists(SceneDrawState& state) {
-    Level* level = currentLevel;
-    if (!level) return;
+void compileStaticMeshLists(SceneDrawState& state, Level& level) {
     // The list a polymesh held for another Level's build is replaced, not left behind.
-    for (PolyMesh* mesh : level->staticMeshes) compileMeshLists(state.mesh, *mesh);
-    for (PolyMesh* mesh : level->staticMeshes) mesh->compiled = true;
+    for (PolyMesh* mesh : level.staticMeshes) compileMeshLists(state.mesh, level, *mesh);
+    for (PolyMesh* mesh : level.staticMeshes) mesh->compiled = true;
 }
 
-void compileTransparentLists(SceneDrawState& state) {
-    Level* level = currentLevel;
-    if (!level) return;
-    for (PolyMesh* mesh : level->transparentMeshes) {
+void compileTransparentLists(SceneDrawState& state, Level& level) {
+    for (PolyMesh* mesh : level.transparentMeshes) {
         if (mesh->compiled && ((mesh->flags & PolyMesh::flagStatic) || !mesh->changed)) continue;
-        compileMeshLists(state.mesh, *mesh);
+        compileMeshLists(state.mesh, level, *mesh);
         mesh->compiled = true;
     }
 }
 
-void drawListPipeline(SceneDrawState& state) {
-    Level* level = currentLevel;
-    if (!level) return;
+void drawListPipeline(SceneDrawState& state, Level& level) {
     resetTextureUnitsForShadedDraw(state.shaded);
     if (!sceneGraphOn()) {
-        for (PolyMesh* mesh : level->opaqueMeshes) drawPolyMeshShaded(state.shaded, *mesh);
+        for (PolyMesh* mesh : level.opaqueMeshes) drawPolyMeshShaded(state.shaded, level, *mesh);
         return;
     }
-    SceneNode::clearMarks(&level->sceneGraph.root);
-    markNodes(level->opaqueMeshes);
-    markInstances(*level);
-    visitSceneChildren(*level, false, &level->sceneGraph.root, drawMarkedMeshShaded(state.shaded));
+    SceneNode::clearMarks(&level.sceneGraph.root);
+    markNodes(level.opaqueMeshes);
+    markInstances(level);
+    visitSceneChildren(level, false, &level.sceneGraph.root, drawMarkedMeshShaded(state.shaded, level));
 }
 
 namespace {
@@ -403,35 +390,34 @@ void markVisibleNodes(Level& level, const FrustumPlane planes[6]) {
 
 }  // namespace
 
-void drawModernPipeline(SceneDrawState& state) {
-    Level* level = currentLevel;
-    if (!level || !level->camera) return;
-    if (!state.modernListsBuilt || level != state.lastBuiltLevel) {
-        compileStaticMeshLists(state);
+void drawModernPipeline(SceneDrawState& state, Level& level) {
+    if (!level.camera) return;
+    if (!state.modernListsBuilt || &level != state.lastBuiltLevel) {
+        compileStaticMeshLists(state, level);
         state.modernListsBuilt = true;
-        state.lastBuiltLevel = level;
+        state.lastBuiltLevel = &level;
     }
-    compileObjectLists(state);
+    compileObjectLists(state, level);
 
     profiler.start("sort");
     resetTextureUnitsForShadedDraw(state.shaded);
-    const Camera& camera = *level->camera;
+    const Camera& camera = *level.camera;
     FrustumPlane planes[6];
     cullingPlanes(state, camera, planes);
 
     Vector3 centre;
     float radius = 0.0f;
     if (sceneGraphOn()) {
-        markVisibleNodes(*level, planes);
-        visitSceneChildren(*level, false, &level->sceneGraph.root, drawMarkedMeshShaded(state.shaded));
+        markVisibleNodes(level, planes);
+        visitSceneChildren(level, false, &level.sceneGraph.root, drawMarkedMeshShaded(state.shaded, level));
         return;
     }
 
     const Vector3 eye = Vector3::fromVector3d(camera.pos);
     std::vector<SortPair> pairs;
-    pairs.reserve(level->polyMeshes.size());
-    for (std::size_t i = 0; i < level->polyMeshes.size(); ++i) {
-        const PolyMesh& mesh = *level->polyMeshes[i];
+    pairs.reserve(level.polyMeshes.size());
+    for (std::size_t i = 0; i < level.polyMeshes.size(); ++i) {
+        const PolyMesh& mesh = *level.polyMeshes[i];
         if ((mesh.flags & PolyMesh::flagTransparent) || !mesh.visible || !mesh.compiled) continue;
         boundingSphere(mesh, centre, radius);
         if (sphereOutside(planes, centre, radius)) continue;
@@ -440,7 +426,7 @@ void drawModernPipeline(SceneDrawState& state) {
     }
     const std::vector<int> order = sortIdsByKey(pairs, true);
     profiler.stop("sort", false);
-    for (int i : order) drawPolyMeshShaded(state.shaded, *level->polyMeshes[static_cast<std::size_t>(i)]);
+    for (int i : order) drawPolyMeshShaded(state.shaded, level, *level.polyMeshes[static_cast<std::size_t>(i)]);
 }
 
 std::vector<std::vector<PolyMesh*>*> collectMaterialGroups(std::map<int, std::vector<PolyMesh*>>& groups) {
@@ -480,147 +466,142 @@ void refreshVertexBuffer(PolyMesh& mesh, MeshTriangles& vboTriangles) {
 
 }  // namespace
 
-void buildVboPipeline(SceneDrawState& state) {
-    Level* level = currentLevel;
-    if (!level || !buffersUsable()) return;
-    const bool levelSwitched = level != state.vboLevel;
+void buildVboPipeline(SceneDrawState& state, Level& level) {
+    if (!buffersUsable()) return;
+    const bool levelSwitched = &level != state.vboLevel;
     std::size_t grouped = 0;
-    for (const auto& [key, list] : level->materialDrawLists) {
+    for (const auto& [key, list] : level.materialDrawLists) {
         (void)key;
         grouped += list.size();
     }
     auto& groupedFrom = state.vboGroupedFrom;
-    bool regroup = !state.vboBuilt || levelSwitched || grouped != level->polyMeshes.size() ||
-                   groupedFrom.size() != level->polyMeshes.size();
-    for (std::size_t i = 0; !regroup && i < level->polyMeshes.size(); ++i) {
-        const PolyMesh* mesh = level->polyMeshes[i];
+    bool regroup = !state.vboBuilt || levelSwitched || grouped != level.polyMeshes.size() ||
+                   groupedFrom.size() != level.polyMeshes.size();
+    for (std::size_t i = 0; !regroup && i < level.polyMeshes.size(); ++i) {
+        const PolyMesh* mesh = level.polyMeshes[i];
         regroup = groupedFrom[i].first != mesh || groupedFrom[i].second != mesh->materialIndex;
     }
     if (regroup) {
-        level->materialDrawLists.clear();
+        level.materialDrawLists.clear();
         groupedFrom.clear();
-        for (PolyMesh* mesh : level->polyMeshes) {
-            level->materialDrawLists[mesh->materialIndex].push_back(mesh);
+        for (PolyMesh* mesh : level.polyMeshes) {
+            level.materialDrawLists[mesh->materialIndex].push_back(mesh);
             groupedFrom.emplace_back(mesh, mesh->materialIndex);
         }
         state.vboBuilt = true;
-        state.vboLevel = level;
+        state.vboLevel = &level;
     }
 
     // Polymeshes drawn with programs, a reflection map or batches keep their display lists,
     // compiled when "modern" compiles them.
-    for (PolyMesh* mesh : level->opaqueMeshes) {
-        if (!drawsFromBuffer(*mesh)) {
-            if (!mesh->compiled || mesh->changed) compileMesh(state.mesh, mesh);
+    for (PolyMesh* mesh : level.opaqueMeshes) {
+        if (!drawsFromBuffer(level, *mesh)) {
+            if (!mesh->compiled || mesh->changed) compileMesh(state.mesh, level, mesh);
         } else if (mesh->changed) {
             // "modern" compiles a changed polymesh in the frame of the change.
             mesh->compiled = false;
         }
     }
-    for (PolyMesh* mesh : level->staticMeshes) {
-        if (drawsFromBuffer(*mesh) || (mesh->compiled && !levelSwitched)) continue;
-        compileMeshLists(state.mesh, *mesh);
+    for (PolyMesh* mesh : level.staticMeshes) {
+        if (drawsFromBuffer(level, *mesh) || (mesh->compiled && !levelSwitched)) continue;
+        compileMeshLists(state.mesh, level, *mesh);
         mesh->compiled = true;
     }
     MeshTriangles triangles;
-    for (std::vector<PolyMesh*>* group : collectMaterialGroups(level->materialDrawLists))
+    for (std::vector<PolyMesh*>* group : collectMaterialGroups(level.materialDrawLists))
         for (PolyMesh* mesh : *group)
-            if (!(mesh->flags & PolyMesh::flagTransparent) && drawsFromBuffer(*mesh))
+            if (!(mesh->flags & PolyMesh::flagTransparent) && drawsFromBuffer(level, *mesh))
                 refreshVertexBuffer(*mesh, triangles);
 }
 
-void drawVboPipeline(SceneDrawState& state) {
-    Level* level = currentLevel;
-    if (!state.vboBuilt || !level || level != state.vboLevel || !level->camera) return;
+void drawVboPipeline(SceneDrawState& state, Level& level) {
+    if (!state.vboBuilt || &level != state.vboLevel || !level.camera) return;
     profiler.start("sort");
     resetTextureUnitsForShadedDraw(state.shaded);
     FrustumPlane planes[6];
-    cullingPlanes(state, *level->camera, planes);
+    cullingPlanes(state, *level.camera, planes);
     if (sceneGraphOn()) {
-        markVisibleNodes(*level, planes);
-        visitSceneChildren(*level, false, &level->sceneGraph.root, drawMarkedMeshBuffered(state));
+        markVisibleNodes(level, planes);
+        visitSceneChildren(level, false, &level.sceneGraph.root, drawMarkedMeshBuffered(state, level));
     } else {
         profiler.stop("sort", false);
         // Group by group, so that the material's state is set once for its polymeshes.
         Vector3 centre;
         float radius = 0.0f;
-        for (std::vector<PolyMesh*>* group : collectMaterialGroups(level->materialDrawLists)) {
+        for (std::vector<PolyMesh*>* group : collectMaterialGroups(level.materialDrawLists)) {
             for (PolyMesh* mesh : *group) {
                 if ((mesh->flags & PolyMesh::flagTransparent) || !mesh->visible) continue;
                 boundingSphere(*mesh, centre, radius);
                 if (sphereOutside(planes, centre, radius)) continue;
-                drawPolyMeshBuffered(state.shaded, state.mesh, *mesh);
+                drawPolyMeshBuffered(state.shaded, state.mesh, level, *mesh);
             }
         }
     }
     forgetShadedState(state.shaded);
 }
 
-void drawScene(SceneDrawState& state) {
-    Level* level = currentLevel;
-    if (!level) return;
+void drawScene(SceneDrawState& state, Level& level) {
     // Lightmaps a script set before a GL context existed load before their first draw.
-    loadWaitingLightmaps(*level);
+    loadWaitingLightmaps(level);
     glFrontFace(GL_CCW);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
     glEnable(GL_NORMALIZE);
-    applyFog(level->fog);
+    applyFog(level.fog);
 
     const std::string& pipeline = optimize();
     if (pipeline == "none") {
-        drawObjectList(state.mesh, &level->staticMeshes, true);
-        drawObjectList(state.mesh, &level->opaqueMeshes, true);
+        drawObjectList(state.mesh, level, &level.staticMeshes, true);
+        drawObjectList(state.mesh, level, &level.opaqueMeshes, true);
     } else if (pipeline == "list") {
         // A Level that took the address of a deleted one holds no list yet.
         // A light that moved is placed anew in a list rebuilt for it, and so are programs
         // reloaded since the list was recorded.
-        if (!state.staticListValid || level != state.lastBuiltLevel || level->staticList == 0 ||
-            state.staticListLights != placedLightPositions() || state.staticListReloads != shaderManager.reloads) {
-            buildStaticList(state);
+        if (!state.staticListValid || &level != state.lastBuiltLevel || level.staticList == 0 ||
+            state.staticListLights != placedLightPositions(level) || state.staticListReloads != shaderManager.reloads) {
+            buildStaticList(state, level);
             state.staticListValid = true;
-            state.lastBuiltLevel = level;
+            state.lastBuiltLevel = &level;
         }
-        drawStaticList();
-        compileObjectLists(state);
-        drawListPipeline(state);
+        drawStaticList(level);
+        compileObjectLists(state, level);
+        drawListPipeline(state, level);
     } else if (pipeline == "modern") {
-        drawModernPipeline(state);
+        drawModernPipeline(state, level);
     } else if (pipeline == "vbo") {
         // Without buffer objects "vbo" draws as "modern" does.
         if (buffersUsable()) {
-            buildVboPipeline(state);
-            drawVboPipeline(state);
+            buildVboPipeline(state, level);
+            drawVboPipeline(state, level);
         } else {
-            drawModernPipeline(state);
+            drawModernPipeline(state, level);
         }
     }
 
-    drawOtherKinds(*level);
-    drawDebugViews();
-    if (level->water) {
-        drawTransparent(state, level->water->pos.y, 0, false);
+    drawOtherKinds(level);
+    drawDebugViews(level);
+    if (level.water) {
+        drawTransparent(state, level, level.water->pos.y, 0, false);
     } else if (ReflectionPassScope::depth > 0) {
-        drawTransparent(state, 0.0f, 0, true);
+        drawTransparent(state, level, 0.0f, 0, true);
     }
 }
 
-void drawTransparent(SceneDrawState& state, float waterHeight, int pass, bool noWater) {
+void drawTransparent(SceneDrawState& state, Level& level, float waterHeight, int pass, bool noWater) {
     std::vector<PolyMesh*>& transparentMeshes = state.transparentMeshes;
     transparentMeshes.clear();
-    Level* level = currentLevel;
-    if (!level || !level->camera) return;
-    const Camera& camera = *level->camera;
+    if (!level.camera) return;
+    const Camera& camera = *level.camera;
     const Vector3 eye = Vector3::fromVector3d(camera.pos);
     const Vector3 view =
         directionFromAngles(static_cast<float>(camera.rot.x), static_cast<float>(camera.rot.y));
     const bool abovePass = pass != 0;
 
     std::vector<SortPair> pairs;
-    for (PolyMesh* mesh : level->transparentMeshes) {
-        const Material* material = mesh->material(*level);
+    for (PolyMesh* mesh : level.transparentMeshes) {
+        const Material* material = mesh->material(level);
         if (!mesh->visible || !material || !(material->diffuse.w > 0.0f) || (mesh->flags & PolyMesh::flagWater))
             continue;
         const float key = mesh->worldBounds.nearestCornerDistance(view, eye);
@@ -645,27 +626,27 @@ void drawTransparent(SceneDrawState& state, float waterHeight, int pass, bool no
         for (int i : order) {
             PolyMesh* mesh = transparentMeshes[static_cast<std::size_t>(i)];
             resetTextureUnitsForShadedDraw(state.shaded);
-            const Material* material = mesh->material(*level);
-            if (material && (material->flags & 0x2)) setupReflectionMap(*level, *mesh);
+            const Material* material = mesh->material(level);
+            if (material && (material->flags & 0x2)) setupReflectionMap(level, *mesh);
             const std::vector<PolyMesh*> one{mesh};
-            drawObjectList(state.mesh, &one, true);
+            drawObjectList(state.mesh, level, &one, true);
         }
     } else if (pipeline == "list" || pipeline == "modern" || pipeline == "vbo") {
-        compileTransparentLists(state);
+        compileTransparentLists(state, level);
         for (int i : order) {
             PolyMesh* mesh = transparentMeshes[static_cast<std::size_t>(i)];
             resetTextureUnitsForShadedDraw(state.shaded);
-            const Material* material = mesh->material(*level);
-            if (material && (material->flags & 0x2)) setupReflectionMap(*level, *mesh);
+            const Material* material = mesh->material(level);
+            if (material && (material->flags & 0x2)) setupReflectionMap(level, *mesh);
             glMatrixMode(GL_MODELVIEW);
-            placeObjectLights();
+            placeObjectLights(level);
             glPushMatrix();
             applyMeshTransform(*mesh);
             const bool fitted = mesh->ownFarPlane;
             if (fitted) {
                 const float d = cameraDistance(camera, *mesh);
                 const float g = boxDiagonal(mesh->worldBounds);
-                pushFittedProjection(*level->camera, std::max(d - g, 1.0f), d + g);
+                pushFittedProjection(*level.camera, std::max(d - g, 1.0f), d + g);
             }
             callMeshLists(state.shaded, *mesh);
             if (fitted) popFittedProjection();

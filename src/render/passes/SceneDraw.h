@@ -40,18 +40,18 @@ struct SceneDrawState {
     MeshDrawState mesh;
 };
 
-// The current Level's 3D scene through the pipeline the setting optimize names.
-void drawScene(SceneDrawState& state);
-// The current Level's transparent polymeshes, back to front. With a water polymesh, pass 0
+// The Level's 3D scene through the pipeline the setting optimize names.
+void drawScene(SceneDrawState& state, Level& level);
+// The Level's transparent polymeshes, back to front. With a water polymesh, pass 0
 // draws those below waterHeight and pass 1 those at or above it; noWater ignores both.
-void drawTransparent(SceneDrawState& state, float waterHeight, int pass, bool noWater);
-// Recompiles the current Level's static display list from its static polymeshes.
-void rebuildStaticList(SceneDrawState& state);
+void drawTransparent(SceneDrawState& state, Level& level, float waterHeight, int pass, bool noWater);
+// Recompiles the Level's static display list from its static polymeshes.
+void rebuildStaticList(SceneDrawState& state, Level& level);
 // Drops the Level's static display list (a static polymesh left it) and marks its opaque
 // polymeshes changed; the "list" pipeline records the list again when it next draws the Level.
 void dropStaticList(Level& level);
-// 3D mouse picking of the current Level's polymeshes.
-void pickObjects3d();
+// 3D mouse picking of the Level's polymeshes.
+void pickObjects3d(const Level& level);
 // Makes the "list" pipeline rebuild the static display list on its next frame.
 void invalidateStaticList(SceneDrawState& state);
 
@@ -68,24 +68,24 @@ struct ReflectionPassScope {
 
 // Draws the polymeshes of a list (null: a script message), each immediately in its own
 // transform, or for a display list only its geometry and material.
-void drawObjectList(MeshDrawState& state, const std::vector<PolyMesh*>* list, bool immediate);
+void drawObjectList(MeshDrawState& state, Level& level, const std::vector<PolyMesh*>* list, bool immediate);
 // Texture units 0 to 8 off (2D, and cube maps on 0 and 2), as every polymesh list starts.
 void disableAllTextureUnits();
-void buildStaticList(SceneDrawState& state);
-void drawStaticList();
+void buildStaticList(SceneDrawState& state, Level& level);
+void drawStaticList(const Level& level);
 // Per-object display lists of the opaque (recompiled when changed) and static polymeshes.
-void compileObjectLists(SceneDrawState& state);
-void compileStaticMeshLists(SceneDrawState& state);
-void compileTransparentLists(SceneDrawState& state);
-void drawListPipeline(SceneDrawState& state);
-void drawModernPipeline(SceneDrawState& state);
-// The "vbo" pipeline: groups the current Level's polymeshes by material (again when one is
+void compileObjectLists(SceneDrawState& state, Level& level);
+void compileStaticMeshLists(SceneDrawState& state, Level& level);
+void compileTransparentLists(SceneDrawState& state, Level& level);
+void drawListPipeline(SceneDrawState& state, Level& level);
+void drawModernPipeline(SceneDrawState& state, Level& level);
+// The "vbo" pipeline: groups the Level's polymeshes by material (again when one is
 // added, deleted or given another material) and fills the vertex buffers of those drawn from
 // buffers when their vertices changed; the others' display lists are compiled as "modern"
 // compiles them. Then the opaque pass, group by group (or through the scene graph), each
 // polymesh in its current transform.
-void buildVboPipeline(SceneDrawState& state);
-void drawVboPipeline(SceneDrawState& state);
+void buildVboPipeline(SceneDrawState& state, Level& level);
+void drawVboPipeline(SceneDrawState& state, Level& level);
 // The polymesh lists of the material-group map in key order.
 std::vector<std::vector<PolyMesh*>*> collectMaterialGroups(std::map<int, std::vector<PolyMesh*>>& groups);
 

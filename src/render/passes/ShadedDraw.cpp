@@ -83,24 +83,22 @@ Vector3 rotateAboutY(const Vector3& v, float angle) {
     return Vector3(r * std::cos(theta), v.y, -r * std::sin(theta));
 }
 
-void drawPolyMeshShaded(ShadedDrawState& state, PolyMesh& mesh) {
-    Level* level = currentLevel;
-    if (!level) return;
+void drawPolyMeshShaded(ShadedDrawState& state, Level& level, PolyMesh& mesh) {
     state.bufferedStateKnown = false;
-    const Material* material = mesh.material(*level);
+    const Material* material = mesh.material(level);
     const ShaderConditions conditions = shaderConditions(mesh, material);
     // Under the caller's modelview (the parent's frame), as the immediate draw places them:
     // the lists hold no light position, so the lights stay put while the polymesh turns.
-    if (mesh.visible) placeObjectLights();
-    const bool programs = bindShadedPrograms(*level, mesh, conditions);
+    if (mesh.visible) placeObjectLights(level);
+    const bool programs = bindShadedPrograms(level, mesh, conditions);
     if (!programs) applyPlainTransform(mesh);
     const bool reflection = material && (material->flags & 0x2);
-    if (reflection) setupReflectionMap(*level, mesh);
+    if (reflection) setupReflectionMap(level, mesh);
     // Nothing but the transform is set around the list.
     const bool plain = !programs && !reflection;
     if (!plain) forgetShadedState(state);
 
-    Camera* camera = level->camera;
+    Camera* camera = level.camera;
     const bool fitted = mesh.ownFarPlane && camera;
     if (fitted) {
         const float d = cameraDistance(*camera, mesh);
@@ -129,37 +127,35 @@ void drawPolyMeshShaded(ShadedDrawState& state, PolyMesh& mesh) {
     if (fitted) popFittedProjection();
 
     if (programs) {
-        restoreShadedPrograms(*level, mesh, conditions);
+        restoreShadedPrograms(level, mesh, conditions);
     } else {
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();
     }
 }
 
-bool drawsFromBuffer(const PolyMesh& mesh) {
-    return !(engineSettings && engineSettings->wireframe) && listStateSplits(mesh);
+bool drawsFromBuffer(const Level& level, const PolyMesh& mesh) {
+    return !(engineSettings && engineSettings->wireframe) && listStateSplits(level, mesh);
 }
 
-void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, PolyMesh& mesh) {
-    Level* level = currentLevel;
-    if (!level) return;
-    if (mesh.vertexBuffer == 0 || !drawsFromBuffer(mesh)) {
-        if (mesh.compiled) drawPolyMeshShaded(state, mesh);
+void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, Level& level, PolyMesh& mesh) {
+    if (mesh.vertexBuffer == 0 || !drawsFromBuffer(level, mesh)) {
+        if (mesh.compiled) drawPolyMeshShaded(state, level, mesh);
         return;
     }
     if (!mesh.visible) return;
-    placeObjectLights();
+    placeObjectLights(level);
     applyPlainTransform(mesh);
 
     // The state a split list of the polymesh records, set only when the one set last differs:
     // within a frame it follows from the material and whether a lightmap is bound.
     unsigned int lightmap = 0;
-    const bool lightmapped = levelLightmap(*level, mesh.lightmapIndex, lightmap);
+    const bool lightmapped = levelLightmap(level, mesh.lightmapIndex, lightmap);
     if (!(state.bufferedStateKnown && state.bufferedMaterial == mesh.materialIndex &&
           state.bufferedLightmapped == lightmapped)) {
         forgetShadedState(state);
         disableAllTextureUnits();
-        state.bufferedUnit = recordMeshState(meshDraw, mesh);
+        state.bufferedUnit = recordMeshState(meshDraw, level, mesh);
         state.bufferedStateKnown = true;
         state.bufferedMaterial = mesh.materialIndex;
         state.bufferedLightmapped = lightmapped;
@@ -172,14 +168,14 @@ void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, PolyM
         state.lightmapInEffect = lightmap;
     }
 
-    Camera* camera = level->camera;
+    Camera* camera = level.camera;
     const bool fitted = mesh.ownFarPlane && camera;
     if (fitted) {
         const float d = cameraDistance(*camera, mesh);
         const float g = boxDiagonal(mesh.worldBounds);
         pushFittedProjection(*camera, std::max(d - g, 1.0f), d + 2.0f * g);
     }
-    const bool fogOff = mesh.noFog && level->fog.on;
+    const bool fogOff = mesh.noFog && level.fog.on;
     if (fogOff) glDisable(GL_FOG);
 
     // The buffer holds the indices, then the vertices.

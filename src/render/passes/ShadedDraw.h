@@ -30,15 +30,15 @@ struct ShadedDrawState {
 // programs or the transform, the reflection map, the fitted clip planes.
 // A split list's state list is skipped when the one called last in the pass set the same
 // state and nothing has changed it since.
-void drawPolyMeshShaded(ShadedDrawState& state, PolyMesh& mesh);
+void drawPolyMeshShaded(ShadedDrawState& state, Level& level, PolyMesh& mesh);
 // Whether the "vbo" pipeline draws the polymesh from its vertex buffer: a polymesh whose
 // display list would split (no programs, reflection map or batches), outside wireframe.
-bool drawsFromBuffer(const PolyMesh& mesh);
+bool drawsFromBuffer(const Level& level, const PolyMesh& mesh);
 // One polymesh from its vertex buffer with the state its split list sets, placed as
 // drawPolyMeshShaded places it; one without a buffer falls back to its display lists when
 // compiled. The state is set again only when the material or the lightmap's presence differs
 // from the buffered draw before it.
-void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, PolyMesh& mesh);
+void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, Level& level, PolyMesh& mesh);
 // Starts a pass of shaded draws: the state in effect is no longer known.
 void forgetShadedState(ShadedDrawState& state);
 // The polymesh's display lists as one: every piece of state they set is sent. The lights are
