@@ -104,8 +104,6 @@ TEST(SkeletonGlyphs, BoneOctahedronAndHiddenGlyphs) {
 TEST(CameraProjection, ViewportAndMatrices) {
     ASSERT_TRUE(gltest::ready());
     Level level;
-    Level* previous = currentLevel;
-    currentLevel = &level;
     Camera& camera = *level.camera;
     EngineSettings& settings = *engineSettings;
     const bool savedOn = settings.widescreenOn;
@@ -161,5 +159,4 @@ TEST(CameraProjection, ViewportAndMatrices) {
 
     settings.widescreenOn = savedOn;
     settings.widescreenRatio = savedRatio;
-    currentLevel = previous;
 }
