@@ -192,7 +192,7 @@ int main() {
             return [&, name] {
                 engineSettings->optimize = name;
                 beginFrame(camera);
-                drawScene(drawState);
+                drawScene(drawState, *level);
             };
         };
         // The lists that "modern" compiled, called in each box's transform and nothing else.
@@ -252,7 +252,7 @@ int main() {
             return [&, name] {
                 engineSettings->optimize = name;
                 beginFrame(camera);
-                drawScene(drawState);
+                drawScene(drawState, *level);
             };
         };
         const std::vector<double> seconds =

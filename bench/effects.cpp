@@ -109,11 +109,11 @@ int main() {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         applyCameraProjection(level, camera);
         applyCameraView(camera);
-        if (lake) renderWaterReflection(render.water, render.scene);
-        if (mirror) renderReflectionTextures(render.reflection, render.scene);
-        drawScene(render.scene);
-        if (mirror) renderReflectiveObjects(render.reflection);
-        if (lake) renderWater(render.water);
+        if (lake) renderWaterReflection(render.water, render.scene, level);
+        if (mirror) renderReflectionTextures(render.reflection, render.scene, level);
+        drawScene(render.scene, level);
+        if (mirror) renderReflectiveObjects(render.reflection, level);
+        if (lake) renderWater(render.water, level);
         if (s.blurOn) renderBlur(render.effects);
         if (s.glowOn) renderGlow(render.effects);
     };
