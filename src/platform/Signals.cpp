@@ -19,12 +19,26 @@ volatile sig_atomic_t quitSignal = 0;
 timespec quitSignalTime = {};
 bool installed = false;
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define QZ_LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
+
+#ifdef QZ_LEAK_CHECK_AT_EXIT
+// The sanitizer build runs its shutdown several times slower than a release build; its
+// time limits are scaled alike so that a loaded machine does not cut an orderly end short.
+constexpr long quitTimeScale = 4;
+#else
+constexpr long quitTimeScale = 1;
+#endif
+
 // How long a quit request may wait for the pump before the process ends without it: a
 // frame that runs on (a long draw, a script in an endless loop) must not hold the run.
-constexpr long quitGraceMicroseconds = 300000;
+constexpr long quitGraceMicroseconds = 300000 * quitTimeScale;
 // How long after the signal a run that took the request may go on ending: the shutdown
 // runs script finalizers and closes libraries, and none of them may hold the run either.
-constexpr long quitDeadlineMicroseconds = 900000;
+constexpr long quitDeadlineMicroseconds = 900000 * quitTimeScale;
 // The shortest timer: a zero value would disarm it.
 constexpr long shortestTimerMicroseconds = 1000;
 
@@ -78,12 +92,6 @@ long microsecondsSinceSignal() {
     return long(now.tv_sec - quitSignalTime.tv_sec) * 1000000 +
            (now.tv_nsec - quitSignalTime.tv_nsec) / 1000;
 }
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define QZ_LEAK_CHECK_AT_EXIT 1
-#endif
-#endif
 
 #ifdef QZ_LEAK_CHECK_AT_EXIT
 // In the sanitizer build a leak check runs after every exit handler and static destructor of
