@@ -22,6 +22,7 @@
 #endif
 #ifdef QZ_POISON_BLOCKS
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace platform {
@@ -54,10 +55,15 @@ constexpr int keptEmptyChunks = 8;
 constexpr std::size_t redZone = blockAlignment;
 void poison(void* block, std::size_t bytes) { ASAN_POISON_MEMORY_REGION(block, bytes); }
 void unpoison(void* block, std::size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(block, bytes); }
+// The leak checker looks for pointers in the blocks too (a vertex's weights live on the heap).
+void watch(void* mapping, std::size_t bytes) { __lsan_register_root_region(mapping, bytes); }
+void unwatch(void* mapping, std::size_t bytes) { __lsan_unregister_root_region(mapping, bytes); }
 #else
 constexpr std::size_t redZone = 0;
 void poison(void*, std::size_t) {}
 void unpoison(void*, std::size_t) {}
+void watch(void*, std::size_t) {}
+void unwatch(void*, std::size_t) {}
 #endif
 
 struct Chunk {
@@ -110,6 +116,7 @@ int takeChunk(BlockPool& p) {
     unsigned char* base = mapAligned(chunkBytes, hugePage);
     if (!base) return -1;
     poison(base, chunkBytes);
+    watch(base, chunkBytes);
     p.chunks[freeSlot] = Chunk{base, 0, 0};
     return freeSlot;
 }
@@ -124,6 +131,7 @@ void* mapOwnBlock(BlockPool& p, std::size_t bytes) {
         munmap(block, length);
         return nullptr;
     }
+    watch(block, length);
     return block;
 }
 
@@ -240,6 +248,7 @@ void freeLargeBlock(void* block) {
             int empty = 0;
             for (const Chunk& other : p.chunks) empty += other.base && other.live == 0 ? 1 : 0;
             if (empty > keptEmptyChunks) {
+                unwatch(chunk.base, chunkBytes);
                 munmap(chunk.base, chunkBytes);
                 chunk = Chunk();
             } else {
@@ -252,6 +261,7 @@ void freeLargeBlock(void* block) {
         }
         for (auto own = p.ownMappings.begin(); own != p.ownMappings.end(); ++own) {
             if (own->first != at) continue;
+            unwatch(own->first, own->second);
             munmap(own->first, own->second);
             p.ownMappings.erase(own);
             return;
