@@ -12,7 +12,7 @@ void adviseLargeBlock(void* block, std::size_t bytes);
 
 // Memory for a large array that is filled right after it is taken (a mesh's vertices, a
 // picture's pixels). Blocks from 256 KiB on are cut from 32 MiB chunks backed by huge pages,
-// or mapped on their own from 8 MiB on, so their first touch faults once per 2 MiB rather
+// or mapped on their own above 8 MiB, so their first touch faults once per 2 MiB rather
 // than per 4 KiB; a chunk whose blocks have all been freed is kept, a few at most, for the
 // next ones, its pages left in place unless the OS wants them back. Smaller blocks come from
 // malloc. Null when there is no memory; at least 16-byte aligned. Thread-safe.
