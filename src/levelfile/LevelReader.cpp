@@ -11,7 +11,6 @@
 #include "core/Vector2.h"
 #include "core/Vector3.h"
 #include "core/Vector4.h"
-#include "platform/Memory.h"
 #include "render/images/ImageData.h"
 #include "scene/AnimationCurve.h"
 #include "scene/Camera.h"
@@ -178,7 +177,6 @@ bool readTextureRecord(BinaryReader& in, TextureImage& entry, const std::string&
             error = "out of memory for texture pixels";
             return false;
         }
-        platform::adviseLargeBlock(entry.pixels, size);
         if (!in.bytes(entry.pixels, size)) {
             freePixels(entry.pixels);
             entry.pixels = nullptr;
@@ -275,9 +273,8 @@ bool readVertexRecords(BinaryReader& in, int version, std::vector<Vertex>& verti
                        ReadBounds* bounds) {
     if (bounds) *bounds = ReadBounds();
     const bool gather = bounds && vertices.empty();
+    // The list's memory is huge-page backed (see the vertex allocator in PolyMesh.h).
     vertices.reserve(vertices.size() + count);
-    // Hundreds of megabytes for a large mesh: in 4 KiB pages their first touch is most of the load.
-    platform::adviseLargeBlock(vertices.data(), vertices.capacity() * sizeof(Vertex));
     // Each vertex is built once, in place: a copy through a local or a sized vector would
     // write every vertex twice.
     ReadBounds gathered;

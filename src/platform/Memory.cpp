@@ -8,6 +8,22 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZ_POISON_BLOCKS 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define QZ_POISON_BLOCKS 1
+#endif
+#ifdef QZ_POISON_BLOCKS
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace platform {
 
@@ -26,6 +42,98 @@ void adviseLargeBlock(void* block, std::size_t bytes) {
 }
 
 namespace {
+
+constexpr std::size_t hugePage = std::size_t(2) << 20;
+constexpr std::size_t chunkBytes = std::size_t(32) << 20;
+constexpr std::size_t smallestPooled = std::size_t(256) << 10;
+constexpr std::size_t largestPooled = chunkBytes / 4;
+constexpr std::size_t blockAlignment = 64;
+constexpr int chunkSlots = 64;
+constexpr int keptEmptyChunks = 8;
+#ifdef QZ_POISON_BLOCKS
+// Between two blocks, to catch an overrun; a freed block stays readable until its chunk empties.
+constexpr std::size_t redZone = blockAlignment;
+void poison(void* block, std::size_t bytes) { ASAN_POISON_MEMORY_REGION(block, bytes); }
+void unpoison(void* block, std::size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(block, bytes); }
+// The leak checker looks for pointers in the blocks too (a vertex's weights live on the heap).
+void watch(void* mapping, std::size_t bytes) { __lsan_register_root_region(mapping, bytes); }
+void unwatch(void* mapping, std::size_t bytes) { __lsan_unregister_root_region(mapping, bytes); }
+#else
+constexpr std::size_t redZone = 0;
+void poison(void*, std::size_t) {}
+void unpoison(void*, std::size_t) {}
+void watch(void*, std::size_t) {}
+void unwatch(void*, std::size_t) {}
+#endif
+
+struct Chunk {
+    unsigned char* base = nullptr;  // null for a free slot
+    std::size_t used = 0;           // bytes cut so far, from the start
+    std::size_t live = 0;           // blocks cut and not freed
+};
+
+struct BlockPool {
+    std::mutex mutex;
+    Chunk chunks[chunkSlots];
+    int current = -1;  // the chunk blocks are cut from
+    std::vector<std::pair<unsigned char*, std::size_t>> ownMappings;  // blocks mapped on their own
+};
+
+BlockPool& pool() {
+    static BlockPool* const made = new BlockPool;  // never destroyed: blocks may outlive statics
+    return *made;
+}
+
+std::size_t roundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
+
+// `bytes` (whole huge pages) at a multiple of `alignment`, advised for huge pages; null
+// when they cannot be mapped.
+unsigned char* mapAligned(std::size_t bytes, std::size_t alignment) {
+    if (bytes > SIZE_MAX - alignment) return nullptr;
+    const std::size_t length = bytes + alignment;
+    void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + alignment - 1) & ~(alignment - 1);
+    if (aligned > start) munmap(mapped, aligned - start);
+    const std::uintptr_t end = start + length;
+    if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<unsigned char*>(aligned);
+}
+
+// A chunk to cut from: an empty one kept before, else a new one; -1 when none can be had.
+int takeChunk(BlockPool& p) {
+    int freeSlot = -1;
+    for (int i = 0; i < chunkSlots; ++i) {
+        if (i == p.current) continue;
+        if (p.chunks[i].base && p.chunks[i].live == 0) return i;
+        if (!p.chunks[i].base && freeSlot < 0) freeSlot = i;
+    }
+    if (freeSlot < 0) return -1;
+    unsigned char* base = mapAligned(chunkBytes, hugePage);
+    if (!base) return -1;
+    poison(base, chunkBytes);
+    watch(base, chunkBytes);
+    p.chunks[freeSlot] = Chunk{base, 0, 0};
+    return freeSlot;
+}
+
+void* mapOwnBlock(BlockPool& p, std::size_t bytes) {
+    const std::size_t length = roundUp(bytes, hugePage);
+    unsigned char* block = mapAligned(length, hugePage);
+    if (!block) return nullptr;
+    try {
+        p.ownMappings.emplace_back(block, length);
+    } catch (...) {
+        munmap(block, length);
+        return nullptr;
+    }
+    watch(block, length);
+    return block;
+}
 
 // The mappings whose reads a bus error may stop: a file shrinks under its mapping, and the
 // pages past its new end fault. The handler reads this table, so it is fixed and lock-free.
@@ -102,6 +210,65 @@ int takeGuardSlot(const void* bytes, std::size_t length) {
 }
 
 }  // namespace
+
+void* allocateLargeBlock(std::size_t bytes) {
+    if (bytes < smallestPooled) return std::malloc(bytes == 0 ? 1 : bytes);
+    if (bytes > SIZE_MAX - hugePage) return nullptr;
+    BlockPool& p = pool();
+    std::lock_guard lock(p.mutex);
+    if (bytes > largestPooled) return mapOwnBlock(p, bytes);
+    const std::size_t size = roundUp(bytes, blockAlignment) + redZone;
+    if (p.current < 0 || p.chunks[p.current].used + size > chunkBytes) {
+        const int next = takeChunk(p);
+        // Without a chunk the block is mapped on its own.
+        if (next < 0) return mapOwnBlock(p, bytes);
+        p.current = next;
+    }
+    Chunk& chunk = p.chunks[p.current];
+    unsigned char* block = chunk.base + chunk.used;
+    chunk.used += size;
+    ++chunk.live;
+    unpoison(block, bytes);
+    return block;
+}
+
+void freeLargeBlock(void* block) {
+    if (!block) return;
+    BlockPool& p = pool();
+    {
+        std::lock_guard lock(p.mutex);
+        const auto at = static_cast<unsigned char*>(block);
+        for (int i = 0; i < chunkSlots; ++i) {
+            Chunk& chunk = p.chunks[i];
+            if (!chunk.base || at < chunk.base || at >= chunk.base + chunkBytes) continue;
+            if (--chunk.live > 0) return;
+            poison(chunk.base, chunk.used);
+            chunk.used = 0;
+            if (i == p.current) return;
+            int empty = 0;
+            for (const Chunk& other : p.chunks) empty += other.base && other.live == 0 ? 1 : 0;
+            if (empty > keptEmptyChunks) {
+                unwatch(chunk.base, chunkBytes);
+                munmap(chunk.base, chunkBytes);
+                chunk = Chunk();
+            } else {
+#ifdef MADV_FREE
+                // Kept in place for the next blocks, unless the OS needs the memory first.
+                madvise(chunk.base, chunkBytes, MADV_FREE);
+#endif
+            }
+            return;
+        }
+        for (auto own = p.ownMappings.begin(); own != p.ownMappings.end(); ++own) {
+            if (own->first != at) continue;
+            unwatch(own->first, own->second);
+            munmap(own->first, own->second);
+            p.ownMappings.erase(own);
+            return;
+        }
+    }
+    std::free(block);
+}
 
 MappedFile::MappedFile(const std::string& osPath) {
     fd = open(osPath.c_str(), O_RDONLY | O_CLOEXEC);

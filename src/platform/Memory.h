@@ -10,6 +10,16 @@ namespace platform {
 // nothing changes where the OS does not take it.
 void adviseLargeBlock(void* block, std::size_t bytes);
 
+// Memory for a large array that is filled right after it is taken (a mesh's vertices, a
+// picture's pixels). Blocks from 256 KiB on are cut from 32 MiB chunks backed by huge pages,
+// or mapped on their own above 8 MiB, so their first touch faults once per 2 MiB rather
+// than per 4 KiB; a chunk whose blocks have all been freed is kept, a few at most, for the
+// next ones, its pages left in place unless the OS wants them back. Smaller blocks come from
+// malloc. Null when there is no memory; at least 16-byte aligned. Thread-safe.
+void* allocateLargeBlock(std::size_t bytes);
+// A block of allocateLargeBlock, or null.
+void freeLargeBlock(void* block);
+
 // A whole file mapped read-only, for a reader that walks it once: it decodes the OS's
 // cached pages in place instead of copying them into a buffer first. Not ok() for what
 // cannot be mapped (a missing or empty file, a pipe, a device): those are read as streams.

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <lua.hpp>
@@ -13,6 +16,7 @@
 #include "core/Float4.h"
 #include "core/Vector2.h"
 #include "core/Vector3.h"
+#include "platform/Memory.h"
 #include "scene/AnimationCurve.h"
 #include "scene/MeshWeld.h"
 #include "scene/ObjectKind.h"
@@ -78,6 +82,35 @@ struct Vertex {
     Vertex transformed(const Vector3& position, const Vector3& rotation, const Vector3& scaling) const;
 };
 static_assert(sizeof(void*) != 8 || sizeof(Vertex) == 128, "a vertex fills two cache lines exactly");
+
+// Every vertex list takes its memory from the platform's large blocks: a loaded mesh's
+// vertices are written once, right after they are taken, and in 4 KiB pages that first
+// touch is most of a level's load; a list of a level loaded before is taken again warm.
+namespace std {
+template <>
+class allocator<Vertex> {
+public:
+    using value_type = Vertex;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using propagate_on_container_move_assignment = std::true_type;
+    using is_always_equal = std::true_type;
+
+    allocator() noexcept = default;
+    template <class Other>
+    allocator(const allocator<Other>&) noexcept {}
+
+    Vertex* allocate(std::size_t n) {
+        if (n > std::size_t(-1) / sizeof(Vertex)) throw std::bad_array_new_length();
+        void* block = platform::allocateLargeBlock(n * sizeof(Vertex));
+        if (!block) throw std::bad_alloc();
+        return static_cast<Vertex*>(block);
+    }
+    void deallocate(Vertex* block, std::size_t) noexcept { platform::freeLargeBlock(block); }
+
+    friend bool operator==(const allocator&, const allocator&) noexcept { return true; }
+};
+}  // namespace std
 
 // One skin weight set of a polymesh, pair i being (weightKeys[i], weights[i]).
 struct Envelope {

@@ -37,12 +37,10 @@ void ImageData::releasePixels() {
 unsigned char* allocatePixels(std::size_t size) {
     if (size == 0) return nullptr;
     // A large picture is written once, right after this: huge pages spare a fault per 4 KiB.
-    unsigned char* pixels = new (std::nothrow) unsigned char[size];
-    platform::adviseLargeBlock(pixels, size);
-    return pixels;
+    return static_cast<unsigned char*>(platform::allocateLargeBlock(size));
 }
 
-void freePixels(unsigned char* pixels) { delete[] pixels; }
+void freePixels(unsigned char* pixels) { platform::freeLargeBlock(pixels); }
 
 void setImageEntryRegistrar(ImageEntryRegistrar registrar) { imageEntryRegistrar = registrar; }
 
