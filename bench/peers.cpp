@@ -707,9 +707,9 @@ int main() {
     std::printf("peers benchmark: %dx%d window, %d pairs a row, load average %s\n", windowWidth, windowHeight, pairs,
                 loadAverage().c_str());
     if (rowWanted("cubes1000"))
-        frameRow(us, irrlicht, {"1000 lit textured turning cubes a frame", "cubes", 1000, 10, 40});
+        frameRow(us, irrlicht, {"1000 lit textured turning cubes a frame", "cubes", 1000, 10, 40, 0.9});
     if (rowWanted("cubes5000"))
-        frameRow(us, irrlicht, {"5000 lit textured turning cubes a frame", "cubes", 5000, 5, 15});
+        frameRow(us, irrlicht, {"5000 lit textured turning cubes a frame", "cubes", 5000, 5, 15, 0.9});
     if (rowWanted("sprites"))
         frameRow(us, love, {"2000 moving 48x48 sprites (panels) a frame", "sprites", 2000, 10, 40});
     if (rowWanted("text")) frameRow(us, love, {"2000 characters of text a frame", "text", 1, 10, 60});

@@ -25,6 +25,8 @@ struct TextureImage {
     // both 0 for any other entry.
     std::uintmax_t loadedFileSize = 0;
     std::int64_t loadedFileTime = 0;
+    // Every texel of the uploaded picture is white: as a lightmap it modulates by one.
+    bool plainWhite = false;
 
     unsigned int getGlId() const { return glId; }
     void setGlId(unsigned int id) {

@@ -28,7 +28,6 @@ constexpr float layerNear = -100;
 constexpr float layerFar = 100;
 
 void setLayerState(int width, int height) {
-    glClear(GL_DEPTH_BUFFER_BIT);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
@@ -109,7 +108,10 @@ void drawLayer2d() {
 
     // Read after the pick: its handler may have made another Level current and deleted
     // this one.
-    if (!currentLevel) return;
+    if (!currentLevel) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        return;
+    }
     Level& level = *currentLevel;
 
     // Panels come by ascending layer, so the depth test (less or equal) passes every one of
@@ -117,6 +119,11 @@ void drawLayer2d() {
     // panels are drawn without the test and the writes.
     const bool laterKinds = !level.thumbnails.empty() || !level.videoPanels.empty() ||
                             !level.particles2d.empty() || !level.lines2d.empty() || !level.circles.empty();
+    // The layer draws over a cleared depth buffer. A layer with nothing to draw, and no glow
+    // or blur after it, spares the rasteriser that clear of the whole window: nothing reads
+    // the depth before the next frame clears it.
+    const bool empty = level.panels.empty() && level.textPanels.empty() && !laterKinds;
+    if (!empty || engineSettings->glowPanels) glClear(GL_DEPTH_BUFFER_BIT);
     if (laterKinds)
         glEnable(GL_DEPTH_TEST);
     else

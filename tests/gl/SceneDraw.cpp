@@ -473,12 +473,12 @@ void writeChequer(const std::string& file) {
 }
 
 // A 16×16 BMP, black in its left half (u below 0.5) and white in its right half.
-void writeHalves(const std::string& file) {
+void writeHalves(const std::string& file, unsigned char left = 0) {
     constexpr int side = 16;
     std::vector<unsigned char> rgb(side * side * 3);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
-            for (int c = 0; c < 3; ++c) rgb[static_cast<std::size_t>((y * side + x) * 3 + c)] = x < side / 2 ? 0 : 255;
+            for (int c = 0; c < 3; ++c) rgb[static_cast<std::size_t>((y * side + x) * 3 + c)] = x < side / 2 ? left : 255;
     ImageData image;
     image.pixels = rgb.data();
     image.width = image.height = side;
@@ -1213,4 +1213,56 @@ TEST_F(VboPipelineTest, WithoutBufferObjectsDrawsAsModern) {
     hardware.vbo = had;
     EXPECT_EQ(lit->vertexBuffer, 0u);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A lightmap file whose every texel is white is known as such once loaded, and a polymesh
+// over it looks the same with the lightmap's unit left off as with the unit modulating by
+// it, lit and textured, in every pipeline; one texel short of white keeps the unit.
+TEST_F(SceneDrawTest, WhiteLightmapLooksTheSameWithItsUnitOff) {
+    writeHalves("white.bmp", 255);
+    writeHalves("nearly.bmp", 254);
+    std::vector<GLuint> names;
+    const int orange = addOneTexel(level().textures, level().textureCount, {230, 150, 40}, names);
+    auto* light = static_cast<Light*>(addObject(level(), "sun", "pointlight").object);
+    ASSERT_NE(light, nullptr);
+    light->pos = Vector3(2, 1, 0);
+    level().ambient = Vector3(0.3f, 0.3f, 0.3f);
+    PolyMesh* mesh = square("quad", 3.0f, Vector4(1, 1, 1, 1), 1.2f);
+    level().materials.back()->textures[Material::Diffuse] = orange;
+    mesh->rot.y = 35.0f;
+
+    ASSERT_TRUE(run("obj.quad:lightmap('nearly.bmp')"));
+    frame();
+    EXPECT_FALSE(level().lightmaps.back().plainWhite);
+    ASSERT_TRUE(run("obj.quad:lightmap('white.bmp')"));
+    frame();
+    TextureImage& white = level().lightmaps.back();
+    ASSERT_TRUE(white.isUploaded());
+    EXPECT_TRUE(white.plainWhite);
+
+    const auto unitOneOn = [] {
+        activeTextureUnit(1);
+        const bool on = glIsEnabled(GL_TEXTURE_2D);
+        activeTextureUnit(0);
+        return on;
+    };
+    for (const char* pipeline : {"none", "list", "modern", "vbo"}) {
+        engineSettings->optimize = pipeline;
+        gltest::Picture pictures[2];
+        for (bool known : {false, true}) {
+            white.plainWhite = known;
+            mesh->compiled = false;
+            mesh->changed = true;
+            invalidateStaticList(draw);
+            frame();
+            pictures[known] = gltest::capture();
+            if (std::string(pipeline) == "none") EXPECT_EQ(unitOneOn(), !known) << pipeline;
+        }
+        EXPECT_EQ(gltest::largestDifference(pictures[0], pictures[1]), 0) << pipeline;
+        const Rgb centre = gltest::pixel(gltest::windowWidth() / 2, gltest::windowHeight() / 2);
+        EXPECT_GT(centre[0], 60) << pipeline << ": the quad is drawn, lit and textured";
+        EXPECT_GT(centre[0], centre[2]) << pipeline;
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glDeleteTextures(GLsizei(names.size()), names.data());
 }

@@ -165,3 +165,36 @@ TEST(ImageData, TextureSizes) {
 }
 
 }  // namespace
+
+// Only a picture every byte of which is 255 counts as white; the count the size gives must
+// fit the buffer.
+TEST(ImageData, AllPixelsWhite) {
+    const std::vector<unsigned char> white(2 * 3 * 4, 255);
+    std::vector<unsigned char> offAlpha = white;
+    offAlpha.back() = 254;
+    std::vector<unsigned char> offRed = white;
+    offRed[3] = 0;
+    struct Case {
+        const char* what;
+        const std::vector<unsigned char>* pixels;
+        std::size_t size;
+        int width, height, bytesPerPixel;
+        bool expected;
+    } cases[] = {
+        {"RGB", &white, 18, 3, 2, 3, true},
+        {"RGBA", &white, 24, 3, 2, 4, true},
+        {"alpha below 255", &offAlpha, 24, 3, 2, 4, false},
+        {"one channel off", &offRed, 24, 3, 2, 4, false},
+        {"off byte past the picture", &offAlpha, 24, 3, 2, 3, true},
+        {"grey", &white, 24, 3, 2, 1, false},
+        {"buffer too short", &white, 17, 3, 2, 3, false},
+        {"no pixels", nullptr, 0, 3, 2, 3, false},
+        {"zero width", &white, 24, 0, 2, 3, false},
+        {"negative height", &white, 24, 3, -2, 3, false},
+        {"size past the buffer", &white, 24, 1 << 20, 1 << 20, 4, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(allPixelsWhite(c.pixels ? c.pixels->data() : nullptr, c.size, c.width, c.height, c.bytesPerPixel),
+                  c.expected)
+            << c.what;
+}

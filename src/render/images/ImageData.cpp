@@ -1,5 +1,6 @@
 #include "render/images/ImageData.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/InstanceCounter.h"
@@ -86,4 +87,11 @@ bool isTextureSize(int size) {
         default:
             return false;
     }
+}
+
+bool allPixelsWhite(const unsigned char* pixels, std::size_t size, int width, int height, int bytesPerPixel) {
+    if (!pixels || width <= 0 || height <= 0 || (bytesPerPixel != 3 && bytesPerPixel != 4)) return false;
+    const std::size_t count = std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel);
+    if (count / std::size_t(bytesPerPixel) / std::size_t(height) != std::size_t(width) || count > size) return false;
+    return std::all_of(pixels, pixels + count, [](unsigned char c) { return c == 255; });
 }

@@ -30,6 +30,7 @@ struct ImageData {
     std::string name;
     std::string error;
     uint32_t glTexture = 0;  // the blank texture made with an image of texture.add; 0 for none
+    bool plainWhite = false;  // every pixel white when its texture was made
 
     // True when there is a pixel buffer that no holder has released yet. Code that reaches
     // an image through a copy (the image list) must test this before touching pixels.
@@ -72,6 +73,10 @@ ImageData loadImage(const Path& path);
 // included) returns false and writes nothing. The caller fills pixels, bytesPerPixel,
 // bitsPerPixel, width, height and dataSize.
 bool saveImageByType(const Path& path, const ImageData& image);
+
+// True when the width x height pixels of 3 (R,G,B) or 4 (R,G,B,A) bytes are all 255: a
+// texture of them modulates by one. False for any other channel count or a short buffer.
+bool allPixelsWhite(const unsigned char* pixels, std::size_t size, int width, int height, int bytesPerPixel);
 
 // True exactly for the power-of-two sizes 16 to 2048.
 bool isTextureSize(int size);

@@ -128,6 +128,7 @@ int32_t makeMipmappedTexture(ImageData image) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gluBuild2DMipmaps(GL_TEXTURE_2D, components, image.width, image.height, format, GL_UNSIGNED_BYTE,
                       image.pixels);
+    image.plainWhite = allPixelsWhite(image.pixels, image.dataSize, image.width, image.height, components);
     hardware.textureMemoryUsed += double(components) * image.height * image.width;
     image.releasePixels();
     textureImageMap[static_cast<int32_t>(name)] = image;
@@ -317,6 +318,7 @@ void loadWaitingLightmaps(Level& level) {
             entry.bytesPerPixel = same->bytesPerPixel;
             entry.loadedFileSize = size;
             entry.loadedFileTime = time;
+            entry.plainWhite = same->plainWhite;
             entry.setGlId(same->glId);
             continue;
         }
@@ -333,6 +335,7 @@ void loadWaitingLightmaps(Level& level) {
         entry.width = description.width;
         entry.height = description.height;
         entry.bytesPerPixel = static_cast<uint16_t>(description.bytesPerPixel);
+        entry.plainWhite = description.plainWhite;
         entry.setGlId(static_cast<unsigned int>(name));
     }
 }
@@ -404,6 +407,8 @@ bool uploadTextureImage(TextureImage& entry) {
                                    entry.pixels);
     }
     entry.uploadLevel = level;
+    entry.plainWhite = allPixelsWhite(entry.pixels, std::size_t(entry.width) * std::size_t(entry.height) * std::size_t(components),
+                                      entry.width, entry.height, components);
     hardware.textureMemoryUsed += double(entry.bytesPerPixel) * entry.height * entry.width;
     return result == 0;
 }

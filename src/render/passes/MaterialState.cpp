@@ -268,6 +268,12 @@ bool levelLightmap(const Level& level, int index, unsigned int& glName) {
     return entryName(level.lightmaps, level.lightmapCount, index, glName);
 }
 
+bool levelLightmapWhite(const Level& level, int index) {
+    unsigned int name = 0;
+    return entryName(level.lightmaps, level.lightmapCount, index, name) &&
+           level.lightmaps[static_cast<std::size_t>(index)].plainWhite;
+}
+
 void bindTextureUnit(const Level& level, int unit, int texture) {
     unsigned int name = 0;
     if (!levelTexture(level, texture, name) || !activeTextureUnit(unit)) return;

@@ -48,6 +48,9 @@ void disableTexGen(bool q);
 // past the list.
 bool levelTexture(const Level& level, int index, unsigned int& glName);
 bool levelLightmap(const Level& level, int index, unsigned int& glName);
+// True when the Level's lightmap at index is there and every texel of it is white: unit 1
+// would modulate by one, so the fixed-function draw leaves the unit off.
+bool levelLightmapWhite(const Level& level, int index);
 // Unit u with GL_TEXTURE_2D on and the Level's texture t bound; nothing for an empty slot.
 void bindTextureUnit(const Level& level, int unit, int texture);
 

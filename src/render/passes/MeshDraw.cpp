@@ -303,7 +303,12 @@ bool switchObjectLights(const Level& level, const PolyMesh& mesh, bool bindLight
         if (lightmapMissing) {
             glDisable(GL_TEXTURE_2D);
         } else {
-            glEnable(GL_TEXTURE_2D);
+            // A white lightmap modulates by one: the rasteriser is spared its unit. It stays
+            // bound for programs, which read the unit whether it is enabled or not.
+            if (levelLightmapWhite(level, mesh.lightmapIndex))
+                glDisable(GL_TEXTURE_2D);
+            else
+                glEnable(GL_TEXTURE_2D);
             if (bindLightmap) glBindTexture(GL_TEXTURE_2D, lightmap);
         }
     }
@@ -413,6 +418,7 @@ std::vector<std::uint32_t> listStateKey(const MeshDrawState& state, const Level&
     add(state.material.environmentMapActive);
     unsigned int name = 0;
     add(levelLightmap(level, mesh.lightmapIndex, name));
+    add(levelLightmapWhite(level, mesh.lightmapIndex));
     const int count = std::min(maxLights, 8);
     add(count);
     for (int i = 0; i < count && static_cast<std::size_t>(i) < level.lights.size(); ++i) {
