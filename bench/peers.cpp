@@ -6,7 +6,7 @@
 //   - many text panels whose text is set every frame (25 of 80 characters, the lines of the
 //     page in turn; 40 of 60 characters, each with a counter), ms a frame, against LÖVE 11;
 //   - launch to the first frame (s) and the resident memory after 3 s idle (MiB), against
-//     LÖVE, with Irrlicht as a second reference;
+//     LÖVE and against Irrlicht;
 //   - the own level file load of a 1,000,000-triangle mesh against the OBJ import of it;
 //   - one static 1,000,000-triangle mesh imported from OBJ, lit, the camera orbiting it, ms a
 //     frame, against Irrlicht with and without its static-buffer hint.
@@ -528,7 +528,7 @@ void idleRows(const Side& player, const std::vector<const Side*>& peers) {
         }
 
     for (const Side* peer : peers) {
-        const std::string launchTarget = peer == peers.front() ? "at most 1.00" : "none";
+        const std::string launchTarget = "at most 1.00";
         const std::string memoryTarget = launchTarget;
         const std::string suffix = peer == peers.front() ? "" : " beside " + peer->label;
         std::string reason = peer->missing.empty() ? failure : peer->missing;
@@ -557,12 +557,9 @@ void idleRows(const Side& player, const std::vector<const Side*>& peers) {
         if (!reason.empty()) {
             bench::printVoid(launchRow + suffix, launchFigure, launchReference, launchTarget, reason);
             bench::printVoid(memoryRow + suffix, memoryFigure, memoryReference, memoryTarget, reason);
-        } else if (peer == peers.front()) {
-            bench::printResult(launchRow, launchFigure, launchReference, launchRatio, bench::atMost(launchRatio, 1.0));
-            bench::printResult(memoryRow, memoryFigure, memoryReference, memoryRatio, bench::atMost(memoryRatio, 1.0));
         } else {
-            bench::printResult(launchRow + suffix, launchFigure, launchReference, launchRatio, {"none", true});
-            bench::printResult(memoryRow + suffix, memoryFigure, memoryReference, memoryRatio, {"none", true});
+            bench::printResult(launchRow + suffix, launchFigure, launchReference, launchRatio, bench::atMost(launchRatio, 1.0));
+            bench::printResult(memoryRow + suffix, memoryFigure, memoryReference, memoryRatio, bench::atMost(memoryRatio, 1.0));
         }
     }
     std::printf("  load average %s\n", loadAverage().c_str());

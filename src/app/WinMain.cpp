@@ -24,6 +24,7 @@
 #include "media/Audio.h"
 #include "platform/Events.h"
 #include "platform/FileSystem.h"
+#include "platform/Memory.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "render/RenderState.h"
@@ -407,6 +408,7 @@ int runWindowLoop(RenderState& render) {
         const bool ran = runStage([&] {
             started = initializeEngine(glWindow, render);
             if (!started) return;
+            platform::releaseFreeHeap();
             mouse.takeCursorAsStart();
             pumpMessages(render);
         });

@@ -1,6 +1,7 @@
 #include "media/Audio.h"
 
 #include <AL/al.h>
+#include <AL/alext.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -51,7 +52,10 @@ bool openDeviceWithContext(ALCdevice*& device, ALCcontext*& context, Logger& log
         log.write("device not found!");
         return false;
     }
-    if ((context = alcCreateContext(device, nullptr)) == nullptr) {
+    // No auxiliary sends: nothing here makes effect slots, and each of the context's
+    // preallocated voices would carry their filters (about 0.75 MiB in all).
+    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    if ((context = alcCreateContext(device, attributes)) == nullptr) {
         log.write("bad context!");
         alcCloseDevice(device);
         device = nullptr;

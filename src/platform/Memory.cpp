@@ -1,6 +1,7 @@
 #include "platform/Memory.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -40,6 +41,8 @@ void adviseLargeBlock(void* block, std::size_t bytes) {
     (void)bytes;
 #endif
 }
+
+void releaseFreeHeap() { malloc_trim(0); }
 
 namespace {
 

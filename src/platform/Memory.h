@@ -20,6 +20,10 @@ void* allocateLargeBlock(std::size_t bytes);
 // A block of allocateLargeBlock, or null.
 void freeLargeBlock(void* block);
 
+// Returns the C heap's free pages to the OS (after the start-up, whose passing buffers
+// leave them behind).
+void releaseFreeHeap();
+
 // A whole file mapped read-only, for a reader that walks it once: it decodes the OS's
 // cached pages in place instead of copying them into a buffer first. Not ok() for what
 // cannot be mapped (a missing or empty file, a pipe, a device): those are read as streams.

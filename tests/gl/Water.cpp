@@ -12,6 +12,7 @@
 #include "core/Profiler.h"
 #include "kinds/LevelAdd.h"
 #include "render/device/ShaderManager.h"
+#include "render/images/Textures.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
@@ -170,4 +171,31 @@ TEST_F(Water, TableBindsItsSettings) {
     bound.fresnel = 1.5f;
     EXPECT_EQ(eval("water.fresnel"), "1.5");
     EXPECT_EQ(eval("select('#', water.build())"), "0");
+}
+
+// The mirror texture holds no image until the reflection pass copies the whole mirror into
+// it; the water then draws with that copy.
+TEST_F(Water, ReflectionDefinesTheMirrorTexturesImage) {
+    GLuint mirror = copyTargetTexture();
+    ASSERT_NE(mirror, 0u);
+    state.texture = mirror;
+    const auto levelZero = [mirror](GLenum what) {
+        GLint value = -1;
+        glBindTexture(GL_TEXTURE_2D, mirror);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, what, &value);
+        return value;
+    };
+    EXPECT_EQ(levelZero(GL_TEXTURE_WIDTH), 0);
+    GLint filter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(filter, GL_LINEAR);
+
+    gltest::clear();
+    renderWaterReflection(state, draw, level());
+    EXPECT_EQ(levelZero(GL_TEXTURE_WIDTH), 512);
+    EXPECT_EQ(levelZero(GL_TEXTURE_HEIGHT), 512);
+    EXPECT_EQ(levelZero(GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA);
+    renderWater(state, level());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glDeleteTextures(1, &mirror);
 }

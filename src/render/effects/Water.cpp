@@ -166,7 +166,8 @@ bool initWater(WaterState& state) {
     // off for the whole run: without the file the variant stays unloaded instead.
     std::string code;
     if (programWithoutDepth(code)) state.noBiasFragmentShader = shaderManager.addFragmentShaderFromCode(code);
-    state.texture = EmptyTexture(mirrorSize, mirrorSize);
+    // The reflection pass copies the whole mirror into it before the water draws with it.
+    state.texture = copyTargetTexture();
     return true;
 }
 

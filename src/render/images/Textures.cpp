@@ -217,6 +217,16 @@ uint32_t EmptyTexture(int32_t width, int32_t height) {
     return name;
 }
 
+uint32_t copyTargetTexture() {
+    if (!glContextReady()) return 0;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return name;
+}
+
 uint32_t createImage(const std::string& name, int32_t width, int32_t height, int32_t bytesPerPixel) {
     const std::size_t area = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     const std::size_t size = area * static_cast<std::size_t>(bytesPerPixel);

@@ -38,6 +38,10 @@ int32_t loadPaddedTexture(Path path);
 ImageData loadImageInfo(Path path);
 // A zero-filled RGBA texture of any size, for render targets.
 uint32_t EmptyTexture(int32_t width, int32_t height);
+// A GL texture with linear filters and no image yet, for a target that glCopyTexImage2D
+// defines whole before anything draws with it: no zeroed image held until then. 0 without
+// a GL context.
+uint32_t copyTargetTexture();
 // The largest image texture.add makes: sides of at most 8192 pixels, at most 4 bytes a
 // pixel (256 MiB of pixels).
 inline constexpr int32_t maxImageSide = 8192;
