@@ -211,13 +211,10 @@ int pushBoundString(lua_State* L, lua_Number index) {
 }
 
 // The current value of the bound variable in slot `bound`, named by the glue key `index`;
-// nothing for a node that is gone (null) or not a variable.
-inline int pushBoundValue(lua_State* L, const Script::RegistrySlot* bound, lua_Number index) {
+// nothing for a node that is gone (null) or not a variable. Out of line, so that the
+// handlers' float path keeps a short frame.
+[[gnu::noinline]] int pushAnyBoundValue(lua_State* L, const Script::RegistrySlot* bound, lua_Number index) {
     if (!bound) return 0;
-    if (bound->type == ScriptVariable::FloatRef) [[likely]] {
-        lua_pushnumber(L, *static_cast<const float*>(bound->address));
-        return 1;
-    }
     switch (bound->type) {
     case ScriptVariable::FloatRef: lua_pushnumber(L, *static_cast<const float*>(bound->address)); return 1;
     case ScriptVariable::DoubleRef: lua_pushnumber(L, *static_cast<const double*>(bound->address)); return 1;
@@ -229,16 +226,21 @@ inline int pushBoundValue(lua_State* L, const Script::RegistrySlot* bound, lua_N
     }
 }
 
+inline int pushBoundValue(lua_State* L, const Script::RegistrySlot* bound, lua_Number index) {
+    if (bound && bound->type == ScriptVariable::FloatRef) [[likely]] {
+        lua_pushnumber(L, *static_cast<const float*>(bound->address));
+        return 1;
+    }
+    return pushAnyBoundValue(L, bound, index);
+}
+
 // Stores the value at `valueIndex` in the bound variable in slot `bound` (null for a node
 // that is gone), named by the glue key `index`, by the variable's type rules.
-inline void storeBoundValue(lua_State* L, const Script::RegistrySlot* bound, lua_Number index, int valueIndex) {
+[[gnu::noinline]] void storeAnyBoundValue(lua_State* L, const Script::RegistrySlot* bound, lua_Number index,
+                                          int valueIndex) {
     if (!bound) return;
     void* address = bound->address;
     const int valueType = lua_type(L, valueIndex);
-    if (bound->type == ScriptVariable::FloatRef && valueType == LUA_TNUMBER) [[likely]] {
-        *static_cast<float*>(address) = static_cast<float>(lua_tonumber(L, valueIndex));
-        return;
-    }
     switch (bound->type) {
     case ScriptVariable::FloatRef:
     case ScriptVariable::DoubleRef:
@@ -269,6 +271,14 @@ inline void storeBoundValue(lua_State* L, const Script::RegistrySlot* bound, lua
     case ScriptVariable::BoolRef: *static_cast<bool*>(address) = lua_toboolean(L, valueIndex) != 0; return;
     default: return;
     }
+}
+
+inline void storeBoundValue(lua_State* L, const Script::RegistrySlot* bound, lua_Number index, int valueIndex) {
+    if (bound && bound->type == ScriptVariable::FloatRef && lua_type(L, valueIndex) == LUA_TNUMBER) [[likely]] {
+        *static_cast<float*>(bound->address) = static_cast<float>(lua_tonumber(L, valueIndex));
+        return;
+    }
+    storeAnyBoundValue(L, bound, index, valueIndex);
 }
 
 // The bound names of a glue handler by the address of their text. Lua interns every
@@ -369,7 +379,7 @@ inline bool findGlueName(lua_State* L, const GlueName*& name) {
 
 // The glue key bound to the key at argument 2 in the names table, or -1 for a key the glue
 // does not bind.
-lua_Number glueSlot(lua_State* L) {
+[[gnu::noinline]] lua_Number glueSlot(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
     const lua_Number slot = lua_tonumber(L, -1);
@@ -405,17 +415,8 @@ int glueIndex(lua_State* L) {
     return pushBoundValue(L, boundSlotAt(slot), slot);
 }
 
-int glueNewIndex(lua_State* L) {
-    const GlueName* name;
-    if (findGlueName(L, name)) [[likely]] {
-        if (name) {
-            storeBoundValue(L, boundSlotOf(*name), name->index, 3);
-            return 0;
-        }
-    } else if (const lua_Number slot = glueSlot(L); slot != -1) {
-        storeBoundValue(L, boundSlotAt(slot), slot, 3);
-        return 0;
-    }
+// A key the glue does not bind: the end of the chain takes the store.
+[[gnu::noinline]] int glueNewIndexElsewhere(lua_State* L) {
     lua_settop(L, 3);
     const int endType = lua_type(L, lua_upvalueindex(2));
     if (endType == LUA_TNIL) {
@@ -434,6 +435,19 @@ int glueNewIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_pushvalue(L, 3);
     lua_settable(L, -3);
+    return 0;
+}
+
+int glueNewIndex(lua_State* L) {
+    const GlueName* name;
+    if (findGlueName(L, name)) [[likely]] {
+        if (!name) return glueNewIndexElsewhere(L);
+        storeBoundValue(L, boundSlotOf(*name), name->index, 3);
+        return 0;
+    }
+    const lua_Number slot = glueSlot(L);
+    if (slot == -1) return glueNewIndexElsewhere(L);
+    storeBoundValue(L, boundSlotAt(slot), slot, 3);
     return 0;
 }
 
