@@ -210,10 +210,10 @@ int pushBoundString(lua_State* L, lua_Number index) {
     }
 }
 
-// The current value of the bound variable at registry `index`; nothing for a node that is
-// gone or not a variable.
-inline int pushBoundValue(lua_State* L, lua_Number index) {
-    const Script::RegistrySlot* bound = boundSlotAt(index);
+// The current value of the bound variable in slot `bound`, named by the glue key `index`;
+// nothing for a node that is gone (null) or not a variable. Out of line, so that the
+// handlers' float path keeps a short frame.
+[[gnu::noinline]] int pushAnyBoundValue(lua_State* L, const Script::RegistrySlot* bound, lua_Number index) {
     if (!bound) return 0;
     switch (bound->type) {
     case ScriptVariable::FloatRef: lua_pushnumber(L, *static_cast<const float*>(bound->address)); return 1;
@@ -226,9 +226,18 @@ inline int pushBoundValue(lua_State* L, lua_Number index) {
     }
 }
 
-// Stores the value at `valueIndex` in a bound variable by the variable's type rules.
-inline void storeBoundValue(lua_State* L, lua_Number index, int valueIndex) {
-    const Script::RegistrySlot* bound = boundSlotAt(index);
+inline int pushBoundValue(lua_State* L, const Script::RegistrySlot* bound, lua_Number index) {
+    if (bound && bound->type == ScriptVariable::FloatRef) [[likely]] {
+        lua_pushnumber(L, *static_cast<const float*>(bound->address));
+        return 1;
+    }
+    return pushAnyBoundValue(L, bound, index);
+}
+
+// Stores the value at `valueIndex` in the bound variable in slot `bound` (null for a node
+// that is gone), named by the glue key `index`, by the variable's type rules.
+[[gnu::noinline]] void storeAnyBoundValue(lua_State* L, const Script::RegistrySlot* bound, lua_Number index,
+                                          int valueIndex) {
     if (!bound) return;
     void* address = bound->address;
     const int valueType = lua_type(L, valueIndex);
@@ -264,15 +273,53 @@ inline void storeBoundValue(lua_State* L, lua_Number index, int valueIndex) {
     }
 }
 
+inline void storeBoundValue(lua_State* L, const Script::RegistrySlot* bound, lua_Number index, int valueIndex) {
+    if (bound && bound->type == ScriptVariable::FloatRef && lua_type(L, valueIndex) == LUA_TNUMBER) [[likely]] {
+        *static_cast<float*>(bound->address) = static_cast<float>(lua_tonumber(L, valueIndex));
+        return;
+    }
+    storeAnyBoundValue(L, bound, index, valueIndex);
+}
+
 // The bound names of a glue handler by the address of their text. Lua interns every
 // string, so a key equal to a bound name is that very string and its text has the same
 // address, stable while the string lives; the names table, an upvalue of the same
 // handler, keeps every name alive. Open addressing in a block of Lua memory (one
 // allocation, nothing to free by hand): a mask, then mask + 1 entries, at most half full.
+// Each entry carries its glue key taken apart into slot and generation once, when the
+// handler is made, so that an access compares two integers instead of dividing a double.
 struct GlueName {
     const char* text;    // null: an empty entry
-    lua_Number index;    // registry index
+    lua_Number index;    // glue key
+    uint32_t slot;       // noNameSlot: a key that names no slot
+    uint32_t generation;
 };
+
+constexpr uint32_t noNameSlot = UINT32_MAX;
+
+// The slot and generation of a glue key, as slotOfKey takes them apart while the registry
+// holds at most registrySlotSpan slots.
+GlueName splitGlueKey(const char* text, lua_Number index) {
+    GlueName name{text, index, noNameSlot, 0};
+    if (!(index > -1.0) || !(index < registrySlotSpan * (lastGeneration + 1.0))) return name;
+    const double generation = std::floor(index / registrySlotSpan);
+    name.slot = static_cast<uint32_t>(index - generation * registrySlotSpan);
+    name.generation = static_cast<uint32_t>(generation);
+    return name;
+}
+
+// The bound variable a glue name reaches, or null for a node that is gone.
+inline const Script::RegistrySlot* boundSlotOf(const GlueName& name) {
+    const std::vector<Script::RegistrySlot>* slots = scriptRegistrySlots;
+    if (!slots) return nullptr;
+    const size_t size = slots->size();
+    // Beyond the span a slot number reaches into the generation's digits: the key decides.
+    if (size > static_cast<size_t>(registrySlotSpan)) [[unlikely]]
+        return boundSlotAt(name.index);
+    if (name.slot >= size) return nullptr;
+    const Script::RegistrySlot& slot = (*slots)[name.slot];
+    return slot.generation == name.generation ? &slot : nullptr;
+}
 
 struct GlueNames {
     size_t mask;
@@ -296,7 +343,7 @@ struct GlueNames {
         GlueName* table = entries();
         size_t i = start(text, mask);
         while (table[i].text) i = (i + 1) & mask;
-        table[i] = {text, index};
+        table[i] = splitGlueKey(text, index);
     }
 };
 
@@ -314,17 +361,25 @@ static_assert(alignof(GlueNames) >= alignof(GlueName));
 // older glue is never asked a name that a newer one binds, but the cost and the C-call
 // depth of an access do not grow with the number of bound names.
 
-// The registry index bound to the key at argument 2, or -1 for a key the glue does not
-// bind. A string key is looked up by the address of its text, any other in the names
-// table. Every access to a bound table starts here: each Lua API call counts.
-inline lua_Number glueSlot(lua_State* L) {
-    if (lua_type(L, 2) == LUA_TSTRING) {
-        const auto* names = static_cast<const GlueNames*>(lua_touserdata(L, lua_upvalueindex(3)));
-        if (names) {
-            const GlueName* name = names->find(lua_tolstring(L, 2, nullptr));
-            return name ? name->index : -1;
-        }
-    }
+// Every access to a bound table starts in the handlers below: each Lua API call counts. A
+// string key is looked up by the address of its text (findGlueName), any other in the
+// names table (glueSlot).
+
+// The entry of the string key at argument 2 in the handler's GlueNames, or null for a name
+// the glue does not bind. False when the key is not a string (or there is no GlueNames):
+// the names table answers.
+inline bool findGlueName(lua_State* L, const GlueName*& name) {
+    if (lua_type(L, 2) != LUA_TSTRING) return false;
+    const auto* names = static_cast<const GlueNames*>(lua_touserdata(L, lua_upvalueindex(3)));
+    if (!names) [[unlikely]]
+        return false;
+    name = names->find(lua_tolstring(L, 2, nullptr));
+    return true;
+}
+
+// The glue key bound to the key at argument 2 in the names table, or -1 for a key the glue
+// does not bind.
+[[gnu::noinline]] lua_Number glueSlot(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
     const lua_Number slot = lua_tonumber(L, -1);
@@ -350,17 +405,18 @@ int glueIndexElsewhere(lua_State* L) {
 }
 
 int glueIndex(lua_State* L) {
+    const GlueName* name;
+    if (findGlueName(L, name)) [[likely]] {
+        if (!name) return glueIndexElsewhere(L);
+        return pushBoundValue(L, boundSlotOf(*name), name->index);
+    }
     const lua_Number slot = glueSlot(L);
     if (slot == -1) return glueIndexElsewhere(L);
-    return pushBoundValue(L, slot);
+    return pushBoundValue(L, boundSlotAt(slot), slot);
 }
 
-int glueNewIndex(lua_State* L) {
-    const lua_Number slot = glueSlot(L);
-    if (slot != -1) {
-        storeBoundValue(L, slot, 3);
-        return 0;
-    }
+// A key the glue does not bind: the end of the chain takes the store.
+[[gnu::noinline]] int glueNewIndexElsewhere(lua_State* L) {
     lua_settop(L, 3);
     const int endType = lua_type(L, lua_upvalueindex(2));
     if (endType == LUA_TNIL) {
@@ -382,6 +438,19 @@ int glueNewIndex(lua_State* L) {
     return 0;
 }
 
+int glueNewIndex(lua_State* L) {
+    const GlueName* name;
+    if (findGlueName(L, name)) [[likely]] {
+        if (!name) return glueNewIndexElsewhere(L);
+        storeBoundValue(L, boundSlotOf(*name), name->index, 3);
+        return 0;
+    }
+    const lua_Number slot = glueSlot(L);
+    if (slot == -1) return glueNewIndexElsewhere(L);
+    storeBoundValue(L, boundSlotAt(slot), slot, 3);
+    return 0;
+}
+
 // Pushes the GlueNames of the string keys of the names table at `namesIndex`.
 void pushGlueNames(lua_State* L, int namesIndex) {
     size_t count = 0;
@@ -392,7 +461,7 @@ void pushGlueNames(lua_State* L, int namesIndex) {
     void* block = lua_newuserdata(L, sizeof(GlueNames) + capacity * sizeof(GlueName));
     auto* names = static_cast<GlueNames*>(block);
     names->mask = capacity - 1;
-    std::fill_n(names->entries(), capacity, GlueName{nullptr, 0});
+    std::fill_n(names->entries(), capacity, GlueName{nullptr, 0, noNameSlot, 0});
     for (lua_pushnil(L); lua_next(L, namesIndex); lua_pop(L, 1)) {
         const lua_Number slot = lua_tonumber(L, -1);
         if (lua_type(L, -2) == LUA_TSTRING && slot != 0) names->insert(lua_tolstring(L, -2, nullptr), slot - 1);
@@ -1538,10 +1607,14 @@ bool scriptNext(lua_State* L) {
     return lua_next(L, keyIndex - 1) != 0;
 }
 
-int cGetFunc(lua_State* L) { return pushBoundValue(L, luaL_checknumber(L, 1)); }
+int cGetFunc(lua_State* L) {
+    const lua_Number index = luaL_checknumber(L, 1);
+    return pushBoundValue(L, boundSlotAt(index), index);
+}
 
 int cSetFunc(lua_State* L) {
-    storeBoundValue(L, luaL_checknumber(L, 1), 2);
+    const lua_Number index = luaL_checknumber(L, 1);
+    storeBoundValue(L, boundSlotAt(index), index, 2);
     return 0;
 }
 

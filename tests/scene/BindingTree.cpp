@@ -270,6 +270,47 @@ TEST(BindingTree, RemovedVariablesReadNilAndIgnoreWrites) {
     EXPECT_FALSE(script().removeVariable(&stray));
 }
 
+// A removed variable's slot goes to the next node bound: the newer node is reached through
+// its own name, every kind of variable in it, and never through a name of the old one,
+// also from a table a script kept.
+TEST(BindingTree, ReusedSlotIsReachedOnlyByTheNewerName) {
+    float oldValue = 3.0f;
+    ScriptVariable* t = script().addTable("reused");
+    ASSERT_TRUE(script().doString("reusedHeld = reused"));
+    float f = 1.5f;
+    double d = 2.5;
+    int i = -4;
+    unsigned int u = 7;
+    bool b = true;
+    std::string text = "abc";
+    const std::function<ScriptVariable*(const std::string&)> adders[] = {
+        [&](const std::string& n) { return t->addFloat(script(), n, &f); },
+        [&](const std::string& n) { return t->addDouble(script(), n, &d); },
+        [&](const std::string& n) { return t->addInt(script(), n, &i); },
+        [&](const std::string& n) { return t->addUnsigned(script(), n, &u); },
+        [&](const std::string& n) { return t->addBool(script(), n, &b); },
+        [&](const std::string& n) { return t->addString(script(), n, &text); },
+    };
+    const char* reads[] = {"1.5", "2.5", "-4", "7", "true", "abc"};
+    for (size_t k = 0; k < std::size(adders); ++k) {
+        SCOPED_TRACE(k);
+        ScriptVariable* old = t->addFloat(script(), "old" + std::to_string(k), &oldValue);
+        const int32_t slot = old->registryIndex;
+        EXPECT_TRUE(script().removeVariable(old));
+        ScriptVariable* newer = adders[k]("new" + std::to_string(k));
+        ASSERT_EQ(newer->registryIndex, slot);
+        EXPECT_EQ(eval("reusedHeld.old" + std::to_string(k)), "nil");
+        EXPECT_EQ(eval("reusedHeld.new" + std::to_string(k)), reads[k]);
+        ASSERT_TRUE(script().doString("reusedHeld.old" + std::to_string(k) + " = 99"));
+        EXPECT_EQ(eval("reusedHeld.new" + std::to_string(k)), reads[k]);
+        EXPECT_EQ(oldValue, 3.0f);
+    }
+    ASSERT_TRUE(script().doString("reusedHeld.new0 = 8 reusedHeld.new2 = 9.75 reusedHeld.new5 = 'xy'"));
+    EXPECT_EQ(f, 8.0f);
+    EXPECT_EQ(i, 9);
+    EXPECT_EQ(text, "xy");
+}
+
 // What a finalizer run by a binding removes stays allocated for the binding that holds it,
 // and nothing is stored or glued through it into a newer table of the same name; waiting
 // work runs once no engine work is under way.
