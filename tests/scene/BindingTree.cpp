@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/ScriptMessages.h"
 #include "script/LuaHelpers.h"
@@ -26,9 +28,28 @@ std::string eval(const std::string& expression) {
     return text;
 }
 
+// Each test binds variables of its own stack frame: the globals it adds are removed when it
+// ends, so that no later test of this process reaches a variable that is gone.
+class BindingTree : public testing::Test {
+protected:
+    void SetUp() override { before = globalNodes(); }
+    void TearDown() override {
+        for (ScriptVariable* node : globalNodes())
+            if (std::find(before.begin(), before.end(), node) == before.end()) script().removeGlobal(node);
+    }
+
+private:
+    static std::vector<ScriptVariable*> globalNodes() {
+        std::vector<ScriptVariable*> nodes;
+        for (const auto& node : script().globals) nodes.push_back(node.get());
+        return nodes;
+    }
+    std::vector<ScriptVariable*> before;
+};
+
 }  // namespace
 
-TEST(BindingTree, BoundFloatIsSharedBothWays) {
+TEST_F(BindingTree, BoundFloatIsSharedBothWays) {
     float f = 0.0f;
     ScriptVariable* t = script().addTable("bindFloat");
     t->addFloat(script(), "f", &f);
@@ -40,7 +61,7 @@ TEST(BindingTree, BoundFloatIsSharedBothWays) {
     EXPECT_EQ(eval("rawget(bindFloat, 'f')"), "nil");
 }
 
-TEST(BindingTree, NumberVariablesRefuseOtherTypes) {
+TEST_F(BindingTree, NumberVariablesRefuseOtherTypes) {
     float f = 1.5f;
     ScriptVariable* t = script().addTable("badType");
     t->addFloat(script(), "f", &f);
@@ -52,7 +73,7 @@ TEST(BindingTree, NumberVariablesRefuseOtherTypes) {
     }
 }
 
-TEST(BindingTree, NumberConversionsOnWrite) {
+TEST_F(BindingTree, NumberConversionsOnWrite) {
     int i = 0;
     unsigned int u = 0;
     double d = 0;
@@ -83,7 +104,7 @@ TEST(BindingTree, NumberConversionsOnWrite) {
     EXPECT_EQ(d, 0.1);
 }
 
-TEST(BindingTree, BoolAndStringVariables) {
+TEST_F(BindingTree, BoolAndStringVariables) {
     bool b = false;
     std::string s = "start";
     ScriptVariable* t = script().addTable("bs");
@@ -110,7 +131,7 @@ TEST(BindingTree, BoolAndStringVariables) {
     EXPECT_EQ(eval("bs.b"), "true");
 }
 
-TEST(BindingTree, ConstantsFunctionsAndPlainKeys) {
+TEST_F(BindingTree, ConstantsFunctionsAndPlainKeys) {
     std::string source = "copied";
     ScriptVariable* t = script().addTable("consts");
     t->addIntConstant(script(), "i", -7);
@@ -138,7 +159,7 @@ TEST(BindingTree, ConstantsFunctionsAndPlainKeys) {
     EXPECT_EQ(eval("consts.missing"), "nil");
 }
 
-TEST(BindingTree, NestedTablesAndElements) {
+TEST_F(BindingTree, NestedTablesAndElements) {
     int x = 1024;
     ScriptVariable* top = script().addTable("nest");
     ScriptVariable* size = top->addTable(script(), "window")->addTable(script(), "size");
@@ -155,14 +176,14 @@ TEST(BindingTree, NestedTablesAndElements) {
     EXPECT_EQ(top->children.size(), 3u);
 }
 
-TEST(BindingTree, AddTableReturnsExistingGlobal) {
+TEST_F(BindingTree, AddTableReturnsExistingGlobal) {
     ScriptVariable* first = script().addTable("once");
     const size_t registered = script().registry.size();
     EXPECT_EQ(script().addTable("once"), first);
     EXPECT_EQ(script().registry.size(), registered);
 }
 
-TEST(BindingTree, GlobalVariables) {
+TEST_F(BindingTree, GlobalVariables) {
     float g = 3.0f;
     script().addFloat("globalFloat", &g);
     EXPECT_EQ(eval("globalFloat"), "3");
@@ -173,7 +194,7 @@ TEST(BindingTree, GlobalVariables) {
     EXPECT_EQ(eval("someOtherGlobal"), "9");
 }
 
-TEST(BindingTree, TwoNamesOneVariableAndRebinding) {
+TEST_F(BindingTree, TwoNamesOneVariableAndRebinding) {
     float a = 1.0f, b = 10.0f;
     bool flag = false;
     ScriptVariable* t = script().addTable("alias");
@@ -193,7 +214,7 @@ TEST(BindingTree, TwoNamesOneVariableAndRebinding) {
     EXPECT_EQ(eval("alias.on"), "true");
 }
 
-TEST(BindingTree, PairsListsOwnEntriesThenBoundVariables) {
+TEST_F(BindingTree, PairsListsOwnEntriesThenBoundVariables) {
     float a = 1.5f;
     int b = 2;
     ScriptVariable* t = script().addTable("listed");
@@ -225,7 +246,7 @@ TEST(BindingTree, PairsListsOwnEntriesThenBoundVariables) {
     EXPECT_EQ(eval("(order[7] == 'a' or order[7] == 'b') and (order[8] == 'a' or order[8] == 'b')"), "true");
 }
 
-TEST(BindingTree, MethodCalledWithColonSeesBoundName) {
+TEST_F(BindingTree, MethodCalledWithColonSeesBoundName) {
     static std::string received;
     std::string objectName = "crate";
     ScriptVariable* t = script().addTable("methodObj");
@@ -244,7 +265,7 @@ TEST(BindingTree, MethodCalledWithColonSeesBoundName) {
     EXPECT_EQ(received, "barrel");
 }
 
-TEST(BindingTree, RemovedVariablesReadNilAndIgnoreWrites) {
+TEST_F(BindingTree, RemovedVariablesReadNilAndIgnoreWrites) {
     float f = 3.0f;
     int kept = 4;
     ScriptVariable* t = script().addTable("removal");
@@ -273,7 +294,7 @@ TEST(BindingTree, RemovedVariablesReadNilAndIgnoreWrites) {
 // A removed variable's slot goes to the next node bound: the newer node is reached through
 // its own name, every kind of variable in it, and never through a name of the old one,
 // also from a table a script kept.
-TEST(BindingTree, ReusedSlotIsReachedOnlyByTheNewerName) {
+TEST_F(BindingTree, ReusedSlotIsReachedOnlyByTheNewerName) {
     float oldValue = 3.0f;
     ScriptVariable* t = script().addTable("reused");
     ASSERT_TRUE(script().doString("reusedHeld = reused"));
@@ -314,7 +335,7 @@ TEST(BindingTree, ReusedSlotIsReachedOnlyByTheNewerName) {
 // What a finalizer run by a binding removes stays allocated for the binding that holds it,
 // and nothing is stored or glued through it into a newer table of the same name; waiting
 // work runs once no engine work is under way.
-TEST(BindingTree, TableRemovedWhileBusyWaitsAndReachesNothing) {
+TEST_F(BindingTree, TableRemovedWhileBusyWaitsAndReachesNothing) {
     float a = 1.0f, b = 2.0f;
     bool ran = false;
     ScriptVariable* parent = script().addTable("busyParent");
@@ -339,7 +360,7 @@ TEST(BindingTree, TableRemovedWhileBusyWaitsAndReachesNothing) {
     EXPECT_FALSE(script().deferWhileBusy([] {}));
 }
 
-TEST(BindingTree, RenameTable) {
+TEST_F(BindingTree, RenameTable) {
     float f = 8.0f;
     ScriptVariable* mat = script().addTable("renMat");
     mat->addFloat(script(), "f", &f);
@@ -359,7 +380,7 @@ TEST(BindingTree, RenameTable) {
     EXPECT_EQ(eval("getfenv(0)['odd\"] = nil x = [\"name'].f"), "8");
 }
 
-TEST(BindingTree, HostileNamesStayKeys) {
+TEST_F(BindingTree, HostileNamesStayKeys) {
     float f = 1.0f;
     const std::string name = "a\"]) os = nil --\n\\\0z";
     ScriptVariable* t = script().addTable("hostile");
@@ -374,7 +395,7 @@ TEST(BindingTree, HostileNamesStayKeys) {
     lua_settop(L, 0);
 }
 
-TEST(BindingTree, UnbindableNodesStayInTree) {
+TEST_F(BindingTree, UnbindableNodesStayInTree) {
     ScriptVariable orphan;
     orphan.type = ScriptVariable::Element;
     EXPECT_FALSE(script().bind(&orphan));
@@ -389,7 +410,7 @@ TEST(BindingTree, UnbindableNodesStayInTree) {
     EXPECT_FALSE(script().doString("cGetFunc('x')"));
 }
 
-TEST(BindingTree, CopyIsDeep) {
+TEST_F(BindingTree, CopyIsDeep) {
     ScriptVariable a;
     a.type = ScriptVariable::Table;
     a.name = "a";
@@ -410,7 +431,7 @@ TEST(BindingTree, CopyIsDeep) {
     EXPECT_EQ(a.children.size(), 1u);
 }
 
-TEST(BindingTree, GlueChainsTheMetatableItReplaces) {
+TEST_F(BindingTree, GlueChainsTheMetatableItReplaces) {
     ScriptVariable* t = script().addTable("chained");
     ASSERT_TRUE(script().doString(R"(
         setmetatable(chained, {
@@ -441,7 +462,7 @@ TEST(BindingTree, GlueChainsTheMetatableItReplaces) {
     EXPECT_FALSE(script().doString("return strictTable.other"));
 }
 
-TEST(BindingTree, ParentTableGoneFromLua) {
+TEST_F(BindingTree, ParentTableGoneFromLua) {
     ScriptVariable* gone = script().addTable("vanishing");
     ScriptVariable* inner = gone->addTable(script(), "inner");
     ASSERT_TRUE(script().doString("vanishing = nil"));
@@ -462,7 +483,7 @@ TEST(BindingTree, ParentTableGoneFromLua) {
 
 // A finalizer that assigns a bound string while a read of it is being pushed must not
 // free the text under the read: short texts and long ones take different paths.
-TEST(BindingTree, BoundStringReadWhileFinalizerAssignsIt) {
+TEST_F(BindingTree, BoundStringReadWhileFinalizerAssignsIt) {
     std::string text;
     ScriptVariable* t = script().addTable("gcText");
     t->addString(script(), "title", &text);
@@ -502,7 +523,7 @@ TEST(BindingTree, BoundStringReadWhileFinalizerAssignsIt) {
 
 // The glue's handlers are reachable from scripts (getmetatable(t).__newindex, ...) and
 // may be called with anything: what they rely on is checked and a misuse is a Lua error.
-TEST(BindingTree, HandlersCalledWithWrongValuesRaiseErrors) {
+TEST_F(BindingTree, HandlersCalledWithWrongValuesRaiseErrors) {
     float f = 1, g = 2;
     script().addTable("misused")->addFloat(script(), "f", &f);
     script().addFloat("misusedGlobal", &g);  // gives the global environment glue too
@@ -543,7 +564,7 @@ TEST(BindingTree, HandlersCalledWithWrongValuesRaiseErrors) {
 
 // A key reaches a bound variable when it is the bound name, whichever way the script made
 // the text; a key of another type whose text is the same is a plain key.
-TEST(BindingTree, KeysMatchBoundNamesByTextAndType) {
+TEST_F(BindingTree, KeysMatchBoundNamesByTextAndType) {
     ScriptVariable* t = script().addTable("keyed");
     float one = 1.5f;
     t->addFloat(script(), "1", &one);
@@ -575,7 +596,7 @@ TEST(BindingTree, KeysMatchBoundNamesByTextAndType) {
 
 // One access costs one native call however many names the table binds, so a read deep in
 // nested protected calls does not run out of C stack.
-TEST(BindingTree, AccessDepthDoesNotGrowWithBoundNames) {
+TEST_F(BindingTree, AccessDepthDoesNotGrowWithBoundNames) {
     ScriptVariable* t = script().addTable("manyNames");
     static float values[300];
     for (int i = 0; i < 300; ++i) {
@@ -611,7 +632,7 @@ TEST(BindingTree, AccessDepthDoesNotGrowWithBoundNames) {
 // would, each handing the keys it does not bind to the metatable it replaced. A model of
 // that chain in Lua, over the same registry entries, runs beside a real table while
 // scripts replace and extend the metatable between the additions.
-TEST(BindingTree, GlueAnswersAsTheChainOfHandlers) {
+TEST_F(BindingTree, GlueAnswersAsTheChainOfHandlers) {
     ASSERT_TRUE(script().doString(R"(
         function chainGlue(t, names)
           local old = getmetatable(t)
