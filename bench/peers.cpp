@@ -528,7 +528,7 @@ void idleRows(const Side& player, const std::vector<const Side*>& peers) {
         }
 
     for (const Side* peer : peers) {
-        const std::string launchTarget = peer == peers.front() ? "at most 1.00" : "none";
+        const std::string launchTarget = "at most 1.00";
         const std::string memoryTarget = launchTarget;
         const std::string suffix = peer == peers.front() ? "" : " beside " + peer->label;
         std::string reason = peer->missing.empty() ? failure : peer->missing;
@@ -561,8 +561,8 @@ void idleRows(const Side& player, const std::vector<const Side*>& peers) {
             bench::printResult(launchRow, launchFigure, launchReference, launchRatio, bench::atMost(launchRatio, 1.0));
             bench::printResult(memoryRow, memoryFigure, memoryReference, memoryRatio, bench::atMost(memoryRatio, 1.0));
         } else {
-            bench::printResult(launchRow + suffix, launchFigure, launchReference, launchRatio, {"none", true});
-            bench::printResult(memoryRow + suffix, memoryFigure, memoryReference, memoryRatio, {"none", true});
+            bench::printResult(launchRow + suffix, launchFigure, launchReference, launchRatio, bench::atMost(launchRatio, 1.0));
+            bench::printResult(memoryRow + suffix, memoryFigure, memoryReference, memoryRatio, bench::atMost(memoryRatio, 1.0));
         }
     }
     std::printf("  load average %s\n", loadAverage().c_str());
@@ -707,9 +707,9 @@ int main() {
     std::printf("peers benchmark: %dx%d window, %d pairs a row, load average %s\n", windowWidth, windowHeight, pairs,
                 loadAverage().c_str());
     if (rowWanted("cubes1000"))
-        frameRow(us, irrlicht, {"1000 lit textured turning cubes a frame", "cubes", 1000, 10, 40});
+        frameRow(us, irrlicht, {"1000 lit textured turning cubes a frame", "cubes", 1000, 10, 40, 0.9});
     if (rowWanted("cubes5000"))
-        frameRow(us, irrlicht, {"5000 lit textured turning cubes a frame", "cubes", 5000, 5, 15});
+        frameRow(us, irrlicht, {"5000 lit textured turning cubes a frame", "cubes", 5000, 5, 15, 0.9});
     if (rowWanted("sprites"))
         frameRow(us, love, {"2000 moving 48x48 sprites (panels) a frame", "sprites", 2000, 10, 40});
     if (rowWanted("text")) frameRow(us, love, {"2000 characters of text a frame", "text", 1, 10, 60});
@@ -723,12 +723,12 @@ int main() {
     if (rowWanted("bigmesh")) {
         // The grid of the level row, imported by every run.
         if (!bench::writeObjGrid("grid.obj", gridColumns, gridRows)) {
-            bench::printVoid("1M-triangle static mesh, orbiting camera", "-", irrlicht.label, "at most 1.00",
+            bench::printVoid("1M-triangle static mesh, orbiting camera", "-", irrlicht.label, "at most 0.90",
                              "grid.obj not written");
         } else {
-            frameRow(us, irrlicht, {"1M-triangle static mesh, orbiting camera", "bigmesh", 1, 3, 10});
+            frameRow(us, irrlicht, {"1M-triangle static mesh, orbiting camera", "bigmesh", 1, 3, 10, 0.9});
             frameRow(us, irrlicht,
-                     {"1M-triangle static mesh, orbiting camera (static hint)", "bigmeshstatic", 1, 3, 10});
+                     {"1M-triangle static mesh, orbiting camera (static hint)", "bigmeshstatic", 1, 3, 10, 0.9});
         }
     }
     std::printf("peers benchmark: done, load average %s\n", loadAverage().c_str());
