@@ -49,6 +49,29 @@ for name in "${names[@]}"; do
   fi
 done
 
+# bench/peers once more with Mesa's rasteriser at four threads on four cores, only the frame
+# rows where the rasteriser matters; its rows carry the suffix QZ_PEERS_THREADS adds.
+cores=$(nproc)
+if [ "$cores" -ge 4 ]; then
+  log="$build/bench/peers-4threads.log"
+  echo "running peers at 4 rasteriser threads..." >&2
+  mkdir "$scratch/peers-4threads"
+  if (cd "$scratch/peers-4threads" && QZ_PEERS_THREADS=4 QZ_PEERS_ROWS=cubes1000,cubes5000,text25,text40,bigmesh \
+      "$root/tests/support/with-xvfb.sh" "$build/bench/peers") >"$log" 2>&1; then
+    if grep -q '^RESULT ' "$log"; then
+      sed -n "s/^RESULT /peers: /p" "$log" >>"$rows"
+    else
+      echo "peers: name=(4 threads: no result line); met=FAILED, see $log" >>"$rows"
+      status=1
+    fi
+  else
+    echo "peers: name=(4 threads: exit status $?); met=FAILED, see $log" >>"$rows"
+    status=1
+  fi
+else
+  echo "bench: $cores cores, fewer than 4: bench/peers is not run at 4 rasteriser threads" >&2
+fi
+
 # "<program>: name=...; figure=...; ..." rows into aligned columns.
 awk '
   BEGIN {

@@ -3,12 +3,14 @@
 // textured, turning cubes, 1,000 to a layer of 40 x 25, framed as the player's script
 // frames them; "bigmesh": the player's grid.obj (one static 1,000,000-triangle mesh), built
 // here, lit, the camera orbiting it as the player's script does, and "bigmeshstatic" the same with the mesh's
-// buffers hinted static; "idle": one 48 x 48 sprite. Marker lines on standard output ("PEERS warm",
+// buffers hinted static; "idle": one 48 x 48 sprite; "objload": no window, grid.obj loaded
+// with the mesh loader and the seconds it took written as "PEERS loaded <seconds>". Marker lines on standard output ("PEERS warm",
 // "PEERS done", "PEERS first", "PEERS shot") time the frames as bench/peers/player.lua
 // describes; the frame after "done" (cubes) or the fifth (idle) is saved as `shot`.
 #include <GL/gl.h>
 #include <irrlicht.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -64,6 +66,34 @@ bool saveBackBuffer(video::IVideoDriver* driver, const std::string& file) {
     return written;
 }
 
+// The OBJ load of grid.obj through the scene manager, timed from the call to the mesh.
+int loadObj() {
+    IrrlichtDevice* device = createDevice(video::EDT_NULL, core::dimension2d<u32>(1024, 768));
+    if (!device) {
+        std::fprintf(stderr, "irrlicht peer: no device\n");
+        return 1;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    scene::IAnimatedMesh* mesh = device->getSceneManager()->getMesh("grid.obj");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!mesh || mesh->getMeshBufferCount() == 0) {
+        std::fprintf(stderr, "irrlicht peer: grid.obj did not load\n");
+        device->drop();
+        return 1;
+    }
+    unsigned long vertices = 0, indices = 0;
+    for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
+        vertices += mesh->getMeshBuffer(b)->getVertexCount();
+        indices += mesh->getMeshBuffer(b)->getIndexCount();
+    }
+    std::fprintf(stderr, "irrlicht peer: grid.obj: %u buffers, %lu vertices, %lu indices in %.3f s\n",
+                 mesh->getMeshBufferCount(), vertices, indices, seconds);
+    std::printf("PEERS loaded %.6f\n", seconds);
+    std::fflush(stdout);
+    device->drop();
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -74,6 +104,7 @@ int main() {
     const int frames = number(settings, "frames", 50);
     const std::string shot = settings.count("shot") ? settings.at("shot") : "irrlicht.bmp";
     const bool bigMesh = mode == "bigmesh" || mode == "bigmeshstatic";
+    if (mode == "objload") return loadObj();
     if (mode != "cubes" && mode != "idle" && !bigMesh) {
         std::fprintf(stderr, "irrlicht peer: unknown mode '%s' in peers.cfg\n", mode.c_str());
         return 2;
