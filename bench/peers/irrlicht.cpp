@@ -66,7 +66,9 @@ bool saveBackBuffer(video::IVideoDriver* driver, const std::string& file) {
     return written;
 }
 
-// The OBJ load of grid.obj through the scene manager, timed from the call to the mesh.
+// The OBJ load of grid.obj through the scene manager, timed from the call to the mesh. The
+// loader's buffer holds 16-bit indices, which the grid's 501,501 vertices overflow: the mesh
+// is not drawable, but the file is read and the buffer built in full.
 int loadObj() {
     IrrlichtDevice* device = createDevice(video::EDT_NULL, core::dimension2d<u32>(1024, 768));
     if (!device) {
