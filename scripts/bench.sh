@@ -10,6 +10,8 @@
 #
 # Everything a benchmark prints goes to build/release/bench/<name>.log. The exit status is
 # 1 when a benchmark failed or printed no result; a target that is not met is only reported.
+# On four cores or more, bench/peers runs a second time with its rasteriser-bound frame rows
+# at four threads (QZ_PEERS_THREADS=4), logged to build/release/bench/peers-4threads.log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
