@@ -7,7 +7,11 @@
 //     page in turn; 40 of 60 characters, each with a counter), ms a frame, against LÖVE 11;
 //   - launch to the first frame (s) and the resident memory after 3 s idle (MiB), against
 //     LÖVE and against Irrlicht;
+//   - 20,000 alpha-blended 2D particles of one emitter, ms a frame, against LÖVE's particle
+//     system;
 //   - the own level file load of a 1,000,000-triangle mesh against the OBJ import of it;
+//   - that mesh's OBJ import, its save as the own level file and the load of that file, each
+//     against Irrlicht's OBJ load of the same file;
 //   - one static 1,000,000-triangle mesh imported from OBJ, lit, the camera orbiting it, ms a
 //     frame, against Irrlicht with and without its static-buffer hint.
 // The player runs bench/peers/player.lua, the peers the small programs beside it in
@@ -16,9 +20,9 @@
 // the median of the pairs' ratios. Each side saves one frame, and a row whose pictures
 // differ by more than 20% in their share of non-background pixels is void, as is a row
 // whose peer is not installed (scripts/bench.sh installs them). QZ_PEERS_ROWS, a comma list of
-// row keys (cubes1000, cubes5000, sprites, text, text25, text40, idle, level, bigmesh), runs
-// only those rows. QZ_PEERS_THREADS=n runs every side with Mesa's rasteriser at n threads
-// (LP_NUM_THREADS) on the cores 0 to n - 1 only, and names the rows so.
+// row keys (cubes1000, cubes5000, sprites, text, particles, text25, text40, idle, level,
+// meshfiles, bigmesh), runs only those rows. QZ_PEERS_THREADS=n runs every side with Mesa's
+// rasteriser at n threads (LP_NUM_THREADS) on the cores 0 to n - 1 only, and names the rows so.
 #include <fcntl.h>
 #include <sched.h>
 #include <poll.h>
@@ -234,15 +238,20 @@ public:
     Run& operator=(const Run&) = delete;
 
     // The time the line "PEERS <word>" came, or none when the process ended or `limit`
-    // seconds passed first; `error` then says which.
-    std::optional<Clock::time_point> waitFor(const std::string& word, double limit) {
+    // seconds passed first; `error` then says which. With `value`, the line is "PEERS <word>
+    // <value>" and `value` gets the rest.
+    std::optional<Clock::time_point> waitFor(const std::string& word, double limit, std::string* value = nullptr) {
         if (!error.empty()) return std::nullopt;
         const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
         for (;;) {
             for (size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
                 const std::string line = pending.substr(0, eol);
                 pending.erase(0, eol + 1);
-                if (line == "PEERS " + word) return lineTime;
+                if (!value && line == "PEERS " + word) return lineTime;
+                if (value && line.starts_with("PEERS " + word + " ")) {
+                    *value = line.substr(word.size() + 7);
+                    return lineTime;
+                }
                 if (!line.starts_with("PEERS ")) std::ofstream(log, std::ios::app) << line << '\n';
             }
             const auto now = Clock::now();
@@ -572,8 +581,10 @@ constexpr int gridRows = 500;
 constexpr int gridVertices = 3 * 2 * gridColumns * gridRows;
 
 // Seconds to load the file into a fresh Level, or a negative value when the load failed or
-// lost vertices. `sum` gets the sum of the vertex positions, which tells the two files' meshes apart.
-double timedLoad(const char* file, double& sum, bool saveAs = false) {
+// lost vertices. `sum` gets the sum of the vertex positions, which tells the two files' meshes
+// apart. With `saveTime`, the loaded Level is then saved as grid.qzl and `saveTime` gets the
+// seconds of the save, negative when it failed or did not run.
+double timedLoad(const char* file, double& sum, double* saveTime = nullptr) {
     auto* level = new Level;
     levels.push_back(level);
     currentLevel = level;
@@ -585,7 +596,11 @@ double timedLoad(const char* file, double& sum, bool saveAs = false) {
     sum = 0;
     if (time >= 0)
         for (const Vertex& v : grid->vertices) sum += double(v.pos.x) + double(v.pos.y) + double(v.pos.z);
-    if (time >= 0 && saveAs && !saveLevel(*level, Path("grid.qzl"), false)) time = -1;
+    if (saveTime) {
+        *saveTime = -1;
+        const auto saveStart = Clock::now();
+        if (time >= 0 && saveLevel(*level, Path("grid.qzl"), false)) *saveTime = seconds(saveStart, Clock::now());
+    }
     levels.clear();
     currentLevel = nullptr;
     delete level;
@@ -596,8 +611,9 @@ void levelRow() {
     const std::string row = "1M-triangle mesh: own level file load against OBJ import" + rowSuffix;
     const std::string target = "at most 0.50";
     std::printf("%s: %d pairs, load average %s\n", row.c_str(), pairs, loadAverage().c_str());
-    double importedSum = 0;
-    if (!bench::writeObjGrid("grid.obj", gridColumns, gridRows) || timedLoad("grid.obj", importedSum, true) < 0) {
+    double importedSum = 0, saveTime = -1;
+    if (!bench::writeObjGrid("grid.obj", gridColumns, gridRows) || timedLoad("grid.obj", importedSum, &saveTime) < 0 ||
+        saveTime < 0) {
         bench::printVoid(row, "-", "OBJ import", target, "the grid did not import and save");
         return;
     }
@@ -626,6 +642,74 @@ void levelRow() {
     const double ratio = median(ratios);
     bench::printResult(row, bench::number(median(ours), 2, "s"), "OBJ import " + bench::number(median(theirs), 2, "s"),
                        ratio, bench::atMost(ratio, 0.5));
+}
+
+// Seconds of the peer's OBJ load of grid.obj, timed by the peer in a process of its own, or a
+// negative value with the reason in `error`.
+double peerObjLoad(const Side& peer, const std::string& log, std::string& error) {
+    writeSettings({{"mode", "objload"}});
+    Run run(peer.argv, log);
+    std::string value;
+    const auto loaded = run.waitFor("loaded", 300, &value);
+    run.end(30);
+    const double time = loaded ? std::atof(value.c_str()) : -1;
+    if (!loaded)
+        error = peer.label + " OBJ load: " + run.error;
+    else if (!(time > 0))
+        error = peer.label + " OBJ load: no time in \"" + value + "\"";
+    return time > 0 ? time : -1;
+}
+
+// The player's OBJ import of the grid, the save of that Level as the own level file and the
+// load of the saved file, each timed in this process, against the 3D peer's OBJ load of the
+// same grid.obj: one row for each, the sides in turns, `pairs` pairs.
+void meshFileRows(const Side& peer) {
+    const std::string against = " against " + peer.label + " OBJ load";
+    const std::string rows[3] = {"1M-triangle mesh: OBJ import" + against + rowSuffix,
+                                 "1M-triangle mesh: own level file save" + against + rowSuffix,
+                                 "1M-triangle mesh: own level file load" + against + rowSuffix};
+    const std::string target = "at most 1.00";
+    const auto voidRows = [&](const std::string& reason) {
+        for (const std::string& row : rows) bench::printVoid(row, "-", peer.label, target, reason);
+    };
+    if (!peer.missing.empty()) return voidRows(peer.missing);
+    if (!bench::writeObjGrid("grid.obj", gridColumns, gridRows)) return voidRows("grid.obj not written");
+    std::printf("1M-triangle mesh files against %s OBJ load: %d pairs, load average %s\n", peer.label.c_str(), pairs,
+                loadAverage().c_str());
+    std::vector<double> ours[3], theirs, ratios[3];
+    for (int p = 0; p < pairs; ++p) {
+        double player[3] = {-1, -1, -1}, objSum = 0, levelSum = 0, peerTime = -1;
+        std::string error;
+        for (int k = 0; k < 2; ++k) {
+            if ((p + k) % 2 == 0) {
+                player[0] = timedLoad("grid.obj", objSum, &player[1]);
+                if (player[1] >= 0) player[2] = timedLoad("grid.qzl", levelSum);
+            } else {
+                peerTime = peerObjLoad(peer, "objload-" + peer.tag + "-" + std::to_string(p) + ".log", error);
+            }
+        }
+        if (player[0] < 0) error = "the import lost the mesh";
+        else if (player[1] < 0) error = "the level file was not saved";
+        else if (player[2] < 0) error = "the level file lost the mesh";
+        else if (levelSum != objSum) error = "the level file holds another mesh than the import";
+        if (!error.empty()) {
+            std::printf("  %s\n", error.c_str());
+            return voidRows(error);
+        }
+        std::printf("  pair %d import %.3f s, save %.3f s, load %.3f s, %s OBJ load %.3f s\n", p, player[0], player[1],
+                    player[2], peer.label.c_str(), peerTime);
+        theirs.push_back(peerTime);
+        for (int r = 0; r < 3; ++r) {
+            ours[r].push_back(player[r]);
+            ratios[r].push_back(player[r] / peerTime);
+        }
+    }
+    const std::string reference = peer.label + " " + bench::number(median(theirs), 2, "s");
+    for (int r = 0; r < 3; ++r) {
+        const double ratio = median(ratios[r]);
+        bench::printResult(rows[r], bench::number(median(ours[r]), 2, "s"), reference, ratio, bench::atMost(ratio, 1.0));
+    }
+    std::printf("  load average %s\n", loadAverage().c_str());
 }
 
 // Whether QZ_PEERS_ROWS is unset or lists the row's key.
@@ -710,6 +794,8 @@ int main() {
     if (rowWanted("sprites"))
         frameRow(us, love, {"2000 moving 48x48 sprites (panels) a frame", "sprites", 2000, 10, 40});
     if (rowWanted("text")) frameRow(us, love, {"2000 characters of text a frame", "text", 1, 10, 60});
+    if (rowWanted("particles"))
+        frameRow(us, love, {"20000 alpha-blended 2D particles a frame", "particles", 20000, 10, 40});
     if (rowWanted("text25"))
         frameRow(us, love, {"25 text panels of 80 characters, text set every frame", "lines", 25, 10, 60, 0.9});
     if (rowWanted("text40"))
@@ -717,15 +803,16 @@ int main() {
                  {"40 text panels of 60 characters with a counter, set every frame", "counters", 40, 10, 60, 0.9});
     if (rowWanted("idle")) idleRows(us, {&love, &irrlicht});
     if (rowWanted("level")) levelRow();
+    if (rowWanted("meshfiles")) meshFileRows(irrlicht);
     if (rowWanted("bigmesh")) {
         // The grid of the level row, imported by every run.
         if (!bench::writeObjGrid("grid.obj", gridColumns, gridRows)) {
-            bench::printVoid("1M-triangle static mesh, orbiting camera", "-", irrlicht.label, "at most 1.00",
+            bench::printVoid("1M-triangle static mesh, orbiting camera", "-", irrlicht.label, "at most 0.90",
                              "grid.obj not written");
         } else {
-            frameRow(us, irrlicht, {"1M-triangle static mesh, orbiting camera", "bigmesh", 1, 3, 10});
+            frameRow(us, irrlicht, {"1M-triangle static mesh, orbiting camera", "bigmesh", 1, 3, 10, 0.9});
             frameRow(us, irrlicht,
-                     {"1M-triangle static mesh, orbiting camera (static hint)", "bigmeshstatic", 1, 3, 10});
+                     {"1M-triangle static mesh, orbiting camera (static hint)", "bigmeshstatic", 1, 3, 10, 0.9});
         }
     }
     std::printf("peers benchmark: done, load average %s\n", loadAverage().c_str());

@@ -10,6 +10,8 @@
 #
 # Everything a benchmark prints goes to build/release/bench/<name>.log. The exit status is
 # 1 when a benchmark failed or printed no result; a target that is not met is only reported.
+# On four cores or more, bench/peers runs a second time with its rasteriser-bound frame rows
+# at four threads (QZ_PEERS_THREADS=4), logged to build/release/bench/peers-4threads.log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -48,6 +50,29 @@ for name in "${names[@]}"; do
     status=1
   fi
 done
+
+# bench/peers once more with Mesa's rasteriser at four threads on four cores, only the frame
+# rows where the rasteriser matters; its rows carry the suffix QZ_PEERS_THREADS adds.
+cores=$(nproc)
+if [ "$cores" -ge 4 ]; then
+  log="$build/bench/peers-4threads.log"
+  echo "running peers at 4 rasteriser threads..." >&2
+  mkdir "$scratch/peers-4threads"
+  if (cd "$scratch/peers-4threads" && QZ_PEERS_THREADS=4 QZ_PEERS_ROWS=cubes1000,cubes5000,text25,text40,bigmesh \
+      "$root/tests/support/with-xvfb.sh" "$build/bench/peers") >"$log" 2>&1; then
+    if grep -q '^RESULT ' "$log"; then
+      sed -n "s/^RESULT /peers: /p" "$log" >>"$rows"
+    else
+      echo "peers: name=(4 threads: no result line); met=FAILED, see $log" >>"$rows"
+      status=1
+    fi
+  else
+    echo "peers: name=(4 threads: exit status $?); met=FAILED, see $log" >>"$rows"
+    status=1
+  fi
+else
+  echo "bench: $cores cores, fewer than 4: bench/peers is not run at 4 rasteriser threads" >&2
+fi
 
 # "<program>: name=...; figure=...; ..." rows into aligned columns.
 awk '

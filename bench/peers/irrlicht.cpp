@@ -3,12 +3,14 @@
 // textured, turning cubes, 1,000 to a layer of 40 x 25, framed as the player's script
 // frames them; "bigmesh": the player's grid.obj (one static 1,000,000-triangle mesh), built
 // here, lit, the camera orbiting it as the player's script does, and "bigmeshstatic" the same with the mesh's
-// buffers hinted static; "idle": one 48 x 48 sprite. Marker lines on standard output ("PEERS warm",
+// buffers hinted static; "idle": one 48 x 48 sprite; "objload": no window, grid.obj loaded
+// with the mesh loader and the seconds it took written as "PEERS loaded <seconds>". Marker lines on standard output ("PEERS warm",
 // "PEERS done", "PEERS first", "PEERS shot") time the frames as bench/peers/player.lua
 // describes; the frame after "done" (cubes) or the fifth (idle) is saved as `shot`.
 #include <GL/gl.h>
 #include <irrlicht.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -64,6 +66,36 @@ bool saveBackBuffer(video::IVideoDriver* driver, const std::string& file) {
     return written;
 }
 
+// The OBJ load of grid.obj through the scene manager, timed from the call to the mesh. The
+// loader's buffer holds 16-bit indices, which the grid's 501,501 vertices overflow: the mesh
+// is not drawable, but the file is read and the buffer built in full.
+int loadObj() {
+    IrrlichtDevice* device = createDevice(video::EDT_NULL, core::dimension2d<u32>(1024, 768));
+    if (!device) {
+        std::fprintf(stderr, "irrlicht peer: no device\n");
+        return 1;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    scene::IAnimatedMesh* mesh = device->getSceneManager()->getMesh("grid.obj");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!mesh || mesh->getMeshBufferCount() == 0) {
+        std::fprintf(stderr, "irrlicht peer: grid.obj did not load\n");
+        device->drop();
+        return 1;
+    }
+    unsigned long vertices = 0, indices = 0;
+    for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
+        vertices += mesh->getMeshBuffer(b)->getVertexCount();
+        indices += mesh->getMeshBuffer(b)->getIndexCount();
+    }
+    std::fprintf(stderr, "irrlicht peer: grid.obj: %u buffers, %lu vertices, %lu indices in %.3f s\n",
+                 mesh->getMeshBufferCount(), vertices, indices, seconds);
+    std::printf("PEERS loaded %.6f\n", seconds);
+    std::fflush(stdout);
+    device->drop();
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -74,6 +106,7 @@ int main() {
     const int frames = number(settings, "frames", 50);
     const std::string shot = settings.count("shot") ? settings.at("shot") : "irrlicht.bmp";
     const bool bigMesh = mode == "bigmesh" || mode == "bigmeshstatic";
+    if (mode == "objload") return loadObj();
     if (mode != "cubes" && mode != "idle" && !bigMesh) {
         std::fprintf(stderr, "irrlicht peer: unknown mode '%s' in peers.cfg\n", mode.c_str());
         return 2;
@@ -96,7 +129,7 @@ int main() {
     if (bigMesh) {
         // The grid of bench/ObjGrid.h built here with 32-bit indices, one vertex a grid point:
         // Irrlicht's OBJ import keeps 16-bit indices and cannot hold its 501,501 vertices.
-        const int columns = 1000, rows = 500;
+        constexpr int columns = 1000, rows = 500;
         auto* buffer = new scene::CDynamicMeshBuffer(video::EVT_STANDARD, video::EIT_32BIT);
         buffer->getVertexBuffer().reallocate(u32((columns + 1) * (rows + 1)));
         for (int y = 0; y <= rows; ++y)
@@ -106,7 +139,7 @@ int main() {
                     core::vector3df(0.0f, 1.0f, float(x % 3) * 0.001f), video::SColor(255, 255, 255, 255),
                     core::vector2df(float(x) / columns, float(y) / rows)));
         buffer->getIndexBuffer().reallocate(u32(6 * columns * rows));
-        const auto index = [columns](int x, int y) { return u32(y * (columns + 1) + x); };
+        const auto index = [](int x, int y) { return u32(y * (columns + 1) + x); };
         for (int y = 0; y < rows; ++y)
             for (int x = 0; x < columns; ++x)
                 for (const u32 i : {index(x, y), index(x + 1, y), index(x + 1, y + 1), index(x, y), index(x + 1, y + 1),

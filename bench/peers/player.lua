@@ -8,6 +8,9 @@
 --            shows line (i + frame) % 25, so each panel's text changes every frame
 --   counters `count` text panels of 60 characters, set every frame: the first 48 of line
 --            i % 25 of text.txt, a space and the counter frame * 7 + i in 11 digits
+--   particles `count` alpha-blended 6 x 6 particles of one 2D emitter, drifting right and
+--            down at 15 and 7.5 pixels a second; born uniformly over the window and 256 pixels
+--            beyond its left and top edges, they live past the run
 --   idle     one 48 x 48 panel
 --   bigmesh  grid.obj (one static 1,000,000-triangle mesh, no material) lit, the camera orbiting it
 -- Marker lines on standard output time the frames: at the top of frame k, frames 1 to k - 1
@@ -128,6 +131,22 @@ local function orbit(frame)
   camera.rot.z = 0
 end
 
+-- The emitter's particles: white.bmp tinted orange at half alpha. The velocity is in pixels
+-- a 60th of a second; the layer's y is negative downward.
+local function buildParticles()
+  level.add("dots", "particle2d")
+  local dots = obj.dots
+  dots:load("white.bmp")
+  dots.number = count
+  dots.life, dots.lifeRandom = 1e9, 0
+  dots.pos.x, dots.pos.y = -256, -768
+  dots.area.x, dots.area.y = 1280, 1024
+  dots.velocity.x, dots.velocity.y = 0.25, -0.125
+  dots.velocityRandom.x, dots.velocityRandom.y = 0, 0
+  dots.scale.x, dots.scale.y = 6, -6
+  dots.color.r, dots.color.g, dots.color.b, dots.color.a = 1, 0.8, 0.4, 0.5
+end
+
 local function buildText()
   text.loadFont("pixel", "font.qzf")
   local file = assert(io.open("text.txt", "rb"))
@@ -166,6 +185,8 @@ function main()
     buildPanels()
   elseif mode == "bigmesh" or mode == "bigmeshstatic" then
     buildBigMesh()
+  elseif mode == "particles" then
+    buildParticles()
   else
     level.add("sprite", "panel")
     obj.sprite:load("sprite.bmp")

@@ -1,11 +1,15 @@
 -- LÖVE's side of the peers benchmark (bench/peers.cpp runs it in its scratch folder, which
--- holds sprite.bmp, font.tga, text.txt and the run's settings in peers.cfg, one "key value"
+-- holds sprite.bmp, white.bmp, font.tga, text.txt and the run's settings in peers.cfg, one "key value"
 -- a line). The mode names the work, as bench/peers/player.lua draws it:
 --   sprites  `count` moving 48 x 48 sprites
 --   text     the characters of text.txt, printed in an image font of the player's glyphs
 --   lines    `count` lines printed each frame, line i being line (i + frame) % 25 of text.txt
 --   counters `count` lines of 60 characters printed each frame: the first 48 of line i % 25
 --            of text.txt, a space and the counter frame * 7 + i in 11 digits
+--   particles `count` alpha-blended 6 x 6 particles of one particle system, drifting right
+--            and down at 15 and 7.5 pixels a second (by the time between frames); born
+--            uniformly over the window and 256 pixels beyond its left and top edges, they
+--            live past the run
 --   idle     one 48 x 48 sprite
 -- The marker lines are the player script's: "PEERS warm" after `warmup` frames, "PEERS done"
 -- after `frames` more, whose next frame is saved as `shot` ("PEERS shot"), then the run
@@ -40,7 +44,7 @@ local function imageData(name)
   return love.image.newImageData(love.filesystem.newFileData(readFile(name), name))
 end
 
-local sprite, page, starts = nil, nil, {}
+local sprite, page, starts, particles = nil, nil, {}, nil
 local pageLines = {}
 
 local function setup()
@@ -48,6 +52,21 @@ local function setup()
     local glyphs = readFile("glyphs.txt")
     love.graphics.setFont(love.graphics.newImageFont(imageData("font.tga"), glyphs))
     page = readFile("text.txt")
+  elseif mode == "particles" then
+    -- white.bmp (16 x 16) tinted orange at half alpha, drawn 6 pixels wide.
+    particles = love.graphics.newParticleSystem(love.graphics.newImage(imageData("white.bmp")), count)
+    particles:setParticleLifetime(1e9)
+    particles:setEmissionRate(0)
+    particles:setPosition(384, 256)
+    particles:setEmissionArea("uniform", 640, 512)
+    particles:setDirection(math.atan2(7.5, 15))
+    particles:setSpread(0)
+    particles:setSpeed(math.sqrt(15 * 15 + 7.5 * 7.5))
+    particles:setSizes(6 / 16)
+    particles:setSizeVariation(0)
+    particles:setColors(1, 0.8, 0.4, 0.5)
+    particles:emit(count)
+    love.timer.step()
   elseif mode == "lines" or mode == "counters" then
     love.graphics.setFont(love.graphics.newImageFont(imageData("font.tga"), readFile("glyphs.txt")))
     for line in io.lines("text.txt") do pageLines[#pageLines + 1] = line end
@@ -65,6 +84,9 @@ local function draw(frame)
       local s = starts[i]
       love.graphics.draw(sprite, (s[1] + s[3] * frame) % 976, (s[2] + s[4] * frame) % 720)
     end
+  elseif mode == "particles" then
+    particles:update(love.timer.step())
+    love.graphics.draw(particles)
   elseif mode == "text" then
     love.graphics.print(page, 20, 20)
   elseif mode == "lines" then
