@@ -15,9 +15,11 @@
 #include "render/device/GlEntryPoints.h"
 #include "render/passes/MaterialState.h"
 #include "render/passes/MeshDraw.h"
+#include "render/passes/SceneDraw.h"
 #include "render/passes/ShadedDraw.h"
 #include "scene/Camera.h"
 #include "scene/PolyMesh.h"
+#include "scene/objects/Light.h"
 
 class MeshDrawTest : public GlLevelTest {
 protected:
@@ -188,4 +190,46 @@ TEST_F(MeshDrawTest, LocalRotationModeTurnsAboutTheMovedAxes) {
     }
     glDeleteLists(mesh->displayList, 1);
     mesh->displayList = 0;
+}
+
+// A light is stored in eye space: placing the lights again under the same modelview leaves
+// them as they are, under another modelview moves them, and while a list is being recorded
+// the placement goes into the list, whatever GL holds at the time.
+TEST_F(MeshDrawTest, LightsArePlacedUnderTheModelviewOfTheCall) {
+    glGetIntegerv(GL_MAX_LIGHTS, &maxLights);  // as the engine's start-up reads it
+    auto* light = static_cast<Light*>(addObject(level(), "lamp", "pointlight").object);
+    light->pos = Vector3(1, 2, 3);
+    const auto eyePosition = [] {
+        GLfloat p[4] = {};
+        glGetLightfv(GL_LIGHT0, GL_POSITION, p);
+        return std::vector<float>(p, p + 4);
+    };
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    placeObjectLights(level());
+    EXPECT_EQ(eyePosition(), (std::vector<float>{1, 2, 3, 1}));
+    placeObjectLights(level());
+    EXPECT_EQ(eyePosition(), (std::vector<float>{1, 2, 3, 1}));
+
+    glTranslatef(10, 0, 0);
+    placeObjectLights(level());
+    EXPECT_EQ(eyePosition(), (std::vector<float>{11, 2, 3, 1}));
+    light->pos = Vector3(0, 0, 0);
+    placeObjectLights(level());
+    EXPECT_EQ(eyePosition(), (std::vector<float>{10, 0, 0, 1}));
+
+    // Recorded with the light where the list would leave it: the list must still place it.
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    placeObjectLights(level());
+    glEndList();
+    glLoadIdentity();
+    GLfloat elsewhere[4] = {5, 5, 5, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, elsewhere);
+    glTranslatef(10, 0, 0);
+    glCallList(list);
+    EXPECT_EQ(eyePosition(), (std::vector<float>{10, 0, 0, 1}));
+    glDeleteLists(list, 1);
+    glLoadIdentity();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

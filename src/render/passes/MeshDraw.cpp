@@ -329,10 +329,27 @@ bool switchObjectLights(const Level& level, const PolyMesh& mesh, bool bindLight
 
 void placeObjectLights(const Level& level) {
     const std::size_t count = std::min(level.lights.size(), static_cast<std::size_t>(std::clamp(maxLights, 0, 8)));
+    if (count == 0) return;
+    // A light's position is stored in eye space. Where it already holds what placing it
+    // under this modelview gives (meshes side by side under one parent), it is left alone:
+    // each placement makes the GL work out its lighting again at the next draw. A list
+    // being recorded always records the placement.
+    GLint recording = 0;
+    glGetIntegerv(GL_LIST_INDEX, &recording);
+    GLfloat m[16];
+    if (recording == 0) glGetFloatv(GL_MODELVIEW_MATRIX, m);
     for (std::size_t i = 0; i < count; ++i) {
         const Light& l = *level.lights[i];
+        const GLenum light = GL_LIGHT0 + static_cast<GLenum>(i);
         const GLfloat position[4] = {l.pos.x, l.pos.y, l.pos.z, 1.0f};
-        glLightfv(GL_LIGHT0 + static_cast<GLenum>(i), GL_POSITION, position);
+        if (recording == 0) {
+            GLfloat eye[4], current[4];
+            for (int r = 0; r < 4; ++r)
+                eye[r] = m[r] * position[0] + m[4 + r] * position[1] + m[8 + r] * position[2] + m[12 + r] * position[3];
+            glGetLightfv(light, GL_POSITION, current);
+            if (std::equal(eye, eye + 4, current)) continue;
+        }
+        glLightfv(light, GL_POSITION, position);
     }
 }
 
