@@ -404,6 +404,13 @@ void drawModernPipeline(SceneDrawState& state, Level& level) {
     const Camera& camera = *level.camera;
     FrustumPlane planes[6];
     cullingPlanes(state, camera, planes);
+    // A Level of many polymeshes goes to the GL in four parts or so, none under 256 draws.
+    state.shaded.flushEvery = std::max(256, static_cast<int>(level.polyMeshes.size() / 4));
+    state.shaded.drawsSinceFlush = 0;
+    struct EndParts {
+        ShadedDrawState& shaded;
+        ~EndParts() { shaded.flushEvery = 0; }
+    } endParts{state.shaded};
 
     Vector3 centre;
     float radius = 0.0f;

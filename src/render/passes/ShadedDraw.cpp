@@ -125,6 +125,10 @@ void drawPolyMeshShaded(ShadedDrawState& state, Level& level, PolyMesh& mesh) {
     }
     if (!plain) forgetShadedState(state);
     if (fitted) popFittedProjection();
+    if (mesh.visible && state.flushEvery > 0 && ++state.drawsSinceFlush >= state.flushEvery) {
+        glFlush();
+        state.drawsSinceFlush = 0;
+    }
 
     if (programs) {
         restoreShadedPrograms(level, mesh, conditions);

@@ -23,6 +23,10 @@ struct ShadedDrawState {
     int bufferedMaterial = 0;
     bool bufferedLightmapped = false;
     int bufferedUnit = 0;
+    // A pass of many polymeshes hands its work to the GL in parts, every `flushEvery` draws
+    // (0: never), so that the rasterizer starts on the first part while the rest is issued.
+    int flushEvery = 0;
+    int drawsSinceFlush = 0;
 };
 
 // One polymesh from its per-object display list ("list" and "modern" pipelines), with the
