@@ -437,6 +437,7 @@ int WinMain(const std::vector<std::string>& arguments) {
     engineSettings = new EngineSettings();
     // The script tables bind its fields by address: it lasts as long as the process.
     static RenderState render;
+    render.scene.submitInParts = true;  // every frame is shown
     installImageWork();  // the image loads that the scene's and the mouse's tables call up to
     installKindsWork();  // before any Level is made
     installRenderWork();

@@ -405,7 +405,7 @@ void drawModernPipeline(SceneDrawState& state, Level& level) {
     FrustumPlane planes[6];
     cullingPlanes(state, camera, planes);
     // A Level of many polymeshes goes to the GL in four parts or so, none under 256 draws.
-    state.shaded.flushEvery = std::max(256, static_cast<int>(level.polyMeshes.size() / 4));
+    state.shaded.flushEvery = state.submitInParts ? std::max(256, static_cast<int>(level.polyMeshes.size() / 4)) : 0;
     state.shaded.drawsSinceFlush = 0;
     struct EndParts {
         ShadedDrawState& shaded;

@@ -18,6 +18,11 @@ extern int maxLights;
 // What the pipelines keep from frame to frame: which Level their lists and groups were built
 // for, the frustum freeze and the latest transparent pass.
 struct SceneDrawState {
+    // Whether the modern pass hands a Level of many polymeshes to the GL in parts: a frame
+    // that is shown waits for the rasterizer at the swap, and the parts let it start early.
+    // Off for draws that are not shown each frame (a draw of many frames between waits
+    // keeps the rasterizer busy already, and the parts only add to its work).
+    bool submitInParts = false;
     bool staticListValid = false;
     // The light positions the static list holds: its polymeshes are recorded as the
     // immediate draw sends them, lights placed included.
