@@ -33,43 +33,38 @@ trap 'rm -rf "$scratch"' EXIT
 rows="$scratch/rows"
 : >"$rows"
 status=0
-for name in "${names[@]}"; do
-  log="$build/bench/$name.log"
-  echo "running $name..." >&2
-  mkdir "$scratch/$name"
-  # Under a private X server, for the benchmarks that draw.
-  if (cd "$scratch/$name" && "$root/tests/support/with-xvfb.sh" "$build/bench/$name") >"$log" 2>&1; then
+# One run of a benchmark program in a scratch folder of its own, under a private X server
+# for the benchmarks that draw, with any environment settings given after its arguments:
+# run <program> <run name> [VAR=value...]. Its RESULT rows join the table as "<program>: ...";
+# a run that fails or prints none adds a FAILED row and sets the exit status.
+run() {
+  local name=$1 runName=$2
+  shift 2
+  local log="$build/bench/$runName.log"
+  echo "running $runName..." >&2
+  mkdir "$scratch/$runName"
+  if (cd "$scratch/$runName" && env "$@" "$root/tests/support/with-xvfb.sh" "$build/bench/$name") >"$log" 2>&1; then
     if grep -q '^RESULT ' "$log"; then
       sed -n "s/^RESULT /$name: /p" "$log" >>"$rows"
     else
-      echo "$name: name=(no result line); met=FAILED, see $log" >>"$rows"
+      echo "$name: name=($runName: no result line); met=FAILED, see $log" >>"$rows"
       status=1
     fi
   else
-    echo "$name: name=(exit status $?); met=FAILED, see $log" >>"$rows"
+    echo "$name: name=($runName: exit status $?); met=FAILED, see $log" >>"$rows"
     status=1
   fi
+}
+
+for name in "${names[@]}"; do
+  run "$name" "$name"
 done
 
 # bench/peers once more with Mesa's rasteriser at four threads on four cores, only the frame
 # rows where the rasteriser matters; its rows carry the suffix QZ_PEERS_THREADS adds.
 cores=$(nproc)
 if [ "$cores" -ge 4 ]; then
-  log="$build/bench/peers-4threads.log"
-  echo "running peers at 4 rasteriser threads..." >&2
-  mkdir "$scratch/peers-4threads"
-  if (cd "$scratch/peers-4threads" && QZ_PEERS_THREADS=4 QZ_PEERS_ROWS=cubes1000,cubes5000,text25,text40,bigmesh \
-      "$root/tests/support/with-xvfb.sh" "$build/bench/peers") >"$log" 2>&1; then
-    if grep -q '^RESULT ' "$log"; then
-      sed -n "s/^RESULT /peers: /p" "$log" >>"$rows"
-    else
-      echo "peers: name=(4 threads: no result line); met=FAILED, see $log" >>"$rows"
-      status=1
-    fi
-  else
-    echo "peers: name=(4 threads: exit status $?); met=FAILED, see $log" >>"$rows"
-    status=1
-  fi
+  run peers peers-4threads QZ_PEERS_THREADS=4 QZ_PEERS_ROWS=cubes1000,cubes5000,text25,text40,bigmesh
 else
   echo "bench: $cores cores, fewer than 4: bench/peers is not run at 4 rasteriser threads" >&2
 fi
