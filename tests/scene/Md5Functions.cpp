@@ -81,7 +81,7 @@ TEST_F(Md5FunctionsTest, FileDigestMatchesMd5sum) {
     EXPECT_EQ(result("md5File('data.bin')"), md5sum("data.bin"));
     EXPECT_EQ(result("md5File('empty.bin')"), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(result("md5File('sub\\\\x.txt')"), md5sum("sub/x.txt"));
-    EXPECT_EQ(result("md5File('data.bin')"), result("md5(io.open('data.bin', 'rb'):read('*a'))"));
+    EXPECT_EQ(result("md5File('data.bin')"), result("(function() local f = io.open('data.bin', 'rb') local s = f:read('*a') f:close() return md5(s) end)()"));
 }
 
 TEST_F(Md5FunctionsTest, BadCallsReportAndReturnNothing) {

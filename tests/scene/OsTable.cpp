@@ -88,19 +88,19 @@ TEST(OsVersionName, NamedVersionsAndNumbers) {
 }
 
 TEST_F(OsTableTest, FolderAndFileFunctions) {
-    fs::create_directories("data/inner");
-    std::ofstream("data/b.txt") << "b";
-    std::ofstream("data/a.txt") << "a";
+    fs::create_directories("osData/inner");
+    std::ofstream("osData/b.txt") << "b";
+    std::ofstream("osData/a.txt") << "a";
     fs::create_directories("onlyFolders/x");
 
     struct Case { const char* expression; const char* result; const char* message; };
     const Case cases[] = {
-        {"os.fileExists('data/a.txt')", "true", ""},
-        {"os.fileExists('data\\\\a.txt')", "true", ""},
-        {"os.fileExists('data')", "true", ""},  // folders are found too
-        {"os.fileExists('data/none.txt')", "false", ""},
-        {"os.folderExists('data')", "true", ""},
-        {"os.folderExists('data/a.txt')", "true", ""},  // so are files
+        {"os.fileExists('osData/a.txt')", "true", ""},
+        {"os.fileExists('osData\\\\a.txt')", "true", ""},
+        {"os.fileExists('osData')", "true", ""},  // folders are found too
+        {"os.fileExists('osData/none.txt')", "false", ""},
+        {"os.folderExists('osData')", "true", ""},
+        {"os.folderExists('osData/a.txt')", "true", ""},  // so are files
         {"os.folderExists('missing')", "false", ""},
         {"os.folderExists('')", "false", ""},
         {"table.concat(os.folderContents('onlyFolders'), ',')", "", ""},
@@ -127,7 +127,7 @@ TEST_F(OsTableTest, FolderAndFileFunctions) {
     EXPECT_TRUE(fs::is_directory("made"));
 
     // Files only, in any order the system gives.
-    ASSERT_TRUE(run("local t = os.folderContents('data') table.sort(t) "
+    ASSERT_TRUE(run("local t = os.folderContents('osData') table.sort(t) "
                     "__list = table.concat(t, ',') __n = #t"));
     EXPECT_EQ(eval("__list"), "a.txt,b.txt");
 }

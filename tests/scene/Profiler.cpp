@@ -137,6 +137,7 @@ TEST_F(ProfilerTest, RateBelowOneDropsEveryFrameAndKeepsTheLastRate) {
 
 TEST_F(ProfilerTest, DroppedFramesAreReportedOnlyWhenTheSettingIsOn) {
     EngineSettings settings;
+    EngineSettings* const saved = engineSettings;
     engineSettings = &settings;
     for (bool on : {false, true}) {
         SCOPED_TRACE(on);
@@ -154,7 +155,7 @@ TEST_F(ProfilerTest, DroppedFramesAreReportedOnlyWhenTheSettingIsOn) {
             EXPECT_EQ(droppedFramesInNewestEntry(), before);
         }
     }
-    engineSettings = nullptr;
+    engineSettings = saved;
 }
 
 TEST_F(ProfilerTest, TimeFactorTreatsRatesUpToOneAsOne) {

@@ -21,6 +21,22 @@ std::vector<uint32_t> sample(uint32_t seed) {
     return out;
 }
 
+// The engine generator and the calendar time as they stood before the first test ran, so
+// that tests run earlier in the same process, drawing from it, do not matter.
+Random generatorAtStart;
+uint32_t timeAtStart = 0;
+
+class GeneratorAtStart : public ::testing::Environment {
+public:
+    void SetUp() override {
+        generatorAtStart = randomState;
+        timeAtStart = static_cast<uint32_t>(platform::calendarTime());
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const generatorSnapshot =
+    ::testing::AddGlobalTestEnvironment(new GeneratorAtStart);
+
 }  // namespace
 
 TEST(Random, KnownOutputs) {
@@ -72,9 +88,8 @@ TEST(Random, NumbersAheadAreTheNextOnesAndDrawnMovesPastThem) {
 
 TEST(Random, EngineGeneratorIsSeededFromTheClockAtStart) {
     // Seeded before main from the calendar seconds; allow for a second boundary since.
-    const uint32_t now = static_cast<uint32_t>(platform::calendarTime());
-    const uint32_t drawn = randomState.next();
+    const uint32_t drawn = generatorAtStart.next();
     bool matched = false;
-    for (uint32_t back = 0; back < 5 && !matched; ++back) matched = sample(now - back)[0] == drawn;
+    for (uint32_t back = 0; back < 5 && !matched; ++back) matched = sample(timeAtStart - back)[0] == drawn;
     EXPECT_TRUE(matched);
 }

@@ -197,7 +197,9 @@ TEST(ScriptArgs, HonoursNextOfTheMetatable) {
 }
 
 TEST(ScriptArgs, BoundTableArrivesWithCurrentValues) {
-    float speed = 1.0f;
+    // Static: the binding outlives the test in the shared script state.
+    static float speed;
+    speed = 1.0f;
     ScriptVariable* t = script().addTable("argsObject");
     t->addStringConstant(script(), "name", "ship");
     t->addFloat(script(), "speed", &speed);
@@ -334,7 +336,8 @@ TEST(ScriptArgs, FinalizerRaisingDuringATableReadLeavesNothingBehind) {
     ASSERT_TRUE(script().doString(raisingGarbage));
     ASSERT_TRUE(script().doString("readTwice = setmetatable({a = 1, b = 2}, {})"));
     ASSERT_TRUE(script().doString("arm() pcall(function() garbage() capture(readTwice) end) armed = false"));
-    EXPECT_EQ(lastMessage(), "finalizer raised");
+    // An earlier test's same message makes this one a repeat ("... [X2]").
+    EXPECT_EQ(lastMessage().rfind("finalizer raised", 0), 0u) << lastMessage();
     EXPECT_TRUE(captured.empty());
     ASSERT_TRUE(script().doString("capture(readTwice)"));
     relaxCollector();

@@ -129,11 +129,11 @@ TEST_F(SystemTest, ListFolderGivesFileNamesOnly) {
 }
 
 TEST_F(SystemTest, MakeFolderCreatesOneLevel) {
-    EXPECT_TRUE(System::get().makeFolder(Path("made")));
-    EXPECT_TRUE(fs::is_directory("made"));
-    EXPECT_FALSE(System::get().makeFolder(Path("made")));  // already there
-    EXPECT_TRUE(System::get().makeFolder(Path("made\\inner")));
-    EXPECT_TRUE(fs::is_directory("made/inner"));
+    EXPECT_TRUE(System::get().makeFolder(Path("madeOnce")));
+    EXPECT_TRUE(fs::is_directory("madeOnce"));
+    EXPECT_FALSE(System::get().makeFolder(Path("madeOnce")));  // already there
+    EXPECT_TRUE(System::get().makeFolder(Path("madeOnce\\inner")));
+    EXPECT_TRUE(fs::is_directory("madeOnce/inner"));
     EXPECT_FALSE(System::get().makeFolder(Path("a/b/c")));  // one level only
     EXPECT_FALSE(System::get().makeFolder(Path("")));
 }
