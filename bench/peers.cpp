@@ -6,7 +6,7 @@
 //   - many text panels whose text is set every frame (25 of 80 characters, the lines of the
 //     page in turn; 40 of 60 characters, each with a counter), ms a frame, against LÖVE 11;
 //   - launch to the first frame (s) and the resident memory after 3 s idle (MiB), against
-//     LÖVE and against Irrlicht;
+//     LÖVE and against Irrlicht, and the player's memory with no audio device beside Irrlicht;
 //   - 20,000 alpha-blended 2D particles of one emitter, ms a frame, against LÖVE's particle
 //     system;
 //   - the own level file load of a 1,000,000-triangle mesh against the OBJ import of it;
@@ -512,11 +512,13 @@ IdleFigures idleRun(const Side& side, const std::string& shot) {
 }
 
 // Launch to the first frame and the memory after idling, of the player, LÖVE and Irrlicht
-// in turns: one row for each figure against each peer.
-void idleRows(const Side& player, const std::vector<const Side*>& peers) {
+// in turns: one row for each figure against each peer. `silent`, the player started with no
+// audio device, takes its turns too; its memory beside the last peer is one more row without
+// a target: that peer opens no audio, and the player's start-up always makes an audio context.
+void idleRows(const Side& player, const Side& silent, const std::vector<const Side*>& peers) {
     const std::string launchRow = "launch to first frame" + rowSuffix;
     const std::string memoryRow = "memory after 3 s idle (resident)" + rowSuffix;
-    std::vector<const Side*> sides{&player};
+    std::vector<const Side*> sides{&player, &silent};
     for (const Side* peer : peers)
         if (peer->missing.empty()) sides.push_back(peer);
     std::printf("launch and idle memory: %d rounds, load average %s\n", pairs, loadAverage().c_str());
@@ -570,6 +572,19 @@ void idleRows(const Side& player, const std::vector<const Side*>& peers) {
             bench::printResult(launchRow + suffix, launchFigure, launchReference, launchRatio, bench::atMost(launchRatio, 1.0));
             bench::printResult(memoryRow + suffix, memoryFigure, memoryReference, memoryRatio, bench::atMost(memoryRatio, 1.0));
         }
+    }
+    const Side* last = peers.back();
+    if (failure.empty() && last->missing.empty()) {
+        std::vector<double> silentMemory, theirMemory, ratios;
+        for (int round = 0; round < pairs; ++round) {
+            silentMemory.push_back(figures[&silent][size_t(round)].mib);
+            theirMemory.push_back(figures[last][size_t(round)].mib);
+            ratios.push_back(silentMemory.back() / theirMemory.back());
+        }
+        bench::printResult(memoryRow + ", the player without an audio device, beside " + last->label,
+                           bench::number(median(silentMemory), 1, "MiB"),
+                           last->label + " " + bench::number(median(theirMemory), 1, "MiB"), median(ratios),
+                           {"none", true});
     }
     std::printf("  load average %s\n", loadAverage().c_str());
 }
@@ -801,7 +816,10 @@ int main() {
     if (rowWanted("text40"))
         frameRow(us, love,
                  {"40 text panels of 60 characters with a counter, set every frame", "counters", 40, 10, 60, 0.9});
-    if (rowWanted("idle")) idleRows(us, {&love, &irrlicht});
+    // No backend of that name: the audio device does not open and the start goes on.
+    const Side silent{"player without audio", "silent",
+                      {"/usr/bin/env", "ALSOFT_DRIVERS=none", player, source + "/bench/peers/player.lua"}, "bmp", ""};
+    if (rowWanted("idle")) idleRows(us, silent, {&love, &irrlicht});
     if (rowWanted("level")) levelRow();
     if (rowWanted("meshfiles")) meshFileRows(irrlicht);
     if (rowWanted("bigmesh")) {
