@@ -10,16 +10,40 @@
 #include "media/AudioObject.h"
 #include "render/device/Hardware.h"
 
-// Opens audio once per test process on OpenAL's null backend, which mixes in real time
-// into nothing; `hardware.audio` then selects loading with the device.
+// Whether the device open now is the one openNullAudio opened.
+inline bool& nullAudioOpen() {
+    static bool open = false;
+    return open;
+}
+
+// Audio as at the start of a run: every sound and pool slot gone, the device closed, the
+// master volume full and no backend settings left in the environment.
+inline void resetAudio() {
+    for (AudioObject* sound : audio.objects) delete sound;
+    audio.objects.clear();
+    audio.sources.clear();
+    audio.priorities.clear();
+    audio.owners.clear();
+    Audio::shutdown();
+    audio.masterVolume = 1.0f;
+    hardware.audio = false;
+    nullAudioOpen() = false;
+    unsetenv("ALSOFT_CONF");
+    unsetenv("ALSOFT_DRIVERS");
+    unsetenv("QZ_NO_AUDIO_DEVICE");
+}
+
+// Audio on OpenAL's null backend, which mixes in real time into nothing; `hardware.audio`
+// then selects loading with the device. Opened once and shared by the tests that use it,
+// unless a test opened another device or closed it meanwhile: then audio starts afresh.
 inline bool openNullAudio() {
-    static const bool opened = [] {
+    if (!nullAudioOpen() || !audio.initialised) {
+        resetAudio();
         setenv("ALSOFT_DRIVERS", "null", 1);
-        unsetenv("QZ_NO_AUDIO_DEVICE");
         hardware.audio = Audio::init();
-        return hardware.audio;
-    }();
-    return opened;
+        nullAudioOpen() = hardware.audio;
+    }
+    return nullAudioOpen();
 }
 
 // Frames at a steady 60 per second: every update advances sounds by 1/60 s.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "scene/Level.h"
 
 // A new Level, listed, current and bound to the script tables, as the script start-up
@@ -10,4 +12,20 @@ inline Level* newBoundLevel() {
     levels.push_back(made);
     made->bindScript(false);
     return made;
+}
+
+// Unlists and frees a Level a test made; when it was current, no Level is. Its script
+// tables go with it.
+inline void dropLevel(Level* level) {
+    if (level == nullptr) return;
+    std::erase(levels, level);
+    if (currentLevel == level) currentLevel = nullptr;
+    delete level;
+}
+
+// Frees every listed Level, newest first, and the current one if it is listed: no Level is
+// left, as before the script start-up.
+inline void dropAllLevels() {
+    while (!levels.empty()) dropLevel(levels.back());
+    currentLevel = nullptr;
 }

@@ -21,6 +21,7 @@ bool logHas(LogChannel channel, const std::string& line) {
 
 class AudioDevice : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { resetAudio(); }
     void SetUp() override {
         ASSERT_TRUE(openNullAudio());
         hardware.audio = true;

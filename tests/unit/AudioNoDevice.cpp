@@ -10,7 +10,18 @@
 #include "WavWriter.h"
 #include "core/Logger.h"
 
-TEST(AudioNoDevice, InitFailsAndSoundsStillLoad) {
+namespace {
+
+// Starts with no device and no sounds, and leaves audio so.
+class AudioNoDevice : public ::testing::Test {
+protected:
+    void SetUp() override { resetAudio(); }
+    void TearDown() override { resetAudio(); }
+};
+
+}  // namespace
+
+TEST_F(AudioNoDevice, InitFailsAndSoundsStillLoad) {
     setenv("ALSOFT_DRIVERS", "null", 1);  // a device would open: only the switch stops it
     setenv("QZ_NO_AUDIO_DEVICE", "1", 1);
     EXPECT_FALSE(Audio::init());

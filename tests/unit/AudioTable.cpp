@@ -15,6 +15,7 @@ namespace {
 class AudioTable : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        resetAudio();  // no sound loaded before: a second load of a file adds a note
         ASSERT_TRUE(openNullAudio());
         ASSERT_TRUE(Audio::registerScript());
         ASSERT_TRUE(WavWriter::writeTone("mono.wav", 1, 22050, 16, 1.0));
@@ -27,6 +28,7 @@ protected:
         ASSERT_TRUE(run("s = audio.load('mono.wav')"));
         mark.mark();
     }
+    void TearDown() override { ASSERT_TRUE(run("s, st, a, b, c, t = nil")); }
 
     static bool run(const std::string& text) { return Script::instance().doString(text); }
 

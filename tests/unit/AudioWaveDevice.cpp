@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -40,9 +41,7 @@ void waitRealTime(int milliseconds) {
     }
 }
 
-}  // namespace
-
-TEST(AudioWaveDevice, HandOverStopsTheHolderAndTheMixIsHeard) {
+void handOverAndHearTheMix() {
     {
         std::ofstream conf("alsoft.conf");
         conf << "[general]\nsources = 4\nfrequency = 22050\nchannels = stereo\nsample-type = int16\n"
@@ -100,4 +99,18 @@ TEST(AudioWaveDevice, HandOverStopsTheHolderAndTheMixIsHeard) {
     const std::vector<int16_t> mix = mixSamples("mix.wav");
     ASSERT_GT(mix.size(), 22050u / 4);
     EXPECT_GT(peak(mix), 1000);
+}
+
+}  // namespace
+
+// The audio library reads its settings (the source count, the wave file) once per process:
+// this device runs in a process of its own, so that no other test's device shapes it.
+TEST(AudioWaveDevice, HandOverStopsTheHolderAndTheMixIsHeard) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            handOverAndHearTheMix();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

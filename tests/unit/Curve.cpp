@@ -19,13 +19,9 @@ namespace {
 class CurveTest : public testing::Test {
 protected:
     void SetUp() override {
-        static Level* level = [] {
-            Level* made = newBoundLevel();
-            addObject(*made, "c", "curve");
-            return made;
-        }();
-        ASSERT_TRUE(level);
-        curve = currentLevel->curveMap.get("c");
+        level = newBoundLevel();
+        addObject(*level, "c", "curve");
+        curve = level->curveMap.get("c");
         curve->points = {Vector3(0, 0, 0), Vector3(10, 0, 0), Vector3(10, 10, 0)};
         curve->closed = false;
         curve->type = 1;
@@ -33,6 +29,7 @@ protected:
         curve->rot = Vector3();
         messages.mark();
     }
+    void TearDown() override { dropLevel(level); }
 
     void expectAt(float t, Vector3 expected) {
         const Vector3 p = curve->positionAt(t);
@@ -41,6 +38,7 @@ protected:
         EXPECT_NEAR(p.z, expected.z, 1e-4) << "t = " << t;
     }
 
+    Level* level = nullptr;
     Curve* curve = nullptr;
     ScriptMessageMark messages;
 };

@@ -187,20 +187,18 @@ class HairScriptTest : public testing::Test {
 protected:
     void SetUp() override {
         System::get().workingDirectory = platform::workingDirectory();
-        static Level* level = [] {
-            Level* made = newBoundLevel();
-            addObject(*made, "grass", "hair");
-            addObject(*made, "ground", "polymesh");
-            makeQuad(*made->polyMeshMap.get("ground"));
-            return made;
-        }();
-        ASSERT_TRUE(level);
-        hair = currentLevel->hairMap.get("grass");
+        level = newBoundLevel();
+        addObject(*level, "grass", "hair");
+        addObject(*level, "ground", "polymesh");
+        makeQuad(*level->polyMeshMap.get("ground"));
+        hair = level->hairMap.get("grass");
         messages.mark();
     }
+    void TearDown() override { dropLevel(level); }
 
     static bool run(const std::string& text) { return Script::instance().doString(text); }
 
+    Level* level = nullptr;
     Hair* hair = nullptr;
     ScriptMessageMark messages;
 };

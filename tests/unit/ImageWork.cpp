@@ -36,7 +36,10 @@ protected:
         texturetest::writePicture("map.bmp", 2, 2, {200, 100, 50});
         messages.mark();
     }
-    void TearDown() override { installImageWork(); }
+    void TearDown() override {
+        installImageWork();
+        dropLevel(level);
+    }
 
     Level* level = nullptr;
     ScriptMessageMark messages;

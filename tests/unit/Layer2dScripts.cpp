@@ -21,19 +21,17 @@ class Layer2dScriptTest : public testing::Test {
 protected:
     void SetUp() override {
         System::get().workingDirectory = platform::workingDirectory();
-        static Level* level = [] {
-            Level* made = newBoundLevel();
-            addObject(*made, "grid", "thumbnails");
-            addObject(*made, "sparks", "particle2d");
-            texturetest::writePicture("a.bmp", 4, 4, {255, 0, 0});
-            texturetest::writePicture("b.bmp", 4, 4, {0, 255, 0});
-            return made;
-        }();
-        ASSERT_TRUE(level);
+        level = newBoundLevel();
+        addObject(*level, "grid", "thumbnails");
+        addObject(*level, "sparks", "particle2d");
+        texturetest::writePicture("a.bmp", 4, 4, {255, 0, 0});
+        texturetest::writePicture("b.bmp", 4, 4, {0, 255, 0});
         grid = level->thumbnailsMap.get("grid");
         messages.mark();
     }
+    void TearDown() override { dropLevel(level); }
 
+    Level* level = nullptr;
     Thumbnails* grid = nullptr;
     ScriptMessageMark messages;
 };

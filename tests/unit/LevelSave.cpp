@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BoundLevel.h"
 #include "ImageTestFiles.h"
 #include "LevelFileBuilder.h"
 #include "ScriptEval.h"
@@ -41,11 +42,7 @@ protected:
         currentLevel = level;
         level->bindScript(false);
     }
-    void TearDown() override {
-        levels.clear();
-        currentLevel = nullptr;
-        delete level;
-    }
+    void TearDown() override { dropLevel(level); }
 
     template <typename T>
     T* add(const std::string& name, const std::string& type) {

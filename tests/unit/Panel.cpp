@@ -202,16 +202,17 @@ class PanelScriptTest : public testing::Test {
 protected:
     void SetUp() override {
         System::get().workingDirectory = platform::workingDirectory();
-        static Level* level = newBoundLevel();
-        ASSERT_TRUE(level);
+        level = newBoundLevel();
         messages.mark();
     }
+    void TearDown() override { dropLevel(level); }
 
     static Panel& add(const std::string& name) {
         addObject(*currentLevel, name, "panel");
         return *currentLevel->panelMap.get(name);
     }
 
+    Level* level = nullptr;
     ScriptMessageMark messages;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "scene/objects/Particle.h"
 #include "script/Script.h"
 
+#include "BoundLevel.h"
 #include "ScriptMessageMark.h"
 
 namespace {
@@ -259,10 +261,8 @@ TEST(Particle, UpdateMatchesThePlainOrderOfDrawsAcrossBlocksAndRebirths) {
 }
 
 TEST(Particle, LoadReportsMisuseAndMissingFiles) {
-    Level* level = new Level();
-    currentLevel = level;
-    levels.push_back(level);
-    level->bindScript(false);
+    Level* level = newBoundLevel();
+    const std::unique_ptr<Level, void (*)(Level*)> dropped(level, dropLevel);
     addObject(*level, "rain", "particle");
     Particle& emitter = *level->particleMap.get("rain");
     ScriptMessageMark messages;

@@ -73,9 +73,19 @@ class TextPanelTest : public testing::Test {
 protected:
     void SetUp() override {
         System::get().workingDirectory = platform::workingDirectory();
-        static Level* level = newBoundLevel();
-        ASSERT_TRUE(level);
+        clearFonts();
+        level = newBoundLevel();
         messages.mark();
+    }
+    void TearDown() override {
+        dropLevel(level);
+        clearFonts();
+    }
+
+    static void clearFonts() {
+        fontManager.deleteFonts();
+        fontManager.fontNames.clear();
+        fontManager.setDefaultFont(0);
     }
 
     // A block font: glyphs 8 x 12 advancing by 9; 'I' 2 x 12 advancing by 3.
@@ -97,6 +107,7 @@ protected:
 
     static bool run(const std::string& text) { return Script::instance().doString(text); }
 
+    Level* level = nullptr;
     ScriptMessageMark messages;
 };
 
