@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "GlTestWindow.h"
+#include "KeptHardware.h"
 #include "LogLines.h"
 #include "ShippedShaders.h"
 #include "core/EngineSettings.h"
@@ -53,6 +55,7 @@ EffectsState& loadedEffects() {
 
 class Effects : public testing::Test {
 protected:
+    const KeptHardware kept;
     void SetUp() override {
         ASSERT_TRUE(programsReady([] {
             initGlow(loadedEffects());
@@ -85,11 +88,19 @@ protected:
 
 // The blur's two window-sized textures are made only where its programs loaded.
 TEST(EffectBuffers, BlurTexturesOnlyWithTheBlurPrograms) {
+    const KeptHardware kept;
     ASSERT_TRUE(gltest::ready());
     ASSERT_TRUE(loadExtensions());
     hardware.fragmentProgram = true;
     EffectsState missing;
-    initBlur(missing);  // the test's folder has no shaders/
+    {
+        // A folder of its own without shaders/: other tests install them in the shared one.
+        const std::filesystem::path shared = std::filesystem::current_path();
+        std::filesystem::create_directories("blur-without-shaders");
+        std::filesystem::current_path("blur-without-shaders");
+        initBlur(missing);
+        std::filesystem::current_path(shared);
+    }
     EXPECT_EQ(missing.fullBlurShader, -1);
     EXPECT_EQ(missing.blurSceneTexture, 0u);
     EXPECT_EQ(missing.blurTexture, 0u);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GlTestWindow.h"
+#include "KeptHardware.h"
 #include "LogLines.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
@@ -41,6 +42,7 @@ bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
 
 class Shaders : public testing::Test {
 protected:
+    const KeptHardware kept;
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
         static const bool loaded = loadExtensions();

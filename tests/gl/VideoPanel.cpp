@@ -13,6 +13,7 @@
 #include "BoundLevel.h"
 #include "FakeCamera.h"
 #include "GlTestWindow.h"
+#include "KeptHardware.h"
 #include "ImageTestFiles.h"
 #include "LogLines.h"
 #include "ScriptEval.h"
@@ -35,6 +36,7 @@ using avitest::colourOf;
 
 class VideoPanelTest : public testing::Test {
 protected:
+    const KeptHardware kept;
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
         static const bool loaded = loadExtensions();
