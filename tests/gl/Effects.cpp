@@ -13,6 +13,8 @@
 #include "LogLines.h"
 #include "ShippedShaders.h"
 #include "core/EngineSettings.h"
+#include "core/System.h"
+#include "platform/FileSystem.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/ShaderManager.h"
 
@@ -96,10 +98,13 @@ TEST(EffectBuffers, BlurTexturesOnlyWithTheBlurPrograms) {
     {
         // A folder of its own without shaders/: other tests install them in the shared one.
         const std::filesystem::path shared = std::filesystem::current_path();
+        const std::string sharedDirectory = System::get().workingDirectory;
         std::filesystem::create_directories("blur-without-shaders");
         std::filesystem::current_path("blur-without-shaders");
+        System::get().workingDirectory = platform::workingDirectory();
         initBlur(missing);
         std::filesystem::current_path(shared);
+        System::get().workingDirectory = sharedDirectory;
     }
     EXPECT_EQ(missing.fullBlurShader, -1);
     EXPECT_EQ(missing.blurSceneTexture, 0u);

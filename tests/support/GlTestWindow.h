@@ -92,6 +92,9 @@ inline bool ready() {
     if (openWindowSize() != wantedWindowSize()) {
         openWindowSize() = wantedWindowSize();
         platform::placeWindow(window, platform::WindowStyle::Overlapped, false, 0, 0, windowWidth(), windowHeight());
+        // A swap has the GL take the drawable's new size; before it, draws land in buffers
+        // of the old size.
+        platform::swapBuffers(window);
     }
     if (!engineSettings) engineSettings = new EngineSettings();
     engineSettings->width = windowWidth();
