@@ -37,9 +37,19 @@ protected:
         ASSERT_TRUE(registerWindowClass(classRecord));
         mouse = Mouse();
         profiler.timeFactor = 1.0f;
+        // TearDown closes glWindow: never a window another test keeps open.
+        glWindow = GLWindow();
+        cursorCount = cursorDisplayCount();
     }
 
-    void TearDown() override { destroyGLWindow(glWindow); }
+    void TearDown() override {
+        destroyGLWindow(glWindow);
+        // A test that leaves virtual mode shows the system cursor once more.
+        while (cursorDisplayCount() > cursorCount) showCursor(false);
+        while (cursorDisplayCount() < cursorCount) showCursor(true);
+    }
+
+    int cursorCount = 0;
 
     void open(int width, int height) {
         glWindow = GLWindow();

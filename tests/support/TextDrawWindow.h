@@ -61,6 +61,9 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_SCISSOR_TEST);
+        // Widths an earlier draw in this context left behind (a 2D line's, say).
+        glLineWidth(1.0f);
+        glPointSize(1.0f);
     }
 
     // The back buffer, once, so that many pixels can be asked for cheaply.
