@@ -70,10 +70,14 @@ protected:
         mouse.lDown = mouse.lUp = false;
         mouse.pos = Vector2(-1000, 1000);
         glDepthFunc(GL_LEQUAL);  // as the engine start-up sets it
+        // Fades advance by the frame's time factor: one frame of 60 per second.
+        savedTimeFactor = profiler.timeFactor;
+        profiler.timeFactor = 1.0f;
         messages.mark();
     }
 
     void TearDown() override {
+        if (savedTimeFactor >= 0) profiler.timeFactor = savedTimeFactor;
         if (previousDefaultFont >= 0) fontManager.setDefaultFont(previousDefaultFont);
         previousDefaultFont = -1;
         if (!level) return;
@@ -127,6 +131,7 @@ protected:
 
     Level* level = nullptr;
     ScriptMessageMark messages;
+    float savedTimeFactor = -1.0f;
 };
 
 // A 64 x 64 picture, red in its top-left quadrant and blue elsewhere.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/EngineSettings.h"
+#include "platform/Events.h"
 #include "platform/Window.h"
 
 namespace gltest {
@@ -95,6 +96,10 @@ inline bool ready() {
         // A swap has the GL take the drawable's new size; before it, draws land in buffers
         // of the old size.
         platform::swapBuffers(window);
+        // The resize's messages are the test window's own: no window procedure is to see them.
+        platform::WindowEvent resized;
+        while (platform::peekEvent(resized)) {
+        }
     }
     if (!engineSettings) engineSettings = new EngineSettings();
     engineSettings->width = windowWidth();
