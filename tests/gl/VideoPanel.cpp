@@ -45,6 +45,10 @@ protected:
         System::get().workingDirectory = platform::workingDirectory();
         static Level* level = newBoundLevel();
         ASSERT_TRUE(level);
+        // Other tests make their own Levels current and bind the script tables to them.
+        previousLevel = currentLevel;
+        currentLevel = level;
+        ASSERT_TRUE(level->bindScript(false));
         static const bool clip = avitest::makeClip("clip.avi", "mjpeg");
         ASSERT_TRUE(clip);
         messages.mark();
@@ -54,7 +58,10 @@ protected:
         shaderManager.unbindAll();
         engineSettings->width = gltest::windowWidth();
         engineSettings->height = gltest::windowHeight();
+        currentLevel = previousLevel;
     }
+
+    Level* previousLevel = nullptr;
 
     static VideoPanel& add(const std::string& name) {
         addObject(*currentLevel, name, "videopanel");
@@ -76,6 +83,8 @@ protected:
         glLoadIdentity();
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_CULL_FACE);
         panel.draw();
         glFinish();
     }
