@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GlTestWindow.h"
+#include "KeptHardware.h"
 #include "LogLines.h"
 #include "ShippedShaders.h"
 #include "core/EngineSettings.h"
@@ -21,6 +22,7 @@ const char* const genericMixers[] = {"shaders/mixer1_hardware.vp", "shaders/mixe
 
 class BuiltinShaders : public testing::Test {
 protected:
+    const KeptHardware kept;
     void SetUp() override {
         ASSERT_TRUE(programsReady([] {}));
         HardwareHack& hack = hardware.hack;

@@ -4,13 +4,17 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "GlTestWindow.h"
+#include "KeptHardware.h"
 #include "LogLines.h"
 #include "ShippedShaders.h"
 #include "core/EngineSettings.h"
+#include "core/System.h"
+#include "platform/FileSystem.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/ShaderManager.h"
 
@@ -53,6 +57,7 @@ EffectsState& loadedEffects() {
 
 class Effects : public testing::Test {
 protected:
+    const KeptHardware kept;
     void SetUp() override {
         ASSERT_TRUE(programsReady([] {
             initGlow(loadedEffects());
@@ -85,11 +90,22 @@ protected:
 
 // The blur's two window-sized textures are made only where its programs loaded.
 TEST(EffectBuffers, BlurTexturesOnlyWithTheBlurPrograms) {
+    const KeptHardware kept;
     ASSERT_TRUE(gltest::ready());
     ASSERT_TRUE(loadExtensions());
     hardware.fragmentProgram = true;
     EffectsState missing;
-    initBlur(missing);  // the test's folder has no shaders/
+    {
+        // A folder of its own without shaders/: other tests install them in the shared one.
+        const std::filesystem::path shared = std::filesystem::current_path();
+        const std::string sharedDirectory = System::get().workingDirectory;
+        std::filesystem::create_directories("blur-without-shaders");
+        std::filesystem::current_path("blur-without-shaders");
+        System::get().workingDirectory = platform::workingDirectory();
+        initBlur(missing);
+        std::filesystem::current_path(shared);
+        System::get().workingDirectory = sharedDirectory;
+    }
     EXPECT_EQ(missing.fullBlurShader, -1);
     EXPECT_EQ(missing.blurSceneTexture, 0u);
     EXPECT_EQ(missing.blurTexture, 0u);

@@ -26,6 +26,10 @@ protected:
         if (!engineSettings) engineSettings = new EngineSettings();
         static bool registered = registerEngineTable();
         ASSERT_TRUE(registered);
+        // Messages other tests' windows left waiting would reach the window procedure.
+        platform::WindowEvent stale;
+        while (platform::peekEvent(stale)) {
+        }
         *engineSettings = EngineSettings();
         ASSERT_TRUE(registerWindowClass(classRecord));
         ASSERT_TRUE(readDesktopMode());

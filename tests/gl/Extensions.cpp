@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GlTestWindow.h"
+#include "KeptHardware.h"
 #include "LogLines.h"
 #include "core/Logger.h"
 #include "render/device/GlEntryPoints.h"
@@ -22,6 +23,7 @@ void resetFlags() {
 }  // namespace
 
 TEST(HasExtension, MatchesWholeNamesOnly) {
+    const KeptHardware kept;
     struct Case {
         const char* text;
         const char* name;
@@ -44,6 +46,7 @@ TEST(HasExtension, MatchesWholeNamesOnly) {
 }
 
 TEST(LoadExtensions, DriverWithEveryExtensionLogsSevenLinesAndLoadsEntryPoints) {
+    const KeptHardware kept;
     ASSERT_TRUE(gltest::ready());
     resetFlags();
     const std::size_t mark = logMark(LogChannel::Renderer);
@@ -82,6 +85,7 @@ TEST(LoadExtensions, DriverWithEveryExtensionLogsSevenLinesAndLoadsEntryPoints) 
 }
 
 TEST(LoadExtensions, FragmentProgramsWithoutVertexProgramsGetOnlyTheProgramEntryPoints) {
+    const KeptHardware kept;
     ASSERT_TRUE(gltest::ready());
     resetFlags();
     // As in a fresh process: no vertex-attribute entry point loaded yet.
@@ -112,6 +116,7 @@ TEST(LoadExtensions, FragmentProgramsWithoutVertexProgramsGetOnlyTheProgramEntry
 }
 
 TEST(LoadExtensions, WithoutMultitextureTheFirstLineSaysNotSupported) {
+    const KeptHardware kept;
     resetFlags();
     const std::size_t mark = logMark(LogChannel::Renderer);
     glExtensionFlags.extensions = "GL_ARB_multitexture_plus";

@@ -244,11 +244,16 @@ TEST_F(GLWindowTest, DestroyingFullScreenWindowRestoresDisplayAndCursor) {
 }
 
 TEST_F(GLWindowTest, FailedCreationLogsAndLeavesNoWindow) {
+    // Windows other tests of the process keep open stay the newest.
+    platform::NativeWindow* const before = platform::activeWindow();
+    const std::size_t logged = Logs::instance().getLines().size();
     EXPECT_FALSE(open(0, 480, false));
-    EXPECT_TRUE(logHas("window creation failed"));
+    const auto& lines = Logs::instance().getLines();
+    ASSERT_GT(lines.size(), logged);
+    EXPECT_TRUE(lines.back().ends_with("window creation failed")) << lines.back();
     EXPECT_FALSE(glWindow.created);
     EXPECT_EQ(glWindow.hWnd, nullptr);
-    EXPECT_EQ(platform::activeWindow(), nullptr);
+    EXPECT_EQ(platform::activeWindow(), before);
 }
 
 TEST_F(GLWindowTest, CreateOnExistingWindowSwitchesInPlace) {

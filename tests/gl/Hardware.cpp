@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GlTestWindow.h"
+#include "KeptHardware.h"
 #include "LogLines.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
@@ -39,6 +40,7 @@ protected:
     }
 
     std::size_t mark = 0;
+    const KeptHardware kept;
 };
 
 }  // namespace
@@ -105,6 +107,7 @@ TEST_F(HardwareDetect, AnEntryReplacedByANonTableFallsBackAndIsReported) {
 }
 
 TEST(Hardware, MinimumHardwareDebugClearsProgramsAndBuffersButNotAudio) {
+    const KeptHardware kept;
     if (!engineSettings) engineSettings = new EngineSettings();
     hardware.fragmentProgram = hardware.vertexProgram = hardware.glsl = hardware.vbo = true;
     hardware.audio = true;
@@ -154,6 +157,7 @@ TEST(ChooseScreenMode, NearestWidthThenHeightThenDepth) {
 }
 
 TEST(HardwareTable, BoundFieldsDefaultsAndValidateScreenMode) {
+    const KeptHardware kept;
     ASSERT_TRUE(registerHardwareTables());
     hardware.vendor = "nvidia";
     hardware.textureMemoryUsed = 1024;

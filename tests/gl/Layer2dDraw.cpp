@@ -41,14 +41,19 @@ namespace {
 
 const Rgb white{255, 255, 255}, red{255, 0, 0}, blue{0, 0, 255}, black{0, 0, 0};
 
-// Loads an 8 x 12 block font once for the tests that draw text panels among other kinds.
+// Loads an 8 x 12 block font once for the tests that draw text panels among other kinds,
+// and makes it the default font until the test's TearDown.
+int previousDefaultFont = -1;
 bool blockFontLoaded() {
-    static const bool loaded = [] {
+    static const int block = [] {
         std::filesystem::create_directories("fonts");
-        fonttest::FontFileBuilder::blockFont(8, 12, 9).write("fonts/block.qzf");
-        return fontManager.loadFont(Path("fonts/block.qzf")) >= 0;
+        fonttest::FontFileBuilder::blockFont(8, 12, 9).write("fonts/layer-block.qzf");
+        return fontManager.loadFont(Path("fonts/layer-block.qzf"));
     }();
-    return loaded;
+    if (!fontManager.font(block)) return false;
+    if (previousDefaultFont < 0) previousDefaultFont = fontManager.getDefaultFont();
+    fontManager.setDefaultFont(block);
+    return true;
 }
 
 class Layer2dTest : public drawtest::TextDrawTest {
@@ -65,10 +70,16 @@ protected:
         mouse.lDown = mouse.lUp = false;
         mouse.pos = Vector2(-1000, 1000);
         glDepthFunc(GL_LEQUAL);  // as the engine start-up sets it
+        // Fades advance by the frame's time factor: one frame of 60 per second.
+        savedTimeFactor = profiler.timeFactor;
+        profiler.timeFactor = 1.0f;
         messages.mark();
     }
 
     void TearDown() override {
+        if (savedTimeFactor >= 0) profiler.timeFactor = savedTimeFactor;
+        if (previousDefaultFont >= 0) fontManager.setDefaultFont(previousDefaultFont);
+        previousDefaultFont = -1;
         if (!level) return;
         std::erase(levels, level);
         currentLevel = nullptr;
@@ -120,6 +131,7 @@ protected:
 
     Level* level = nullptr;
     ScriptMessageMark messages;
+    float savedTimeFactor = -1.0f;
 };
 
 // A 64 x 64 picture, red in its top-left quadrant and blue elsewhere.

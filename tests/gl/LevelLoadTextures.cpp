@@ -81,9 +81,15 @@ TEST_F(LevelLoadTextures, SixLayerSlotsMakeOneCubeMap) {
 // A level start file loads before the window: its textures wait with their pixels and go
 // up once a context exists.
 TEST_F(LevelLoadTextures, WithoutAContextTheUploadsWait) {
+    ASSERT_TRUE(gltest::ready());
     texturedFile().save("town.qzl");
-    ASSERT_TRUE(loadLevel(level(), Path("town.qzl")));
-    ASSERT_TRUE(loadLevel(level(), Path("town.qzl")));
+    bool first = false, second = false;
+    gltest::withoutContext([&] {
+        first = loadLevel(level(), Path("town.qzl"));
+        second = loadLevel(level(), Path("town.qzl"));
+    });
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
     for (const TextureImage& entry : level().textures) EXPECT_FALSE(entry.isUploaded());
     EXPECT_NE(level().textures[1].pixels, nullptr);
 

@@ -36,10 +36,23 @@ protected:
         static WindowClassRecord classRecord;
         ASSERT_TRUE(registerWindowClass(classRecord));
         mouse = Mouse();
+        savedTimeFactor = profiler.timeFactor;
         profiler.timeFactor = 1.0f;
+        // TearDown closes glWindow: never a window another test keeps open.
+        glWindow = GLWindow();
+        cursorCount = cursorDisplayCount();
     }
 
-    void TearDown() override { destroyGLWindow(glWindow); }
+    void TearDown() override {
+        destroyGLWindow(glWindow);
+        // A test that leaves virtual mode shows the system cursor once more.
+        while (cursorDisplayCount() > cursorCount) showCursor(false);
+        while (cursorDisplayCount() < cursorCount) showCursor(true);
+        profiler.timeFactor = savedTimeFactor;
+    }
+
+    int cursorCount = 0;
+    float savedTimeFactor = 1.0f;
 
     void open(int width, int height) {
         glWindow = GLWindow();

@@ -28,6 +28,7 @@
 #include "scene/objects/Sphere.h"
 
 #include "GlTestWindow.h"
+#include "KeptHardware.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ size_t countOf(const std::vector<Primitive>& primitives, GLfloat token) {
 
 class ObjectDraw : public testing::Test {
 protected:
+    const KeptHardware kept;
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
         gltest::clearErrors();
@@ -290,6 +292,7 @@ TEST_F(ObjectDraw, CurveDrawsItsPolylineOnlyForTypeOne) {
 }
 
 TEST_F(ObjectDraw, ParticleLinesShowOnlyLivingParticlesWithoutBufferObjects) {
+    hardware.vbo = false;
     randomState.seed(7);
     Particle emitter;
     emitter.area = Vector3(2, 0, 2);

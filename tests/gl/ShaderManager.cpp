@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GlTestWindow.h"
+#include "KeptHardware.h"
 #include "LogLines.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
@@ -41,6 +42,7 @@ bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
 
 class Shaders : public testing::Test {
 protected:
+    const KeptHardware kept;
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
         static const bool loaded = loadExtensions();
@@ -252,10 +254,12 @@ TEST_F(Shaders, ReloadsOfGlslAndCodeRecords) {
     glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
     EXPECT_EQ(linked, 1);
 
-    // A program added from code has no path; a reload by the empty path finds it.
-    shaderManager.addFragmentShaderFromCode(goodFragment);
+    // A program added from code has no path; a reload by the empty path finds it. Its own
+    // manager: a record of a failed add earlier in the process has no path either.
+    ShaderManager own;
+    ASSERT_EQ(own.addFragmentShaderFromCode(goodFragment), 0);
     const std::size_t at = logMark(LogChannel::Renderer);
-    EXPECT_TRUE(shaderManager.reloadShader(""));
+    EXPECT_TRUE(own.reloadShader(""));
     EXPECT_TRUE(hasLine(logLinesSince(LogChannel::Renderer, at), "fragment program doesn't exist"));
 
     ScriptMessageMark messages;

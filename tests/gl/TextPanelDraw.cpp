@@ -24,26 +24,34 @@ protected:
     void SetUp() override {
         TextDrawTest::SetUp();
         if (IsSkipped()) return;
-        static bool loaded = [] {
+        // Its own font, the default while the test runs: other tests load fonts before it.
+        static const int block = [] {
             System::get().workingDirectory = platform::workingDirectory();
             std::filesystem::create_directories("fonts");
             // Glyphs 8 x 12 advancing by 9; 'I' a 2 x 12 bar advancing by 3.
             FontFileBuilder font = FontFileBuilder::blockFont(8, 12, 9);
             font.setBlock('I', 2, 12, 3);
-            font.write("fonts/block.qzf");
-            return fontManager.loadFont(Path("fonts/block.qzf")) == 0;
+            font.write("fonts/panel-block.qzf");
+            return fontManager.loadFont(Path("fonts/panel-block.qzf"));
         }();
-        ASSERT_TRUE(loaded);
+        ASSERT_NE(fontManager.font(block), nullptr);
+        blockFont = block;
+        previousDefault = fontManager.getDefaultFont();
+        fontManager.setDefaultFont(blockFont);
         panel = TextPanel();
         panel.color = Vector4(0, 1, 0, 1);
     }
 
     void TearDown() override {
+        if (previousDefault >= 0) fontManager.setDefaultFont(previousDefault);
         if (engineSettings) {
             engineSettings->width = width;
             engineSettings->height = height;
         }
     }
+
+    int blockFont = -1;
+    int previousDefault = -1;
 
     Box drawn() {
         glClear(GL_COLOR_BUFFER_BIT);
@@ -166,11 +174,11 @@ TEST_F(TextPanelDrawTest, ScissorClipsAndIsGivenToGlFromTheBottomLeft) {
 TEST_F(TextPanelDrawTest, AChangedSpacingMeasuresTheTextAgain) {
     panel.setText("II");
     EXPECT_FLOAT_EQ(panel.scale.x, 5);
-    fontManager.font(0)->spacing = 3;
+    fontManager.font(blockFont)->spacing = 3;
     EXPECT_EQ(drawn(), (Box{0, 0, 11, 12}));
     EXPECT_FLOAT_EQ(panel.scale.x, 11);
     EXPECT_FLOAT_EQ(panel.measuredSpacing, 3);
-    fontManager.font(0)->spacing = 1;
+    fontManager.font(blockFont)->spacing = 1;
 }
 
 TEST_F(TextPanelDrawTest, ThePanelsKeptGlyphsFollowItsTextAndFont) {

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -299,14 +300,14 @@ TEST_F(TextureGl, PicturesLoadedForOneUseFreeTheirTextures) {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(makeThumbnail("thumb.bmp", 8, Path("a.bmp")));
     EXPECT_EQ(textureImageMap.size(), described) << "the thumbnail's source texture stays";
 
-    auto* emitter = new Particle2d;
+    auto emitter = std::make_unique<Particle2d>();  // freed also when a check stops the test
     ASSERT_TRUE(emitter->loadTexture("a.bmp"));
     const GLuint first = static_cast<GLuint>(emitter->texture);
     ASSERT_TRUE(emitter->loadTexture("b.bmp"));
     const GLuint second = static_cast<GLuint>(emitter->texture);
     EXPECT_FALSE(glIsTexture(first));
     EXPECT_TRUE(glIsTexture(second));
-    delete emitter;
+    emitter.reset();
     EXPECT_FALSE(glIsTexture(second));
     EXPECT_EQ(textureImageMap.size(), described);
 

@@ -13,6 +13,7 @@
 #include "BoundLevel.h"
 #include "FakeCamera.h"
 #include "GlTestWindow.h"
+#include "KeptHardware.h"
 #include "ImageTestFiles.h"
 #include "LogLines.h"
 #include "ScriptEval.h"
@@ -35,6 +36,7 @@ using avitest::colourOf;
 
 class VideoPanelTest : public testing::Test {
 protected:
+    const KeptHardware kept;
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
         static const bool loaded = loadExtensions();
@@ -43,6 +45,10 @@ protected:
         System::get().workingDirectory = platform::workingDirectory();
         static Level* level = newBoundLevel();
         ASSERT_TRUE(level);
+        // Other tests make their own Levels current and bind the script tables to them.
+        previousLevel = currentLevel;
+        currentLevel = level;
+        ASSERT_TRUE(level->bindScript(false));
         static const bool clip = avitest::makeClip("clip.avi", "mjpeg");
         ASSERT_TRUE(clip);
         messages.mark();
@@ -52,7 +58,10 @@ protected:
         shaderManager.unbindAll();
         engineSettings->width = gltest::windowWidth();
         engineSettings->height = gltest::windowHeight();
+        currentLevel = previousLevel;
     }
+
+    Level* previousLevel = nullptr;
 
     static VideoPanel& add(const std::string& name) {
         addObject(*currentLevel, name, "videopanel");
@@ -74,6 +83,8 @@ protected:
         glLoadIdentity();
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_CULL_FACE);
         panel.draw();
         glFinish();
     }

@@ -63,6 +63,7 @@ protected:
         camera.pos = Vector3d(5, 12, -10);
         level().camera = &camera;
         profiler.timeFactor = 1.0f;
+        gltest::clearErrors();
     }
     void TearDown() override {
         level().camera = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
 // FreshLevelTest for draw tests: the GL test window's context current and the GL extensions
-// loaded; the engine settings a test changes are put back after it.
+// loaded; the engine settings and the GL state a test changes are put back after it.
 
 #include <gtest/gtest.h>
 
@@ -18,11 +18,19 @@ protected:
         static const bool extensions = loadExtensions();
         ASSERT_TRUE(extensions);
         saved = *engineSettings;
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+        pushed = true;
     }
     void TearDown() override {
+        if (pushed) {
+            glPopClientAttrib();
+            glPopAttrib();
+        }
         *engineSettings = saved;
         FreshLevelTest::TearDown();
     }
 
     EngineSettings saved;
+    bool pushed = false;
 };

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/EngineSettings.h"
+#include "platform/Events.h"
 #include "platform/Window.h"
 
 namespace gltest {
@@ -65,7 +66,7 @@ inline OpenWindow& openWindow() {
     return open;
 }
 
-// Opens the window and makes its context current on the first call, and gives it the wanted
+// Opens the window on the first call, makes its context current, and gives it the wanted
 // size; true while a context is there. Also sets the settings' current window size to the
 // window's, as the engine does.
 inline bool ready() {
@@ -84,9 +85,21 @@ inline bool ready() {
         return opened;
     }();
     if (!window) return false;
+    // A test that opened and closed an engine window of its own left another context
+    // current, or none.
+    if (platform::currentGLContext() != openWindow().context &&
+        !platform::makeContextCurrent(window, openWindow().context))
+        return false;
     if (openWindowSize() != wantedWindowSize()) {
         openWindowSize() = wantedWindowSize();
         platform::placeWindow(window, platform::WindowStyle::Overlapped, false, 0, 0, windowWidth(), windowHeight());
+        // A swap has the GL take the drawable's new size; before it, draws land in buffers
+        // of the old size.
+        platform::swapBuffers(window);
+        // The resize's messages are the test window's own: no window procedure is to see them.
+        platform::WindowEvent resized;
+        while (platform::peekEvent(resized)) {
+        }
     }
     if (!engineSettings) engineSettings = new EngineSettings();
     engineSettings->width = windowWidth();

@@ -36,7 +36,9 @@ protected:
     void SetUp() override {
         if (!platform::initVideo()) GTEST_SKIP() << "no display";
         if (!engineSettings) engineSettings = new EngineSettings();
+        // Kept apart from `glWindow`, which tests of the window code open and close as their own.
         static WindowClassRecord classRecord;
+        static GLWindow window;
         static bool opened = [] {
             if (!registerWindowClass(classRecord) || !readDesktopMode()) return false;
             glWindow = GLWindow();
@@ -45,15 +47,23 @@ protected:
             glWindow.bitsPerPixel = 32;
             glWindow.width = width;
             glWindow.height = height;
-            return createGLWindow(glWindow) && loadExtensions();
+            const bool made = createGLWindow(glWindow) && loadExtensions();
+            window = glWindow;
+            return made && engineSettings->width == width && engineSettings->height == height;
         }();
         ASSERT_TRUE(opened);
-        ASSERT_EQ(engineSettings->width, width);
-        ASSERT_EQ(engineSettings->height, height);
+        glWindow = window;
+        ASSERT_TRUE(platform::makeContextCurrent(glWindow.hWnd, glWindow.hRC));
+        // The window's size, as opening it set it; another test may have set another since.
+        engineSettings->width = width;
+        engineSettings->height = height;
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_SCISSOR_TEST);
+        // Widths an earlier draw in this context left behind (a 2D line's, say).
+        glLineWidth(1.0f);
+        glPointSize(1.0f);
     }
 
     // The back buffer, once, so that many pixels can be asked for cheaply.
