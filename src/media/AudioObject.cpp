@@ -287,8 +287,10 @@ void AudioObject::pausePlayback() {
     rewindPending = false;
     // A sound whose source went to another sound leaves that sound alone.
     if (!hasSource) return;
-    if (isStream()) seekDecoderToOffset();
+    // Paused first, so that the offset the decoder moves to is where the sound stopped and
+    // not where it stood a mixer step before.
     alSourcePause(source);
+    if (isStream()) seekDecoderToOffset();
 }
 
 void AudioObject::stopPlayback() {
