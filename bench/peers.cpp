@@ -514,7 +514,8 @@ IdleFigures idleRun(const Side& side, const std::string& shot) {
 // Launch to the first frame and the memory after idling, of the player, LÖVE and Irrlicht
 // in turns: one row for each figure against each peer. `silent`, the player started with no
 // audio device, takes its turns too; its memory beside the last peer is one more row without
-// a target: that peer opens no audio, and the player's start-up always makes an audio context.
+// a target: that peer opens no audio, and the player opens its audio device at the start-up
+// (its mixing context waits for the first sound).
 void idleRows(const Side& player, const Side& silent, const std::vector<const Side*>& peers) {
     const std::string launchRow = "launch to first frame" + rowSuffix;
     const std::string memoryRow = "memory after 3 s idle (resident)" + rowSuffix;

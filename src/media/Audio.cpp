@@ -45,23 +45,37 @@ bool isBlankName(const char* name) { return name[0] == '\0' || std::string(name)
 // Tests force the run without a device with this variable, whatever the machine offers.
 bool deviceSwitchedOff() { return std::getenv("QZ_NO_AUDIO_DEVICE") != nullptr; }
 
-// Opens the named device (null: the default one) and a context on it; on failure logs why
-// and leaves the device null.
-bool openDeviceWithContext(ALCdevice*& device, ALCcontext*& context, Logger& log, const char* name) {
+// A context on the device, or null. No auxiliary sends: nothing here makes effect slots, and
+// each of the context's preallocated voices would carry their filters (about 0.75 MiB in all).
+ALCcontext* createContext(ALCdevice* device) {
+    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    return alcCreateContext(device, attributes);
+}
+
+// Opens the named device (null: the default one); on failure logs why and leaves it null.
+bool openNamedDevice(ALCdevice*& device, Logger& log, const char* name) {
     if ((name == nullptr && deviceSwitchedOff()) || (device = alcOpenDevice(name)) == nullptr) {
         log.write("device not found!");
         return false;
     }
-    // No auxiliary sends: nothing here makes effect slots, and each of the context's
-    // preallocated voices would carry their filters (about 0.75 MiB in all).
-    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
-    if ((context = alcCreateContext(device, attributes)) == nullptr) {
-        log.write("bad context!");
-        alcCloseDevice(device);
-        device = nullptr;
-        return false;
-    }
     return true;
+}
+
+// The checks init makes on a new current context: the extension probe, then the listener
+// model, whose own errors are passed over as init passes them. The AL error, or AL_NO_ERROR.
+ALenum checkContext(float dopplerFactor) {
+    alIsExtensionPresent("EAX2.0");
+    if (const ALenum error = alGetError(); error != AL_NO_ERROR) return error;
+    alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
+    alDopplerFactor(dopplerFactor);
+    alGetError();
+    return alGetError();
+}
+
+void reportInitError(ALenum error) {
+    const std::string text = alGetString(error);
+    audioLog().writeString("[AudioObject] init error '" + text + "' ");
+    ScriptMessages::instance().add("audio init error '" + text + "' ");
 }
 
 }  // namespace
@@ -76,9 +90,9 @@ bool Audio::openDevice() {
 
     Logger& log = audioLog();
     // The device is opened once: an engine start after a full-screen switch keeps it, and
-    // with it every loaded sound.
-    if (audio.device == nullptr && !openDeviceWithContext(audio.device, audio.context, log, nullptr)) return false;
-    alcMakeContextCurrent(audio.context);
+    // with it every loaded sound and their context.
+    if (audio.device == nullptr && !openNamedDevice(audio.device, log, nullptr)) return false;
+    if (audio.context != nullptr) alcMakeContextCurrent(audio.context);
 
     const char* name = deviceName(audio.device);
     if (name == nullptr) {
@@ -91,19 +105,17 @@ bool Audio::openDevice() {
     const std::string version = versionText(audio.device);
     log.writeString("HARDWAREVERSION:'" + version + "'");
     if (version == "1.1") {
+        if (audio.context == nullptr) return true;  // probed when the context is made
         alIsExtensionPresent("EAX2.0");
         return alGetError() == AL_NO_ERROR;
     }
 
     log.write("Error, openal not version 1.1");
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(audio.context);
+    audio.closeContext();
     alcCloseDevice(audio.device);
-    audio.context = nullptr;
     audio.device = nullptr;
     log.write("searching for software dll");
-    if (!openDeviceWithContext(audio.device, audio.context, log, "Generic Software")) return false;
-    alcMakeContextCurrent(audio.context);
+    if (!openNamedDevice(audio.device, log, "Generic Software")) return false;
     const std::string softwareVersion = versionText(audio.device);
     log.writeString("HARDWAREVERSION_SOFTWARE:'" + softwareVersion + "'");
     const char* softwareName = deviceName(audio.device);
@@ -129,10 +141,13 @@ bool Audio::init() {
         hardware.audio = false;
         return false;
     }
+    if (audio.context == nullptr) {
+        // The context waits for the first sound (openMixingContext).
+        audio.initialised = true;
+        return true;
+    }
     if (const ALenum error = alGetError(); error != AL_NO_ERROR) {
-        const std::string text = alGetString(error);
-        audioLog().writeString("[AudioObject] init error '" + text + "' ");
-        ScriptMessages::instance().add("audio init error '" + text + "' ");
+        reportInitError(error);
         return false;
     }
     alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
@@ -142,13 +157,43 @@ bool Audio::init() {
     return alGetError() == AL_NO_ERROR;
 }
 
+bool Audio::openMixingContext() {
+    if (context != nullptr) return true;
+    if (device == nullptr || !initialised) return false;
+    platform::captureAudioLibraryMessages();
+    context = createContext(device);
+    ALenum error = AL_NO_ERROR;
+    if (context == nullptr) {
+        audioLog().write("bad context!");
+    } else {
+        alcMakeContextCurrent(context);
+        if ((error = checkContext(dopplerFactor)) != AL_NO_ERROR) {
+            reportInitError(error);
+            closeContext();
+        }
+    }
+    logLibraryMessages();
+    if (context == nullptr) {
+        // As a failed start: audio stays off and sounds run on the clock.
+        audioLog().write("audio error: init error");
+        initialised = false;
+        hardware.audio = false;
+        return false;
+    }
+    updateListener();
+    return true;
+}
+
+void Audio::closeContext() {
+    if (context == nullptr) return;
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
+    context = nullptr;
+}
+
 bool Audio::shutdown() {
     audio.initialised = false;
-    if (audio.context != nullptr) {
-        alcMakeContextCurrent(nullptr);
-        alcDestroyContext(audio.context);
-        audio.context = nullptr;
-    }
+    audio.closeContext();
     if (audio.device != nullptr) {
         alcCloseDevice(audio.device);
         audio.device = nullptr;
@@ -184,6 +229,9 @@ void Audio::setListenerOrientation(float atX, float atY, float atZ, float upX, f
 }
 
 void Audio::updateListener() {
+    if (masterVolume < 0.0f) masterVolume = 0.0f;
+    if (masterVolume > 1.0f) masterVolume = 1.0f;
+    if (context == nullptr) return;
     if (Camera* camera = activeCamera()) {
         const Vector3d position = listenerPosition();
         const Vector3d velocity = listenerVelocity();
@@ -194,8 +242,6 @@ void Audio::updateListener() {
         const std::array<float, 6> o = listenerOrientation(*camera);
         setListenerOrientation(o[0], o[1], o[2], o[3], o[4], o[5]);
     }
-    if (masterVolume < 0.0f) masterVolume = 0.0f;
-    if (masterVolume > 1.0f) masterVolume = 1.0f;
     alListenerf(AL_GAIN, masterVolume);
 }
 

@@ -34,8 +34,10 @@ public:
 
     // The audio table. True.
     static bool registerScript();
-    // Opens the device (once per run; a later start reuses it) and sets up the listener
-    // model. False leaves audio off.
+    // Opens the device (once per run; a later start reuses it, with its context). False
+    // leaves audio off. The context, its checks and the listener model wait for the first
+    // sound loaded with the device: its voices take about 8 MiB and its mixer would run for
+    // nothing until then.
     static bool init();
     static bool openDevice();
     // Every sound's frame step, then the listener at the current camera.
@@ -44,6 +46,11 @@ public:
                                        float upZ);
     // Closes the context and the device. True.
     static bool shutdown();
+    // The context sounds play in: made when the first sound loads with the device, checked
+    // as init checks one, and given the listener model and the listener at the camera. False
+    // without a device; a context that cannot be made or fails its checks is logged as a
+    // failed init and turns audio off.
+    bool openMixingContext();
     // A new sound from a WAV or Ogg Vorbis file: its id, or -1.
     static int loadFile(const Path& path);
 
@@ -65,12 +72,14 @@ public:
     static std::array<float, 6> listenerOrientation(const Camera& camera);
 
 private:
+    // Clamps the master volume; with a context, places the listener and sets its gain.
     void updateListener();
+    void closeContext();
     // The sound libraries' own messages since the last call, into the audio log.
     static void logLibraryMessages();
 
     ALCdevice* device = nullptr;
-    ALCcontext* context = nullptr;
+    ALCcontext* context = nullptr;  // null until the first sound loads with the device
 };
 
 extern Audio audio;

@@ -717,10 +717,10 @@ int Audio::loadFile(const Path& path) {
         }
     }
     const std::string extension = extensionOf(path.text);
-    if (extension == "wav")
-        return hardware.audio ? AudioObject::loadWav(path) : AudioObject::loadWavNoDevice(path);
-    if (extension == "ogg")
-        return hardware.audio ? AudioObject::loadOgg(path) : AudioObject::loadOggNoDevice(path);
+    // A device that can give no context now plays the sound on the clock, as no device does.
+    const bool withDevice = (extension == "wav" || extension == "ogg") && hardware.audio && audio.openMixingContext();
+    if (extension == "wav") return withDevice ? AudioObject::loadWav(path) : AudioObject::loadWavNoDevice(path);
+    if (extension == "ogg") return withDevice ? AudioObject::loadOgg(path) : AudioObject::loadOggNoDevice(path);
     const std::string text = "unknown filetype '" + extension + "' for file '" + path.text + "'";
     audioLog().writeString("[AudioObject] error: " + text);
     ScriptMessages::instance().add("audio error: " + text);

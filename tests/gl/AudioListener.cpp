@@ -24,6 +24,7 @@ void expectListener(ALenum parameter, float x, float y, float z) {
 
 TEST(AudioListener, FollowsTheCamera) {
     ASSERT_TRUE(gltest::ready());
+    resetAudio();  // a fresh start, so that the first sound makes the context
     ASSERT_TRUE(openNullAudio());
 
     Level level;
@@ -33,6 +34,10 @@ TEST(AudioListener, FollowsTheCamera) {
     camera.pos = Vector3d(3.0, 0.0, 0.0);
     camera.rot = Vector3d(0.0, 90.0, 0.0);  // turned to face -x
     camera.listenerVelocity = Vector3d(0.0, 0.0, 0.5);
+    // The first sound makes the context and places the listener at once.
+    ASSERT_TRUE(WavWriter::writeTone("near.wav", 1, 22050, 16, 1.0));
+    AudioObject& sound = soundAt(Audio::loadFile(Path("near.wav")));
+    expectListener(AL_POSITION, 3.0f, 0.0f, 0.0f);
     audioFrames(1);
 
     expectListener(AL_POSITION, 3.0f, 0.0f, 0.0f);
@@ -53,8 +58,6 @@ TEST(AudioListener, FollowsTheCamera) {
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(view[i], applied[i], 1e-5f) << i;
 
     // A sound's range is measured from the camera.
-    ASSERT_TRUE(WavWriter::writeTone("near.wav", 1, 22050, 16, 1.0));
-    AudioObject& sound = soundAt(Audio::loadFile(Path("near.wav")));
     sound.range = 10.0f;
     sound.position.set(3.0f, 0.0f, 2.5f);
     sound.startPlayback();

@@ -57,15 +57,36 @@ protected:
 }  // namespace
 
 TEST_F(AudioDevice, OpensOnTheNullBackend) {
+    // From a fresh start: the device opens, and the context init checked is not kept while
+    // no sound plays in it.
+    resetAudio();
+    ASSERT_TRUE(openNullAudio());
+    hardware.audio = true;
     EXPECT_TRUE(audio.initialised);
     EXPECT_TRUE(logHas(LogChannel::Audio, "[Audio] init"));
     EXPECT_TRUE(logHas(LogChannel::Audio, "HARDWARESTRING:'No Output'"));
     EXPECT_TRUE(logHas(LogChannel::Audio, "HARDWAREVERSION:'1.1'"));
+    EXPECT_EQ(alcGetCurrentContext(), nullptr);
+    audio.masterVolume = 0.5f;
+    audioFrames(1);  // the listener waits for the context
+    EXPECT_EQ(audio.masterVolume, 0.5f);
 
-    // A second engine start (after a full-screen switch) keeps the device and the sounds.
+    // The first sound makes the context with the listener model and the listener as set.
     const int id = loadTone("kept.wav");
+    ASSERT_NE(alcGetCurrentContext(), nullptr);
+    EXPECT_EQ(alGetInteger(AL_DISTANCE_MODEL), AL_LINEAR_DISTANCE_CLAMPED);
+    EXPECT_EQ(alGetFloat(AL_DOPPLER_FACTOR), audio.dopplerFactor);
+    float gain = -1.0f;
+    alGetListenerf(AL_GAIN, &gain);
+    EXPECT_EQ(gain, 0.5f);
+    audio.masterVolume = 1.0f;
+
+    // A second engine start (after a full-screen switch) keeps the device, the context and
+    // the sounds.
+    const ALCcontext* context = alcGetCurrentContext();
     const uint32_t source = soundAt(id).source;
     ASSERT_TRUE(Audio::init());
+    EXPECT_EQ(alcGetCurrentContext(), context);
     EXPECT_TRUE(alIsSource(source));
     soundAt(id).startPlayback();
     EXPECT_EQ(sourceInt(soundAt(id), AL_SOURCE_STATE), AL_PLAYING);
@@ -213,6 +234,7 @@ TEST_F(AudioDevice, RangeScalesTheGainAndFreesTheSlotBeyondIt) {
 }
 
 TEST_F(AudioDevice, MasterVolumeIsClampedAndHeard) {
+    loadTone("volume.wav");  // the listener is heard once a sound has made the context
     for (const auto& [set, expected] : {std::pair{1.5f, 1.0f}, {-2.0f, 0.0f}, {0.25f, 0.25f}}) {
         audio.masterVolume = set;
         audioFrames(1);
