@@ -409,6 +409,7 @@ int runWindowLoop(RenderState& render) {
             started = initializeEngine(glWindow, render);
             if (!started) return;
             platform::releaseFreeHeap();
+            platform::prepareHeapForFrames();
             mouse.takeCursorAsStart();
             pumpMessages(render);
         });

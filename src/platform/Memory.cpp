@@ -44,6 +44,22 @@ void adviseLargeBlock(void* block, std::size_t bytes) {
 
 void releaseFreeHeap() { malloc_trim(0); }
 
+void prepareHeapForFrames() {
+#ifdef __GLIBC__
+    // The C library raises its mapping threshold to the size of a freed mapped block and its
+    // trim threshold to twice that, and goes on adjusting them as larger blocks are freed;
+    // setting either with mallopt would stop that. Until it happens, a frame whose freed
+    // blocks pass 256 KiB at the heap's top (the software rasterizer's bins: 64 KiB blocks,
+    // a few MiB for a frame of text, freed once the frame is drawn) gives them back and
+    // faults them in again the next frame, which made such frames up to three times slower
+    // for a while after the start. Freeing one 2 MiB mapped block now moves the thresholds
+    // to 2 and 4 MiB. (Raising them further at this point keeps the first frame's own large
+    // blocks in the heap, where their holes outlast them.)
+    void* volatile block = std::malloc(std::size_t(2) << 20);
+    std::free(block);
+#endif
+}
+
 namespace {
 
 constexpr std::size_t hugePage = std::size_t(2) << 20;

@@ -23,6 +23,9 @@ void freeLargeBlock(void* block);
 // Returns the C heap's free pages to the OS (after the start-up, whose passing buffers
 // leave them behind).
 void releaseFreeHeap();
+// Readies the C heap for the frames: what a frame frees, up to a few MiB, stays in the heap
+// for the next frame instead of going back to the OS and being faulted in again.
+void prepareHeapForFrames();
 
 // A whole file mapped read-only, for a reader that walks it once: it decodes the OS's
 // cached pages in place instead of copying them into a buffer first. Not ok() for what
