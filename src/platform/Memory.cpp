@@ -47,10 +47,10 @@ void releaseFreeHeap() { malloc_trim(0); }
 void prepareHeapForFrames() {
 #ifdef __GLIBC__
     // The C library raises its mapping threshold to the size of a freed mapped block and its
-    // trim threshold to twice that, and goes on adjusting them as larger blocks are freed;
-    // setting either with mallopt would stop that. Until it happens, a frame whose freed
-    // blocks pass 256 KiB at the heap's top (the software rasterizer's bins: 64 KiB blocks,
-    // a few MiB for a frame of text, freed once the frame is drawn) gives them back and
+    // trim threshold to twice that (from 128 KiB each), and goes on adjusting them as larger
+    // blocks are freed; setting either with mallopt would stop that. Until it happens, a frame
+    // whose freed blocks pass 128 KiB at the top of the heap (the software rasterizer's bins,
+    // 64 KiB blocks, a few MiB for a frame of text, freed once it is drawn) gives them back and
     // faults them in again the next frame, which made such frames up to three times slower
     // for a while after the start. Freeing one 2 MiB mapped block now moves the thresholds
     // to 2 and 4 MiB. (Raising them further at this point keeps the first frame's own large
