@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,19 +24,36 @@
 
 namespace {
 
-// The whole file, or false when it cannot be opened or read.
-bool readWholeFile(const Path& path, std::string& contents) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        std::fopen(platform::resolveForReading(path.relative()).c_str(), "rb"), std::fclose);
-    if (!file) return false;
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-        const long size = std::ftell(file.get());
-        if (size > 0) contents.reserve(std::size_t(size));
-        std::rewind(file.get());
+// The file as far as it reached when it was opened (one that grows while it is read ends
+// there), or false with the reason when it cannot be opened or read.
+struct FileText {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::string_view text() const { return {bytes.get(), size}; }
+};
+
+bool readWholeFile(const Path& path, FileText& contents, std::string& reason) {
+    std::uint64_t size = 0;
+    const std::string osName = platform::resolveForReading(path.relative());
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openRegularFile(osName, size), std::fclose);
+    if (!file) {
+        reason = "Could not open file: '" + path.absolute() + "'";
+        return false;
     }
-    char buffer[1 << 16];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) contents.append(buffer, n);
-    return !std::ferror(file.get());
+    try {
+        if (size > std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
+        contents.bytes = std::make_unique_for_overwrite<char[]>(std::size_t(size));
+    } catch (const std::bad_alloc&) {
+        reason = "not enough memory to read '" + path.absolute() + "'";
+        return false;
+    }
+    // A file cut short while it is read ends where it was cut.
+    contents.size = std::fread(contents.bytes.get(), 1, std::size_t(size), file.get());
+    if (std::ferror(file.get())) {
+        reason = "could not read '" + path.absolute() + "'";
+        return false;
+    }
+    return true;
 }
 
 // The face lines before the next object or group line: room for the mesh's vertices is
@@ -107,12 +127,20 @@ ObjectRef addUnnamedPolymesh(Level& level) {
 // its own; a name that comes again continues its mesh. A name that the Level held before
 // the import stops it. A file without any face still gives the mesh of its last name (or
 // an unnamed one, when it has data but no name), empty.
-bool importObj(Level& level, Path path) {
-    std::string contents;
+bool importObj(Level& level, Path path, std::string* reason) {
+    FileText file;
+    std::string failure;
     if (path.kind == 0 && !path.text.empty() && path.text[0] == '/') path.setAbsolute(path.text);
-    if (!readWholeFile(path, contents)) return false;
+    if (!readWholeFile(path, file, failure)) {
+        if (reason) *reason = failure;
+        return false;
+    }
 
-    ScriptMessages& messages = ScriptMessages::instance();
+    // The message that stops the import, which is also its reason.
+    auto stop = [&](const std::string& message) {
+        ScriptMessages::instance().add(message);
+        if (reason) *reason = message;
+    };
     ObjLists lists;
     std::unordered_map<std::string, PolyMesh*> named;  // the meshes this import made
     std::vector<PolyMesh*> made;                        // the same, in the order made
@@ -125,7 +153,7 @@ bool importObj(Level& level, Path path) {
         if (const auto found = named.find(name); found != named.end()) return found->second;
         const ObjectRef added = addObject(level, name, "polymesh");
         if (added.kind != ObjectKind::PolyMesh) {
-            messages.add("error, coulden't open obj because object '" + name + "' already exists");
+            stop("error, coulden't open obj because object '" + name + "' already exists");
             return nullptr;
         }
         auto* created = static_cast<PolyMesh*>(added.object);
@@ -154,6 +182,7 @@ bool importObj(Level& level, Path path) {
         return read;
     };
 
+    const std::string_view contents = file.text();
     std::string_view rest(contents);
     for (int lineNumber = 1; !rest.empty(); ++lineNumber) {
         const std::size_t end = rest.find('\n');
@@ -168,7 +197,7 @@ bool importObj(Level& level, Path path) {
             std::string name(objObjectName(line));
             if (!named.count(name) && level.objectNameTaken(name)) {
                 addObject(level, name, "polymesh");  // refused, with addObject's own message
-                messages.add("error, coulden't open obj because object '" + name + "' already exists");
+                stop("error, coulden't open obj because object '" + name + "' already exists");
                 return close(false);
             }
             mesh = nullptr;
@@ -185,11 +214,11 @@ bool importObj(Level& level, Path path) {
             pending.clear();
             // The faces from this line to the next name.
             const std::size_t from = std::size_t(line.data() - contents.data());
-            reserveFaces(*mesh, facesAhead(std::string_view(contents).substr(from)));
+            reserveFaces(*mesh, facesAhead(contents.substr(from)));
         }
         const bool read = kind == ObjLine::Face ? readFace(line, lists, *mesh) : readObjData(kind, line, lists);
         if (!read) {
-            messages.add("unknown .obj file content line " + std::to_string(lineNumber));
+            stop("unknown .obj file content line " + std::to_string(lineNumber));
             return close(false);
         }
     }
