@@ -276,8 +276,8 @@ int levelLoad(lua_State* L) {
     path.setRelative(textArgument(Script::instance().getArgs(L), 0));
     const auto load = levelWork().load;
     std::string reason;
-    // The reason follows the message the scripts know, as a box's detail: on the terminal and
-    // in the box, while the main log already has it on a line of its own.
+    // The reason follows the message scripts know, as a box's detail: on the terminal and in
+    // the box; the logs already have it on a line of its own.
     if (currentLevel && !(load && load(*currentLevel, path, &reason)))
         reportError("Error: could not load level '" + path.relative() + "'", reason);
     return 0;
