@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <memory>
-#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,13 +25,7 @@ namespace {
 
 // The file as far as it reached when it was opened (one that grows while it is read ends
 // there), or false with the reason when it cannot be opened or read.
-struct FileText {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
-    std::string_view text() const { return {bytes.get(), size}; }
-};
-
-bool readWholeFile(const Path& path, FileText& contents, std::string& reason) {
+bool readWholeFile(const Path& path, std::string& contents, std::string& reason) {
     std::uint64_t size = 0;
     const std::string osName = platform::resolveForReading(path.relative());
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openRegularFile(osName, size), std::fclose);
@@ -41,14 +34,17 @@ bool readWholeFile(const Path& path, FileText& contents, std::string& reason) {
         return false;
     }
     try {
-        if (size > std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
-        contents.bytes = std::make_unique_for_overwrite<char[]>(std::size_t(size));
-    } catch (const std::bad_alloc&) {
+        if (size > contents.max_size()) throw std::length_error("file size");
+        contents.reserve(std::size_t(size));
+    } catch (const std::exception&) {
         reason = "not enough memory to read '" + path.absolute() + "'";
         return false;
     }
-    // A file cut short while it is read ends where it was cut.
-    contents.size = std::fread(contents.bytes.get(), 1, std::size_t(size), file.get());
+    char buffer[1 << 16];
+    for (std::size_t n; contents.size() < size &&
+                        (n = std::fread(buffer, 1, std::min<std::size_t>(sizeof buffer, std::size_t(size) - contents.size()),
+                                        file.get())) > 0;)
+        contents.append(buffer, n);
     if (std::ferror(file.get())) {
         reason = "could not read '" + path.absolute() + "'";
         return false;
@@ -128,10 +124,10 @@ ObjectRef addUnnamedPolymesh(Level& level) {
 // the import stops it. A file without any face still gives the mesh of its last name (or
 // an unnamed one, when it has data but no name), empty.
 bool importObj(Level& level, Path path, std::string* reason) {
-    FileText file;
+    std::string contents;
     std::string failure;
     if (path.kind == 0 && !path.text.empty() && path.text[0] == '/') path.setAbsolute(path.text);
-    if (!readWholeFile(path, file, failure)) {
+    if (!readWholeFile(path, contents, failure)) {
         if (reason) *reason = failure;
         return false;
     }
@@ -182,7 +178,6 @@ bool importObj(Level& level, Path path, std::string* reason) {
         return read;
     };
 
-    const std::string_view contents = file.text();
     std::string_view rest(contents);
     for (int lineNumber = 1; !rest.empty(); ++lineNumber) {
         const std::size_t end = rest.find('\n');
@@ -214,7 +209,7 @@ bool importObj(Level& level, Path path, std::string* reason) {
             pending.clear();
             // The faces from this line to the next name.
             const std::size_t from = std::size_t(line.data() - contents.data());
-            reserveFaces(*mesh, facesAhead(contents.substr(from)));
+            reserveFaces(*mesh, facesAhead(std::string_view(contents).substr(from)));
         }
         const bool read = kind == ObjLine::Face ? readFace(line, lists, *mesh) : readObjData(kind, line, lists);
         if (!read) {
