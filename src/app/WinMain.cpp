@@ -486,12 +486,14 @@ int WinMain(const std::vector<std::string>& arguments) {
     currentLevel = level;
     levels.push_back(level);
     bool loaded = true;
+    std::string reason;
     if (!settings.levelPath.empty() &&
-        !(runStage([&] { loaded = loadLevel(*level, Path(settings.levelPath)); }) && loaded)) {
+        !(runStage([&] { loaded = loadLevel(*level, Path(settings.levelPath), &reason); }) && loaded)) {
         const std::string message = "Error: could not load level '" + settings.levelPath + "'";
         // A box (when dialogs show) is not the terminal the viewer was started from.
-        if (!platform::dialogsDisabled()) std::fprintf(stderr, "%s\n", message.c_str());
-        reportError(message);
+        if (!platform::dialogsDisabled())
+            std::fprintf(stderr, "%s\n", (reason.empty() ? message : message + ": " + reason).c_str());
+        reportError(message, reason);
         unregisterWindowClass(windowClass);
         return 1;
     }
