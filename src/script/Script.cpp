@@ -16,6 +16,7 @@
 #include "core/ReportError.h"
 #include "core/ScriptMessages.h"
 #include "core/System.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "script/LuaHelpers.h"
 #include "script/ScriptContainer.h"
@@ -73,11 +74,59 @@ int notePlace(lua_State* L) {
 // The state whose running script the engine's messages name; none once it closes.
 lua_State* placeState = nullptr;
 
+// The coroutine library's functions that run another thread: a resume has that thread as
+// its first argument, a wrapped coroutine's function as its upvalue.
+lua_CFunction coroutineResume = nullptr;
+lua_CFunction coroutineWrapper = nullptr;
+
+// The thread that runs script code now: L, or the coroutine that a resume running on L has
+// started, followed inward. Pushes at most two values and pops them: nothing it does can
+// run a collection step.
+lua_State* runningThread(lua_State* L) {
+    for (int depth = 0; depth < LUAI_MAXCCALLS; ++depth) {
+        lua_Debug frame;
+        if (!lua_getstack(L, 0, &frame) || !lua_checkstack(L, 2) || !lua_getinfo(L, "f", &frame)) return L;
+        const lua_CFunction function = lua_tocfunction(L, -1);
+        lua_State* inner = nullptr;
+        if (function != nullptr && function == coroutineResume && lua_getlocal(L, &frame, 1)) {
+            inner = lua_tothread(L, -1);
+            lua_pop(L, 1);
+        } else if (function != nullptr && function == coroutineWrapper && lua_getupvalue(L, -1, 1)) {
+            inner = lua_tothread(L, -1);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        if (inner == nullptr || inner == L) return L;
+        L = inner;
+    }
+    return L;
+}
+
+// The place of the script line running now: in the coroutine that runs, where an engine
+// call made there was made, else in the state's own script.
 std::string currentScriptPlace() {
     if (!placeState) return std::string();
     char place[LUA_IDSIZE + 16];
-    findScriptPlace(placeState, 0, place, sizeof place);
+    lua_State* running = runningThread(placeState);
+    findScriptPlace(running, 0, place, sizeof place);
+    if (place[0] == '\0' && running != placeState) findScriptPlace(placeState, 0, place, sizeof place);
     return place;
+}
+
+// Notes the coroutine library's functions that run another thread (see runningThread).
+void noteCoroutineFunctions(lua_State* L) {
+    lua_getglobal(L, "coroutine");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_getfield(L, -1, "resume");
+    coroutineResume = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    lua_getfield(L, -1, "wrap");
+    if (lua_iscfunction(L, -1) && luaL_loadstring(L, "") == 0 && lua_pcall(L, 1, 1, 0) == 0)
+        coroutineWrapper = lua_tocfunction(L, -1);
+    lua_pop(L, 2);
 }
 
 // The handler and the request caller as registry references, made with the state, so
@@ -791,6 +840,192 @@ int panicMessage(lua_State* L) {
 
 }  // namespace
 
+namespace {
+
+// Stands for a metatable's finalizer (its upvalue) once the state closes: lua_close calls
+// finalizers with no handler of their own and drops what they raise.
+int reportingFinalizer(lua_State* L) {
+    lua_settop(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    if (protectedPcall(L, 1, 0) != 0) reportRunFailure(L);
+    return 0;
+}
+
+// Wraps the finalizer of the userdata at `object` (an absolute index) in reportingFinalizer.
+void wrapFinalizer(lua_State* L, int object) {
+    if (!lua_getmetatable(L, object)) return;
+    lua_pushliteral(L, "__gc");
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1) && lua_tocfunction(L, -1) != reportingFinalizer) {
+        lua_pushcclosure(L, reportingFinalizer, 1);
+        lua_pushliteral(L, "__gc");
+        lua_insert(L, -2);
+        lua_rawset(L, -3);
+    } else {
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+// A breadth-first walk over the objects reachable from the state's roots, with the
+// collector stopped: every userdata met has its finalizer wrapped, so that lua_close, which
+// finalizes what is still reachable, reports their errors. Ends early at `endMs`; the
+// finalizers not reached then run unwrapped.
+class FinalizerWalk {
+public:
+    FinalizerWalk(lua_State* L, uint64_t endMs) : L(L), endMs(endMs) {}
+
+    void run() {
+        if (!lua_checkstack(L, 16)) return;
+        lua_gc(L, LUA_GCSTOP, 0);
+        const int base = lua_gettop(L);
+        lua_newtable(L);
+        seen = lua_gettop(L);
+        lua_newtable(L);
+        queue = lua_gettop(L);
+        // The walk's own tables are never walked: the main thread's stack holds them.
+        markSeen(seen);
+        markSeen(queue);
+        lua_pushvalue(L, LUA_REGISTRYINDEX);
+        takeTop();
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+        takeTop();
+        lua_pushthread(L);
+        takeTop();
+        // The metatables of the basic types.
+        lua_pushnil(L);
+        lua_pushboolean(L, 0);
+        lua_pushnumber(L, 0);
+        lua_pushliteral(L, "");
+        lua_pushlightuserdata(L, nullptr);
+        for (int i = -5; i < 0; ++i)
+            if (lua_getmetatable(L, i)) takeTop();
+        lua_pop(L, 5);
+        for (int head = 1; head <= tail; ++head) {
+            if (head % 1024 == 0 && platform::tickCount() >= endMs) break;
+            lua_rawgeti(L, queue, head);
+            visit(lua_gettop(L));
+            lua_settop(L, queue);
+        }
+        lua_settop(L, base);
+        lua_gc(L, LUA_GCRESTART, 0);
+    }
+
+private:
+    void markSeen(int index) {
+        lua_pushvalue(L, index);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, seen);
+    }
+
+    // Queues the value at `index` (absolute) for a visit unless it was met before or holds
+    // nothing further.
+    void take(int index) {
+        const int type = lua_type(L, index);
+        if (type != LUA_TTABLE && type != LUA_TFUNCTION && type != LUA_TUSERDATA && type != LUA_TTHREAD) return;
+        lua_pushvalue(L, index);
+        lua_rawget(L, seen);
+        const bool met = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (met) return;
+        markSeen(index);
+        lua_pushvalue(L, index);
+        lua_rawseti(L, queue, ++tail);
+    }
+
+    void takeTop() {
+        take(lua_gettop(L));
+        lua_pop(L, 1);
+    }
+
+    // The values of a thread's frames: their functions and locals (temporaries included),
+    // and what a coroutine not yet started holds.
+    void takeThread(lua_State* thread) {
+        lua_Debug frame;
+        for (int level = 0; lua_getstack(thread, level, &frame); ++level) {
+            if (!lua_checkstack(thread, 1) || !lua_checkstack(L, 1)) return;
+            if (lua_getinfo(thread, "f", &frame)) takeFrom(thread);
+            for (int i = 1; lua_checkstack(thread, 1) && lua_getlocal(thread, &frame, i) != nullptr; ++i)
+                takeFrom(thread);
+        }
+        if (thread == L) return;
+        const int top = lua_gettop(thread);
+        for (int i = 1; i <= top && lua_checkstack(thread, 1); ++i) {
+            lua_pushvalue(thread, i);
+            takeFrom(thread);
+        }
+    }
+
+    // Takes the value on top of `thread` and pops it.
+    void takeFrom(lua_State* thread) {
+        if (thread != L) lua_xmove(thread, L, 1);
+        takeTop();
+    }
+
+    void visit(int object) {
+        switch (lua_type(L, object)) {
+        case LUA_TTABLE:
+            if (lua_getmetatable(L, object)) takeTop();
+            lua_pushnil(L);
+            while (lua_next(L, object)) {
+                take(lua_gettop(L) - 1);
+                takeTop();
+            }
+            break;
+        case LUA_TUSERDATA:
+            wrapFinalizer(L, object);
+            if (lua_getmetatable(L, object)) takeTop();
+            lua_getfenv(L, object);
+            takeTop();
+            break;
+        case LUA_TFUNCTION:
+            lua_getfenv(L, object);
+            takeTop();
+            for (int i = 1; lua_getupvalue(L, object, i) != nullptr; ++i) takeTop();
+            break;
+        case LUA_TTHREAD:
+            lua_getfenv(L, object);
+            takeTop();
+            takeThread(lua_tothread(L, object));
+            break;
+        default: break;
+        }
+    }
+
+    lua_State* L;
+    uint64_t endMs;
+    int seen = 0;
+    int queue = 0;
+    int tail = 0;
+};
+
+// How long the work before lua_close may take: a quit signal gives the whole shutdown less
+// than a second, and what is not done in time is left to lua_close as before.
+constexpr uint64_t closeWalkMs = 150;
+constexpr uint64_t closeCollectionsMs = 300;
+constexpr int closeCollections = 16;
+
+int collectProtected(lua_State* L);
+
+// lua_close runs the finalizers of what is left and drops their errors. Before it, the
+// finalizers of what is unreachable run in full collections, each protected with its error
+// reported, until one frees nothing (a finalizer that arms itself again stops at the
+// limits); the finalizers of what is still reachable are wrapped to report theirs.
+void runFinalizersBeforeClose(lua_State* L, const ScriptHeap& heap) {
+    const uint64_t start = platform::tickCount();
+    FinalizerWalk(L, start + closeWalkMs).run();
+    for (int round = 0; round < closeCollections; ++round) {
+        const size_t freedBefore = heap.freedBlocks();
+        const bool raised = protectedCall(L, collectProtected, nullptr) != 0;
+        if (raised) reportRunFailure(L);
+        if (!raised && heap.freedBlocks() == freedBefore) break;
+        if (platform::tickCount() >= start + closeCollectionsMs) break;
+    }
+}
+
+}  // namespace
+
 Script::Script() {
     // Built first, so that it outlives the Lua state: finalizers print while it closes.
     ScriptMessages::instance();
@@ -805,7 +1040,10 @@ Script::~Script() {
     lua_State* L = luaState;
     luaState = nullptr;
     placeState = nullptr;
-    if (L) lua_close(L);
+    if (L) {
+        runFinalizersBeforeClose(L, heap);
+        lua_close(L);
+    }
     registry.clear();
     globals.clear();
     removedWhileBusy.clear();
@@ -826,6 +1064,7 @@ bool Script::init() {
     lua_pushcfunction(luaState, callRequest);
     requestCaller = luaL_ref(luaState, LUA_REGISTRYINDEX);
     placeState = luaState;
+    noteCoroutineFunctions(luaState);
     ScriptMessages::instance().setPlaceFinder(currentScriptPlace);
     preloadSocket(luaState);
     registerFunction("print", scriptPrint);
