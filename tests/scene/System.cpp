@@ -57,9 +57,10 @@ TEST(System, ReportErrorLogsAndShowsBoxWithoutBlocking) {
     EXPECT_NE(err.find("Error!: x\n"), std::string::npos) << err;
     EXPECT_NE(err.find("Error!: two lines\n"), std::string::npos) << err;
 
-    const std::vector<std::string>& lines = Logs::instance().getLines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2].substr(lines[lines.size() - 2].find("]: ")), "]: ERROR:x");
+    const RecentLines& lines = Logs::instance().getLines();
+    ASSERT_GE(lines.count(), 2u);
+    const std::string& first = lines.at(lines.count() - 2);
+    EXPECT_EQ(first.substr(first.find("]: ")), "]: ERROR:x");
     EXPECT_EQ(lines.back().substr(lines.back().find("]: ")), "]: ERROR:two\nlines");
 }
 
