@@ -26,9 +26,9 @@ std::string cutText(std::string text, size_t limit) {
     // Back to the start of a character: continuation bytes are 10xxxxxx.
     for (int step = 0; step < 3 && keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80; ++step)
         --keep;
-    const size_t cut = text.size() - keep;
+    // The mark names no count: texts that differ only in what was cut stay one text.
     text.resize(keep);
-    text += " ... (" + std::to_string(cut) + " more bytes)";
+    text += " ... (cut)";
     text.shrink_to_fit();
     return text;
 }

@@ -24,7 +24,7 @@ std::vector<std::string> split(const std::string& text, const std::string& delim
 // can make errors of any length, and a copy of each would be kept and written whole.
 constexpr size_t messageTextLimit = 4096;
 // The text unchanged when it has at most `limit` bytes; else its first `limit` bytes (fewer
-// where a UTF-8 character would be split) and " ... (N more bytes)".
+// where a UTF-8 character would be split) and " ... (cut)".
 std::string cutText(std::string text, size_t limit = messageTextLimit);
 // Lower-cases A-Z only, in place, and returns a copy of the result.
 std::string toLower(std::string& text);

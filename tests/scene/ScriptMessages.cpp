@@ -88,13 +88,14 @@ TEST(ScriptMessages, LongErrorsAreCutAndStayBounded) {
     list.add("separator");
     const std::string filler(100000, 'x');
     const std::string cutFiller = cutText(filler + " frame 0");
-    ASSERT_EQ(cutFiller, cutText(filler + " frame 9"));
+    ASSERT_LT(cutFiller.size(), filler.size());
 
     Mark repeats;
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 10; ++i) list.add(filler + " frame " + std::to_string(i));
+    // Counters of any length: what differs is cut.
+    for (const char* counter : {"0", "9", "10", "999"}) list.add(filler + " frame " + counter);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(repeats.newEntries(), (Texts{cutFiller + " [X10]"}));
+    EXPECT_EQ(repeats.newEntries(), (Texts{cutFiller + " [X4]"}));
     EXPECT_EQ(scriptLogSince(repeats.logLines), (Texts{cutFiller}));
     EXPECT_EQ(err, "script error: " + cutFiller + "\n");
 

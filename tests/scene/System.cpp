@@ -76,12 +76,11 @@ TEST(System, ReportedErrorsAreCountedAndCut) {
     EXPECT_EQ(errorsReported(), before + 2);
 
     const std::string xs(messageTextLimit, 'x'), ys(messageTextLimit, 'y');
-    EXPECT_EQ(err, "Error!: script init error\nError!: " + xs + " ... (95904 more bytes): " + ys +
-                       " ... (95904 more bytes)\n");
+    EXPECT_EQ(err, "Error!: script init error\nError!: " + xs + " ... (cut): " + ys + " ... (cut)\n");
     const RecentLines& lines = Logs::instance().getLines();
     const std::string& first = lines.at(lines.count() - 2);
     EXPECT_EQ(first.substr(first.find("]: ")), "]: ERROR:script init error");
-    EXPECT_EQ(lines.back().substr(lines.back().find("]: ")), "]: ERROR:" + xs + " ... (95904 more bytes)");
+    EXPECT_EQ(lines.back().substr(lines.back().find("]: ")), "]: ERROR:" + xs + " ... (cut)");
 }
 
 TEST(System, BoxWithoutDisplayDoesNotBlock) {

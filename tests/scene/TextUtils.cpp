@@ -128,7 +128,7 @@ TEST(TextUtils, StringToIntFollowsAtoiAndSaturates) {
     EXPECT_EQ(stringToInt(std::string("12\0" "34", 5)), 12);
 }
 
-TEST(TextUtils, CutTextKeepsTheStartAndSaysWhatWasCut) {
+TEST(TextUtils, CutTextKeepsTheStartAndMarksTheCut) {
     struct Case {
         std::string text;
         size_t limit;
@@ -138,14 +138,14 @@ TEST(TextUtils, CutTextKeepsTheStartAndSaysWhatWasCut) {
     const Case cases[] = {
         {"", 4, ""},
         {"abcd", 4, "abcd"},
-        {"abcde", 4, "abcd ... (1 more bytes)"},
-        {std::string(100000, 'x'), 10, "xxxxxxxxxx ... (99990 more bytes)"},
+        {"abcde", 4, "abcd ... (cut)"},
+        {std::string(100000, 'x'), 10, "xxxxxxxxxx ... (cut)"},
         // Never inside a character: the cut moves back to its start.
-        {"ab" + euro + "cd", 3, "ab ... (5 more bytes)"},
-        {"ab" + euro + "cd", 4, "ab ... (5 more bytes)"},
-        {"ab" + euro + "cd", 5, "ab" + euro + " ... (2 more bytes)"},
+        {"ab" + euro + "cd", 3, "ab ... (cut)"},
+        {"ab" + euro + "cd", 4, "ab ... (cut)"},
+        {"ab" + euro + "cd", 5, "ab" + euro + " ... (cut)"},
     };
     for (const Case& c : cases) EXPECT_EQ(cutText(c.text, c.limit), c.expected) << c.text.size() << " " << c.limit;
     EXPECT_EQ(cutText(std::string(messageTextLimit, 'y')).size(), messageTextLimit);
-    EXPECT_EQ(cutText(std::string(messageTextLimit + 1, 'y')).substr(messageTextLimit), " ... (1 more bytes)");
+    EXPECT_EQ(cutText(std::string(messageTextLimit + 1, 'y')).substr(messageTextLimit), " ... (cut)");
 }
