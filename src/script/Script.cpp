@@ -16,7 +16,6 @@
 #include "core/ReportError.h"
 #include "core/ScriptMessages.h"
 #include "core/System.h"
-#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "script/LuaHelpers.h"
 #include "script/ScriptContainer.h"
@@ -842,6 +841,54 @@ int panicMessage(lua_State* L) {
 
 namespace {
 
+// The tables that hold the metatables a script can give a finalizer to (registry
+// references): the one in which newproxy notes each metatable it makes (its upvalue; weak),
+// and one of the metatables debug.setmetatable gives userdata (weak). The library
+// metatables (files, sockets) are the registry's named entries.
+int proxyMetatables = LUA_NOREF;
+int userdataMetatables = LUA_NOREF;
+
+// debug.setmetatable as the debug library has it (its messages name the caller's call), but
+// a metatable given to a userdata is noted in userdataMetatables.
+int setMetatableNoted(lua_State* L) {
+    const int type = lua_type(L, 2);
+    luaL_argcheck(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
+    lua_settop(L, 2);
+    if (type == LUA_TTABLE && lua_type(L, 1) == LUA_TUSERDATA) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, userdataMetatables);
+        lua_pushvalue(L, 2);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+    lua_pushboolean(L, lua_setmetatable(L, 1));
+    return 1;
+}
+
+// Notes the tables above; before any script runs.
+void noteFinalizerTables(lua_State* L) {
+    lua_getglobal(L, "newproxy");
+    if (lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1) != nullptr) {
+        if (lua_istable(L, -1))
+            proxyMetatables = luaL_ref(L, LUA_REGISTRYINDEX);
+        else
+            lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    userdataMetatables = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, setMetatableNoted);
+        lua_setfield(L, -2, "setmetatable");
+    }
+    lua_pop(L, 1);
+}
+
 // Stands for a metatable's finalizer (its upvalue) once the state closes: lua_close calls
 // finalizers with no handler of their own and drops what they raise.
 int reportingFinalizer(lua_State* L) {
@@ -852,176 +899,43 @@ int reportingFinalizer(lua_State* L) {
     return 0;
 }
 
-// Wraps the finalizer of the userdata at `object` (an absolute index) in reportingFinalizer.
-void wrapFinalizer(lua_State* L, int object) {
-    if (!lua_getmetatable(L, object)) return;
+// Wraps the finalizer that the metatable at `metatable` (an absolute index) names, if any,
+// in reportingFinalizer.
+void wrapFinalizer(lua_State* L, int metatable) {
     lua_pushliteral(L, "__gc");
-    lua_rawget(L, -2);
-    if (!lua_isnil(L, -1) && lua_tocfunction(L, -1) != reportingFinalizer) {
-        lua_pushcclosure(L, reportingFinalizer, 1);
-        lua_pushliteral(L, "__gc");
-        lua_insert(L, -2);
-        lua_rawset(L, -3);
-    } else {
+    lua_rawget(L, metatable);
+    if (lua_isnil(L, -1) || lua_tocfunction(L, -1) == reportingFinalizer) {
         lua_pop(L, 1);
+        return;
     }
-    lua_pop(L, 1);
+    lua_pushcclosure(L, reportingFinalizer, 1);
+    lua_pushliteral(L, "__gc");
+    lua_insert(L, -2);
+    lua_rawset(L, metatable);
 }
 
-// A breadth-first walk over the objects reachable from the state's roots, with the
-// collector stopped: every userdata met has its finalizer wrapped, so that lua_close, which
-// finalizes what is still reachable, reports their errors. Ends early at `endMs`; the
-// finalizers not reached then run unwrapped.
-class FinalizerWalk {
-public:
-    FinalizerWalk(lua_State* L, uint64_t endMs) : L(L), endMs(endMs) {}
-
-    void run() {
-        if (!lua_checkstack(L, 16)) return;
-        lua_gc(L, LUA_GCSTOP, 0);
-        const int base = lua_gettop(L);
-        lua_newtable(L);
-        seen = lua_gettop(L);
-        lua_newtable(L);
-        queue = lua_gettop(L);
-        // The walk's own tables are never walked: the main thread's stack holds them.
-        markSeen(seen);
-        markSeen(queue);
-        lua_pushvalue(L, LUA_REGISTRYINDEX);
-        takeTop();
-        lua_pushvalue(L, LUA_GLOBALSINDEX);
-        takeTop();
-        lua_pushthread(L);
-        takeTop();
-        // The metatables of the basic types.
-        lua_pushnil(L);
-        lua_pushboolean(L, 0);
-        lua_pushnumber(L, 0);
-        lua_pushliteral(L, "");
-        lua_pushlightuserdata(L, nullptr);
-        for (int i = -5; i < 0; ++i)
-            if (lua_getmetatable(L, i)) takeTop();
-        lua_pop(L, 5);
-        for (int head = 1; head <= tail; ++head) {
-            if (head % 1024 == 0 && platform::tickCount() >= endMs) break;
-            lua_rawgeti(L, queue, head);
-            visit(lua_gettop(L));
-            lua_settop(L, queue);
-        }
-        lua_settop(L, base);
-        lua_gc(L, LUA_GCRESTART, 0);
-    }
-
-private:
-    void markSeen(int index) {
-        lua_pushvalue(L, index);
-        lua_pushboolean(L, 1);
-        lua_rawset(L, seen);
-    }
-
-    // Queues the value at `index` (absolute) for a visit unless it was met before or holds
-    // nothing further.
-    void take(int index) {
-        const int type = lua_type(L, index);
-        if (type != LUA_TTABLE && type != LUA_TFUNCTION && type != LUA_TUSERDATA && type != LUA_TTHREAD) return;
-        lua_pushvalue(L, index);
-        lua_rawget(L, seen);
-        const bool met = !lua_isnil(L, -1);
-        lua_pop(L, 1);
-        if (met) return;
-        markSeen(index);
-        lua_pushvalue(L, index);
-        lua_rawseti(L, queue, ++tail);
-    }
-
-    void takeTop() {
-        take(lua_gettop(L));
-        lua_pop(L, 1);
-    }
-
-    // The values of a thread's frames: their functions and locals (temporaries included),
-    // and what a coroutine not yet started holds.
-    void takeThread(lua_State* thread) {
-        lua_Debug frame;
-        for (int level = 0; lua_getstack(thread, level, &frame); ++level) {
-            if (!lua_checkstack(thread, 1) || !lua_checkstack(L, 1)) return;
-            if (lua_getinfo(thread, "f", &frame)) takeFrom(thread);
-            for (int i = 1; lua_checkstack(thread, 1) && lua_getlocal(thread, &frame, i) != nullptr; ++i)
-                takeFrom(thread);
-        }
-        if (thread == L) return;
-        const int top = lua_gettop(thread);
-        for (int i = 1; i <= top && lua_checkstack(thread, 1); ++i) {
-            lua_pushvalue(thread, i);
-            takeFrom(thread);
-        }
-    }
-
-    // Takes the value on top of `thread` and pops it.
-    void takeFrom(lua_State* thread) {
-        if (thread != L) lua_xmove(thread, L, 1);
-        takeTop();
-    }
-
-    void visit(int object) {
-        switch (lua_type(L, object)) {
-        case LUA_TTABLE:
-            if (lua_getmetatable(L, object)) takeTop();
+// Wraps every finalizer a userdata can have when the state closes, that of what is
+// unreachable but not yet collected included: lua_close then runs them all. The collector
+// stays stopped, so that no finalizer runs and no weak entry goes while the lists are read.
+int wrapFinalizersProtected(lua_State* L) {
+    lua_gc(L, LUA_GCSTOP, 0);
+    for (const int list : {proxyMetatables, userdataMetatables}) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, list);
+        if (lua_istable(L, -1)) {
             lua_pushnil(L);
-            while (lua_next(L, object)) {
-                take(lua_gettop(L) - 1);
-                takeTop();
+            while (lua_next(L, -2)) {
+                lua_pop(L, 1);
+                if (lua_istable(L, -1)) wrapFinalizer(L, lua_gettop(L));
             }
-            break;
-        case LUA_TUSERDATA:
-            wrapFinalizer(L, object);
-            if (lua_getmetatable(L, object)) takeTop();
-            lua_getfenv(L, object);
-            takeTop();
-            break;
-        case LUA_TFUNCTION:
-            lua_getfenv(L, object);
-            takeTop();
-            for (int i = 1; lua_getupvalue(L, object, i) != nullptr; ++i) takeTop();
-            break;
-        case LUA_TTHREAD:
-            lua_getfenv(L, object);
-            takeTop();
-            takeThread(lua_tothread(L, object));
-            break;
-        default: break;
         }
+        lua_pop(L, 1);
     }
-
-    lua_State* L;
-    uint64_t endMs;
-    int seen = 0;
-    int queue = 0;
-    int tail = 0;
-};
-
-// How long the work before lua_close may take: a quit signal gives the whole shutdown less
-// than a second, and what is not done in time is left to lua_close as before.
-constexpr uint64_t closeWalkMs = 150;
-constexpr uint64_t closeCollectionsMs = 300;
-constexpr int closeCollections = 16;
-
-int collectProtected(lua_State* L);
-
-// lua_close runs the finalizers of what is left and drops their errors. Before it, the
-// finalizers of what is unreachable run in full collections, each protected with its error
-// reported, until one frees nothing (a finalizer that arms itself again stops at the
-// limits); the finalizers of what is still reachable are wrapped to report theirs.
-void runFinalizersBeforeClose(lua_State* L, const ScriptHeap& heap) {
-    const uint64_t start = platform::tickCount();
-    FinalizerWalk(L, start + closeWalkMs).run();
-    for (int round = 0; round < closeCollections; ++round) {
-        const size_t freedBefore = heap.freedBlocks();
-        const bool raised = protectedCall(L, collectProtected, nullptr) != 0;
-        if (raised) reportRunFailure(L);
-        if (!raised && heap.freedBlocks() == freedBefore) break;
-        if (platform::tickCount() >= start + closeCollectionsMs) break;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX)) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) wrapFinalizer(L, lua_gettop(L));
+        lua_pop(L, 1);
     }
+    return 0;
 }
 
 }  // namespace
@@ -1041,7 +955,7 @@ Script::~Script() {
     luaState = nullptr;
     placeState = nullptr;
     if (L) {
-        runFinalizersBeforeClose(L, heap);
+        if (protectedCall(L, wrapFinalizersProtected, nullptr) != 0) reportRunFailure(L);
         lua_close(L);
     }
     registry.clear();
@@ -1065,6 +979,7 @@ bool Script::init() {
     requestCaller = luaL_ref(luaState, LUA_REGISTRYINDEX);
     placeState = luaState;
     noteCoroutineFunctions(luaState);
+    noteFinalizerTables(luaState);
     ScriptMessages::instance().setPlaceFinder(currentScriptPlace);
     preloadSocket(luaState);
     registerFunction("print", scriptPrint);

@@ -19,7 +19,6 @@ ScriptHeap::~ScriptHeap() {
 
 void* ScriptHeap::allocate(void* heap, void* block, std::size_t oldSize, std::size_t newSize) {
     auto& self = *static_cast<ScriptHeap*>(heap);
-    if (newSize == 0 && block) ++self.freed;
     if (!self.pooled) {
         if (newSize != 0) return std::realloc(block, newSize);
         std::free(block);

@@ -44,8 +44,6 @@ public:
     static void* allocate(void* heap, void* block, std::size_t oldSize, std::size_t newSize);
 
     std::size_t regionCount() const { return regions.size(); }
-    // Blocks freed so far: a full collection that frees none found nothing unreachable.
-    std::size_t freedBlocks() const { return freed; }
 
 private:
     static constexpr std::size_t step = 16;
@@ -57,7 +55,6 @@ private:
     bool addRegion();
 
     bool pooled;
-    std::size_t freed = 0;
     std::array<void*, largestSmall / step> freeLists{};
     char* next = nullptr;
     char* end = nullptr;

@@ -31,6 +31,10 @@ local function rearm()
 end
 rearm()
 
+-- A metatable given with debug.setmetatable.
+kept = newproxy()
+debug.setmetatable(kept, {__gc = function() error("set finalizer raised at exit") end})
+
 local f = io.open("ending.txt")
 local ending = f and f:read("*l") or "exit"
 if f then f:close() end

@@ -165,6 +165,21 @@ TEST(ScriptRuntime, ErrorsCarryTheScriptLine) {
     EXPECT_EQ(lua_gettop(script().luaState), 0);
 }
 
+// debug.setmetatable notes the metatables it gives userdata (their finalizers' errors at the
+// end are reported) and otherwise does what the library's does, its messages included.
+TEST(ScriptRuntime, DebugSetmetatableKeepsItsBehaviour) {
+    ASSERT_TRUE(script().doString("u = newproxy() t = {} mt = {}\n"
+                                  "result = tostring(debug.setmetatable(u, mt)) .. tostring(debug.setmetatable(t, mt))\n"
+                                  "  .. tostring(debug.getmetatable(u) == mt) .. tostring(getmetatable(t) == mt)\n"
+                                  "  .. tostring(debug.setmetatable(u, nil)) .. tostring(debug.getmetatable(u))"));
+    EXPECT_EQ(global("result"), "truetruetruetruetruenil");
+    ASSERT_TRUE(script().doString("ok, message = pcall(debug.setmetatable, {}, 5)"));
+    EXPECT_EQ(global("message"), "bad argument #2 to '?' (nil or table expected)");
+    ASSERT_TRUE(script().doString("ok, message = pcall(function() debug.setmetatable({}, 5) end)"));
+    EXPECT_NE(global("message").find("bad argument #2 to 'setmetatable' (nil or table expected)"), std::string::npos)
+        << global("message");
+}
+
 TEST(ScriptRuntime, GlobalsAfterInit) {
     for (const char* name : {"print", "dofile", "track", "trackEval", "cGetFunc", "cSetFunc", "rawnext", "next",
                              "pairs", "swrite", "serialize", "returnSerialize", "explode", "fileSerialize"}) {
