@@ -837,10 +837,6 @@ int panicMessage(lua_State* L) {
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 // The tables that hold the metatables a script can give a finalizer to (registry
 // references): the one in which newproxy notes each metatable it makes (its upvalue; weak),
 // and one of the metatables debug.setmetatable gives userdata (weak). The library
