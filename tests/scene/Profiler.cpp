@@ -147,7 +147,7 @@ TEST_F(ProfilerTest, DroppedFramesAreReportedOnlyWhenTheSettingIsOn) {
     for (bool on : {false, true}) {
         SCOPED_TRACE(on);
         settings.logDroppedFrames = on;
-        const size_t entries = ScriptMessages::instance().getEntries().size();
+        const size_t entries = ScriptMessages::instance().getEntries().count();
         const int before = droppedFramesInNewestEntry();
         markTime = 0;
         frameAt(7'000 + (on ? 10'000 : 0));
@@ -156,7 +156,7 @@ TEST_F(ProfilerTest, DroppedFramesAreReportedOnlyWhenTheSettingIsOn) {
             EXPECT_EQ(droppedFramesInNewestEntry(), before + 1);
         }
         else {
-            EXPECT_EQ(ScriptMessages::instance().getEntries().size(), entries);
+            EXPECT_EQ(ScriptMessages::instance().getEntries().count(), entries);
             EXPECT_EQ(droppedFramesInNewestEntry(), before);
         }
     }

@@ -280,7 +280,7 @@ TEST_F(LevelSaveTextures, StoredPixelsAreReadFromAbsoluteAndRelativeFiles) {
     level->lightmaps.push_back(lightmap);
     level->lightmapCount = 1;
 
-    const size_t mark = Logs::instance().getLines().size();
+    const size_t mark = Logs::instance().getLines().count();
     ASSERT_TRUE(saveLevel(*level, Path("town.qzl"), false));
     EXPECT_FALSE(loggedSince(mark, "its pixels cannot be read back"));
     const qzl::LevelFile file = qzl::parse(qzl::readBytes("town.qzl"));
@@ -306,7 +306,7 @@ TEST_F(LevelSaveTextures, AnImageOfAnotherSizeIsWrittenInItsOwnSize) {
 TEST_F(LevelSaveTextures, PixelsThatCannotBeHadFailTheSaveAndKeepTheOldFile) {
     qzl::LevelFile::saveBytes("town.qzl", qzl::Bytes{'o', 'l', 'd'});
     fs::remove("data/textures/wall.bmp");
-    const size_t mark = Logs::instance().getLines().size();
+    const size_t mark = Logs::instance().getLines().count();
     EXPECT_FALSE(saveLevel(*level, Path("town.qzl"), false));
     EXPECT_TRUE(loggedSince(mark, "could not save texture 'wall': its pixels cannot be read back"));
     EXPECT_EQ(qzl::readBytes("town.qzl"), (qzl::Bytes{'o', 'l', 'd'}));
@@ -316,7 +316,7 @@ TEST_F(LevelSaveTextures, PixelsThatCannotBeHadFailTheSaveAndKeepTheOldFile) {
 
 TEST_F(LevelSave, AFolderThatDoesNotExistFailsWithAMessage) {
     add<PolyMesh>("a", "polymesh");
-    const size_t mark = Logs::instance().getLines().size();
+    const size_t mark = Logs::instance().getLines().count();
     EXPECT_FALSE(saveLevel(*level, Path("missing/folder/x.qzl"), true));
     EXPECT_TRUE(loggedSince(mark, "could not open level file for writing: 'missing/folder/x.qzl'"));
     EXPECT_FALSE(fs::exists("missing"));
@@ -509,7 +509,7 @@ TEST_F(LevelSave, ScriptFunctionsGoThroughTheInstalledWork) {
     } restore;
     work.load = nullptr;
     work.save = nullptr;
-    const size_t mark = Logs::instance().getLines().size();
+    const size_t mark = Logs::instance().getLines().count();
     ASSERT_TRUE(Script::instance().doString("level.save('none.qzl', false) level.load('none.qzl')"));
     EXPECT_TRUE(loggedSince(mark, "ERROR:Error: could not save level 'none.qzl'"));
     EXPECT_TRUE(loggedSince(mark, "ERROR:Error: could not load level 'none.qzl'"));
