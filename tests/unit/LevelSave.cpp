@@ -461,7 +461,7 @@ TEST_F(LevelSave, ATargetThatIsNotAFileIsRefusedAndLeftAsItWas) {
         cases.push_back({"special/device.qzl", "special/device.qzl", "a device", fs::file_type::character});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const size_t mark = Logs::instance().getLines().size();
+        const size_t mark = Logs::instance().getLines().count();
         EXPECT_FALSE(saveLevel(*level, Path(c.name), true));
         EXPECT_TRUE(loggedSince(mark, std::string("could not open level file for writing: '") + c.name + "': " +
                                           c.kind + ", not a file"));
