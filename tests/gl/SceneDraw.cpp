@@ -11,17 +11,20 @@
 #include <functional>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "CubeMesh.h"
 #include "GlLevelTest.h"
 #include "GlTestWindow.h"
+#include "LevelFileBuilder.h"
 #include "LogLines.h"
 #include "core/EngineSettings.h"
 #include "core/System.h"
 #include "kinds/LevelAdd.h"
 #include "kinds/LevelRelease.h"
+#include "levelfile/LevelLoad.h"
 #include "render/device/Extensions.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
@@ -1213,6 +1216,86 @@ TEST_F(VboPipelineTest, WithoutBufferObjectsDrawsAsModern) {
     hardware.vbo = had;
     EXPECT_EQ(lit->vertexBuffer, 0u);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+namespace {
+
+// A level file of small polymeshes whose vertex markers are drawn at random, as a damaged
+// or hostile file may carry them: primitives opened inside open ones, never closed, closed
+// when none is open, vertices outside every primitive.
+qzl::LevelFile randomMarkerFile(unsigned seed, int meshes) {
+    std::mt19937 random(seed);
+    const auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    qzl::LevelFile file(2);
+    file.materials = {qzl::Material::named("lit")};
+    for (int m = 0; m < meshes; ++m) {
+        std::vector<qzl::Vertex> vertices(std::size_t(std::uniform_int_distribution<int>(1, 12)(random)));
+        for (qzl::Vertex& v : vertices) {
+            v.pos = {uniform(-0.8f, 0.8f), uniform(-0.8f, 0.8f), uniform(-0.2f, 0.2f)};
+            v.normal = {0, 0, 1};
+            // Half continue the primitive; the other markers share the rest.
+            const int draw = std::uniform_int_distribution<int>(0, 7)(random);
+            v.marker = draw < 4 ? 0 : draw - 3;
+        }
+        qzl::Object mesh = qzl::Object::mesh("m" + std::to_string(m), 0, vertices);
+        mesh.transform.pos = {uniform(-3.0f, 3.0f), uniform(-2.5f, 2.5f), -8.0f};
+        file.objects.push_back(mesh);
+    }
+    return file;
+}
+
+}  // namespace
+
+// What the player sends the GL stays balanced whatever a level file's vertex markers say
+// (the sanitizer build sees the driver's buffers): no GL error, and the same picture in
+// every pipeline, the list pipelines recording the markers into display lists, "vbo"
+// assembling its triangles itself. A lone vertex opening a list draws nothing.
+TEST_F(VboPipelineTest, UnbalancedMarkersDrawTheSamePictureInEveryPipeline) {
+    struct Case {
+        std::string what;
+        qzl::LevelFile file;
+    };
+    std::vector<Case> cases;
+    {
+        qzl::LevelFile lone(2);
+        lone.materials = {qzl::Material::named("lit")};
+        std::vector<qzl::Vertex> vertex(1);
+        vertex[0].marker = 3;
+        vertex[0].normal = {0, 0, 1};
+        lone.objects = {qzl::Object::mesh("lone", 0, vertex)};
+        lone.objects[0].transform.pos = {0, 0, -5};
+        cases.push_back({"one vertex opening a list", lone});
+    }
+    for (unsigned seed = 1; seed <= 6; ++seed) cases.push_back({"random markers " + std::to_string(seed), randomMarkerFile(seed, 300)});
+
+    for (const Case& c : cases) {
+        // Lists are recorded for the wireframe setting of their time: each round loads the file
+        // afresh.
+        for (bool wireframe : {false, true}) {
+            SCOPED_TRACE(c.what + (wireframe ? ", wireframe" : ""));
+            Level& shown = level();
+            c.file.save("markers.qzl");
+            ASSERT_TRUE(loadLevel(shown, Path("markers.qzl")));
+            auto* lamp = static_cast<Light*>(addObject(shown, "lamp", "pointlight").object);
+            ASSERT_NE(lamp, nullptr);
+            lamp->pos = Vector3(0, 0, 2);
+            engineSettings->wireframe = wireframe;
+            gltest::Picture pictures[4];
+            const char* pipelines[4] = {"none", "list", "modern", "vbo"};
+            for (int p = 0; p < 4; ++p) {
+                pictures[p] = picture(pipelines[p]);
+                EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << pipelines[p];
+            }
+            if (c.file.objects.size() == 1)
+                EXPECT_EQ(drawnPixels(pictures[0]), 0);
+            else
+                EXPECT_GT(drawnPixels(pictures[0]), wireframe ? 200 : 800);
+            for (int p = 1; p < 4; ++p) EXPECT_LE(gltest::largestDifference(pictures[0], pictures[p]), 2) << pipelines[p];
+            engineSettings->wireframe = false;
+            while (!shown.polyMeshes.empty()) ASSERT_TRUE(deleteObject(shown, shown.polyMeshes.back()->name));
+            ASSERT_TRUE(deleteObject(shown, "lamp"));
+        }
+    }
 }
 
 // A lightmap file whose every texel is white is known as such once loaded, and a polymesh

@@ -11,6 +11,7 @@
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
 #include "render/passes/CameraView.h"
+#include "render/passes/MarkedPrimitives.h"
 #include "render/passes/MaterialState.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
@@ -134,17 +135,8 @@ void emitVertices(const MeshDrawState& state, PolyMesh& mesh, const Material* ma
     const bool specular = material && material->textures[Material::Specular] != -1;
     const int envelopeCount = static_cast<int>(mesh.envelopes.size());
     const UnitCoords units;
-
-    for (std::size_t i = 0; i < count; ++i) {
-        std::size_t index = i;
-        if (batch) {
-            const int at = (*batch)[i];
-            if (at < 0 || static_cast<std::size_t>(at) >= stored) continue;
-            index = static_cast<std::size_t>(at);
-        }
+    const auto send = [&](std::size_t index) {
         const Vertex& v = mesh.vertices[index];
-        if (v.primitiveMarker == 3) glBegin(wireframe ? GL_LINES : GL_TRIANGLES);
-        if (v.primitiveMarker == 4) glBegin(wireframe ? GL_LINE_STRIP : GL_TRIANGLE_STRIP);
         glNormal3f(v.normal.x, v.normal.y, v.normal.z);
         units.pair(0, v.texCoords[1]);
         units.pair(1, v.texCoords[0]);
@@ -175,7 +167,16 @@ void emitVertices(const MeshDrawState& state, PolyMesh& mesh, const Material* ma
             if (specular) units.pair(4, v.texCoords[2]);
         }
         glVertex3f(v.pos.x, v.pos.y, v.pos.z);
-        if (v.primitiveMarker == 1 || v.primitiveMarker == 2) glEnd();
+    };
+    MarkedPrimitives primitives(wireframe ? GL_LINES : GL_TRIANGLES, wireframe ? GL_LINE_STRIP : GL_TRIANGLE_STRIP, send);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t index = i;
+        if (batch) {
+            const int at = (*batch)[i];
+            if (at < 0 || static_cast<std::size_t>(at) >= stored) continue;
+            index = static_cast<std::size_t>(at);
+        }
+        primitives.vertex(index, mesh.vertices[index].primitiveMarker);
     }
 }
 
