@@ -1192,6 +1192,101 @@ TEST_F(VboPipelineTest, DrawsWhatModernDrawsThroughChanges) {
     EXPECT_EQ(strip->vertexBufferCount, 3 * (strip->vertexCount - 2));
 }
 
+// A polymesh whose vertices a script moves every frame: from its second moving frame on it is
+// drawn from a buffer its moved positions are written into, and once it has stood still a
+// while its lists take its corners again. Every frame of every pipeline shows what "none"
+// shows, byte for byte: a textured, lightmapped and lit grid that waves (welded when it
+// stands still) and a transparent one that waves in front of it, through the start of the
+// motion, a pause long enough for the lists to take the corners back, and a new start.
+TEST_F(VboPipelineTest, AMeshMovedEveryFrameDrawsWhatNoneDraws) {
+    const int chequer = addTexels(level().textures, level().textureCount, 2,
+                                  {{255, 255, 255}, {40, 80, 255}, {255, 200, 0}, {255, 255, 255}}, names);
+    const int shades = addTexels(level().lightmaps, level().lightmapCount, 2,
+                                 {{255, 255, 255}, {90, 90, 90}, {180, 180, 180}, {255, 120, 120}}, names);
+    auto* lamp = static_cast<Light*>(addObject(level(), "lamp", "pointlight").object);
+    ASSERT_NE(lamp, nullptr);
+    lamp->pos = Vector3(1, 2, 0);
+    level().ambient = Vector3(0.2f, 0.2f, 0.2f);
+
+    // A cells x cells grid of side `side` facing +z, its texture repeating twice across.
+    const auto grid = [](PolyMesh& m, int cells, float side) {
+        const auto corner = [&](int i, int j) {
+            Vertex v;
+            v.pos = Vector3(side * (float(i) / float(cells) - 0.5f), side * (float(j) / float(cells) - 0.5f), 0.0f);
+            v.normal = Vector3(0.2f, 0.1f, 1.0f);
+            v.texCoords[1] = Vector2(2.0f * float(i) / float(cells), 2.0f * float(j) / float(cells));
+            v.texCoords[0] = Vector2(float(i) / float(cells), float(j) / float(cells));
+            return v;
+        };
+        for (int j = 0; j < cells; ++j)
+            for (int i = 0; i < cells; ++i) {
+                m.addPolygon({corner(i, j), corner(i + 1, j), corner(i + 1, j + 1)});
+                m.addPolygon({corner(i, j), corner(i + 1, j + 1), corner(i, j + 1)});
+            }
+    };
+    // The heights of a wave of this phase, one setVertex a corner.
+    const auto wave = [](PolyMesh& m, const std::vector<Vertex>& rest, float phase) {
+        for (int k = 0; k < m.vertexCount; ++k) {
+            const Vector3& p = rest[std::size_t(k)].pos;
+            ASSERT_TRUE(m.setVertex(k, Vector3(p.x, p.y, 0.6f * std::sin(2.5f * p.x + phase) * std::cos(1.5f * p.y))));
+        }
+    };
+    enum Motion { still, moving };
+    std::vector<Motion> script(1, still);
+    script.insert(script.end(), 12, moving);
+    script.insert(script.end(), 32, still);
+    script.insert(script.end(), 3, moving);
+
+    std::vector<gltest::Picture> shown[4];
+    const char* pipelines[4] = {"none", "list", "modern", "vbo"};
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(pipelines[p]);
+        PolyMesh* ground = shaped("ground", 6.0f, Vector4(1, 1, 1, 1), [&](PolyMesh& m) { grid(m, 24, 7.0f); });
+        level().materials.back()->textures[Material::Diffuse] = chequer;
+        ground->lightmapIndex = shades;
+        ground->rot.x = -35.0f;
+        PolyMesh* veil = shaped("veil", 4.0f, Vector4(0.3f, 0.5f, 1, 0.5f), [&](PolyMesh& m) { grid(m, 12, 2.0f); });
+        veil->pos.x = 0.6f;
+        const std::vector<Vertex> groundRest = ground->vertices, veilRest = veil->vertices;
+        ASSERT_GE(ground->vertexCount, draw.mesh.weldMinimumCorners);
+        ASSERT_GE(veil->vertexCount, draw.mesh.streamMinimumCorners);
+
+        engineSettings->optimize = pipelines[p];
+        int phase = 0, sinceMove = 1000;
+        for (std::size_t f = 0; f < script.size(); ++f) {
+            if (script[f] == moving) {
+                ++phase;
+                wave(*ground, groundRest, 0.4f * float(phase));
+                wave(*veil, veilRest, -0.3f * float(phase));
+                sinceMove = 0;
+            } else {
+                ++sinceMove;
+            }
+            frame();
+            ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "frame " << f;
+            shown[p].push_back(gltest::capture());
+            if (p == 0) continue;
+            // Streamed from the second frame in a row that moved vertices until 30 frames after the last.
+            const bool streamed = script[f] == moving ? f > 0 && script[f - 1] == moving : sinceMove < 30;
+            EXPECT_EQ(ground->streamCorners > 0, streamed) << "frame " << f;
+            EXPECT_EQ(veil->streamCorners > 0, streamed) << "frame " << f;
+            // "vbo" fills its own buffer of a polymesh that is not streamed.
+            const bool lists = std::string(pipelines[p]) != "vbo";
+            if (lists || streamed) EXPECT_FALSE(ground->moved()) << "frame " << f << ": the moved range is taken";
+            if (lists && script[f] == still && !streamed) EXPECT_GT(ground->weldIndexCount, 0) << "frame " << f;
+        }
+        if (p > 0) EXPECT_EQ(ground->streamCorners, ground->vertexCount);
+        ASSERT_TRUE(deleteObject(level(), "ground"));
+        ASSERT_TRUE(deleteObject(level(), "veil"));
+    }
+    for (std::size_t f = 0; f < script.size(); ++f) {
+        EXPECT_GT(drawnPixels(shown[0][f]), 128 * 128 / 4) << "frame " << f;
+        if (f > 0) EXPECT_NE(shown[0][f] == shown[0][f - 1], script[f] == moving) << "frame " << f;
+        for (int p = 1; p < 4; ++p)
+            EXPECT_EQ(gltest::largestDifference(shown[0][f], shown[p][f]), 0) << pipelines[p] << ", frame " << f;
+    }
+}
+
 // Without buffer objects "vbo" draws what "modern" draws, and makes no buffer.
 TEST_F(VboPipelineTest, WithoutBufferObjectsDrawsAsModern) {
     const int grey = addTexels(level().lightmaps, level().lightmapCount, 1, {{150, 150, 150}}, names);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -111,13 +112,64 @@ bool weldIntoBuffers(const MeshDrawState& state, PolyMesh& mesh, const Material*
     return true;
 }
 
+// The polymesh's corners as they are into its stream buffer, in place of corners recorded
+// one by one or welded: for an unbatched, unskinned triangle list whose vertices move frame
+// after frame, while a list is compiled. The positions come first, apart from the other
+// fields, so that a frame's moved positions are one range of the buffer. False when the
+// corners are to be sent as they are.
+bool streamIntoBuffer(const MeshDrawState& state, PolyMesh& mesh, const Material* material, const ShaderConditions& c,
+                      std::size_t count) {
+    if (!state.stream || c.skinned || (engineSettings && engineSettings->wireframe) || mesh.batchCount >= 2) return false;
+    if (count < static_cast<std::size_t>(std::max(state.streamMinimumCorners, 1)) ||
+        count > static_cast<std::size_t>(std::numeric_limits<GLsizei>::max() / 64) || !hardware.vbo || !glGenBuffersARB ||
+        !glBindBufferARB || !glBufferDataARB || !glBufferSubDataARB || !glDeleteBuffersARB)
+        return false;
+    if (!isTriangleList(mesh.vertices, count)) return false;
+    const UnitCoords units;
+    std::vector<CornerField> fields;
+    std::vector<std::int8_t> fieldUnits;
+    sentFields(material, units, fields, fieldUnits);
+    const bool otherUnits = std::any_of(fieldUnits.begin(), fieldUnits.end(), [](std::int8_t u) { return u > 0; });
+    if (otherUnits && !glClientActiveTextureARB) return false;
+    std::vector<CornerField> others;
+    std::size_t stride = 0;
+    for (const CornerField& f : fields) {
+        stride += static_cast<std::size_t>(f.floats());
+        if (f.source != CornerField::Position) others.push_back(f);
+    }
+    const std::size_t otherStride = stride - 3;
+    std::vector<float> data(count * stride);
+    float* positions = data.data();
+    float* rest = data.data() + 3 * count;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Vector3& p = mesh.vertices[k].pos;
+        positions[3 * k] = p.x;
+        positions[3 * k + 1] = p.y;
+        positions[3 * k + 2] = p.z;
+        gatherCornerFields(mesh.vertices[k], others, rest + k * otherStride);
+    }
+
+    if (mesh.streamBuffer == 0) glGenBuffersARB(1, &mesh.streamBuffer);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.streamBuffer);
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(data.size() * sizeof(float)), data.data(),
+                    GL_DYNAMIC_DRAW_ARB);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    mesh.streamCorners = static_cast<int>(count);
+    mesh.weldLast.resize(stride);
+    gatherCornerFields(mesh.vertices[count - 1], fields, mesh.weldLast.data());
+    mesh.weldFields = std::move(fields);
+    mesh.weldUnits = std::move(fieldUnits);
+    return true;
+}
+
 // Every vertex of the polymesh (of its current batch when batched) with the attributes
-// its material's branch reads. `recording` (a list being compiled) may weld the corners into
-// buffer objects instead.
+// its material's branch reads. `recording` (a list being compiled) may stream or weld the
+// corners into buffer objects instead.
 void emitVertices(const MeshDrawState& state, PolyMesh& mesh, const Material* material, const ShaderConditions& c,
                   bool recording) {
     if (recording) {
         const std::size_t corners = std::min(mesh.vertices.size(), static_cast<std::size_t>(std::max(mesh.vertexCount, 0)));
+        if (streamIntoBuffer(state, mesh, material, c, corners)) return;
         if (weldIntoBuffers(state, mesh, material, c, corners)) return;
     }
     const bool batched = mesh.batchCount >= 2 && mesh.currentBatch >= 0 &&
@@ -198,35 +250,43 @@ void dropWeldBuffers(PolyMesh& mesh) {
     mesh.weldLast.clear();
 }
 
-void drawWeldedGeometry(const PolyMesh& mesh) {
-    if (mesh.weldIndexCount <= 0 || !glBindBufferARB || mesh.weldFields.size() != mesh.weldUnits.size()) return;
-    std::size_t stride = 0;
-    for (const CornerField& f : mesh.weldFields) stride += static_cast<std::size_t>(f.floats());
-    if (mesh.weldLast.size() != stride) return;
-    const auto clientUnit = [](int unit) {
-        if (glClientActiveTextureARB) glClientActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
-    };
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.weldVertexBuffer);
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.weldIndexBuffer);
-    const auto bytes = static_cast<GLsizei>(stride * sizeof(float));
-    std::size_t offset = 0;
+namespace {
+
+// Enables the client arrays of the polymesh's weldFields (`stride` floats a corner) on the
+// bound array buffer: interleaved, or with the `corners` positions apart before the other
+// fields.
+void pointFields(const PolyMesh& mesh, std::size_t stride, bool positionsApart, std::size_t corners) {
+    const std::size_t othersStart = positionsApart ? 3 * corners * sizeof(float) : 0;
+    const auto step = static_cast<GLsizei>((positionsApart ? stride - 3 : stride) * sizeof(float));
+    const auto at = [](std::size_t bytes) { return reinterpret_cast<const GLvoid*>(bytes); };
+    std::size_t offset = 0;  // floats into a corner's interleaved fields
     for (std::size_t i = 0; i < mesh.weldFields.size(); ++i) {
         const CornerField& f = mesh.weldFields[i];
-        const auto* at = reinterpret_cast<const GLvoid*>(offset * sizeof(float));
         if (f.source == CornerField::Position) {
             glEnableClientState(GL_VERTEX_ARRAY);
-            glVertexPointer(3, GL_FLOAT, bytes, at);
+            if (positionsApart) {
+                glVertexPointer(3, GL_FLOAT, 0, at(0));
+                continue;
+            }
+            glVertexPointer(3, GL_FLOAT, step, at(offset * sizeof(float)));
         } else if (f.source == CornerField::Normal) {
             glEnableClientState(GL_NORMAL_ARRAY);
-            glNormalPointer(GL_FLOAT, bytes, at);
+            glNormalPointer(GL_FLOAT, step, at(othersStart + offset * sizeof(float)));
         } else {
-            clientUnit(mesh.weldUnits[i]);
+            if (glClientActiveTextureARB) glClientActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(mesh.weldUnits[i]));
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(f.floats(), GL_FLOAT, bytes, at);
+            glTexCoordPointer(f.floats(), GL_FLOAT, step, at(othersStart + offset * sizeof(float)));
         }
         offset += static_cast<std::size_t>(f.floats());
     }
-    glDrawElements(GL_TRIANGLES, mesh.weldIndexCount, GL_UNSIGNED_INT, nullptr);
+}
+
+// Disables what pointFields enabled and unbinds the buffers; the attributes current after the
+// draw are then the last corner's, as the corner by corner draw leaves them.
+void releaseFields(const PolyMesh& mesh) {
+    const auto clientUnit = [](int unit) {
+        if (glClientActiveTextureARB) glClientActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+    };
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     for (std::size_t i = 0; i < mesh.weldFields.size(); ++i) {
@@ -238,8 +298,6 @@ void drawWeldedGeometry(const PolyMesh& mesh) {
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
 
-    // The attributes current after the draw are the last corner's, as the corner by corner
-    // draw leaves them.
     const UnitCoords units;
     const float* last = mesh.weldLast.data();
     for (std::size_t i = 0; i < mesh.weldFields.size(); ++i) {
@@ -254,6 +312,75 @@ void drawWeldedGeometry(const PolyMesh& mesh) {
         }
         last += f.floats();
     }
+}
+
+// The fields' floats a corner, or 0 when the fields and what goes with them disagree.
+std::size_t fieldFloats(const PolyMesh& mesh) {
+    if (mesh.weldFields.size() != mesh.weldUnits.size()) return 0;
+    std::size_t stride = 0;
+    for (const CornerField& f : mesh.weldFields) stride += static_cast<std::size_t>(f.floats());
+    return mesh.weldLast.size() == stride ? stride : 0;
+}
+
+// The streamed corners: every position from the buffer's start, then the other fields
+// interleaved, in weldFields order.
+void drawStreamedGeometry(const PolyMesh& mesh) {
+    const std::size_t stride = fieldFloats(mesh);
+    if (stride <= 3) return;
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.streamBuffer);
+    pointFields(mesh, stride, true, static_cast<std::size_t>(mesh.streamCorners));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(mesh.streamCorners));
+    releaseFields(mesh);
+}
+
+}  // namespace
+
+void drawWeldedGeometry(const PolyMesh& mesh) {
+    if (!glBindBufferARB) return;
+    if (mesh.streamCorners > 0) {
+        drawStreamedGeometry(mesh);
+        return;
+    }
+    if (mesh.weldIndexCount <= 0) return;
+    const std::size_t stride = fieldFloats(mesh);
+    if (stride == 0) return;
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.weldVertexBuffer);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.weldIndexBuffer);
+    pointFields(mesh, stride, false, 0);
+    glDrawElements(GL_TRIANGLES, mesh.weldIndexCount, GL_UNSIGNED_INT, nullptr);
+    releaseFields(mesh);
+}
+
+void streamMovedPositions(MeshDrawState& state, PolyMesh& mesh) {
+    const int from = std::max(mesh.movedFrom, 0);
+    const int to = std::min(mesh.movedTo, std::min(mesh.streamCorners, static_cast<int>(mesh.vertices.size())));
+    mesh.clearMoved();
+    if (to <= from || mesh.streamBuffer == 0 || !glBufferSubDataARB) return;
+    std::vector<float>& positions = state.streamScratch;
+    positions.resize(3 * static_cast<std::size_t>(to - from));
+    float* out = positions.data();
+    for (int k = from; k < to; ++k) {
+        const Vector3& p = mesh.vertices[static_cast<std::size_t>(k)].pos;
+        *out++ = p.x;
+        *out++ = p.y;
+        *out++ = p.z;
+    }
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.streamBuffer);
+    glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLintptrARB>(3 * sizeof(float) * static_cast<std::size_t>(from)),
+                       static_cast<GLsizeiptrARB>(positions.size() * sizeof(float)), positions.data());
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+}
+
+void deleteStreamBuffer(const PolyMesh& mesh) {
+    if (mesh.streamBuffer == 0 || !glDeleteBuffersARB) return;
+    const GLuint name = mesh.streamBuffer;
+    glDeleteBuffersARB(1, &name);
+}
+
+void dropStreamBuffer(PolyMesh& mesh) {
+    deleteStreamBuffer(mesh);
+    mesh.streamBuffer = 0;
+    mesh.streamCorners = 0;
 }
 
 Matrix4 meshMatrix(const PolyMesh& mesh) {
