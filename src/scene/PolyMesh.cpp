@@ -67,7 +67,9 @@ void PolyMesh::copyPropertiesFrom(const PolyMesh& s) {
     vertexBufferSource = 0;
     vertexBufferStale = true;
     streamBuffer = 0;
+    streamIndexBuffer = 0;
     streamCorners = 0;
+    streamWeld = MovingWeld();
     clearMoved();
     movedThisFrame = false;
     movingFrames = 0;

@@ -220,12 +220,14 @@ struct PolyMesh {
     std::vector<CornerField> weldFields;
     std::vector<std::int8_t> weldUnits;  // the texture unit a field feeds, -1 none
     std::vector<float> weldLast;
-    // A polymesh whose vertices move frame after frame streams its corners instead of welding
-    // them, when streamCorners is above 0: streamBuffer holds every corner as it is, all the
-    // positions first and then the other weldFields interleaved, drawn as one triangle list
-    // right after displayList; moved positions are written over their range in place.
+    // The geometry of a polymesh whose vertices move frame after frame, when streamCorners is
+    // above 0: welded as above, but with the vertices' positions apart, before their other
+    // weldFields, so that the positions that moved are written over their range in place as
+    // long as streamWeld holds; drawn right after displayList.
     unsigned int streamBuffer = 0;
+    unsigned int streamIndexBuffer = 0;
     int streamCorners = 0;
+    MovingWeld streamWeld;
     // The vertices setVertex moved since the renderer last took them, [movedFrom, movedTo)
     // (none when equal). movedThisFrame holds until the next update, which counts the frames
     // in a row in which vertices moved and those in which none did.

@@ -1197,7 +1197,8 @@ TEST_F(VboPipelineTest, DrawsWhatModernDrawsThroughChanges) {
 // while its lists take its corners again. Every frame of every pipeline shows what "none"
 // shows, byte for byte: a textured, lightmapped and lit grid that waves (welded when it
 // stands still) and a transparent one that waves in front of it, through the start of the
-// motion, a pause long enough for the lists to take the corners back, and a new start.
+// motion, a corner torn from the corners it shared a vertex with, a pause long enough for
+// the lists to take the corners back, and a new start.
 TEST_F(VboPipelineTest, AMeshMovedEveryFrameDrawsWhatNoneDraws) {
     const int chequer = addTexels(level().textures, level().textureCount, 2,
                                   {{255, 255, 255}, {40, 80, 255}, {255, 200, 0}, {255, 255, 255}}, names);
@@ -1231,9 +1232,10 @@ TEST_F(VboPipelineTest, AMeshMovedEveryFrameDrawsWhatNoneDraws) {
             ASSERT_TRUE(m.setVertex(k, Vector3(p.x, p.y, 0.6f * std::sin(2.5f * p.x + phase) * std::cos(1.5f * p.y))));
         }
     };
-    enum Motion { still, moving };
+    enum Motion { still, moving, tearing };
     std::vector<Motion> script(1, still);
-    script.insert(script.end(), 12, moving);
+    script.insert(script.end(), 6, moving);
+    script.insert(script.end(), 6, tearing);
     script.insert(script.end(), 32, still);
     script.insert(script.end(), 3, moving);
 
@@ -1254,10 +1256,12 @@ TEST_F(VboPipelineTest, AMeshMovedEveryFrameDrawsWhatNoneDraws) {
         engineSettings->optimize = pipelines[p];
         int phase = 0, sinceMove = 1000;
         for (std::size_t f = 0; f < script.size(); ++f) {
-            if (script[f] == moving) {
+            if (script[f] != still) {
                 ++phase;
                 wave(*ground, groundRest, 0.4f * float(phase));
                 wave(*veil, veilRest, -0.3f * float(phase));
+                // The middle corner of the grid's first triangle rises above its neighbours.
+                if (script[f] == tearing) ASSERT_TRUE(ground->setVertex(1, ground->vertices[1].pos + Vector3(0, 0, 0.5f)));
                 sinceMove = 0;
             } else {
                 ++sinceMove;
@@ -1267,9 +1271,13 @@ TEST_F(VboPipelineTest, AMeshMovedEveryFrameDrawsWhatNoneDraws) {
             shown[p].push_back(gltest::capture());
             if (p == 0) continue;
             // Streamed from the second frame in a row that moved vertices until 30 frames after the last.
-            const bool streamed = script[f] == moving ? f > 0 && script[f - 1] == moving : sinceMove < 30;
+            const bool streamed = script[f] != still ? f > 0 && script[f - 1] != still : sinceMove < 30;
             EXPECT_EQ(ground->streamCorners > 0, streamed) << "frame " << f;
             EXPECT_EQ(veil->streamCorners > 0, streamed) << "frame " << f;
+            // The grid's points welded, and once torn, the torn corner apart.
+            const bool torn = std::find(script.begin(), script.begin() + std::ptrdiff_t(f) + 1, tearing) !=
+                              script.begin() + std::ptrdiff_t(f) + 1;
+            if (streamed && f < 40) EXPECT_EQ(ground->streamWeld.vertexCount(), 25u * 25u + torn) << "frame " << f;
             // "vbo" fills its own buffer of a polymesh that is not streamed.
             const bool lists = std::string(pipelines[p]) != "vbo";
             if (lists || streamed) EXPECT_FALSE(ground->moved()) << "frame " << f << ": the moved range is taken";
@@ -1281,7 +1289,7 @@ TEST_F(VboPipelineTest, AMeshMovedEveryFrameDrawsWhatNoneDraws) {
     }
     for (std::size_t f = 0; f < script.size(); ++f) {
         EXPECT_GT(drawnPixels(shown[0][f]), 128 * 128 / 4) << "frame " << f;
-        if (f > 0) EXPECT_NE(shown[0][f] == shown[0][f - 1], script[f] == moving) << "frame " << f;
+        if (f > 0) EXPECT_NE(shown[0][f] == shown[0][f - 1], script[f] != still) << "frame " << f;
         for (int p = 1; p < 4; ++p)
             EXPECT_EQ(gltest::largestDifference(shown[0][f], shown[p][f]), 0) << pipelines[p] << ", frame " << f;
     }

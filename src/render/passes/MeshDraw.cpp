@@ -112,16 +112,16 @@ bool weldIntoBuffers(const MeshDrawState& state, PolyMesh& mesh, const Material*
     return true;
 }
 
-// The polymesh's corners as they are into its stream buffer, in place of corners recorded
-// one by one or welded: for an unbatched, unskinned triangle list whose vertices move frame
-// after frame, while a list is compiled. The positions come first, apart from the other
-// fields, so that a frame's moved positions are one range of the buffer. False when the
-// corners are to be sent as they are.
+// The polymesh's corners welded into its stream buffers, in place of corners recorded one by
+// one or welded for good: for an unbatched, unskinned triangle list whose vertices move frame
+// after frame, while a list is compiled. The welded vertices' positions come first, apart
+// from their other fields, so that a frame's moved positions are one range of the buffer.
+// False when the corners are to be sent as they are.
 bool streamIntoBuffer(const MeshDrawState& state, PolyMesh& mesh, const Material* material, const ShaderConditions& c,
                       std::size_t count) {
     if (!state.stream || c.skinned || (engineSettings && engineSettings->wireframe) || mesh.batchCount >= 2) return false;
     if (count < static_cast<std::size_t>(std::max(state.streamMinimumCorners, 1)) ||
-        count > static_cast<std::size_t>(std::numeric_limits<GLsizei>::max() / 64) || !hardware.vbo || !glGenBuffersARB ||
+        count > static_cast<std::size_t>(std::numeric_limits<GLsizei>::max()) || !hardware.vbo || !glGenBuffersARB ||
         !glBindBufferARB || !glBufferDataARB || !glBufferSubDataARB || !glDeleteBuffersARB)
         return false;
     if (!isTriangleList(mesh.vertices, count)) return false;
@@ -131,32 +131,40 @@ bool streamIntoBuffer(const MeshDrawState& state, PolyMesh& mesh, const Material
     sentFields(material, units, fields, fieldUnits);
     const bool otherUnits = std::any_of(fieldUnits.begin(), fieldUnits.end(), [](std::int8_t u) { return u > 0; });
     if (otherUnits && !glClientActiveTextureARB) return false;
-    std::vector<CornerField> others;
-    std::size_t stride = 0;
+    const WeldedCorners welded = weldCorners(mesh.vertices, count, fields);
+    if (welded.indices.size() != count) return false;
+
+    // The welded vertices rearranged: every position, then the other fields of each vertex.
+    std::size_t positionAt = 0;
     for (const CornerField& f : fields) {
-        stride += static_cast<std::size_t>(f.floats());
-        if (f.source != CornerField::Position) others.push_back(f);
+        if (f.source == CornerField::Position) break;
+        positionAt += static_cast<std::size_t>(f.floats());
     }
-    const std::size_t otherStride = stride - 3;
-    std::vector<float> data(count * stride);
+    const std::size_t stride = welded.stride, vertices = welded.vertexCount();
+    std::vector<float> data(vertices * stride);
     float* positions = data.data();
-    float* rest = data.data() + 3 * count;
-    for (std::size_t k = 0; k < count; ++k) {
-        const Vector3& p = mesh.vertices[k].pos;
-        positions[3 * k] = p.x;
-        positions[3 * k + 1] = p.y;
-        positions[3 * k + 2] = p.z;
-        gatherCornerFields(mesh.vertices[k], others, rest + k * otherStride);
+    float* rest = data.data() + 3 * vertices;
+    for (std::size_t v = 0; v < vertices; ++v) {
+        const float* from = &welded.vertices[v * stride];
+        std::copy(from + positionAt, from + positionAt + 3, positions + 3 * v);
+        rest = std::copy(from, from + positionAt, rest);
+        rest = std::copy(from + positionAt + 3, from + stride, rest);
     }
 
     if (mesh.streamBuffer == 0) glGenBuffersARB(1, &mesh.streamBuffer);
+    if (mesh.streamIndexBuffer == 0) glGenBuffersARB(1, &mesh.streamIndexBuffer);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.streamBuffer);
     glBufferDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(data.size() * sizeof(float)), data.data(),
                     GL_DYNAMIC_DRAW_ARB);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.streamIndexBuffer);
+    glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(count * sizeof(std::uint32_t)),
+                    welded.indices.data(), GL_STATIC_DRAW_ARB);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     mesh.streamCorners = static_cast<int>(count);
-    mesh.weldLast.resize(stride);
-    gatherCornerFields(mesh.vertices[count - 1], fields, mesh.weldLast.data());
+    mesh.streamWeld = MovingWeld(welded, positionAt);
+    const float* last = &welded.vertices[std::size_t(welded.indices.back()) * stride];
+    mesh.weldLast.assign(last, last + stride);
     mesh.weldFields = std::move(fields);
     mesh.weldUnits = std::move(fieldUnits);
     return true;
@@ -322,14 +330,15 @@ std::size_t fieldFloats(const PolyMesh& mesh) {
     return mesh.weldLast.size() == stride ? stride : 0;
 }
 
-// The streamed corners: every position from the buffer's start, then the other fields
-// interleaved, in weldFields order.
+// The streamed corners: the vertices' positions from the buffer's start, then their other
+// fields interleaved, in weldFields order; the corners by index.
 void drawStreamedGeometry(const PolyMesh& mesh) {
     const std::size_t stride = fieldFloats(mesh);
     if (stride <= 3) return;
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.streamBuffer);
-    pointFields(mesh, stride, true, static_cast<std::size_t>(mesh.streamCorners));
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(mesh.streamCorners));
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.streamIndexBuffer);
+    pointFields(mesh, stride, true, mesh.streamWeld.vertexCount());
+    glDrawElements(GL_TRIANGLES, mesh.streamCorners, GL_UNSIGNED_INT, nullptr);
     releaseFields(mesh);
 }
 
@@ -351,36 +360,33 @@ void drawWeldedGeometry(const PolyMesh& mesh) {
     releaseFields(mesh);
 }
 
-void streamMovedPositions(MeshDrawState& state, PolyMesh& mesh) {
-    const int from = std::max(mesh.movedFrom, 0);
-    const int to = std::min(mesh.movedTo, std::min(mesh.streamCorners, static_cast<int>(mesh.vertices.size())));
+bool streamMovedPositions(PolyMesh& mesh) {
+    const std::size_t from = static_cast<std::size_t>(std::max(mesh.movedFrom, 0));
+    const std::size_t to = static_cast<std::size_t>(std::min(mesh.movedTo, mesh.streamCorners));
     mesh.clearMoved();
-    if (to <= from || mesh.streamBuffer == 0 || !glBufferSubDataARB) return;
-    std::vector<float>& positions = state.streamScratch;
-    positions.resize(3 * static_cast<std::size_t>(to - from));
-    float* out = positions.data();
-    for (int k = from; k < to; ++k) {
-        const Vector3& p = mesh.vertices[static_cast<std::size_t>(k)].pos;
-        *out++ = p.x;
-        *out++ = p.y;
-        *out++ = p.z;
-    }
+    std::size_t first = 0, last = 0;
+    if (!mesh.streamWeld.move(mesh.vertices, from, to, first, last)) return false;
+    if (last <= first || mesh.streamBuffer == 0 || !glBufferSubDataARB) return true;
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.streamBuffer);
-    glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLintptrARB>(3 * sizeof(float) * static_cast<std::size_t>(from)),
-                       static_cast<GLsizeiptrARB>(positions.size() * sizeof(float)), positions.data());
+    glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLintptrARB>(3 * sizeof(float) * first),
+                       static_cast<GLsizeiptrARB>(3 * sizeof(float) * (last - first)),
+                       &mesh.streamWeld.positions()[3 * first]);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    return true;
 }
 
 void deleteStreamBuffer(const PolyMesh& mesh) {
-    if (mesh.streamBuffer == 0 || !glDeleteBuffersARB) return;
-    const GLuint name = mesh.streamBuffer;
-    glDeleteBuffersARB(1, &name);
+    if (!glDeleteBuffersARB) return;
+    for (GLuint name : {mesh.streamBuffer, mesh.streamIndexBuffer})
+        if (name != 0) glDeleteBuffersARB(1, &name);
 }
 
 void dropStreamBuffer(PolyMesh& mesh) {
     deleteStreamBuffer(mesh);
     mesh.streamBuffer = 0;
+    mesh.streamIndexBuffer = 0;
     mesh.streamCorners = 0;
+    mesh.streamWeld = MovingWeld();
 }
 
 Matrix4 meshMatrix(const PolyMesh& mesh) {

@@ -25,8 +25,6 @@ struct MeshDrawState {
     int streamMinimumCorners = 256;
     // Set while the lists of a polymesh whose vertices move frame after frame are compiled.
     bool stream = false;
-    // The moved positions on their way to a stream buffer.
-    std::vector<float> streamScratch;
 };
 
 // Emits one polymesh in immediate mode: lights and lightmap, material, transform and every
@@ -67,8 +65,9 @@ void drawWeldedGeometry(const PolyMesh& mesh);
 void deleteWeldBuffers(const PolyMesh& mesh);
 void dropWeldBuffers(PolyMesh& mesh);
 // Writes the positions setVertex moved into the polymesh's stream buffer and empties its
-// moved range.
-void streamMovedPositions(MeshDrawState& state, PolyMesh& mesh);
+// moved range; false when the corners of a welded vertex moved apart, and the corners are to
+// be streamed anew.
+bool streamMovedPositions(PolyMesh& mesh);
 // Deletes the polymesh's stream buffer (GL name only), or also forgets it.
 void deleteStreamBuffer(const PolyMesh& mesh);
 void dropStreamBuffer(PolyMesh& mesh);

@@ -135,10 +135,11 @@ void refreshMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh, bool s
     const bool streamed = mesh.streamCorners > 0;
     if (!stale) {
         if (streamed && mesh.moved()) {
-            streamMovedPositions(state, mesh);
+            if (streamMovedPositions(mesh)) return;
+            // The corners of a vertex moved apart: they are welded anew as they are now.
+        } else if (!mesh.moved() && !(streamed && mesh.stillFrames >= streamKeepFrames)) {
             return;
         }
-        if (!mesh.moved() && !(streamed && mesh.stillFrames >= streamKeepFrames)) return;
     }
     state.stream = streamed ? mesh.stillFrames < streamKeepFrames : mesh.movingFrames >= 2;
     if (whole) {
