@@ -10,20 +10,8 @@ namespace {
 
 constexpr std::size_t maxFloats = 3 * 4 + 2 * 8;
 
-std::uint64_t hashFloats(const float* values, std::size_t n) {
-    std::uint64_t h = 0x9e3779b97f4a7c15ull;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &values[i], sizeof bits);
-        h = (h ^ bits) * 0xff51afd7ed558ccdull;
-        h ^= h >> 32;
-    }
-    return h;
-}
-
-}  // namespace
-
-std::size_t gatherCornerFields(const Vertex& v, const std::vector<CornerField>& fields, float* out) {
+// The fields of one corner, in order, into `out`; returns the floats written.
+std::size_t gather(const Vertex& v, const std::vector<CornerField>& fields, float* out) {
     std::size_t n = 0;
     const auto put3 = [&](const Vector3& a) {
         out[n++] = a.x;
@@ -46,6 +34,19 @@ std::size_t gatherCornerFields(const Vertex& v, const std::vector<CornerField>& 
     }
     return n;
 }
+
+std::uint64_t hashFloats(const float* values, std::size_t n) {
+    std::uint64_t h = 0x9e3779b97f4a7c15ull;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &values[i], sizeof bits);
+        h = (h ^ bits) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    return h;
+}
+
+}  // namespace
 
 bool isTriangleList(const std::vector<Vertex>& vertices, std::size_t count) {
     count = std::min(count, vertices.size());
@@ -91,7 +92,7 @@ WeldedCorners weldCorners(const std::vector<Vertex>& vertices, std::size_t count
     };
     float key[maxFloats];
     for (std::size_t i = 0; i < count; ++i) {
-        gatherCornerFields(vertices[i], fields, key);
+        gather(vertices[i], fields, key);
         std::uint32_t& entry = slotFor(key, hashFloats(key, stride));
         if (entry != 0) {
             out.indices.push_back(entry - 1);

@@ -30,10 +30,6 @@ struct WeldedCorners {
     std::size_t vertexCount() const { return stride ? vertices.size() / stride : 0; }
 };
 
-// The fields of one corner in order into `out`, which has room for their floats; returns the
-// floats written.
-std::size_t gatherCornerFields(const Vertex& v, const std::vector<CornerField>& fields, float* out);
-
 // Whether the first `count` vertices (at most the list's size) are closed triangle lists only:
 // each primitive opened (marker 3) and closed (marker 1 or 2) with a multiple of three
 // corners, no strip and no corner outside a primitive. Such corners draw as one list.

@@ -98,8 +98,8 @@ void recordMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh) {
     glEndList();
 }
 
-// The same, after the buffers of the lists before; a stream buffer is kept for the corners
-// streamed again, else let go.
+// The polymesh's lists recorded anew. The weld buffers of the lists before are let go; the
+// stream buffer is kept when the corners are streamed again.
 void compileMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh) {
     dropWeldBuffers(mesh);
     mesh.streamCorners = 0;
