@@ -18,8 +18,6 @@ std::string substrCopy(const std::string& text, size_t position, size_t count) {
     return text.substr(position, count);
 }
 
-std::string copyString(std::string text) { return text; }
-
 bool containsText(const std::string& text, const std::string& search) {
     return text.find(search) != std::string::npos;
 }
