@@ -18,8 +18,6 @@ std::string substrCopy(const std::string& text, size_t position, size_t count) {
     return text.substr(position, count);
 }
 
-std::string copyString(std::string text) { return text; }
-
 std::string cutText(std::string text, size_t limit) {
     if (text.size() <= limit) return text;
     size_t keep = limit;

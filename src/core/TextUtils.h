@@ -11,7 +11,6 @@
 std::string substring(const std::string& text, int start, int end);
 // At most `count` characters from `position` on; "" when position is past the end.
 std::string substrCopy(const std::string& text, size_t position, size_t count);
-std::string copyString(std::string text);
 // True when `search` occurs in `text`; the empty search text always occurs.
 bool containsText(const std::string& text, const std::string& search);
 // Replaces every occurrence of `search` in `text`, resuming after each inserted

@@ -1268,12 +1268,6 @@ void Script::forgetDeferredGlue(const ScriptVariable* node) {
             }
 }
 
-bool Script::pushParents(ScriptVariable* node) {
-    if (!luaState) return false;
-    if (!node->parent) return true;
-    return pushTableChain(luaState, node->parent);
-}
-
 // Each glue chains the table's previous metatable. Its __index and __newindex are native
 // closures (every script access to a bound name passes through them, so they must cost
 // little more than a C call); __next lists the own entries first, then the bound names.
