@@ -1,3 +1,4 @@
+// The methods of a polymesh's table obj[<name>].
 #include <cmath>
 #include <limits>
 
@@ -5,41 +6,8 @@
 #include "scene/Level.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
-#include "scene/TableBuilder.h"
 #include "script/ScriptArgs.h"
-
-bool PolyMesh::registerScript(Level& level) {
-    table = level.objectTable()->addTable(Script::instance(), name);
-    level.noteObjectTable(name, table);
-    TableBuilder t(table);
-    if (flags & flagInsideBB) t.boolean("insidebb", &insidebb);
-    t.text("name", &name)
-        .boolean("visible", &visible)
-        .boolean("collide", &collide)
-        .function("getVertexCount", PolyMesh::scriptGetVertexCount)
-        .function("getVertex", PolyMesh::scriptGetVertex)
-        .function("setVertex", PolyMesh::scriptSetVertex)
-        .function("addPolygon", PolyMesh::scriptAddPolygon)
-        .function("material", PolyMesh::scriptMaterial)
-        .function("lightmap", PolyMesh::scriptLightmap)
-        .function("deleteLightmap", PolyMesh::scriptDeleteLightmap)
-        .text("rotMode", &rotMode)
-        .number("mass", &mass)
-        .number("friction", &friction)
-        .number("bounce", &bounce)
-        .number("bounceThreshold", &bounceThreshold)
-        .boolean("dynamic", &dynamic)
-        .text("collideType", &collideType)
-        .xyz("pos", &pos)
-        .xyz("rot", &rot)
-        .xyz("scale", &scale);
-    return true;
-}
-
-bool PolyMesh::unregisterScript() {
-    if (currentLevel) currentLevel->removeObjectTable(table);
-    return true;
-}
+#include "script/ScriptResults.h"
 
 namespace {
 
@@ -50,13 +18,6 @@ const ScriptKey normalKey("normal");
 const ScriptKey uvKey("uv");
 
 // The polymesh of the current Level that a method's self table names by its entry name.
-PolyMesh* meshOf(const ScriptVariable& self) {
-    if (!currentLevel || !self.isTable()) return nullptr;
-    const ScriptVariable* name = self.findChild("name");
-    const std::string key = name && name->isString() ? name->stringValue : std::string();
-    return currentLevel->polyMeshMap.contains(key) ? currentLevel->polyMeshMap.get(key) : nullptr;
-}
-
 PolyMesh* meshOf(ScriptArgs& args) {
     if (!currentLevel || !args[1].isTable()) return nullptr;
     return currentLevel->polyMeshMap.find(args.name());
@@ -225,25 +186,6 @@ int PolyMesh::scriptMaterial(lua_State* L) {
     }
     if (!material) return 0;
     return pushString(L, material->name) ? 1 : 0;
-}
-
-int PolyMesh::scriptLightmap(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 2) {
-        report("shader set error, bad arguments");
-        return 0;
-    }
-    if (!args[0].isTable() || !args[1].isString()) {
-        report("lightmap error, bad arguments");
-        return 0;
-    }
-    PolyMesh* mesh = meshOf(args[0]);
-    if (!mesh) {
-        report("eror, object not found");
-        return 0;
-    }
-    mesh->setLightmap(*currentLevel, args[1].stringValue);
-    return 0;
 }
 
 int PolyMesh::scriptDeleteLightmap(lua_State* L) {
