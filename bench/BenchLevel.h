@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kinds/LevelAdd.h"
+#include "kinds/LevelRelease.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
 #include "scene/TextureImage.h"
@@ -59,6 +60,7 @@ inline void releaseBenchLevel(Level* level, const bool* callersFlag = nullptr) {
         if (callersFlag && entry.pixelsLoaded == callersFlag) entry.pixels = nullptr;
     levels.erase(std::remove(levels.begin(), levels.end(), level), levels.end());
     if (currentLevel == level) currentLevel = nullptr;
+    releaseLevel(*level);
     delete level;
 }
 

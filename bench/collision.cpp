@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "kinds/KindsWork.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
@@ -78,7 +77,6 @@ Measure walk(int quads, int rows) {
 }  // namespace
 
 int main() {
-    installKindsWork();
     const Measure small = walk(5, 10);    // 10,000 triangles
     const Measure large = walk(20, 25);   // 100,000 triangles
     for (const auto& [label, m] : {std::pair<const char*, const Measure&>{"10,000", small}, {"100,000", large}})

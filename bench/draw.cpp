@@ -13,8 +13,8 @@
 
 #include "BenchSupport.h"
 #include "core/EngineSettings.h"
-#include "kinds/KindsWork.h"
 #include "kinds/LevelAdd.h"
+#include "kinds/LevelRelease.h"
 #include "platform/Window.h"
 #include "render/device/Extensions.h"
 #include "render/passes/CameraView.h"
@@ -166,7 +166,6 @@ void fillOneMesh(Level& level, int triangles) {
 }  // namespace
 
 int main() {
-    installKindsWork();
     if (!openGlWindow()) {
         std::fprintf(stderr, "no GL window\n");
         return 1;
@@ -224,6 +223,7 @@ int main() {
         bench::printResult("vbo, " + boxes, bench::number(perObject(vbo), 3, "us/object"), reference, vbo / bare,
                            {"none", true});
         currentLevel = nullptr;
+        releaseLevel(*level);
         delete level;
     }
 
@@ -263,6 +263,7 @@ int main() {
                            "modern " + bench::number(modern * 1e3, 3, "ms/frame"), vbo / modern,
                            {"none", true});
         currentLevel = nullptr;
+        releaseLevel(*level);
         delete level;
     }
     return 0;

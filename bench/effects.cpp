@@ -16,8 +16,9 @@
 #include "ScratchFolder.h"
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
-#include "kinds/KindsWork.h"
 #include "kinds/LevelAdd.h"
+#include "kinds/LevelRelease.h"
+#include "kinds/MaterialTable.h"
 #include "render/RenderState.h"
 #include "render/device/Extensions.h"
 #include "render/device/Hardware.h"
@@ -30,7 +31,6 @@
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
-#include "scene/MaterialTable.h"
 #include "scene/PolyMesh.h"
 
 namespace {
@@ -62,7 +62,6 @@ double milliseconds(const std::function<void()>& frame) { return bench::bestFram
 }  // namespace
 
 int main() {
-    installKindsWork();
     ScratchFolder scratch("effects");
     std::filesystem::copy(QZ_SOURCE_DIR "/shaders", "shaders", std::filesystem::copy_options::recursive);
     if (!bench::openGlWindow("effects", 1024, 768)) return 1;
@@ -146,5 +145,6 @@ int main() {
     row("frame with blur", blur, 8.0);
     row("frame with a mirror floor", mirrored, 3.0);
     row("frame with water", watered, 8.0);
+    releaseLevel(level);
     return 0;
 }

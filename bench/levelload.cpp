@@ -13,7 +13,6 @@
 #include "ScratchFolder.h"
 #include "core/EngineSettings.h"
 #include "core/Path.h"
-#include "kinds/KindsWork.h"
 #include "levelfile/LevelLoad.h"
 #include "levelfile/LevelSave.h"
 #include "platform/Window.h"
@@ -48,7 +47,6 @@ bool openContext() {
 }  // namespace
 
 int main() {
-    installKindsWork();
     ScratchFolder scratch("levelload");
     engineSettings = new EngineSettings();
     {

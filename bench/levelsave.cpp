@@ -9,7 +9,6 @@
 #include "BenchSupport.h"
 #include "ScratchFolder.h"
 #include "core/Path.h"
-#include "kinds/KindsWork.h"
 #include "levelfile/LevelSave.h"
 #include "scene/Level.h"
 
@@ -24,7 +23,6 @@ double seconds(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main() {
-    installKindsWork();
     ScratchFolder scratch("levelsave");
     std::vector<std::vector<unsigned char>> pixels;
     bool loaded = true;

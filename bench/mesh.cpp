@@ -1,7 +1,6 @@
 // The per-frame polymesh update on a 1,000,000-triangle mesh: after a transform change,
 // after a change of a material texture transform, and with nothing changed, each per vertex,
 // against a plain loop that reads every vertex once. An unchanged mesh must not be walked.
-#include "kinds/KindsWork.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
@@ -52,7 +51,6 @@ void build(PolyMesh& mesh) {
 }  // namespace
 
 int main() {
-    installKindsWork();
     Level level;
     currentLevel = &level;
     Material* material = level.newMaterial();

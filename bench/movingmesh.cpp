@@ -20,8 +20,8 @@
 
 #include "BenchSupport.h"
 #include "core/EngineSettings.h"
-#include "kinds/KindsWork.h"
 #include "kinds/LevelAdd.h"
+#include "kinds/LevelRelease.h"
 #include "platform/Window.h"
 #include "render/device/Extensions.h"
 #include "render/passes/CameraView.h"
@@ -155,7 +155,6 @@ FrameTimes secondsPerFrame(const std::vector<std::function<void()>>& draws) {
 }  // namespace
 
 int main() {
-    installKindsWork();
     if (!openGlWindow()) {
         std::fprintf(stderr, "no GL window\n");
         return 1;
@@ -231,6 +230,7 @@ int main() {
                            bench::atMost(ratio, 0.6));
     }
     currentLevel = nullptr;
+    releaseLevel(*level);
     delete level;
     return 0;
 }

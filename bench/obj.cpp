@@ -12,7 +12,7 @@
 #include "ObjGrid.h"
 #include "ScratchFolder.h"
 #include "core/Path.h"
-#include "kinds/KindsWork.h"
+#include "kinds/LevelRelease.h"
 #include "levelfile/LevelLoad.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
@@ -31,7 +31,6 @@ double seconds(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main() {
-    installKindsWork();
     ScratchFolder scratch("obj");
     if (!bench::writeObjGrid("grid.obj", columns, rows)) {
         std::fprintf(stderr, "could not write grid.obj\n");
@@ -53,6 +52,7 @@ int main() {
         }
         levels.clear();
         currentLevel = nullptr;
+        releaseLevel(*level);
         delete level;
     }
 

@@ -16,7 +16,6 @@
 #include "ScratchFolder.h"
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
-#include "kinds/KindsWork.h"
 #include "kinds/LevelAdd.h"
 #include "render/device/Extensions.h"
 #include "render/images/Bmp.h"
@@ -62,7 +61,6 @@ void writePicture(const std::string& name, unsigned char shade) {
 }  // namespace
 
 int main() {
-    installKindsWork();
     ScratchFolder scratch("panels");
     if (!bench::openGlWindow("panels", 1024, 768)) return 1;
     glDepthFunc(GL_LEQUAL);

@@ -105,7 +105,6 @@ void setCamera() {
 }  // namespace
 
 int main() {
-    installRenderWork();
     ScratchFolder scratch("particles");
     if (!bench::openGlWindow("particles", 256, 256)) return 1;
 

@@ -52,7 +52,7 @@
 #include "ScratchFolder.h"
 #include "core/EngineSettings.h"
 #include "core/Path.h"
-#include "kinds/KindsWork.h"
+#include "kinds/LevelRelease.h"
 #include "levelfile/LevelLoad.h"
 #include "levelfile/LevelSave.h"
 #include "render/images/Bmp.h"
@@ -623,6 +623,7 @@ double timedLoad(const char* file, double& sum, double* saveTime = nullptr) {
     }
     levels.clear();
     currentLevel = nullptr;
+    releaseLevel(*level);
     delete level;
     return time;
 }
@@ -764,7 +765,6 @@ bool pinToFirstCores(int n) {
 }  // namespace
 
 int main() {
-    installKindsWork();
     ScratchFolder scratch("peers");
     engineSettings = new EngineSettings();
     const std::string player = QZ_PLAYER_PATH;

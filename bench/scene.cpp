@@ -8,7 +8,7 @@
 
 #include "BenchSupport.h"
 #include "ScratchFolder.h"
-#include "kinds/KindsWork.h"
+#include "levelfile/LevelTables.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
 #include "script/Script.h"
@@ -42,11 +42,10 @@ std::string objectName(int i) {
 }  // namespace
 
 int main() {
-    installKindsWork();
     ScratchFolder scratch("scene");
     currentLevel = new Level;
     levels.push_back(currentLevel);
-    currentLevel->bindScript(false);
+    bindLevelTables(*currentLevel, false);
     Level& level = *currentLevel;
 
     std::vector<double> addChunks;

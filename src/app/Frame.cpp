@@ -10,6 +10,7 @@
 #include "core/Profiler.h"
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
+#include "kinds/ObjectTables.h"
 #include "levelfile/LevelLoad.h"
 #include "media/Audio.h"
 #include "platform/Events.h"
@@ -58,6 +59,7 @@ void updateFrame() {
         if (currentLevel != nullptr) {
             applyLevelEnvironment(*currentLevel);
             currentLevel->update();
+            bindDueMaterialTables(*currentLevel);
         }
         updateAnimations();
         updatePhysics();

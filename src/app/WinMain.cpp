@@ -18,9 +18,9 @@
 #include "core/TextUtils.h"
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
-#include "kinds/KindsWork.h"
-#include "levelfile/LevelFileWork.h"
+#include "kinds/MaterialTable.h"
 #include "levelfile/LevelLoad.h"
+#include "levelfile/LevelTables.h"
 #include "media/Audio.h"
 #include "platform/Events.h"
 #include "platform/FileSystem.h"
@@ -36,13 +36,11 @@
 #include "render/effects/Reflection.h"
 #include "render/effects/Water.h"
 #include "render/images/ImageTools.h"
-#include "render/images/InstallImageWork.h"
 #include "render/images/Textures.h"
-#include "render/objects/ObjectDraw.h"
+#include "render/passes/CursorPicture.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Animation.h"
 #include "scene/Level.h"
-#include "scene/MaterialTable.h"
 #include "scene/Physics.h"
 #include "scene/SceneGraph.h"
 #include "scene/ViewerCamera.h"
@@ -124,7 +122,7 @@ struct RegistrarStep {
 };
 
 bool registerLevel() {
-    return currentLevel != nullptr && currentLevel->bindScript(false);
+    return currentLevel != nullptr && bindLevelTables(*currentLevel, false);
 }
 
 }  // namespace
@@ -444,15 +442,11 @@ int runWindowLoop(RenderState& render) {
 }  // namespace
 
 int WinMain(const std::vector<std::string>& arguments) {
-    installLevelFileWork();
     // Never freed: it outlives every user of the settings.
     engineSettings = new EngineSettings();
     // The script tables bind its fields by address: it lasts as long as the process.
     static RenderState render;
     render.scene.submitInParts = true;  // every frame is shown
-    installImageWork();  // the image loads that the scene's and the mouse's tables call up to
-    installKindsWork();  // before any Level is made
-    installRenderWork();
     Logger& log = Logs::instance();
     log.write("start engine");
 

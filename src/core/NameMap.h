@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -13,20 +15,20 @@ template <typename T>
 class NameMap {
 public:
     using Value = std::conditional_t<std::is_same_v<T, int>, int, T*>;
-    using Entries = std::map<std::string, Value>;
+    using Entries = std::map<std::string, Value, std::less<>>;
 
     // The value slot for the name. An absent name is inserted first with a null
     // pointer (0), so callers that only ask whether a name is taken use contains().
     Value& get(std::string name) { return entries_.try_emplace(std::move(name), Value{}).first->second; }
 
     // The value for the name, or a null pointer (0) when absent; never inserts.
-    Value find(const std::string& name) const {
+    Value find(std::string_view name) const {
         const auto it = entries_.find(name);
         return it == entries_.end() ? Value{} : it->second;
     }
 
     // Never inserts.
-    bool contains(std::string name) const { return entries_.find(name) != entries_.end(); }
+    bool contains(std::string_view name) const { return entries_.find(name) != entries_.end(); }
 
     // An absent name changes nothing; the object pointed to is not freed.
     void erase(std::string name) { entries_.erase(name); }

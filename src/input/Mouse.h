@@ -52,6 +52,3 @@ public:
 };
 
 extern Mouse mouse;
-
-// The global script table "mouse"; always true.
-bool registerMouseTable();

@@ -1,11 +1,19 @@
-// The keyword table and body of addObject: the one place that makes a record of every kind.
+// The one table of object kinds, and what it drives: addObject with its keywords and
+// deleteObject; and the work on a Level's objects that makes or rebuilds their tables.
 #include "kinds/LevelAdd.h"
 
+#include <initializer_list>
+#include <type_traits>
+
 #include "core/InstanceCounter.h"
+#include "core/ListOps.h"
 #include "core/ScriptMessages.h"
 #include "kinds/ObjectTables.h"
-#include "scene/Level.h"
+#include "render/objects/ObjectDraw.h"
+#include "render/passes/LevelDraw.h"
+#include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
+#include "scene/Level.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 #include "scene/objects/Box.h"
@@ -29,44 +37,9 @@
 
 namespace {
 
-// The kinds addObject makes, one per row of its keyword table.
-enum class AddKind { PolyMesh, Camera, Panel, Thumbnails, VideoPanel, TextPanel, SpotLight, PointLight, Hair,
-                     Line, Instance, Circle, Sphere, Box, Disk, Line2d, Point, Material, Particle, Particle2d,
-                     Null, Curve };
+constexpr int noNode = -1;
 
-struct Keyword {
-    const char* text;
-    AddKind kind;
-};
-
-// Compared exactly and tried in order; the first match wins.
-constexpr Keyword keywords[] = {
-    {"object", AddKind::PolyMesh},     {"poly", AddKind::PolyMesh},         {"polygon", AddKind::PolyMesh},
-    {"mesh", AddKind::PolyMesh},       {"polymesh", AddKind::PolyMesh},     {"PolyMesh", AddKind::PolyMesh},
-    {"camera", AddKind::Camera},       {"Camera", AddKind::Camera},         {"panel", AddKind::Panel},
-    {"Panel", AddKind::Panel},         {"thumbnails", AddKind::Thumbnails}, {"Thumbnails", AddKind::Thumbnails},
-    {"videopanel", AddKind::VideoPanel}, {"VideoPanel", AddKind::VideoPanel}, {"textpanel", AddKind::TextPanel},
-    {"TextPanel", AddKind::TextPanel}, {"spotlight", AddKind::SpotLight},   {"SpotLight", AddKind::SpotLight},
-    {"pointlight", AddKind::PointLight}, {"PointLight", AddKind::PointLight}, {"Point Light", AddKind::PointLight},
-    {"hair", AddKind::Hair},           {"Hair", AddKind::Hair},             {"line", AddKind::Line},
-    {"Line", AddKind::Line},           {"instance", AddKind::Instance},     {"Instance", AddKind::Instance},
-    {"circle", AddKind::Circle},       {"Circle", AddKind::Circle},         {"sphere", AddKind::Sphere},
-    {"Sphere", AddKind::Sphere},       {"box", AddKind::Box},               {"Box", AddKind::Box},
-    {"disk", AddKind::Disk},           {"Disk", AddKind::Disk},             {"line2d", AddKind::Line2d},
-    {"Line2d", AddKind::Line2d},       {"point", AddKind::Point},           {"Point", AddKind::Point},
-    {"material", AddKind::Material},   {"Material", AddKind::Material},     {"particle", AddKind::Particle},
-    {"particles", AddKind::Particle},  {"Particle", AddKind::Particle},     {"particle2d", AddKind::Particle2d},
-    {"particles2d", AddKind::Particle2d}, {"Particle2d", AddKind::Particle2d}, {"null", AddKind::Null},
-    {"curve", AddKind::Curve},
-};
-
-const Keyword* findKeyword(const std::string& type) {
-    for (const Keyword& k : keywords)
-        if (type == k.text) return &k;
-    return nullptr;
-}
-
-// Makes a record, names it, enters it in its list and map and builds its table.
+// Makes a record, names it and enters it in its list and map.
 template <typename T>
 T* makeObject(const std::string& name, std::vector<T*>& list, NameMap<T>& map) {
     T* record = new T;
@@ -76,10 +49,182 @@ T* makeObject(const std::string& name, std::vector<T*>& list, NameMap<T>& map) {
     return record;
 }
 
-template <typename T>
-ObjectRef registered(Level& level, T* record, int kind) {
+// A new record of a kind that needs nothing of its own: entered, its table built and, for the
+// kinds of the scene graph, its node put under the root.
+template <typename T, std::vector<T*> Level::*List, NameMap<T> Level::*Map, int Kind, int Node = noNode>
+ObjectRef makeRecord(Level& level, const std::string& name, const std::string&) {
+    T* record = makeObject(name, level.*List, level.*Map);
     registerObjectTable(level, *record);
-    return {kind, record};
+    if constexpr (Node != noNode) level.addNode(record, Node);
+    return {Kind, record};
+}
+
+ObjectRef makeMesh(Level& level, const std::string& name, const std::string&) {
+    auto* mesh = new PolyMesh;
+    mesh->name = name;
+    mesh->recordKind = 0;
+    ensureDefaultMaterial(level);
+    // Material 0 is the polymesh's own from the start, counted among its users like a
+    // material a script or a level file assigns: its alpha then moves the polymesh, and a
+    // move to another material lowers a count that holds it.
+    mesh->assignMaterial(level, 0);
+    level.polyMeshes.push_back(mesh);
+    level.opaqueMeshes.push_back(mesh);
+    level.polyMeshMap.get(name) = mesh;
+    registerObjectTable(level, *mesh);
+    level.addNode(mesh, ObjectKind::PolyMesh);
+    return {ObjectKind::PolyMesh, mesh};
+}
+
+ObjectRef makeCamera(Level& level, const std::string& name, const std::string&) {
+    return {ObjectKind::Camera, makeObject(name, level.cameras, level.cameraMap)};
+}
+
+// A spot light's table has its cone and spread: the kind is set before the table is built.
+template <bool Spot>
+ObjectRef makeLight(Level& level, const std::string& name, const std::string&) {
+    Light* light = makeObject(name, level.lights, level.lightMap);
+    light->spot = Spot;
+    registerObjectTable(level, *light);
+    level.addNode(light, ObjectKind::Light);
+    return {ObjectKind::Light, light};
+}
+
+ObjectRef makeDisk(Level& level, const std::string& name, const std::string&) {
+    Sphere* disk = makeObject(name, level.disks, level.diskMap);
+    registerDiskTable(level, *disk);
+    level.addNode(disk, ObjectKind::Disk);
+    return {ObjectKind::Disk, disk};
+}
+
+ObjectRef makeMaterial(Level& level, const std::string& name, const std::string&) {
+    Material* material = level.addMaterialRecord(name);
+    registerObjectTable(level, *material);
+    material->hasScriptTable = true;
+    return {ObjectKind::Material, material};
+}
+
+bool deleteMesh(Level& level, const std::string& name) {
+    if (!level.polyMeshMap.contains(name)) return false;
+    PolyMesh* mesh = level.polyMeshMap.get(name);
+    level.removeNode(mesh->node, name);
+    if (mesh->materialIndex >= 0 && mesh->materialIndex < static_cast<int>(level.materials.size())) {
+        Material* material = level.materials[static_cast<std::size_t>(mesh->materialIndex)];
+        const int at = indexOf(material->users, static_cast<const PolyMesh*>(mesh));
+        if (at >= 0) {
+            removeAt(material->users, at);
+            --material->userCount;
+        }
+    }
+    removeFrom(level.polyMeshes, mesh);
+    if (indexOf(level.staticMeshes, static_cast<const PolyMesh*>(mesh)) >= 0) {
+        removeFrom(level.staticMeshes, mesh);
+        dropStaticList(level);
+    }
+    for (auto* list : {&level.opaqueMeshes, &level.collideMeshes, &level.transparentMeshes, &level.dynamicMeshes,
+                      &level.reflectiveMeshes})
+        removeFrom(*list, mesh);
+    level.forgetLinksTo(ObjectKind::PolyMesh, mesh);
+    level.removeObjectTable(mesh->table);
+    level.polyMeshMap.erase(name);
+    deleteMeshLists(*mesh);
+    delete mesh;
+    return true;
+}
+
+// What a delete of a kind does besides taking the record from its list and map, its table
+// and itself: its scene node, the links other objects hold to it, and a message when the
+// map named a record that its list no longer held.
+struct Removal {
+    bool node = false;
+    bool links = false;
+    bool reportUnlisted = false;
+};
+
+template <typename T, std::vector<T*> Level::*List, NameMap<T> Level::*Map, int Kind, Removal how>
+bool deleteRecord(Level& level, const std::string& name) {
+    NameMap<T>& map = level.*Map;
+    if (!map.contains(name)) return false;
+    T* record = map.get(name);
+    if constexpr (how.node) level.removeNode(record->node, name);
+    level.removeObjectTable(record->table);
+    if constexpr (how.links) level.forgetLinksTo(Kind, record);
+    const bool listed = indexOf(level.*List, static_cast<const T*>(record)) >= 0;
+    removeFrom(level.*List, record);
+    if (how.reportUnlisted && !listed) ScriptMessages::instance().add("delete error");
+    map.erase(name);
+    if constexpr (std::is_same_v<T, Particle>) releaseParticleGl(*record);
+    delete record;
+    return true;
+}
+
+// Which names a new object of the kind must not take: those of the objects, or those of
+// the materials.
+enum class Names { Objects, Materials };
+
+// One row per kind of object. `keywords` are what level.add takes for it, compared exactly
+// (no two rows share one); `counter` counts its records; `make` enters a new record in its
+// list and map, builds its table and gives it its node; `remove` deletes the record of that
+// name from the kind's list, false when there is none (null: level.delete does not take the
+// kind). deleteObject tries the rows in this order, so a name several kinds share deletes
+// the first one's.
+struct Kind {
+    std::initializer_list<const char*> keywords;
+    const char* counter;
+    ObjectRef (*make)(Level& level, const std::string& name, const std::string& keyword);
+    bool (*remove)(Level& level, const std::string& name);
+    Names names = Names::Objects;
+};
+
+using L = Level;
+
+const Kind kinds[] = {
+    {{"object", "poly", "polygon", "mesh", "polymesh", "PolyMesh"}, "Level::objects", makeMesh, deleteMesh},
+    {{"spotlight", "SpotLight"}, "Level::lights", makeLight<true>,
+     deleteRecord<Light, &L::lights, &L::lightMap, ObjectKind::Light, Removal{.node = true}>},
+    {{"pointlight", "PointLight", "Point Light"}, "Level::lights", makeLight<false>,
+     deleteRecord<Light, &L::lights, &L::lightMap, ObjectKind::Light, Removal{.node = true}>},
+    {{"particle", "particles", "Particle"}, "Level::particles",
+     makeRecord<Particle, &L::particles, &L::particleMap, ObjectKind::Particle>,
+     deleteRecord<Particle, &L::particles, &L::particleMap, ObjectKind::Particle, Removal{}>},
+    {{"null"}, "Level::nulls", makeRecord<Null, &L::nulls, &L::nullMap, ObjectKind::Null>,
+     deleteRecord<Null, &L::nulls, &L::nullMap, ObjectKind::Null, Removal{.node = true, .links = true}>},
+    {{"panel", "Panel"}, "Level::panels", makeRecord<Panel, &L::panels, &L::panelMap, ObjectKind::Panel>,
+     deleteRecord<Panel, &L::panels, &L::panelMap, ObjectKind::Panel, Removal{.reportUnlisted = true}>},
+    {{"instance", "Instance"}, "Level::instances",
+     makeRecord<Instance, &L::instances, &L::instanceMap, ObjectKind::Instance, ObjectKind::Instance>,
+     deleteRecord<Instance, &L::instances, &L::instanceMap, ObjectKind::Instance,
+                  Removal{.node = true, .reportUnlisted = true}>},
+    {{"camera", "Camera"}, nullptr, makeCamera, nullptr},
+    {{"thumbnails", "Thumbnails"}, nullptr,
+     makeRecord<Thumbnails, &L::thumbnails, &L::thumbnailsMap, ObjectKind::Thumbnails>, nullptr},
+    {{"videopanel", "VideoPanel"}, nullptr,
+     makeRecord<VideoPanel, &L::videoPanels, &L::videoPanelMap, ObjectKind::VideoPanel>, nullptr},
+    {{"textpanel", "TextPanel"}, nullptr,
+     makeRecord<TextPanel, &L::textPanels, &L::textPanelMap, ObjectKind::TextPanel>, nullptr},
+    {{"hair", "Hair"}, nullptr, makeRecord<Hair, &L::hair, &L::hairMap, ObjectKind::Hair>, nullptr},
+    {{"line", "Line"}, nullptr, makeRecord<Line, &L::lines, &L::lineMap, ObjectKind::Shape, ObjectKind::Shape>,
+     nullptr},
+    {{"circle", "Circle"}, nullptr,
+     makeRecord<Circle, &L::circles, &L::circleMap, ObjectKind::Circle, ObjectKind::Circle>, nullptr},
+    {{"sphere", "Sphere"}, nullptr,
+     makeRecord<Sphere, &L::spheres, &L::sphereMap, ObjectKind::Shape, ObjectKind::Shape>, nullptr},
+    {{"box", "Box"}, nullptr, makeRecord<Box, &L::boxes, &L::boxMap, ObjectKind::Shape, ObjectKind::Shape>, nullptr},
+    {{"disk", "Disk"}, nullptr, makeDisk, nullptr},
+    {{"line2d", "Line2d"}, nullptr, makeRecord<Line2d, &L::lines2d, &L::line2dMap, ObjectKind::Line2d>, nullptr},
+    {{"point", "Point"}, nullptr,
+     makeRecord<Point, &L::points, &L::pointMap, ObjectKind::Point, ObjectKind::Point>, nullptr},
+    {{"material", "Material"}, nullptr, makeMaterial, nullptr, Names::Materials},
+    {{"particle2d", "particles2d", "Particle2d"}, nullptr,
+     makeRecord<Particle2d, &L::particles2d, &L::particle2dMap, ObjectKind::Particle2d>, nullptr},
+    {{"curve"}, nullptr, makeRecord<Curve, &L::curves, &L::curveMap, ObjectKind::Curve>, nullptr},
+};
+
+const Kind* kindOf(const std::string& keyword) {
+    for (const Kind& kind : kinds)
+        for (const char* text : kind.keywords)
+            if (keyword == text) return &kind;
+    return nullptr;
 }
 
 }  // namespace
@@ -87,7 +232,8 @@ ObjectRef registered(Level& level, T* record, int kind) {
 ObjectRef addObject(Level& level, const std::string& name, const std::string& type) {
     Script::GlueBatch batch;  // an object's table is glued once, not once per field
     ScriptMessages& messages = ScriptMessages::instance();
-    const bool isMaterial = type == "Material" || type == "material";
+    const Kind* kind = kindOf(type);
+    const bool isMaterial = kind && kind->names == Names::Materials;
     if (!isMaterial && level.objectNameTaken(name)) {
         messages.add("add error: an object named '" + name + "' already exists!");
         return {};
@@ -96,113 +242,88 @@ ObjectRef addObject(Level& level, const std::string& name, const std::string& ty
         messages.add("add error: a material named '" + name + "' already exists!");
         return {};
     }
-    const Keyword* keyword = findKeyword(type);
-    if (!keyword) {
+    if (!kind) {
         messages.add("level.add error: unknown type '" + type + "'");
         return {ObjectKind::Unknown, nullptr};
     }
-    switch (keyword->kind) {
-    case AddKind::PolyMesh: {
-        auto* mesh = new PolyMesh;
-        incrementInstanceCounter("Level::objects");
-        mesh->name = name;
-        mesh->recordKind = 0;
-        level.ensureDefaultMaterial();
-        // Material 0 is the polymesh's own from the start, counted among its users like a
-        // material a script or a level file assigns: its alpha then moves the polymesh, and a
-        // move to another material lowers a count that holds it.
-        mesh->assignMaterial(level, 0);
-        level.polyMeshes.push_back(mesh);
-        level.opaqueMeshes.push_back(mesh);
-        level.polyMeshMap.get(name) = mesh;
-        mesh->registerScript(level);
-        level.addNode(mesh, ObjectKind::PolyMesh);
-        return {ObjectKind::PolyMesh, mesh};
+    if (kind->counter) incrementInstanceCounter(kind->counter);
+    return kind->make(level, name, type);
+}
+
+bool deleteObject(Level& level, const std::string& name) {
+    // The engine work under way may hold the object (a load's scene-graph cursor, a table
+    // being bound): the delete waits until that work is done.
+    Level* self = &level;
+    const uint64_t own = level.serial;
+    if (Script::instance().deferWhileBusy([self, own, name] {
+            if (levelExists(self, own)) deleteObject(*self, name);
+        }))
+        return true;
+    for (const Kind& kind : kinds)
+        if (kind.remove && kind.remove(level, name)) {
+            if (kind.counter) decrementInstanceCounter(kind.counter);
+            return true;
+        }
+    ScriptMessages::instance().add("delete error: object '" + name + "' not found");
+    return false;
+}
+
+bool ensureDefaultMaterial(Level& level) {
+    // Only the material made here gets the default look: the first material of a Level that
+    // has materials is a script's or a file's own, and each new polymesh must leave it alone.
+    if (level.materialCount != 0) return true;
+    addObject(level, "default", "material");
+    if (!level.materials.empty()) {
+        level.materials[0]->diffuse = Vector4(1.0f, 1.0f, 1.0f, 1.0f);
+        level.materials[0]->uv[0].scale.x = 6.0f;
     }
-    case AddKind::Camera: {
-        Camera* added = makeObject(name, level.cameras, level.cameraMap);
-        return {ObjectKind::Camera, added};
+    return true;
+}
+
+bool renameMesh(Level& level, const std::string& oldName, const std::string& newName) {
+    if (!level.polyMeshMap.contains(oldName)) return false;
+    Script::GlueBatch batch;
+    PolyMesh* mesh = level.polyMeshMap.get(oldName);
+    level.polyMeshMap.erase(oldName);
+    unregisterObjectTable(level, *mesh);
+    mesh->name = newName;
+    if (level.polyMeshMap.contains(newName)) {
+        // The mesh that had the new name loses its map entry and its table, not its lists.
+        PolyMesh* displaced = level.polyMeshMap.get(newName);
+        if (displaced != mesh) unregisterObjectTable(level, *displaced);
     }
-    case AddKind::Panel: {
-        incrementInstanceCounter("Level::panels");
-        return registered(level, makeObject(name, level.panels, level.panelMap), ObjectKind::Panel);
+    level.polyMeshMap.get(newName) = mesh;
+    if (mesh->node) {
+        SceneGraph& graph = level.sceneGraph;
+        if (graph.nodeMap.contains(oldName) && graph.nodeMap.get(oldName) == mesh->node) graph.nodeMap.erase(oldName);
+        graph.nodeMap.get(newName) = mesh->node;
     }
-    case AddKind::Thumbnails:
-        return registered(level, makeObject(name, level.thumbnails, level.thumbnailsMap), ObjectKind::Thumbnails);
-    case AddKind::VideoPanel:
-        return registered(level, makeObject(name, level.videoPanels, level.videoPanelMap), ObjectKind::VideoPanel);
-    case AddKind::TextPanel:
-        return registered(level, makeObject(name, level.textPanels, level.textPanelMap), ObjectKind::TextPanel);
-    case AddKind::SpotLight:
-    case AddKind::PointLight: {
-        incrementInstanceCounter("Level::lights");
-        Light* light = makeObject(name, level.lights, level.lightMap);
-        light->spot = keyword->kind == AddKind::SpotLight;
-        ObjectRef result = registered(level, light, ObjectKind::Light);
-        level.addNode(light, ObjectKind::Light);
-        return result;
+    registerObjectTable(level, *mesh);
+    return true;
+}
+
+bool copyMesh(Level& level, const std::string& source, const std::string& newName) {
+    if (!level.polyMeshMap.contains(source)) {
+        ScriptMessages::instance().add("copy error, source object not found");
+        return false;
     }
-    case AddKind::Hair: return registered(level, makeObject(name, level.hair, level.hairMap), ObjectKind::Hair);
-    case AddKind::Line: {
-        Line* line = makeObject(name, level.lines, level.lineMap);
-        ObjectRef result = registered(level, line, ObjectKind::Shape);
-        level.addNode(line, ObjectKind::Shape);
-        return result;
+    Script::GlueBatch batch;
+    PolyMesh* original = level.polyMeshMap.get(source);
+    ObjectRef added = addObject(level, newName, "mesh");
+    if (!added.object) return false;
+    auto* mesh = static_cast<PolyMesh*>(added.object);
+    mesh->copyPropertiesFrom(*original);
+    // The copy joins the lists its source is drawn from.
+    if (indexOf(level.transparentMeshes, static_cast<const PolyMesh*>(original)) >= 0) {
+        removeFrom(level.opaqueMeshes, mesh);
+        level.transparentMeshes.push_back(mesh);
     }
-    case AddKind::Instance: {
-        incrementInstanceCounter("Level::instances");
-        Instance* instance = makeObject(name, level.instances, level.instanceMap);
-        ObjectRef result = registered(level, instance, ObjectKind::Instance);
-        level.addNode(instance, ObjectKind::Instance);
-        return result;
+    if (indexOf(level.reflectiveMeshes, static_cast<const PolyMesh*>(original)) >= 0)
+        level.reflectiveMeshes.push_back(mesh);
+    // The table was built before the flags were copied; insidebb depends on them.
+    if (mesh->flags & PolyMesh::flagInsideBB) {
+        level.removeObjectTable(mesh->table);
+        registerObjectTable(level, *mesh);
     }
-    case AddKind::Circle: {
-        Circle* circle = makeObject(name, level.circles, level.circleMap);
-        ObjectRef result = registered(level, circle, ObjectKind::Circle);
-        level.addNode(circle, ObjectKind::Circle);
-        return result;
-    }
-    case AddKind::Sphere: {
-        Sphere* sphere = makeObject(name, level.spheres, level.sphereMap);
-        ObjectRef result = registered(level, sphere, ObjectKind::Shape);
-        level.addNode(sphere, ObjectKind::Shape);
-        return result;
-    }
-    case AddKind::Box: {
-        Box* box = makeObject(name, level.boxes, level.boxMap);
-        ObjectRef result = registered(level, box, ObjectKind::Shape);
-        level.addNode(box, ObjectKind::Shape);
-        return result;
-    }
-    case AddKind::Disk: {
-        Sphere* disk = makeObject(name, level.disks, level.diskMap);
-        registerDiskTable(level, *disk);
-        level.addNode(disk, ObjectKind::Disk);
-        return {ObjectKind::Disk, disk};
-    }
-    case AddKind::Line2d:
-        return registered(level, makeObject(name, level.lines2d, level.line2dMap), ObjectKind::Line2d);
-    case AddKind::Point: {
-        Point* point = makeObject(name, level.points, level.pointMap);
-        ObjectRef result = registered(level, point, ObjectKind::Point);
-        level.addNode(point, ObjectKind::Point);
-        return result;
-    }
-    case AddKind::Material: {
-        Material* material = level.addMaterialRecord(name);
-        material->registerScript(level);
-        material->hasScriptTable = true;
-        return {ObjectKind::Material, material};
-    }
-    case AddKind::Particle:
-        incrementInstanceCounter("Level::particles");
-        return registered(level, makeObject(name, level.particles, level.particleMap), ObjectKind::Particle);
-    case AddKind::Particle2d:
-        return registered(level, makeObject(name, level.particles2d, level.particle2dMap), ObjectKind::Particle2d);
-    case AddKind::Null:
-        incrementInstanceCounter("Level::nulls");
-        return registered(level, makeObject(name, level.nulls, level.nullMap), ObjectKind::Null);
-    case AddKind::Curve: return registered(level, makeObject(name, level.curves, level.curveMap), ObjectKind::Curve);
-    }
-    return {ObjectKind::Unknown, nullptr};
+    return true;
 }

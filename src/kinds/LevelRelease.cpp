@@ -1,14 +1,14 @@
-// The release of a Level's tables and of the records of kinds above the scene: the Level's
-// end and deleteObject.
+// The release of a Level: its tables, its GL objects and the records of the kinds above the
+// scene.
 #include "kinds/LevelRelease.h"
 
 #include <algorithm>
 
 #include "core/InstanceCounter.h"
 #include "core/ListOps.h"
-#include "core/ScriptMessages.h"
-#include "render/images/TextureImages.h"
 #include "kinds/ObjectTables.h"
+#include "render/images/TextureImages.h"
+#include "render/objects/ObjectDraw.h"
 #include "render/passes/LevelDraw.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Level.h"
@@ -119,6 +119,7 @@ void releaseLevel(Level& level) {
     releaseScriptTables(level);
     deleteList(level.staticList);
     for (PolyMesh* mesh : level.polyMeshes) deleteMeshLists(*mesh);
+    for (Particle* particle : level.particles) releaseParticleGl(*particle);
     deleteTextures(level.textures, level.textureCount);
     deleteTextures(level.lightmaps, level.lightmapCount);
     // Pixels still waiting for an upload (a failed load, no GL context yet).
@@ -130,98 +131,4 @@ void releaseLevel(Level& level) {
     deleteAll(level.thumbnails);
     deleteAll(level.textPanels);
     deleteAll(level.videoPanels);
-}
-
-bool deleteObject(Level& level, const std::string& name) {
-    // The engine work under way may hold the object (a load's scene-graph cursor, a table
-    // being bound): the delete waits until that work is done.
-    Level* self = &level;
-    const uint64_t own = level.serial;
-    if (Script::instance().deferWhileBusy([self, own, name] {
-            if (levelExists(self, own)) deleteObject(*self, name);
-        }))
-        return true;
-    ScriptMessages& messages = ScriptMessages::instance();
-    if (level.polyMeshMap.contains(name)) {
-        PolyMesh* mesh = level.polyMeshMap.get(name);
-        level.removeNode(mesh->node, name);
-        if (mesh->materialIndex >= 0 && mesh->materialIndex < static_cast<int>(level.materials.size())) {
-            Material* material = level.materials[static_cast<std::size_t>(mesh->materialIndex)];
-            const int at = indexOf(material->users, static_cast<const PolyMesh*>(mesh));
-            if (at >= 0) {
-                removeAt(material->users, at);
-                --material->userCount;
-            }
-        }
-        removeFrom(level.polyMeshes, mesh);
-        if (indexOf(level.staticMeshes, static_cast<const PolyMesh*>(mesh)) >= 0) {
-            removeFrom(level.staticMeshes, mesh);
-            dropStaticList(level);
-        }
-        for (auto* list : {&level.opaqueMeshes, &level.collideMeshes, &level.transparentMeshes, &level.dynamicMeshes,
-                          &level.reflectiveMeshes})
-            removeFrom(*list, mesh);
-        level.forgetLinksTo(ObjectKind::PolyMesh, mesh);
-        level.removeObjectTable(mesh->table);
-        level.polyMeshMap.erase(name);
-        deleteMeshLists(*mesh);
-        delete mesh;
-        decrementInstanceCounter("Level::objects");
-        return true;
-    }
-    if (level.lightMap.contains(name)) {
-        Light* light = level.lightMap.get(name);
-        level.removeNode(light->node, name);
-        removeFrom(level.lights, light);
-        level.lightMap.erase(name);
-        level.removeObjectTable(light->table);
-        delete light;
-        decrementInstanceCounter("Level::lights");
-        return true;
-    }
-    if (level.particleMap.contains(name)) {
-        Particle* particle = level.particleMap.get(name);
-        level.removeObjectTable(particle->table);
-        removeFrom(level.particles, particle);
-        level.particleMap.erase(name);
-        delete particle;
-        decrementInstanceCounter("Level::particles");
-        return true;
-    }
-    if (level.nullMap.contains(name)) {
-        Null* null = level.nullMap.get(name);
-        level.removeNode(null->node, name);
-        level.removeObjectTable(null->table);
-        level.forgetLinksTo(ObjectKind::Null, null);
-        removeFrom(level.nulls, null);
-        level.nullMap.erase(name);
-        delete null;
-        decrementInstanceCounter("Level::nulls");
-        return true;
-    }
-    if (level.panelMap.contains(name)) {
-        Panel* panel = level.panelMap.get(name);
-        unregisterObjectTable(level, *panel);
-        const bool listed = indexOf(level.panels, static_cast<const Panel*>(panel)) >= 0;
-        removeFrom(level.panels, panel);
-        if (!listed) messages.add("delete error");
-        level.panelMap.erase(name);
-        delete panel;
-        decrementInstanceCounter("Level::panels");
-        return true;
-    }
-    if (level.instanceMap.contains(name)) {
-        Instance* instance = level.instanceMap.get(name);
-        level.removeNode(instance->node, name);
-        unregisterObjectTable(level, *instance);
-        const bool listed = indexOf(level.instances, static_cast<const Instance*>(instance)) >= 0;
-        removeFrom(level.instances, instance);
-        if (!listed) messages.add("delete error");
-        level.instanceMap.erase(name);
-        delete instance;
-        decrementInstanceCounter("Level::instances");
-        return true;
-    }
-    messages.add("delete error: object '" + name + "' not found");
-    return false;
 }

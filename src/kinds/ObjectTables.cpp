@@ -1,8 +1,13 @@
-// The obj[<name>] tables of every object kind but polymeshes and materials: entries bound
-// by address to the record's fields, and the kind's methods.
+// The obj[<name>] tables of every object kind and the mat[<name>] tables of materials:
+// entries bound by address to the record's fields, and the kind's methods.
 #include "kinds/ObjectTables.h"
 
+#include "render/images/TextureImages.h"
+#include "render/objects/HairMaps.h"
+#include "render/objects/ParticleTexture.h"
 #include "scene/Level.h"
+#include "scene/Material.h"
+#include "scene/PolyMesh.h"
 #include "scene/TableBuilder.h"
 #include "scene/objects/Bone.h"
 #include "scene/objects/Box.h"
@@ -50,6 +55,65 @@ void registerSphereRecord(Level& level, Sphere& s) {
 
 }  // namespace
 
+void registerObjectTable(Level& level, PolyMesh& mesh) {
+    mesh.table = level.objectTable()->addTable(Script::instance(), mesh.name);
+    level.noteObjectTable(mesh.name, mesh.table);
+    TableBuilder t(mesh.table);
+    if (mesh.flags & PolyMesh::flagInsideBB) t.boolean("insidebb", &mesh.insidebb);
+    t.text("name", &mesh.name)
+        .boolean("visible", &mesh.visible)
+        .boolean("collide", &mesh.collide)
+        .function("getVertexCount", PolyMesh::scriptGetVertexCount)
+        .function("getVertex", PolyMesh::scriptGetVertex)
+        .function("setVertex", PolyMesh::scriptSetVertex)
+        .function("addPolygon", PolyMesh::scriptAddPolygon)
+        .function("material", PolyMesh::scriptMaterial)
+        .function("lightmap", meshLightmap)
+        .function("deleteLightmap", PolyMesh::scriptDeleteLightmap)
+        .text("rotMode", &mesh.rotMode)
+        .number("mass", &mesh.mass)
+        .number("friction", &mesh.friction)
+        .number("bounce", &mesh.bounce)
+        .number("bounceThreshold", &mesh.bounceThreshold)
+        .boolean("dynamic", &mesh.dynamic)
+        .text("collideType", &mesh.collideType)
+        .xyz("pos", &mesh.pos)
+        .xyz("rot", &mesh.rot)
+        .xyz("scale", &mesh.scale);
+}
+
+void registerObjectTable(Level& level, Material& material) {
+    if (material.name.empty()) return;
+    Script& script = Script::instance();
+    material.table = level.materialTable()->addTable(script, material.name);
+    TableBuilder t(material.table);
+    t.function("addTexture", materialAddTexture)
+        .function("deleteTexture", Material::scriptDeleteTexture)
+        .function("shader", Material::scriptShader)
+        .number("shiny", &material.shininess)
+        .text("name", &material.name)
+        .rgba("diffuse", &material.diffuse)
+        .rgba("ambient", &material.ambient)
+        .rgba("specular", &material.specular)
+        .rgba("reflectivity", &material.reflectivity);
+    auto addTransform = [&](const std::string& key, TexTransform& transform) {
+        ScriptVariable* child = t.table()->addTable(script, key);
+        TableBuilder(child).xy("pos", &transform.pos).xy("scale", &transform.scale);
+    };
+    addTransform("uvLightmap", material.uvLightmap);
+    for (int i = 0; i < 6; ++i) addTransform("uv" + std::to_string(i), material.uv[i]);
+}
+
+void bindDueMaterialTables(Level& level) {
+    for (Material* material : level.materials)
+        if (material->scriptTableDue) {
+            material->scriptTableDue = false;
+            if (material->hasScriptTable) continue;
+            registerObjectTable(level, *material);
+            material->hasScriptTable = true;
+        }
+}
+
 void registerObjectTable(Level& level, Null& null) {
     TableBuilder t = objectTable(level, null.name, null.table);
     transform(t.boolean("visible", &null.visible), &null.pos, &null.rot, &null.scale);
@@ -82,9 +146,9 @@ void registerObjectTable(Level& level, Curve& curve) {
 void registerObjectTable(Level& level, Hair& hair) {
     objectTable(level, hair.name, hair.table)
         .boolean("visible", &hair.visible)
-        .function("setObject", Hair::setObject)
-        .function("loadWindMap", Hair::loadWindMap)
-        .function("loadDensityMap", Hair::loadDensityMap)
+        .function("setObject", hairSetObject)
+        .function("loadWindMap", hairLoadWindMap)
+        .function("loadDensityMap", hairLoadDensityMap)
         .text("name", &hair.name)
         .number("curl", &hair.curl)
         .number("stiffness", &hair.stiffness)
@@ -258,7 +322,7 @@ void registerObjectTable(Level& level, Particle& particle) {
         .text("orient", &particle.orient)
         .number("ratio", &particle.ratio)
         .boolean("visible", &particle.visible)
-        .function("load", Particle::load)
+        .function("load", particleLoad)
         .boolean("on", &particle.on)
         .number("thickness", &particle.thickness)
         .rgba("color", &particle.color)
@@ -296,6 +360,8 @@ void registerObjectTable(Level& level, Particle2d& particles) {
         .xy("velocityJitterFreq", &particles.velocityJitterFreq)
         .xy("velocityJitterAmp", &particles.velocityJitterAmp);
 }
+
+void unregisterObjectTable(Level& level, PolyMesh& mesh) { level.removeObjectTable(mesh.table); }
 
 void unregisterObjectTable(Level& level, Panel& panel) { level.removeObjectTable(panel.table); }
 

@@ -1,9 +1,11 @@
 #pragma once
 
-// The obj[<name>] tables of every object kind but polymeshes and materials: one table per
-// record, taking the place of an earlier one of that name in the Level's obj table.
+// The obj[<name>] tables of every object kind, one per record, taking the place of an
+// earlier one of that name in the Level's obj table; and the mat[<name>] tables of materials.
 
 class Level;
+struct Material;
+struct PolyMesh;
 struct Bone;
 struct Box;
 struct ChainRoot;
@@ -24,6 +26,12 @@ struct TextPanel;
 struct Thumbnails;
 struct VideoPanel;
 
+void registerObjectTable(Level& level, PolyMesh& mesh);
+// mat[<name>] under the Level's mat table; none for an empty name.
+void registerObjectTable(Level& level, Material& material);
+// The tables of the Level's materials that got their first user in the last update
+// (Material::scriptTableDue); run after Level::update.
+void bindDueMaterialTables(Level& level);
 void registerObjectTable(Level& level, Null& null);
 void registerObjectTable(Level& level, ChainRoot& root);
 void registerObjectTable(Level& level, Bone& bone);
@@ -47,5 +55,6 @@ void registerObjectTable(Level& level, Particle2d& particles);
 void registerDiskTable(Level& level, Sphere& disk);
 
 // Removes the record's table from the Level's obj table (see Level::removeObjectTable).
+void unregisterObjectTable(Level& level, PolyMesh& mesh);
 void unregisterObjectTable(Level& level, Panel& panel);
 void unregisterObjectTable(Level& level, Instance& instance);

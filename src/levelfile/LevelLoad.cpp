@@ -24,6 +24,7 @@
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelLink.h"
 #include "levelfile/LevelReader.h"
+#include "levelfile/LevelTables.h"
 #include "levelfile/ObjImport.h"
 #include "platform/FileSystem.h"
 #include "platform/Memory.h"
@@ -366,7 +367,7 @@ bool LevelLoader::run() {
     }
     if (!level.cameras.empty()) {
         level.camera = level.cameras.front();
-        level.rebindCamera();
+        rebindCamera(level);
     }
     if (!uploadTextures()) return false;
     finish();
@@ -713,7 +714,7 @@ bool LevelLoader::readObject(uint32_t offset, ObjectRecord* decoded) {
     switch (head.recordKind) {
     case RecordKind::PolyMesh:
         mesh->visible = flags & PolyMesh::flagVisible;
-        if (!(mesh->flags & PolyMesh::flagStatic)) mesh->registerScript(level);
+        if (!(mesh->flags & PolyMesh::flagStatic)) registerObjectTable(level, *mesh);
         if (flags & PolyMesh::flagWater) level.water = mesh;
         break;
     case RecordKind::PointLight:

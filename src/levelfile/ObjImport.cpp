@@ -112,7 +112,7 @@ ObjectRef addUnnamedPolymesh(Level& level) {
         auto* mesh = static_cast<PolyMesh*>(added.object);
         mesh->materialIndex = 0;
         mesh->visible = true;
-        level.ensureDefaultMaterial();
+        ensureDefaultMaterial(level);
         return added;
     }
 }
@@ -155,7 +155,7 @@ bool importObj(Level& level, Path path, std::string* reason) {
         auto* created = static_cast<PolyMesh*>(added.object);
         created->materialIndex = 0;
         created->visible = true;
-        level.ensureDefaultMaterial();
+        ensureDefaultMaterial(level);
         named.emplace(name, created);
         made.push_back(created);
         return created;

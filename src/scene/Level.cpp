@@ -7,7 +7,6 @@
 #include "core/ListOps.h"
 #include "core/ScriptMessages.h"
 #include "scene/Camera.h"
-#include "scene/LevelWork.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 #include "scene/objects/Bone.h"
@@ -54,12 +53,7 @@ uint64_t levelsMade = 0;
 
 Level::Level() : camera(new Camera), serial(++levelsMade), ownCamera(camera) {}
 
-Level::~Level() {
-    // The script tables, the GL objects and the records of the kinds above the scene go
-    // first, so that no table reads a freed record.
-    if (levelWork().release) levelWork().release(*this);
-    releaseObjects();
-}
+Level::~Level() { releaseObjects(); }
 
 void Level::releaseObjects() {
     SceneNode::clearChildren(sceneGraph.root.children);
@@ -191,21 +185,6 @@ void Level::removeLightmapAt(std::size_t index) {
     }
 }
 
-bool Level::ensureDefaultMaterial() {
-    // Only the material made here gets the default look: the first material of a Level that
-    // has materials is a script's or a file's own, and each new polymesh must leave it alone.
-    if (materialCount != 0) return true;
-    if (levelWork().add)
-        levelWork().add(*this, "default", "material");
-    else if (!materialMap.contains("default"))
-        addMaterialRecord("default");  // without kinds/ there are no object tables to bind
-    if (!materials.empty()) {
-        materials[0]->diffuse = Vector4(1.0f, 1.0f, 1.0f, 1.0f);
-        materials[0]->uv[0].scale.x = 6.0f;
-    }
-    return true;
-}
-
 bool Level::nameExists(const std::string& n) const {
     return polyMeshMap.contains(n) || nullMap.contains(n) || lightMap.contains(n) || panelMap.contains(n) ||
            textPanelMap.contains(n) || instanceMap.contains(n) || chainRootMap.contains(n) || boneMap.contains(n) ||
@@ -241,52 +220,3 @@ void Level::forgetLinksTo(int kind, void* object) {
         removeFrom(list, static_cast<PolyMesh*>(object));
     }
 }
-
-bool Level::rename(const std::string& oldName, const std::string& newName) {
-    if (!polyMeshMap.contains(oldName)) return false;
-    Script::GlueBatch batch;
-    PolyMesh* mesh = polyMeshMap.get(oldName);
-    polyMeshMap.erase(oldName);
-    mesh->unregisterScript();
-    mesh->name = newName;
-    if (polyMeshMap.contains(newName)) {
-        // The mesh that had the new name loses its map entry and its table, not its lists.
-        PolyMesh* displaced = polyMeshMap.get(newName);
-        if (displaced != mesh) displaced->unregisterScript();
-    }
-    polyMeshMap.get(newName) = mesh;
-    if (mesh->node) {
-        if (sceneGraph.nodeMap.contains(oldName) && sceneGraph.nodeMap.get(oldName) == mesh->node)
-            sceneGraph.nodeMap.erase(oldName);
-        sceneGraph.nodeMap.get(newName) = mesh->node;
-    }
-    mesh->registerScript(*this);
-    return true;
-}
-
-bool Level::copy(const std::string& source, const std::string& newName) {
-    if (!polyMeshMap.contains(source)) {
-        ScriptMessages::instance().add("copy error, source object not found");
-        return false;
-    }
-    Script::GlueBatch batch;
-    PolyMesh* original = polyMeshMap.get(source);
-    if (!levelWork().add) return false;
-    ObjectRef added = levelWork().add(*this, newName, "mesh");
-    if (!added.object) return false;
-    auto* mesh = static_cast<PolyMesh*>(added.object);
-    mesh->copyPropertiesFrom(*original);
-    // The copy joins the lists its source is drawn from.
-    if (indexOf(transparentMeshes, static_cast<const PolyMesh*>(original)) >= 0) {
-        removeFrom(opaqueMeshes, mesh);
-        transparentMeshes.push_back(mesh);
-    }
-    if (indexOf(reflectiveMeshes, static_cast<const PolyMesh*>(original)) >= 0) reflectiveMeshes.push_back(mesh);
-    // The table was built before the flags were copied; insidebb depends on them.
-    if (mesh->flags & PolyMesh::flagInsideBB) {
-        removeObjectTable(mesh->table);
-        mesh->registerScript(*this);
-    }
-    return true;
-}
-

@@ -43,10 +43,12 @@ struct VideoPanel;
 // One scene: every object record in one list and one name map per kind, the materials,
 // textures and lightmaps, fog, ambient colour, viewport, scene graph, active camera, name
 // and file path. Exactly one Level is current (`currentLevel`); `levels` holds all.
-// The work that must see every kind of record (adding and deleting an object, the part of
-// a Level's end above the scene) is done in kinds/ (LevelAdd.h, LevelRelease.h), loading
-// and saving in levelfile/ (LevelLoad.h, LevelSave.h); the scene reaches them through
-// levelWork().
+// The work that must see every kind of record (adding, deleting, copying and renaming an
+// object, building its table, the part of a Level's end above the scene) is done in kinds/
+// (LevelAdd.h, ObjectTables.h, LevelRelease.h), loading and saving and the level's own
+// tables in levelfile/ (LevelLoad.h, LevelSave.h, LevelTables.h). A Level is ended with
+// releaseLevel (kinds/) before it is deleted; its destructor frees only the scene's own
+// records.
 class Level {
 public:
     static constexpr int cameraFieldCount = 20;
@@ -56,11 +58,6 @@ public:
     Level(const Level&) = delete;
     Level& operator=(const Level&) = delete;
 
-    // Registers the levelManager, level, obj, mat, fog and camera tables for this Level;
-    // keepTables keeps the obj and mat tables it has. Always true.
-    bool bindScript(bool keepTables);
-    // Points the camera table's bindings at the active camera.
-    void rebindCamera();
     // The frame's scene update, without GL: materials, polymeshes, nulls (the renderer applies
     // the fog and ambient light: applyLevelEnvironment).
     void update();
@@ -73,10 +70,6 @@ public:
     void removeNode(SceneNode*& node, const std::string& name);
     // Clears every link other objects hold to a record that is about to be freed.
     void forgetLinksTo(int kind, void* object);
-    // Gives a polymesh a new name; false when no polymesh has the old one.
-    bool rename(const std::string& oldName, const std::string& newName);
-    // A deep copy of a polymesh under a new name; false with a message when refused.
-    bool copy(const std::string& source, const std::string& newName);
     // Whether the name is taken by a polymesh, null, light, panel, text panel, instance,
     // chain root, bone or effector.
     bool nameExists(const std::string& name) const;
@@ -90,8 +83,6 @@ public:
     // Appends a material of that name and enters it in the maps and the count, without a
     // script table.
     Material* addMaterialRecord(const std::string& name);
-    // Adds the material "default" when the Level has none. Always true.
-    bool ensureDefaultMaterial();
     // The obj and mat tables, made on first need (a level start file loads before the
     // script start-up).
     ScriptVariable* objectTable();

@@ -6,7 +6,6 @@
 #include "core/Logger.h"
 #include "core/ScriptMessages.h"
 #include "core/TextUtils.h"
-#include "scene/ImageWork.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
 
@@ -71,10 +70,7 @@ void Material::update() {
         changed = true;
         cachedShininess = shininess;
     }
-    if (userCount > 0 && previousUserCount == 0 && !hasScriptTable && level) {
-        registerScript(*level);
-        hasScriptTable = true;
-    }
+    if (userCount > 0 && previousUserCount == 0 && !hasScriptTable && level) scriptTableDue = true;
     previousUserCount = userCount;
     if (!differs(diffuse, cachedDiffuse)) return;
     if (diffuse.w < 1.0f && !(diffuse.w == cachedDiffuse.w) && level) {
@@ -94,30 +90,15 @@ void Material::update() {
     changed = true;
 }
 
-bool Material::addTexture(const std::string& type, Path file) {
-    Level* level = currentLevel;
-    if (!level) return false;
-    std::string lowered = lowerCase(type);
-    TextureImage entry;
-    entry.filePath = file.absolute();
-    entry.name = textureEntryName(file.relative());
-    auto notFound = [&] {
-        const std::string text = "Material::addTexture error, file '" + file.relative() + "' not found!";
-        ScriptMessages::instance().add(text);
-        Logs::channel(LogChannel::Renderer).writeString(text);
-        return false;
-    };
-    // The image file is read by the renderer.
-    const auto load = imageWork().loadTextureImage;
-    if (!load || !load(entry, file, lowered == "bump")) return notFound();
-    level->textures.push_back(entry);
-    ++level->textureCount;
-    const int slot = slotNamed(lowered, false);
+bool Material::addTexture(Level& level, const std::string& type, const TextureImage& entry) {
+    level.textures.push_back(entry);
+    ++level.textureCount;
+    const int slot = slotNamed(lowerCase(type), false);
     if (slot < 0) {
         reportUnknownType(type);
         return false;
     }
-    textures[slot] = static_cast<int>(level->textures.size()) - 1;
+    textures[slot] = static_cast<int>(level.textures.size()) - 1;
     changed = true;
     for (PolyMesh* mesh : users) {
         mesh->changed = true;

@@ -13,6 +13,7 @@
 class Level;
 class ScriptVariable;
 struct PolyMesh;
+struct TextureImage;
 
 // Offset and scale of one source of texture coordinates.
 struct TexTransform {
@@ -33,6 +34,9 @@ struct Material {
     int previousUserCount = 0;
     float cachedShininess = 50.0f;  // starts at the shininess: the first update is no change
     bool hasScriptTable = false;
+    // Set by update when a material without a table (a level file's) gets its first user:
+    // kinds/ builds mat[<name>] after the Level's update (bindDueMaterialTables).
+    bool scriptTableDue = false;
     int userCount = 0;
     std::vector<PolyMesh*> users;  // not owned
     std::string name;
@@ -52,13 +56,14 @@ struct Material {
 
     // Change detection and the one-way move of its meshes to the transparent list.
     void update();
-    bool addTexture(const std::string& type, Path file);
+    // Appends a texture entry read from an image file (the renderer's addMaterialTexture) to
+    // the Level's textures and puts it in the slot the type names; false with a message for
+    // an unknown type, the entry staying listed.
+    bool addTexture(Level& level, const std::string& type, const TextureImage& entry);
     bool deleteTexture(const std::string& type);
-    // Builds mat[<name>] under the Level's mat table; false for an empty name.
-    bool registerScript(Level& level);
 
-    // Script methods of mat[<name>].
-    static int scriptAddTexture(lua_State* L);
+    // Script methods of mat[<name>] (its table: registerObjectTable in kinds/, which adds the
+    // renderer's addTexture method).
     static int scriptDeleteTexture(lua_State* L);
     static int scriptShader(lua_State* L);
 };

@@ -1,25 +1,18 @@
+// material.delete and the methods of mat[<name>] that need no image file.
 #include "scene/MaterialTable.h"
 
 #include "core/ListOps.h"
 #include "core/ScriptMessages.h"
 #include "scene/Level.h"
-#include "scene/LevelWork.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
-#include "scene/TableBuilder.h"
+#include "script/Script.h"
 
 namespace {
 
 void report(const std::string& text) { ScriptMessages::instance().add(text); }
 
-int materialAdd(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 1 || !args[0].isString())
-        report("add material bad args");
-    else
-        addLevelMaterial(args[0].stringValue);
-    return 0;
-}
+}  // namespace
 
 int materialDelete(lua_State* L) {
     std::vector<ScriptVariable> args = Script::instance().getArgs(L);
@@ -29,6 +22,8 @@ int materialDelete(lua_State* L) {
         deleteLevelMaterial(args[0].stringValue);
     return 0;
 }
+
+namespace {
 
 // Removes the material's entry from the Level's mat table and cuts the table's bindings
 // loose, so that a table a script kept no longer reaches the freed record.
@@ -50,20 +45,6 @@ Material* materialOf(const ScriptVariable& self) {
 }
 
 }  // namespace
-
-bool registerMaterialTable() {
-    Script& script = Script::instance();
-    ScriptVariable* table = script.addTable("material");
-    if (!table) return false;
-    table->addFunction(script, "add", materialAdd);
-    table->addFunction(script, "delete", materialDelete);
-    return true;
-}
-
-bool addLevelMaterial(const std::string& name) {
-    if (currentLevel && levelWork().add) levelWork().add(*currentLevel, name, "material");
-    return true;
-}
 
 namespace {
 
@@ -120,51 +101,6 @@ bool deleteLevelMaterial(const std::string& name) {
         }))
         return true;
     return deleteMaterial(level, name);
-}
-
-bool Material::registerScript(Level& level) {
-    if (name.empty()) return false;
-    Script& script = Script::instance();
-    table = level.materialTable()->addTable(script, name);
-    TableBuilder t(table);
-    t.function("addTexture", Material::scriptAddTexture)
-        .function("deleteTexture", Material::scriptDeleteTexture)
-        .function("shader", Material::scriptShader)
-        .number("shiny", &shininess)
-        .text("name", &name)
-        .rgba("diffuse", &diffuse)
-        .rgba("ambient", &ambient)
-        .rgba("specular", &specular)
-        .rgba("reflectivity", &reflectivity);
-    auto addTransform = [&](const std::string& key, TexTransform& transform) {
-        ScriptVariable* child = t.table()->addTable(script, key);
-        TableBuilder(child).xy("pos", &transform.pos).xy("scale", &transform.scale);
-    };
-    addTransform("uvLightmap", uvLightmap);
-    for (int i = 0; i < 6; ++i) addTransform("uv" + std::to_string(i), uv[i]);
-    return true;
-}
-
-int Material::scriptAddTexture(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 3 || !args[0].isTable() || !args[1].isString() || !args[2].isString()) {
-        report("add texture error, bad arguments");
-        return 0;
-    }
-    const ScriptVariable* name = args[0].findChild("name");
-    if (!name || !name->isString() || name->stringValue.empty()) {
-        report("eror, material name bad");
-        return 0;
-    }
-    Material* material = materialOf(args[0]);
-    if (!material) {
-        report("eror, material not found");
-        return 0;
-    }
-    Path file;
-    file.setRelative(args[2].stringValue);
-    material->addTexture(args[1].stringValue, file);
-    return 0;
 }
 
 int Material::scriptDeleteTexture(lua_State* L) {

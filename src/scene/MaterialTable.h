@@ -2,11 +2,10 @@
 
 #include <string>
 
-// The material script table; true.
-bool registerMaterialTable();
-// Adds a material of that name to the current Level (duplicates are refused with a
-// message); true.
-bool addLevelMaterial(const std::string& name);
+#include <lua.hpp>
+
+// material.delete(name) (the material table: registerMaterialTable in kinds/).
+int materialDelete(lua_State* L);
 // Deletes the current Level's material of that name when no polymesh uses it, removing
 // its mat entry and renumbering the material indices after it; true when deleted. Asked
 // for in the middle of engine work, it waits until that work is done and gives true.

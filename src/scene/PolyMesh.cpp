@@ -7,7 +7,6 @@
 #include "core/ListOps.h"
 #include "core/Matrix4.h"
 #include "scene/Camera.h"
-#include "scene/ImageWork.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
 
@@ -303,12 +302,6 @@ void PolyMesh::addLightmap(Level& level, const std::string& file) {
     lightmapIndex = static_cast<int>(level.lightmaps.size()) - 1;
     // A compiled display list binds the lightmap it was built with.
     compiled = false;
-}
-
-void PolyMesh::setLightmap(Level& level, const std::string& file) {
-    addLightmap(level, file);
-    // With a GL context the picture loads now; otherwise before the first draw.
-    if (const auto load = imageWork().loadWaitingLightmaps) load(level);
 }
 
 namespace {

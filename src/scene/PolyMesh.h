@@ -335,11 +335,8 @@ struct PolyMesh {
     // users and its count, the new one gains it; the next update completes the change.
     void assignMaterial(Level& level, int index);
     // Appends a lightmap entry naming the image file to the Level's lightmaps and points
-    // the mesh at it; the file is not read here.
+    // the mesh at it; the file is not read here (the renderer's loadWaitingLightmaps).
     void addLightmap(Level& level, const std::string& file);
-    // mesh:lightmap: addLightmap, then the renderer loads the picture at once where a GL
-    // context exists, otherwise before the first draw.
-    void setLightmap(Level& level, const std::string& file);
 
     // The physics body of a collide or dynamic mesh.
     void createPhysicsBody();
@@ -348,18 +345,13 @@ struct PolyMesh {
     // The transform float an animation channel names, or null.
     float* animationChannel(const std::string& channel);
 
-    // Builds obj[<name>] under the Level's obj table.
-    bool registerScript(Level& level);
-    // Removes obj[<name>] from the current obj table and cuts its bindings loose.
-    bool unregisterScript();
-
-    // Script methods of obj[<name>].
+    // Script methods of obj[<name>] (its table: registerObjectTable in kinds/, which adds
+    // the renderer's lightmap method).
     static int scriptGetVertexCount(lua_State* L);
     static int scriptGetVertex(lua_State* L);
     static int scriptSetVertex(lua_State* L);
     static int scriptAddPolygon(lua_State* L);
     static int scriptMaterial(lua_State* L);
-    static int scriptLightmap(lua_State* L);
     static int scriptDeleteLightmap(lua_State* L);
 
 private:

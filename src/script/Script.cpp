@@ -17,7 +17,9 @@
 #include "core/ScriptMessages.h"
 #include "core/System.h"
 #include "platform/FileSystem.h"
+#include "script/ScriptReading.h"
 #include "script/LuaHelpers.h"
+#include "script/ScriptArgs.h"
 #include "script/ScriptContainer.h"
 
 extern "C" {
@@ -814,6 +816,76 @@ int callNestedField(lua_State* L) {
 }
 
 }  // namespace
+
+namespace {
+
+const ScriptKey indexKey("__index");
+const ScriptKey nextKey("__next");
+
+// With the metatable of a table on top: its __index when that is a glue handler (left on top,
+// true); otherwise nothing more on the stack, and false.
+bool pushGlueHandler(lua_State* L) {
+    if (!indexKey.push(L)) return false;
+    lua_rawget(L, -2);
+    if (lua_tocfunction(L, -1) == glueIndex) return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+}  // namespace
+
+void reportScriptErrorOnTop(lua_State* L) { reportRunFailure(L); }
+
+GlueRead readGlue(lua_State* L, int table, const char* internedKey) {
+    GlueRead read;
+    const int top = lua_gettop(L);
+    if (!lua_getmetatable(L, table)) return read;
+    if (!pushGlueHandler(L)) {
+        read.kind = GlueRead::OtherMetatable;
+        if (nextKey.push(L)) {
+            lua_rawget(L, -2);
+            read.listsItself = lua_isfunction(L, -1);
+        }
+        lua_settop(L, top);
+        return read;
+    }
+    read.kind = GlueRead::Glue;
+    if (internedKey) {
+        lua_getupvalue(L, -1, 3);
+        if (const auto* names = static_cast<const GlueNames*>(lua_touserdata(L, -1))) {
+            if (const GlueName* name = names->find(internedKey)) {
+                read.named = true;
+                read.slot = boundSlotOf(*name);
+            }
+        }
+    }
+    lua_settop(L, top);
+    return read;
+}
+
+void forEachGlueName(lua_State* L, int table,
+                     void (*visit)(void* context, const char* name, const Script::RegistrySlot* slot),
+                     void* context) {
+    const int top = lua_gettop(L);
+    if (!lua_getmetatable(L, table) || !pushGlueHandler(L) || !lua_getupvalue(L, -1, 1) || !lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return;
+    }
+    const int names = lua_gettop(L);
+    for (lua_pushnil(L); lua_next(L, names); lua_pop(L, 1)) {
+        const lua_Number key = lua_tonumber(L, -1);
+        if (lua_type(L, -2) != LUA_TSTRING || key == 0) continue;
+        const int entry = lua_gettop(L);
+        // A name the table holds itself is listed with its own entries.
+        lua_pushvalue(L, -2);
+        lua_rawget(L, table);
+        const bool shadowed = !lua_isnil(L, -1);
+        lua_settop(L, entry);
+        if (!shadowed) visit(context, lua_tolstring(L, -2, nullptr), boundSlotAt(key - 1));
+        lua_settop(L, entry);
+    }
+    lua_settop(L, top);
+}
 
 // What the protected readers of arguments and tables fill.
 struct Script::ReadRequest {

@@ -5,20 +5,18 @@
 
 #include "core/EngineSettings.h"
 #include "core/Path.h"
-#include "kinds/KindsWork.h"
+#include "kinds/LevelRelease.h"
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelLoad.h"
 #include "scene/Level.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!engineSettings) {
-        engineSettings = new EngineSettings();
-        installKindsWork();
-    }
+    if (!engineSettings) engineSettings = new EngineSettings();
     Level level;
     currentLevel = &level;
     BinaryReader in(data, size);
     loadLevelFrom(level, in, Path("fuzz.qzl"));
     currentLevel = nullptr;
+    releaseLevel(level);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "input/Mouse.h"
 #include "kinds/LevelAdd.h"
 #include "kinds/LevelRelease.h"
+#include "levelfile/LevelTables.h"
 #include "platform/FileSystem.h"
 #include "render/images/Bmp.h"
 #include "scene/Level.h"
@@ -83,7 +84,7 @@ protected:
         level = new Level();
         currentLevel = level;
         levels.push_back(level);
-        level->bindScript(false);
+        bindLevelTables(*level, false);
         mouse.lDown = mouse.lUp = false;
         mouse.pos = Vector2(-1000, 1000);
         glDepthFunc(GL_LEQUAL);  // as the engine start-up sets it
@@ -100,6 +101,7 @@ protected:
         if (!level) return;
         std::erase(levels, level);
         currentLevel = nullptr;
+        releaseLevel(*level);
         delete level;
     }
 

@@ -127,7 +127,7 @@ TEST_F(LevelLoadTextures, AScriptTextureSavedWithItsPixelsLoadsAgain) {
     EXPECT_EQ(file.textures[0].fileReference, 0);
     EXPECT_EQ(file.textures[0].pixels, qzl::Bytes(wall.begin(), wall.end()));
 
-    Level again;
+    TestLevel again;
     currentLevel = &again;
     const bool loaded = loadLevel(again, Path("embed.qzl"));
     currentLevel = &level();

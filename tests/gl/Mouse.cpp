@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/Window.h"
+#include "render/passes/CursorPicture.h"
 #include "ScriptEval.h"
 #include "script/Script.h"
 

@@ -17,6 +17,7 @@
 #include "render/device/Hardware.h"
 #include "render/images/ImageTools.h"
 #include "render/images/TextureImages.h"
+#include "render/passes/CursorPicture.h"
 #include "scene/Level.h"
 #include "scene/TextureImage.h"
 #include "script/Script.h"

@@ -48,7 +48,7 @@ protected:
         // Other tests make their own Levels current and bind the script tables to them.
         previousLevel = currentLevel;
         currentLevel = level;
-        ASSERT_TRUE(level->bindScript(false));
+        ASSERT_TRUE(bindLevelTables(*level, false));
         static const bool clip = avitest::makeClip("clip.avi", "mjpeg");
         ASSERT_TRUE(clip);
         messages.mark();

@@ -5,6 +5,7 @@
 
 #include "core/ScriptMessages.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 
 #include "ScriptEval.h"
 
@@ -372,4 +373,136 @@ TEST(ScriptArgs, TextPushesMetByARaisingFinalizerPushNothing) {
     relaxCollector();
     EXPECT_EQ(evalScript("#pushedText()"), "100");
     EXPECT_EQ(evalScript("pushedList()[2]:sub(1, 1)"), "b");
+}
+
+// The reader of arguments where they lie (ScriptArgs) against the whole copy above: the same
+// values, types and entries for every kind of argument, bound tables included.
+namespace {
+
+ScriptVariable::Type typeOf(const ScriptValue& value) {
+    switch (value.type()) {
+    case ScriptValue::Type::Number: return ScriptVariable::Number;
+    case ScriptValue::Type::String: return ScriptVariable::String;
+    case ScriptValue::Type::Boolean: return ScriptVariable::Boolean;
+    case ScriptValue::Type::Table: return ScriptVariable::Table;
+    case ScriptValue::Type::Function: return ScriptVariable::Function;
+    default: return ScriptVariable::None;
+    }
+}
+
+// What the stack reader gives, as the copy's nodes (nested tables to a few levels).
+void materialize(const ScriptValue& value, ScriptVariable& into, int depth) {
+    into.type = typeOf(value);
+    into.value.number = value.number();
+    if (value.isBoolean()) into.value.boolean = value.boolean();
+    into.stringValue = std::string(value.text());
+    if (!value.isTable() || depth > 4) return;
+    value.forEach([&](const ScriptEntry& entry) {
+        ScriptVariable* child = appendNewNode(into.children);
+        child->name = std::string(entry.name);
+        child->numericKey = entry.numericKey;
+        materialize(entry.value, *child, depth + 1);
+        return true;
+    });
+}
+
+std::string describe(const ScriptVariable& node, int depth) {
+    std::string text = std::to_string(node.type) + ":";
+    if (node.isNumber()) text += std::to_string(node.value.number);
+    if (node.isString()) text += node.stringValue;
+    if (node.isBoolean()) text += node.value.boolean ? "true" : "false";
+    if (!node.isTable() || depth > 4) return text;
+    std::vector<std::string> entries;
+    for (const auto& child : node.children)
+        entries.push_back(child->name + "#" + std::to_string(child->numericKey) + "=" + describe(*child, depth + 1));
+    std::sort(entries.begin(), entries.end());
+    text += "{";
+    for (const std::string& entry : entries) text += entry + ",";
+    return text + "}";
+}
+
+std::vector<std::string> stackRead;
+std::vector<std::string> copyRead;
+size_t luaBytesDuringRead = 0;
+
+size_t luaBytes(lua_State* L) { return size_t(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + size_t(lua_gc(L, LUA_GCCOUNTB, 0)); }
+
+int captureBoth(lua_State* L) {
+    stackRead.clear();
+    copyRead.clear();
+    {
+        const size_t before = luaBytes(L);
+        ScriptArgs args(L);
+        for (int i = 1; i <= args.count(); ++i) {
+            ScriptVariable node;
+            materialize(args[i], node, 0);
+            stackRead.push_back(describe(node, 0));
+        }
+        luaBytesDuringRead = luaBytes(L) - before;
+    }
+    for (const ScriptVariable& node : Script::instance().getArgs(L)) copyRead.push_back(describe(node, 0));
+    return 0;
+}
+
+}  // namespace
+
+TEST(ScriptArgs, TheStackReaderListsWhatTheCopyListed) {
+    static float speed = 3;
+    static std::string boundName = "current";
+    script().registerFunction("captureBoth", captureBoth);
+    ScriptVariable* bound = script().addTable("readerBound");
+    bound->addString(script(), "name", &boundName);
+    bound->addFloat(script(), "speed", &speed);
+    bound->addTable(script(), "pos")->addFloat(script(), "x", &speed);
+    ScriptVariable* constant = script().addTable("readerConstant");
+    constant->addStringConstant(script(), "name", "fixed");
+    constant->addFloat(script(), "speed", &speed);
+    // Warm: the reader's keys are interned at their first use.
+    ASSERT_TRUE(script().doString("captureBoth(readerBound, {x = 1}, setmetatable({}, {}))"));
+    for (const char* call : {
+             "captureBoth()", "captureBoth(1, 'a', true, false, {x = 2})", "captureBoth('5', 5, 'a\\0b')",
+             "captureBoth(nil, print, coroutine.create(function() end), io.stdout, 7)",
+             "captureBoth({10, 20})", "captureBoth({[1.5] = 'a', [-2.7] = 'b', [1e20] = 'c', [true] = 'd'})",
+             "captureBoth({inner = {deep = {v = 'x'}}, f = print, b = false, ['a\\0b'] = 1})",
+             "captureBoth(readerBound, readerBound.pos, readerConstant)",
+             "readerBound.take = captureBoth readerBound:take(2)",
+             "captureBoth(setmetatable({q = 1}, {__index = {name = 'hidden'}}))",
+             "captureBoth(setmetatable({}, {__next = function(t, k) if k == nil then return 'name', 'listed' end end}))",
+             "captureBoth({pos = readerBound.pos, name = 'plain'})"}) {
+        SCOPED_TRACE(call);
+        ASSERT_TRUE(script().doString(call));
+        EXPECT_EQ(stackRead, copyRead);
+        const bool listsItself = std::string(call).find("__next") != std::string::npos;
+        if (!listsItself) EXPECT_EQ(luaBytesDuringRead, 0u);  // nothing allocated, so no collection step
+    }
+}
+
+// A method finds its table's name through the glue without a Lua call; a table whose bound
+// name is gone gives a name entry that is no text, as the glue's listing gives it.
+TEST(ScriptArgs, MethodNamesComeThroughTheGlue) {
+    static std::string boundName = "first";
+    static std::string methodName;
+    script().registerFunction("nameOfSelf", [](lua_State* L) {
+        ScriptArgs args(L);
+        methodName = std::string(args.name());
+        return 0;
+    });
+    ScriptVariable* bound = script().addTable("readerNamed");
+    bound->addString(script(), "name", &boundName);
+    ASSERT_TRUE(script().doString("readerNamed.f = nameOfSelf kept = readerNamed"));
+    boundName = "second";
+    ASSERT_TRUE(script().doString("readerNamed:f()"));
+    EXPECT_EQ(methodName, "second");
+    for (const auto& [call, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"nameOfSelf({name = 'plain'})", "plain"}, {"nameOfSelf({name = 7})", ""}, {"nameOfSelf('text')", ""},
+             {"nameOfSelf()", ""}, {"nameOfSelf(setmetatable({}, {__index = {name = 'hidden'}}))", ""}}) {
+        SCOPED_TRACE(call);
+        methodName = "unset";
+        ASSERT_TRUE(script().doString(call));
+        EXPECT_EQ(methodName, expected);
+    }
+    script().removeGlobal(bound);
+    methodName = "unset";
+    ASSERT_TRUE(script().doString("kept:f()"));
+    EXPECT_EQ(methodName, "");
 }

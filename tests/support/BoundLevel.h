@@ -2,7 +2,15 @@
 
 #include <algorithm>
 
+#include "kinds/LevelRelease.h"
+#include "levelfile/LevelTables.h"
 #include "scene/Level.h"
+
+// A Level of a test's own, on its stack or in a pointer of its own: when it goes, it is
+// released (releaseLevel) before the scene frees its records, as the engine deletes a Level.
+struct TestLevel : Level {
+    ~TestLevel() { releaseLevel(*this); }
+};
 
 // A new Level, listed, current and bound to the script tables, as the script start-up
 // leaves it. The engine keeps listed Levels to the end of the run.
@@ -10,7 +18,7 @@ inline Level* newBoundLevel() {
     Level* made = new Level();
     currentLevel = made;
     levels.push_back(made);
-    made->bindScript(false);
+    bindLevelTables(*made, false);
     return made;
 }
 
@@ -20,6 +28,7 @@ inline void dropLevel(Level* level) {
     if (level == nullptr) return;
     std::erase(levels, level);
     if (currentLevel == level) currentLevel = nullptr;
+    releaseLevel(*level);
     delete level;
 }
 

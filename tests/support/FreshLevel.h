@@ -8,8 +8,9 @@
 
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
+#include "BoundLevel.h"
+#include "kinds/MaterialTable.h"
 #include "scene/Level.h"
-#include "scene/MaterialTable.h"
 #include "script/Script.h"
 
 // A new current Level for each test, with the material table registered once per process,
@@ -19,7 +20,7 @@ protected:
     void SetUp() override {
         static const bool registered = registerMaterialTable();
         ASSERT_TRUE(registered);
-        owned = std::make_unique<Level>();
+        owned = std::make_unique<TestLevel>();
         currentLevel = owned.get();
         messageMark.mark();
     }
@@ -34,6 +35,6 @@ protected:
     std::vector<std::string> messages() const { return messageMark.since(); }
     std::string newestMessage() const { return messageMark.newest(); }
 
-    std::unique_ptr<Level> owned;
+    std::unique_ptr<TestLevel> owned;
     ScriptMessageMark messageMark;
 };

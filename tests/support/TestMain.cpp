@@ -7,25 +7,11 @@
 #include <random>
 #include <string>
 
-#ifndef QZ_SCENE_TESTS
-#include "kinds/KindsWork.h"
-#include "levelfile/LevelFileWork.h"
-#include "render/images/InstallImageWork.h"
-#include "render/objects/ObjectDraw.h"
-#endif
-
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     setenv("QZ_NO_DIALOGS", "1", 1);
-#ifndef QZ_SCENE_TESTS
-    // The work the rooms above the scene do for it; the scene's own tests run without it.
-    installImageWork();
-    installKindsWork();
-    installLevelFileWork();
-    installRenderWork();
-#endif
 
     std::random_device rd;
     fs::path scratch = fs::temp_directory_path() /

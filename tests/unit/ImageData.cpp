@@ -6,21 +6,19 @@
 #include <vector>
 
 #include "ImageTestFiles.h"
+#include "ScriptEval.h"
 #include "core/Path.h"
 #include "render/images/ImageData.h"
+#include "render/images/Textures.h"
 
 namespace {
 
-struct Registered {
-    std::string name;
-    int width;
-    int height;
-    uint32_t bytesPerPixel;
-};
-std::vector<Registered> registered;
-
-void recordEntry(const std::string& name, const ImageData& image) {
-    registered.push_back({name, image.width, image.height, image.bytesPerPixel});
+// The sizes the entry image[name] holds, as "width x height x bytesPerPixel"; "nil" for none.
+std::string entrySizes(const std::string& name) {
+    const std::string entry = "image['" + name + "']";
+    if (evalScript(entry) == "nil") return "nil";
+    return evalScript(entry + ".size.x") + " x " + evalScript(entry + ".size.y") + " x " +
+           evalScript(entry + ".bytesPerPixel");
 }
 
 // A 2x1 uncompressed 24-bit TGA.
@@ -35,10 +33,9 @@ void writeTga(const std::string& name) {
 class ImageFiles : public testing::Test {
 protected:
     void SetUp() override {
-        registered.clear();
-        setImageEntryRegistrar(recordEntry);
+        static const bool tables = registerTextureTable();
+        ASSERT_TRUE(tables);
     }
-    void TearDown() override { setImageEntryRegistrar(nullptr); }
 };
 
 TEST_F(ImageFiles, UnknownExtensionsAreNotReadRegisteredOrListed) {
@@ -58,7 +55,7 @@ TEST_F(ImageFiles, UnknownExtensionsAreNotReadRegisteredOrListed) {
         EXPECT_EQ(image.error, c.error) << c.path;
         EXPECT_EQ(loadedImages.size(), listed) << c.path;
     }
-    EXPECT_TRUE(registered.empty());
+    for (const char* stem : {"photo", "noextension", "picture", "folder"}) EXPECT_EQ(entrySizes(stem), "nil") << stem;
 }
 
 TEST_F(ImageFiles, LoadNamesRegistersAndListsTheImage) {
@@ -72,11 +69,7 @@ TEST_F(ImageFiles, LoadNamesRegistersAndListsTheImage) {
     ASSERT_TRUE(image.dataLoaded);
     EXPECT_TRUE(*image.dataLoaded);
 
-    ASSERT_EQ(registered.size(), 1u);
-    EXPECT_EQ(registered[0].name, "wall");
-    EXPECT_EQ(registered[0].width, 2);
-    EXPECT_EQ(registered[0].height, 1);
-    EXPECT_EQ(registered[0].bytesPerPixel, 3u);
+    EXPECT_EQ(entrySizes("wall"), "2 x 1 x 3");
 
     ASSERT_EQ(loadedImages.size(), listed + 1);
     const ImageData& entry = loadedImages.back();
@@ -98,11 +91,7 @@ TEST_F(ImageFiles, FailedReadsOfKnownTypesAreStillRegisteredAndListed) {
     EXPECT_FALSE(image.loaded);
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_EQ(image.name, "gone");
-    ASSERT_EQ(registered.size(), 1u);
-    EXPECT_EQ(registered[0].name, "gone");
-    EXPECT_EQ(registered[0].width, 0);
-    EXPECT_EQ(registered[0].height, 0);
-    EXPECT_EQ(registered[0].bytesPerPixel, 0u);
+    EXPECT_EQ(entrySizes("gone"), "0 x 0 x 0");
     ASSERT_EQ(loadedImages.size(), listed + 1);
     EXPECT_FALSE(loadedImages.back().hasLivePixels());
 }
@@ -117,18 +106,20 @@ TEST_F(ImageFiles, SameNameTwiceListsTwoEntries) {
     EXPECT_EQ(loadedImages[listed + 1].name, "shared");
     EXPECT_NE(first.pixels, second.pixels);
     EXPECT_NE(first.dataLoaded, second.dataLoaded);
-    EXPECT_EQ(registered.size(), 2u);
+    EXPECT_EQ(entrySizes("shared"), "2 x 1 x 3");
 }
 
-TEST(ImageData, WithoutARegistrarNoEntryIsMade) {
+// An image read before the script start-up (a level start file's) is listed without an entry.
+TEST(ImageData, BeforeTheImageTableNoEntryIsMade) {
     writeTga("early.tga");
-    setImageEntryRegistrar(nullptr);
-    registered.clear();
+    ScriptVariable* const table = imageTable;
+    imageTable = nullptr;
     const size_t listed = loadedImages.size();
     ImageData image = loadImage(Path("early.tga"));
+    imageTable = table;
     EXPECT_TRUE(image.loaded);
-    EXPECT_TRUE(registered.empty());
     EXPECT_EQ(loadedImages.size(), listed + 1);
+    EXPECT_EQ(evalScript("image and image.early"), "nil");
 }
 
 TEST(ImageData, NewRecordIsEmpty) {

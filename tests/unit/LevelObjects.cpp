@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SceneFixture.h"
+#include "core/InstanceCounter.h"
 #include "kinds/LevelAdd.h"
 #include "kinds/LevelRelease.h"
 #include "scene/Camera.h"
@@ -101,6 +102,83 @@ TEST_F(LevelAdd, EachKeywordGivesItsKindsDefaults) {
     EXPECT_TRUE(messages().empty());
 }
 
+// Every keyword level.add takes, with the kind of what it makes and the record's list.
+TEST_F(LevelAdd, EveryKeywordMakesItsKind) {
+    struct Case {
+        const char* keyword;
+        int kind;
+        std::size_t (*listed)(const Level&);
+    };
+    const auto meshes = [](const Level& l) { return l.polyMeshes.size(); };
+    const auto lights = [](const Level& l) { return l.lights.size(); };
+    const auto particles = [](const Level& l) { return l.particles.size(); };
+    const auto particles2d = [](const Level& l) { return l.particles2d.size(); };
+    const auto panels = [](const Level& l) { return l.panels.size(); };
+    const Case cases[] = {
+        {"object", ObjectKind::PolyMesh, meshes},
+        {"poly", ObjectKind::PolyMesh, meshes},
+        {"polygon", ObjectKind::PolyMesh, meshes},
+        {"mesh", ObjectKind::PolyMesh, meshes},
+        {"polymesh", ObjectKind::PolyMesh, meshes},
+        {"PolyMesh", ObjectKind::PolyMesh, meshes},
+        {"camera", ObjectKind::Camera, [](const Level& l) { return l.cameras.size(); }},
+        {"Camera", ObjectKind::Camera, [](const Level& l) { return l.cameras.size(); }},
+        {"panel", ObjectKind::Panel, panels},
+        {"Panel", ObjectKind::Panel, panels},
+        {"thumbnails", ObjectKind::Thumbnails, [](const Level& l) { return l.thumbnails.size(); }},
+        {"Thumbnails", ObjectKind::Thumbnails, [](const Level& l) { return l.thumbnails.size(); }},
+        {"videopanel", ObjectKind::VideoPanel, [](const Level& l) { return l.videoPanels.size(); }},
+        {"VideoPanel", ObjectKind::VideoPanel, [](const Level& l) { return l.videoPanels.size(); }},
+        {"textpanel", ObjectKind::TextPanel, [](const Level& l) { return l.textPanels.size(); }},
+        {"TextPanel", ObjectKind::TextPanel, [](const Level& l) { return l.textPanels.size(); }},
+        {"spotlight", ObjectKind::Light, lights},
+        {"SpotLight", ObjectKind::Light, lights},
+        {"pointlight", ObjectKind::Light, lights},
+        {"PointLight", ObjectKind::Light, lights},
+        {"Point Light", ObjectKind::Light, lights},
+        {"hair", ObjectKind::Hair, [](const Level& l) { return l.hair.size(); }},
+        {"Hair", ObjectKind::Hair, [](const Level& l) { return l.hair.size(); }},
+        {"line", ObjectKind::Shape, [](const Level& l) { return l.lines.size(); }},
+        {"Line", ObjectKind::Shape, [](const Level& l) { return l.lines.size(); }},
+        {"instance", ObjectKind::Instance, [](const Level& l) { return l.instances.size(); }},
+        {"Instance", ObjectKind::Instance, [](const Level& l) { return l.instances.size(); }},
+        {"circle", ObjectKind::Circle, [](const Level& l) { return l.circles.size(); }},
+        {"Circle", ObjectKind::Circle, [](const Level& l) { return l.circles.size(); }},
+        {"sphere", ObjectKind::Shape, [](const Level& l) { return l.spheres.size(); }},
+        {"Sphere", ObjectKind::Shape, [](const Level& l) { return l.spheres.size(); }},
+        {"box", ObjectKind::Shape, [](const Level& l) { return l.boxes.size(); }},
+        {"Box", ObjectKind::Shape, [](const Level& l) { return l.boxes.size(); }},
+        {"disk", ObjectKind::Disk, [](const Level& l) { return l.disks.size(); }},
+        {"Disk", ObjectKind::Disk, [](const Level& l) { return l.disks.size(); }},
+        {"line2d", ObjectKind::Line2d, [](const Level& l) { return l.lines2d.size(); }},
+        {"Line2d", ObjectKind::Line2d, [](const Level& l) { return l.lines2d.size(); }},
+        {"point", ObjectKind::Point, [](const Level& l) { return l.points.size(); }},
+        {"Point", ObjectKind::Point, [](const Level& l) { return l.points.size(); }},
+        {"material", ObjectKind::Material, [](const Level& l) { return l.materials.size(); }},
+        {"Material", ObjectKind::Material, [](const Level& l) { return l.materials.size(); }},
+        {"particle", ObjectKind::Particle, particles},
+        {"particles", ObjectKind::Particle, particles},
+        {"Particle", ObjectKind::Particle, particles},
+        {"particle2d", ObjectKind::Particle2d, particles2d},
+        {"particles2d", ObjectKind::Particle2d, particles2d},
+        {"Particle2d", ObjectKind::Particle2d, particles2d},
+        {"null", ObjectKind::Null, [](const Level& l) { return l.nulls.size(); }},
+        {"curve", ObjectKind::Curve, [](const Level& l) { return l.curves.size(); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        const std::size_t before = c.listed(level());
+        const ObjectRef made = addObject(level(), "each" + std::to_string(n++), c.keyword);
+        EXPECT_EQ(made.kind, c.kind);
+        EXPECT_NE(made.object, nullptr);
+        EXPECT_EQ(c.listed(level()), before + 1);
+    }
+    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(level().lightMap.get("each16")->spot);
+    EXPECT_FALSE(level().lightMap.get("each18")->spot);
+}
+
 TEST_F(LevelAdd, CamerasAndMaterialsGetTheirOwnHomes) {
     ObjectRef camera = addObject(level(), "cam", "camera");
     EXPECT_EQ(camera.kind, ObjectKind::Camera);
@@ -117,7 +195,7 @@ TEST_F(LevelAdd, CamerasAndMaterialsGetTheirOwnHomes) {
 }
 
 TEST_F(LevelAdd, TheFirstPolymeshOfALevelMakesTheDefaultMaterial) {
-    Level fresh;
+    TestLevel fresh;
     ObjectRef added = addObject(fresh, "first", "mesh");
     ASSERT_EQ(fresh.materialCount, 1);
     const Material* material = fresh.materials[0];
@@ -134,7 +212,7 @@ TEST_F(LevelAdd, TheFirstPolymeshOfALevelMakesTheDefaultMaterial) {
     fresh.materials[0]->diffuse = Vector4(0.5f, 0.25f, 0.0f, 1.0f);
     fresh.materials[0]->uv[0].scale.x = 2.0f;
     addObject(fresh, "second", "mesh");
-    Level own;
+    TestLevel own;
     addObject(own, "stone", "material");
     own.materials[0]->diffuse = Vector4(0.5f, 0.25f, 0.0f, 1.0f);
     addObject(own, "wall", "mesh");
@@ -193,6 +271,28 @@ TEST_F(LevelDelete, KindsThatCannotBeDeletedAreNotFound) {
     EXPECT_TRUE(level().hairMap.contains("keephair"));
 }
 
+// Kinds that may share a name are deleted one a call, in a fixed order, each with its count.
+TEST_F(LevelDelete, ANameSharedByKindsDeletesOneAtATime) {
+    const int nulls = instanceCounters().get("Level::nulls");
+    const int panels = instanceCounters().get("Level::panels");
+    const int instances = instanceCounters().get("Level::instances");
+    ASSERT_TRUE(run(R"(level.add("s", "null") level.add("s", "instance") level.add("s", "panel"))"));
+    EXPECT_EQ(newestMessage(), "add error: an object named 's' already exists!");
+    EXPECT_EQ(instanceCounters().get("Level::nulls"), nulls + 1);
+    EXPECT_EQ(instanceCounters().get("Level::instances"), instances + 1);
+
+    ASSERT_TRUE(run(R"(level.delete("s"))"));
+    EXPECT_FALSE(level().nullMap.contains("s"));
+    EXPECT_TRUE(level().instanceMap.contains("s"));
+    EXPECT_EQ(instanceCounters().get("Level::nulls"), nulls);
+    ASSERT_TRUE(run(R"(level.delete("s"))"));
+    EXPECT_FALSE(level().instanceMap.contains("s"));
+    EXPECT_EQ(instanceCounters().get("Level::instances"), instances);
+    EXPECT_EQ(instanceCounters().get("Level::panels"), panels);
+    ASSERT_TRUE(run(R"(level.delete("s"))"));
+    EXPECT_EQ(newestMessage(), "delete error: object 's' not found");
+}
+
 TEST_F(LevelDelete, ANullsDeleteKeepsTheTableALaterBoxPutUnderItsName) {
     ASSERT_TRUE(run(R"(level.add("n", "null") level.add("n", "box") level.delete("n"))"));
     EXPECT_FALSE(level().nullMap.contains("n"));
@@ -200,7 +300,7 @@ TEST_F(LevelDelete, ANullsDeleteKeepsTheTableALaterBoxPutUnderItsName) {
 }
 
 TEST_F(LevelDelete, EveryLinkToADeletedPolymeshIsCleared) {
-    Level scene;
+    TestLevel scene;
     auto* mesh = static_cast<PolyMesh*>(addObject(scene, "target", "mesh").object);
     auto* other = static_cast<PolyMesh*>(addObject(scene, "other", "mesh").object);
     auto* null = static_cast<Null*>(addObject(scene, "follower", "null").object);
@@ -241,7 +341,7 @@ TEST_F(LevelDelete, EveryLinkToADeletedPolymeshIsCleared) {
 }
 
 TEST_F(LevelDelete, ChildrenOfADeletedObjectMoveUpKeepingTheirOrder) {
-    Level scene;
+    TestLevel scene;
     auto* parent = static_cast<PolyMesh*>(addObject(scene, "parent", "mesh").object);
     auto* first = static_cast<PolyMesh*>(addObject(scene, "first", "mesh").object);
     auto* light = static_cast<Light*>(addObject(scene, "lamp", "spotlight").object);
@@ -282,7 +382,7 @@ TEST_F(LevelRename, AMeshThatHadTheNewNameKeepsItsPlaceInTheLists) {
 using LevelCopy = SceneTest;
 
 TEST_F(LevelCopy, TheCopyOwnsItsOwnDataAndJoinsTheSourcesLists) {
-    Level scene;
+    TestLevel scene;
     auto* source = static_cast<PolyMesh*>(addObject(scene, "src", "mesh").object);
     source->vertices.resize(3);
     source->vertices[0].weights = {0.5f, 0.5f};
@@ -296,7 +396,7 @@ TEST_F(LevelCopy, TheCopyOwnsItsOwnDataAndJoinsTheSourcesLists) {
     scene.transparentMeshes.push_back(source);
 
     currentLevel = &scene;
-    ASSERT_TRUE(scene.copy("src", "dst"));
+    ASSERT_TRUE(copyMesh(scene, "src", "dst"));
     currentLevel = levels[0];
     auto* copy = scene.polyMeshMap.get("dst");
     EXPECT_EQ(copy->name, "dst");

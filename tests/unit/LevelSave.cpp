@@ -19,7 +19,6 @@
 #include "core/Logger.h"
 #include "core/System.h"
 #include "kinds/LevelAdd.h"
-#include "levelfile/LevelFileWork.h"
 #include "levelfile/LevelLoad.h"
 #include "levelfile/LevelSave.h"
 #include "levelfile/LevelWriter.h"
@@ -27,7 +26,6 @@
 #include "render/images/ImageData.h"
 #include "render/images/TextureImages.h"
 #include "scene/Level.h"
-#include "scene/LevelWork.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 #include "scene/SceneGraph.h"
@@ -46,7 +44,7 @@ protected:
         level = new Level;
         levels.push_back(level);
         currentLevel = level;
-        level->bindScript(false);
+        bindLevelTables(*level, false);
     }
     void TearDown() override { dropLevel(level); }
 
@@ -497,25 +495,8 @@ TEST_F(LevelSave, ScriptFunctionReportsFailure) {
     EXPECT_TRUE(fs::exists("ok.qzl"));
 }
 
-// level.load and level.save reach the file work through the table the start-up fills; a
-// process that never filled it gets the scripts' failure lines, not a call through nothing.
-TEST_F(LevelSave, ScriptFunctionsGoThroughTheInstalledWork) {
-    LevelWork& work = levelWork();
-    EXPECT_EQ(work.load, &loadLevel);
-    EXPECT_EQ(work.save, &saveLevel);
-
-    struct Restore {
-        ~Restore() { installLevelFileWork(); }
-    } restore;
-    work.load = nullptr;
-    work.save = nullptr;
-    const size_t mark = Logs::instance().getLines().count();
-    ASSERT_TRUE(Script::instance().doString("level.save('none.qzl', false) level.load('none.qzl')"));
-    EXPECT_TRUE(loggedSince(mark, "ERROR:Error: could not save level 'none.qzl'"));
-    EXPECT_TRUE(loggedSince(mark, "ERROR:Error: could not load level 'none.qzl'"));
-    EXPECT_FALSE(fs::exists("none.qzl"));
-
-    installLevelFileWork();
+// What level.save wrote, level.load appends to the current Level.
+TEST_F(LevelSave, ScriptFunctionsSaveAndLoadTheCurrentLevel) {
     ASSERT_TRUE(Script::instance().doString("level.add('extra', 'mesh') level.save('some.qzl', false)"));
     ASSERT_TRUE(fs::exists("some.qzl"));
     ASSERT_TRUE(Script::instance().doString("level.load('some.qzl')"));

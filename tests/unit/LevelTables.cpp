@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "SceneFixture.h"
+#include "kinds/LevelAdd.h"
 #include "kinds/LevelRelease.h"
 #include "scene/Camera.h"
-#include "scene/LevelTables.h"
-#include "scene/MaterialTable.h"
+#include "kinds/MaterialTable.h"
+#include "levelfile/LevelTables.h"
 #include "scene/PolyMesh.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST_F(LevelManager, TheLevelTablesFollowTheCurrentLevel) {
     loaded->fov = 30.0f;
     second->cameras.push_back(loaded);
     second->camera = loaded;
-    second->rebindCamera();
+    rebindCamera(*second);
     EXPECT_EQ(eval("camera.fov"), "30");
     ASSERT_TRUE(run("camera.rot.y = 12 camera.limit.x.on = true camera.clip.far = 50"));
     EXPECT_EQ(loaded->rot.y, 12.0);

@@ -6,6 +6,8 @@
 #include "FreshLevel.h"
 #include "core/Logger.h"
 #include "kinds/LevelAdd.h"
+#include "kinds/ObjectTables.h"
+#include "render/images/TextureImages.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 
@@ -89,6 +91,7 @@ TEST_F(MaterialTest, UserTurnsALevelFileMaterialIntoAScriptTable) {
     EXPECT_EQ(eval("mat.stone"), "nil");
     loaded->userCount = 1;
     loaded->update();
+    bindDueMaterialTables(level());
     EXPECT_TRUE(loaded->hasScriptTable);
     EXPECT_EQ(eval("mat.stone.shiny"), "50");
 }
@@ -104,10 +107,10 @@ TEST_F(MaterialTest, TextureSlots) {
     EXPECT_TRUE(m->changed);
 
     messageMark.mark("missing file");
-    EXPECT_FALSE(m->addTexture("diffuse", Path("no/such.bmp")));
+    EXPECT_FALSE(addMaterialTexture(*m, "diffuse", Path("no/such.bmp")));
     EXPECT_EQ(messages(), std::vector<std::string>{"Material::addTexture error, file 'no/such.bmp' not found!"});
     EXPECT_EQ(Logs::channel(LogChannel::Renderer).getLines().back().find("not found!") != std::string::npos, true);
-    EXPECT_FALSE(m->addTexture("bump", Path("no/such.bmp")));
+    EXPECT_FALSE(addMaterialTexture(*m, "bump", Path("no/such.bmp")));
     EXPECT_TRUE(level().textures.empty());
     EXPECT_EQ(m->textures[Material::Diffuse], -1);
 }

@@ -50,7 +50,7 @@ class ObjImport : public FreshLevelTest {
 protected:
     void SetUp() override {
         FreshLevelTest::SetUp();
-        level().bindScript(false);
+        bindLevelTables(level(), false);
     }
     bool import(const std::string& text, const std::string& file = "mesh.obj") {
         std::ofstream(file, std::ios::binary) << text;
@@ -142,7 +142,7 @@ TEST_F(ObjImport, LinesAsOtherToolsWriteThem) {
         SCOPED_TRACE(c.lines);
         FreshLevelTest::TearDown();
         FreshLevelTest::SetUp();
-        level().bindScript(false);
+        bindLevelTables(level(), false);
         const bool imported = import(std::string(square) + c.lines, "case" + std::to_string(file++) + ".obj");
         EXPECT_EQ(imported, c.triangles >= 0);
         EXPECT_EQ(newestMessage(), c.message);
@@ -314,7 +314,7 @@ TEST_F(ObjImport, FilesAsModellingToolsWriteThem) {
         SCOPED_TRACE(text);
         FreshLevelTest::TearDown();
         FreshLevelTest::SetUp();
-        level().bindScript(false);
+        bindLevelTables(level(), false);
         ASSERT_TRUE(import(text));
         EXPECT_TRUE(messages().empty());
         std::vector<std::string> names;
@@ -405,7 +405,7 @@ TEST_F(ObjImport, OnlyAFileWithoutFacesGivesAnEmptyMesh) {
         SCOPED_TRACE(c.text);
         FreshLevelTest::TearDown();
         FreshLevelTest::SetUp();
-        level().bindScript(false);
+        bindLevelTables(level(), false);
         ASSERT_TRUE(import(c.text));
         std::vector<std::string> names;
         for (const PolyMesh* m : level().polyMeshes) names.push_back(m->name);

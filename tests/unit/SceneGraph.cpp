@@ -31,7 +31,7 @@ protected:
     }
     SceneNode* root() { return &scene.sceneGraph.root; }
 
-    Level scene;
+    TestLevel scene;
 };
 
 void expectNear(const Vector3& actual, const Vector3& expected, float tolerance) {

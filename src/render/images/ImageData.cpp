@@ -6,6 +6,7 @@
 #include "core/InstanceCounter.h"
 #include "platform/Memory.h"
 #include "render/images/Bmp.h"
+#include "render/images/ImageEntries.h"
 #include "render/images/Jpg.h"
 #include "render/images/Tga.h"
 
@@ -18,10 +19,6 @@ ImageList::~ImageList() {
         image.pixels = nullptr;
         if (image.dataLoaded) *image.dataLoaded = false;
     }
-}
-
-namespace {
-ImageEntryRegistrar imageEntryRegistrar = nullptr;
 }
 
 bool ImageData::hasLivePixels() const { return pixels != nullptr && (!dataLoaded || *dataLoaded); }
@@ -43,8 +40,6 @@ unsigned char* allocatePixels(std::size_t size) {
 
 void freePixels(unsigned char* pixels) { platform::freeLargeBlock(pixels); }
 
-void setImageEntryRegistrar(ImageEntryRegistrar registrar) { imageEntryRegistrar = registrar; }
-
 ImageData loadImageByType(const std::string& name, const Path& path) {
     const std::string extension = extensionOf(path.text);
     ImageData image;
@@ -61,7 +56,7 @@ ImageData loadImageByType(const std::string& name, const Path& path) {
 
     // A failed read is still named, registered and listed, with the sizes it left.
     const std::string entryName = name.empty() ? fileStem(path.text) : name;
-    if (imageEntryRegistrar) imageEntryRegistrar(entryName, image);
+    registerImageEntry(entryName, image);
     image.name = entryName;
     image.path = path.absolute();
     image.directory.clear();

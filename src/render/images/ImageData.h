@@ -59,13 +59,9 @@ public:
 };
 extern ImageList loadedImages;
 
-// Called by loadImageByType to make the script entry image[name]; the image table's owner
-// installs it once the table exists. While none is installed no entry is made.
-using ImageEntryRegistrar = void (*)(const std::string& name, const ImageData& image);
-void setImageEntryRegistrar(ImageEntryRegistrar registrar);
-
 // Reads an image by the extension of the path ("bmp", "tga", "jpg", "jpeg", compared
-// case-sensitively), registers and lists it; an empty name becomes the file stem.
+// case-sensitively), makes its entry image[name] (none before the image table exists) and
+// lists it; an empty name becomes the file stem.
 ImageData loadImageByType(const std::string& name, const Path& path);
 ImageData loadImage(const Path& path);
 

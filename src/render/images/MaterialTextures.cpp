@@ -3,10 +3,15 @@
 
 #include <cstdint>
 
+#include "core/Logger.h"
+#include "core/ScriptMessages.h"
+#include "core/TextUtils.h"
 #include "render/images/ImageData.h"
 #include "render/images/ImageTools.h"
 #include "render/images/TextureLibrary.h"
 #include "render/images/Textures.h"
+#include "scene/Level.h"
+#include "scene/Material.h"
 #include "scene/TextureImage.h"
 
 bool loadTextureImage(TextureImage& entry, Path file, bool normalMap) {
@@ -34,4 +39,19 @@ bool loadTextureImage(TextureImage& entry, Path file, bool normalMap) {
     entry.bytesPerPixel = static_cast<uint16_t>(description.bytesPerPixel);
     entry.setGlId(static_cast<unsigned int>(glName));
     return true;
+}
+
+bool addMaterialTexture(Material& material, const std::string& type, Path file) {
+    Level* level = currentLevel;
+    if (!level) return false;
+    TextureImage entry;
+    entry.filePath = file.absolute();
+    entry.name = textureEntryName(file.relative());
+    if (!loadTextureImage(entry, file, lowerCase(type) == "bump")) {
+        const std::string text = "Material::addTexture error, file '" + file.relative() + "' not found!";
+        ScriptMessages::instance().add(text);
+        Logs::channel(LogChannel::Renderer).writeString(text);
+        return false;
+    }
+    return material.addTexture(*level, type, entry);
 }

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <string>
+
+#include <lua.hpp>
+
 #include "core/Path.h"
 
+struct Material;
 struct TextureImage;
 
 // The renderer's work on a Level's texture and lightmap entries: their pixels, GL textures
@@ -22,3 +27,12 @@ bool registerTextureImageTable(const TextureImage& entry);
 // image as a height map, uploaded, the entry keeping no pixels; otherwise the image's GL
 // texture, from the file or the texture libraries. False when neither gives an image.
 bool loadTextureImage(TextureImage& entry, Path file, bool normalMap);
+// mat:addTexture's work: a texture entry from the image file (for "bump" its normal map)
+// given to the material in the current Level's textures; false, with the message, when no
+// image loads or the type names no slot.
+bool addMaterialTexture(Material& material, const std::string& type, Path file);
+
+// The methods of the scene's tables that read image files: mat[<name>]:addTexture(type,
+// file) and obj[<name>]:lightmap(file) of a polymesh.
+int materialAddTexture(lua_State* L);
+int meshLightmap(lua_State* L);

@@ -182,6 +182,5 @@ bool registerTextureTable() {
         table->addFunction(script, "delete", textureDelete);
     }
     imageTable = script.addTable("image");
-    setImageEntryRegistrar(registerImageEntry);
     return true;
 }

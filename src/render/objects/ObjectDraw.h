@@ -55,7 +55,5 @@ void drawParticle(Particle& emitter, const Camera* camera);
 // camera (none: unturned).
 void renderParticle(Particle& emitter, const Camera* camera);
 // Deletes the emitter's streak buffer and sprite texture; the record keeps none afterwards.
+// Called before the record is freed (a deleted emitter, a Level's release).
 void releaseParticleGl(Particle& emitter);
-
-// Fills the renderer's entries of the scene's tables (recordGl()).
-void installRenderWork();

@@ -12,7 +12,6 @@
 #include "render/images/Textures.h"
 #include "render/objects/DrawState.h"
 #include "scene/Camera.h"
-#include "scene/RecordGl.h"
 
 namespace {
 
@@ -35,8 +34,6 @@ void releaseParticleGl(Particle& emitter) {
     if (emitter.texture != -1) deleteLoadedTexture(emitter.texture);
     emitter.texture = -1;
 }
-
-void installRenderWork() { recordGl().releaseParticle = releaseParticleGl; }
 
 void renderParticle(Particle& emitter, const Camera* camera) {
     using Item = Particle::Item;

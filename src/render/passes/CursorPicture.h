@@ -6,3 +6,6 @@
 // picture at the image's size; the picture it replaces is freed. False, the cursor
 // unchanged, when no image loads.
 bool loadCursorPicture(const std::string& file);
+
+// The global script table "mouse": the mouse record's fields and mouse.load; always true.
+bool registerMouseTable();

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <lua.hpp>
-
 #include "core/Vector2.h"
 #include "core/Vector3.h"
 #include "core/Vector4.h"
@@ -115,10 +113,4 @@ struct Hair {
     float sampleWind(float u, float v) const;
     // Points per strand: segments + 1, at least 2.
     int pointCount() const;
-
-
-    // Script methods setObject(meshName), loadWindMap(file) and loadDensityMap(file).
-    static int setObject(lua_State* L);
-    static int loadWindMap(lua_State* L);
-    static int loadDensityMap(lua_State* L);
 };

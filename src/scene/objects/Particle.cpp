@@ -13,7 +13,6 @@
 #include "core/Random.h"
 #include "core/ScriptMessages.h"
 #include "core/TextUtils.h"
-#include "scene/RecordGl.h"
 
 namespace {
 
@@ -52,10 +51,6 @@ void storeLanes(Particle::Item& item, size_t offset, const Lanes& lanes) {
 }
 
 }  // namespace
-
-Particle::~Particle() {
-    if (recordGl().releaseParticle) recordGl().releaseParticle(*this);
-}
 
 void Particle::refuseNumber(const std::string& reason) {
     ScriptMessages::instance().add("Particle error: number " + floatToString(number) + " " + reason);

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <lua.hpp>
-
 #include "core/Vector3.h"
 #include "core/Vector4.h"
 
@@ -61,8 +59,9 @@ struct Particle {
     static constexpr int maxNumber = 1000000;
 
     Particle() = default;
-    // Hands the streak buffer and the sprite texture to recordGl().releaseParticle.
-    ~Particle();
+    // The streak buffer and the sprite texture are the renderer's to free first
+    // (releaseParticleGl): the record holds only their names.
+    ~Particle() = default;
     Particle(const Particle&) = delete;
     Particle& operator=(const Particle&) = delete;
 
@@ -77,7 +76,4 @@ struct Particle {
     void refuseNumber(const std::string& reason);
     // The particles drawn and advanced: count, truncated.
     int active() const { return static_cast<int>(count); }
-
-    // Script method load(file).
-    static int load(lua_State* L);
 };

@@ -1,17 +1,21 @@
 // The levelManager, level, fog and camera tables, and the obj and mat tables of each
 // Level with their parking while the Level is not current.
-#include "scene/LevelTables.h"
+#include "levelfile/LevelTables.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "core/ReportError.h"
 #include "core/ScriptMessages.h"
+#include "kinds/LevelAdd.h"
+#include "kinds/LevelRelease.h"
+#include "levelfile/LevelLoad.h"
+#include "levelfile/LevelSave.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
-#include "scene/LevelWork.h"
 #include "scene/TableBuilder.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 #include "script/ScriptResults.h"
 
 namespace {
@@ -102,16 +106,15 @@ void parkCurrentLevel() {
     for (ScriptVariable*& binding : level->cameraBindings) binding = nullptr;
 }
 
-// A text argument as it stands; any other value reads as the empty text.
-std::string textArgument(const std::vector<ScriptVariable>& args, std::size_t index) {
-    return index < args.size() && args[index].isString() ? args[index].stringValue : std::string();
-}
+// A text argument (from 1) as it stands; any other value reads as the empty text.
+std::string textArgument(ScriptArgs& args, int position) { return std::string(args[position].text()); }
 
 }  // namespace
 
-bool Level::bindScript(bool keepTables) {
+bool bindLevelTables(Level& level, bool keepTables) {
     Script& script = Script::instance();
     Script::GlueBatch batch;
+    ScriptVariable*& levelManagerTable = level.levelManagerTable;
     levelManagerTable = script.addTable("levelManager");
     if (levelManagerTable->children.empty()) {
         TableBuilder(levelManagerTable)
@@ -121,6 +124,7 @@ bool Level::bindScript(bool keepTables) {
             .function("show", levelManagerShow)
             .function("new", levelManagerNew);
     }
+    ScriptVariable*& levelTable = level.levelTable;
     levelTable = script.addTable("level");
     TableBuilder(levelTable)
         .function("load", levelLoad)
@@ -128,35 +132,37 @@ bool Level::bindScript(bool keepTables) {
         .function("add", levelAdd)
         .function("delete", levelDelete)
         .function("copy", levelCopy)
-        .text("name", &name)
+        .text("name", &level.name)
         .function("rename", levelRename);
     ScriptVariable* viewport = levelTable->addTable(script, "viewport");
-    TableBuilder(viewport).xy("pos", &viewportPos).xy("scale", &viewportScale);
-    TableBuilder(levelTable).rgb("ambient", &ambient);
+    TableBuilder(viewport).xy("pos", &level.viewportPos).xy("scale", &level.viewportScale);
+    TableBuilder(levelTable).rgb("ambient", &level.ambient);
     if (!keepTables) {
         ScriptVariable* obj = script.addTable("obj");
-        if (obj != objTable) {
-            objTable = obj;
-            objTableRef = script.referenceGlobal(obj->name);
+        if (obj != level.objTable) {
+            level.objTable = obj;
+            level.objTableRef = script.referenceGlobal(obj->name);
         }
         ScriptVariable* mat = script.addTable("mat");
-        if (mat != matTable) {
-            matTable = mat;
-            matTableRef = script.referenceGlobal(mat->name);
+        if (mat != level.matTable) {
+            level.matTable = mat;
+            level.matTableRef = script.referenceGlobal(mat->name);
         }
     }
-    fogTable = script.addTable("fog");
-    TableBuilder(fogTable).boolean("on", &fog.on).number("near", &fog.near).number("far", &fog.far).floats(
+    Fog& fog = level.fog;
+    level.fogTable = script.addTable("fog");
+    TableBuilder(level.fogTable).boolean("on", &fog.on).number("near", &fog.near).number("far", &fog.far).floats(
         "color", {{"r", &fog.r}, {"g", &fog.g}, {"b", &fog.b}});
-    cameraTable = script.addTable("camera");
-    for (int i = 0; i < cameraFieldCount; ++i)
-        cameraBindings[i] = bindCameraField(script, cameraTable, cameraFields[i], *camera);
+    level.cameraTable = script.addTable("camera");
+    for (int i = 0; i < Level::cameraFieldCount; ++i)
+        level.cameraBindings[i] = bindCameraField(script, level.cameraTable, cameraFields[i], *level.camera);
     return true;
 }
 
-void Level::rebindCamera() {
-    for (int i = 0; i < cameraFieldCount; ++i) {
-        ScriptVariable* binding = cameraBindings[i];
+void rebindCamera(Level& level) {
+    Camera* camera = level.camera;
+    for (int i = 0; i < Level::cameraFieldCount; ++i) {
+        ScriptVariable* binding = level.cameraBindings[i];
         if (!binding || !camera) continue;
         void* address = cameraFields[i].address(*camera);
         switch (cameraFields[i].type) {
@@ -172,7 +178,7 @@ bool newLevel() {
     auto* level = new Level;
     levels.push_back(level);
     currentLevel = level;
-    level->bindScript(false);
+    bindLevelTables(*level, false);
     return true;
 }
 
@@ -189,7 +195,7 @@ bool showLevel(const std::string& name) {
     }
     parkCurrentLevel();
     currentLevel = found;
-    found->bindScript(true);
+    bindLevelTables(*found, true);
     Script& script = Script::instance();
     if (found->matTable) script.renameTable(found->matTable, "mat");
     if (found->objTable) script.renameTable(found->objTable, "obj");
@@ -223,10 +229,12 @@ bool deleteLevel(const std::string& name) {
                 return;
             }
             removeLevelAt(static_cast<int>(std::find(levels.begin(), levels.end(), level) - levels.begin()));
+            releaseLevel(*level);
             delete level;
         }))
         return true;
     removeLevelAt(index);
+    releaseLevel(*level);
     delete level;
     return true;
 }
@@ -237,12 +245,12 @@ int levelManagerNew(lua_State*) {
 }
 
 int levelManagerDelete(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 1 || !args[0].isString()) {
+    ScriptArgs args(L);
+    if (args.count() != 1 || !args[1].isString()) {
         ScriptMessages::instance().add("Error, bad arguments to levelManager.delete()");
         return 0;
     }
-    const std::string& name = args[0].stringValue;
+    const std::string name = textArgument(args, 1);
     if (currentLevel && name == currentLevel->name) {
         ScriptMessages::instance().add("Error, can not delete the level '" + currentLevel->name +
                                        "' because it is the current level.");
@@ -254,7 +262,6 @@ int levelManagerDelete(lua_State* L) {
 
 // The names from index 0, as the list always was.
 int levelManagerList(lua_State* L) {
-    Script::instance().getArgs(L);
     if (levels.empty()) return 0;
     std::vector<std::string> names;
     for (const Level* level : levels) names.push_back(level->name);
@@ -262,80 +269,82 @@ int levelManagerList(lua_State* L) {
 }
 
 int levelManagerHide(lua_State* L) {
-    hideLevel(textArgument(Script::instance().getArgs(L), 0));
+    ScriptArgs args(L);
+    hideLevel(textArgument(args, 1));
     return 0;
 }
 
 int levelManagerShow(lua_State* L) {
-    showLevel(textArgument(Script::instance().getArgs(L), 0));
+    ScriptArgs args(L);
+    showLevel(textArgument(args, 1));
     return 0;
 }
 
 int levelLoad(lua_State* L) {
+    ScriptArgs args(L);
     Path path;
-    path.setRelative(textArgument(Script::instance().getArgs(L), 0));
-    const auto load = levelWork().load;
+    path.setRelative(textArgument(args, 1));
     std::string reason;
     // The reason follows the message scripts know, as a box's detail: on the terminal and in
     // the box; the logs already have it on a line of its own.
-    if (currentLevel && !(load && load(*currentLevel, path, &reason)))
+    if (currentLevel && !loadLevel(*currentLevel, path, &reason))
         reportError("Error: could not load level '" + path.relative() + "'", reason);
     return 0;
 }
 
 int levelSave(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 2) {
+    ScriptArgs args(L);
+    if (args.count() != 2) {
         ScriptMessages::instance().add("level.save error, needs two arguments");
         return 0;
     }
     Path path;
-    path.setRelative(textArgument(args, 0));
-    const bool texturesAsFiles = args[1].isBoolean() ? args[1].value.boolean : args[1].isNumber();
-    const auto save = levelWork().save;
-    if (currentLevel && !(save && save(*currentLevel, path, texturesAsFiles)))
+    path.setRelative(textArgument(args, 1));
+    const bool texturesAsFiles = args[2].isBoolean() ? args[2].boolean() : args[2].isNumber();
+    if (currentLevel && !saveLevel(*currentLevel, path, texturesAsFiles))
         reportError("Error: could not save level '" + path.relative() + "'");
     return 0;
 }
 
 int levelAdd(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    ScriptArgs args(L);
     if (!currentLevel) return 0;
-    if (args.size() == 2 && args[0].isString() && args[1].isString()) {
-        if (levelWork().add) levelWork().add(*currentLevel, args[0].stringValue, args[1].stringValue);
+    if (args.count() == 2 && args[1].isString() && args[2].isString()) {
+        addObject(*currentLevel, textArgument(args, 1), textArgument(args, 2));
         return 0;
     }
-    if (args.size() != 1) {
+    if (args.count() != 1) {
         ScriptMessages::instance().add("add error, bad arguments");
         return 0;
     }
     std::string name;
     std::string type;
-    if (args[0].isTable() && args[0].children.size() == 2) {
-        for (const auto& entry : args[0].children) {
-            if (!entry->isString()) continue;
-            if (entry->name == "name") name = entry->stringValue;
-            if (entry->name == "type") type = entry->stringValue;
-        }
+    if (const ScriptValue table = args[1]; table.isTable() && table.size() == 2) {
+        table.forEach([&](const ScriptValue::Entry& entry) {
+            if (!entry.value.isString()) return true;
+            if (entry.name == "name") name = entry.value.text();
+            if (entry.name == "type") type = entry.value.text();
+            return true;
+        });
     }
-    if (levelWork().add) levelWork().add(*currentLevel, name, type);
+    addObject(*currentLevel, name, type);
     return 0;
 }
 
 int levelDelete(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (currentLevel && levelWork().deleteObject) levelWork().deleteObject(*currentLevel, textArgument(args, 0));
+    ScriptArgs args(L);
+    if (currentLevel) deleteObject(*currentLevel, textArgument(args, 1));
     return 0;
 }
 
 int levelCopy(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (currentLevel) currentLevel->copy(textArgument(args, 0), textArgument(args, 1));
+    ScriptArgs args(L);
+    if (currentLevel) copyMesh(*currentLevel, textArgument(args, 1), textArgument(args, 2));
     return 0;
 }
 
 int levelRename(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (currentLevel) currentLevel->rename(textArgument(args, 0), textArgument(args, 1));
+    ScriptArgs args(L);
+    if (currentLevel) renameMesh(*currentLevel, textArgument(args, 1), textArgument(args, 2));
     return 0;
 }

@@ -1,30 +1,31 @@
+// The mouse table: the mouse record's fields, and mouse.load, which gives the cursor its picture.
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "core/ScriptMessages.h"
-#include "input/CursorWork.h"
 #include "input/Mouse.h"
+#include "render/passes/CursorPicture.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 
 namespace {
 
-// mouse.load(file): the software cursor's picture, through the renderer's loader.
+// mouse.load(file): the software cursor's picture.
 int mouseLoad(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.empty() || !(args[0].isString() || args[0].isNumber())) {
+    ScriptArgs args(L);
+    const ScriptValue first = args[1];
+    if (!(first.isString() || first.isNumber())) {
         ScriptMessages::instance().add("mouse.load args error");
         return 0;
     }
-    std::string file = args[0].stringValue;
-    if (args[0].isNumber()) {
+    std::string file(first.text());
+    if (first.isNumber()) {
         // As the script language writes numbers as text.
         char text[32];
-        std::snprintf(text, sizeof text, "%.14g", args[0].value.number);
+        std::snprintf(text, sizeof text, "%.14g", first.number());
         file = text;
     }
-    const auto load = cursorWork().loadPicture;
-    if (!load || !load(file)) ScriptMessages::instance().add("Error loading file '" + file + "'");
+    if (!loadCursorPicture(file)) ScriptMessages::instance().add("Error loading file '" + file + "'");
     return 0;
 }
 

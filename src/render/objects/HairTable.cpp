@@ -1,10 +1,10 @@
 // The setObject, loadWindMap and loadDensityMap methods of a hair's script table.
 #include "core/Path.h"
 #include "core/ScriptMessages.h"
-#include "scene/ImageWork.h"
+#include "render/objects/HairMaps.h"
 #include "scene/Level.h"
 #include "scene/objects/Hair.h"
-#include "script/Script.h"
+#include "script/ScriptArgs.h"
 
 namespace {
 
@@ -20,21 +20,21 @@ void report(const char* text) { ScriptMessages::instance().add(text); }
 // to the worker. A table whose name entry was changed reaches no hair.
 template <typename Worker>
 int hairMethod(lua_State* L, const MethodTexts& texts, Worker worker) {
-    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 2) {
+    ScriptArgs args(L);
+    if (args.count() != 2) {
         report(texts.count);
         return 0;
     }
     std::string name;
-    if (!args[0].isTable())
-        report(texts.type);
-    else if (const ScriptVariable* entry = args[0].findChild("name"); entry && entry->isString())
-        name = entry->stringValue;
-    std::string text;
-    if (!args[1].isString())
+    if (!args[1].isTable())
         report(texts.type);
     else
-        text = args[1].stringValue;
+        name = args.name();
+    std::string text;
+    if (!args[2].isString())
+        report(texts.type);
+    else
+        text = args[2].text();
     if (name.empty()) {
         report(texts.noName);
         return 0;
@@ -50,25 +50,24 @@ constexpr MethodTexts mapTexts{"Hair LoadWindMap Error: Bad arguments, be sure t
                                "Hair LoadWindMap Error: Bad arguments, be sure to access as a class",
                                "Particle2d error (internal): no name given"};
 
-// Fills the map from an image file through the renderer, or says that the file gave none.
+// Fills the map from an image file, or says that the file gave none.
 void readMap(const std::string& file, HairMap& map, const char* failure) {
-    const auto read = imageWork().readHairMap;
-    if (!read || !read(Path(file), map)) report(failure);
+    if (!readHairMap(Path(file), map)) report(failure);
 }
 
 }  // namespace
 
-int Hair::setObject(lua_State* L) {
+int hairSetObject(lua_State* L) {
     return hairMethod(L, setObjectTexts, [](Hair& hair, const std::string& mesh) { hair.attachObject(mesh); });
 }
 
-int Hair::loadWindMap(lua_State* L) {
+int hairLoadWindMap(lua_State* L) {
     return hairMethod(L, mapTexts, [](Hair& hair, const std::string& file) {
         readMap(file, hair.windMap, "error loading windmap");
     });
 }
 
-int Hair::loadDensityMap(lua_State* L) {
+int hairLoadDensityMap(lua_State* L) {
     return hairMethod(L, mapTexts, [](Hair& hair, const std::string& file) {
         readMap(file, hair.densityMap, "error loading densitymap");
     });

@@ -4,6 +4,14 @@
 
 #include <lua.hpp>
 
+class Level;
+
+// Registers the levelManager, level, obj, mat, fog and camera tables for the Level, in that
+// order; keepTables keeps the obj and mat tables it has. Always true.
+bool bindLevelTables(Level& level, bool keepTables);
+// Points the camera table's bindings at the Level's active camera.
+void rebindCamera(Level& level);
+
 // Workers of the level manager.
 bool newLevel();
 bool deleteLevel(const std::string& name);

@@ -1,6 +1,0 @@
-#include "input/CursorWork.h"
-
-CursorWork& cursorWork() {
-    static CursorWork work;
-    return work;
-}

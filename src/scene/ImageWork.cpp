@@ -1,6 +1,0 @@
-#include "scene/ImageWork.h"
-
-ImageWork& imageWork() {
-    static ImageWork work;
-    return work;
-}

@@ -1,6 +1,0 @@
-#include "scene/LevelWork.h"
-
-LevelWork& levelWork() {
-    static LevelWork work;
-    return work;
-}

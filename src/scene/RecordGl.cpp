@@ -1,6 +1,0 @@
-#include "scene/RecordGl.h"
-
-RecordGl& recordGl() {
-    static RecordGl gl;
-    return gl;
-}

@@ -1,0 +1,267 @@
+#include "script/ScriptArgs.h"
+
+#include <cstring>
+
+#include "core/Numbers.h"
+#include "script/Script.h"
+#include "script/ScriptReading.h"
+
+namespace scriptKeys {
+const ScriptKey name("name");
+const ScriptKey x("x");
+const ScriptKey y("y");
+const ScriptKey z("z");
+}  // namespace scriptKeys
+
+namespace {
+
+struct InternRequest {
+    const char* text;
+    int ref;
+};
+
+// Runs in protected mode: the push may start a collection step whose finalizer raises.
+int internProtected(lua_State* L) {
+    auto* request = static_cast<InternRequest*>(lua_touserdata(L, 1));
+    lua_pushstring(L, request->text);
+    request->ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+// The text a listing keeps of a string: up to its first zero character.
+std::string_view textUpToZero(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+
+}  // namespace
+
+bool ScriptKey::intern(lua_State* L) const {
+    const void* registry = lua_topointer(L, LUA_REGISTRYINDEX);
+    if (ref_ != LUA_NOREF && registry_ == registry) return true;
+    InternRequest request{text_, LUA_NOREF};
+    if (lua_cpcall(L, internProtected, &request) != 0) {
+        reportScriptErrorOnTop(L);
+        return false;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, request.ref);
+    interned_ = lua_tolstring(L, -1, nullptr);
+    lua_pop(L, 1);
+    ref_ = request.ref;
+    registry_ = registry;
+    return true;
+}
+
+bool ScriptKey::push(lua_State* L) const {
+    if (!intern(L)) return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+    return true;
+}
+
+const char* ScriptKey::interned(lua_State* L) const { return intern(L) ? interned_ : nullptr; }
+
+// Builds values for ScriptValue's private members.
+struct ScriptValueAccess {
+    static ScriptValue ofBound(ScriptArgs* args, const Script::RegistrySlot* slot) {
+        ScriptValue value;
+        value.args_ = args;
+        value.present_ = true;
+        if (!slot || !slot->address) return value;
+        switch (slot->type) {
+        case ScriptVariable::FloatRef: value.setNumber(*static_cast<const float*>(slot->address)); break;
+        case ScriptVariable::DoubleRef: value.setNumber(*static_cast<const double*>(slot->address)); break;
+        case ScriptVariable::IntRef: value.setNumber(*static_cast<const int*>(slot->address)); break;
+        case ScriptVariable::UnsignedRef: value.setNumber(*static_cast<const unsigned int*>(slot->address)); break;
+        case ScriptVariable::BoolRef:
+            value.type_ = ScriptValue::Type::Boolean;
+            value.boolean_ = *static_cast<const bool*>(slot->address);
+            break;
+        case ScriptVariable::StringRef:
+            value.type_ = ScriptValue::Type::String;
+            value.text_ = textUpToZero(static_cast<const std::string*>(slot->address)->c_str());
+            break;
+        default: break;
+        }
+        return value;
+    }
+
+    static ScriptValue ofNode(ScriptArgs* args, const ScriptVariable& node) {
+        ScriptValue value;
+        value.args_ = args;
+        value.present_ = true;
+        switch (node.type) {
+        case ScriptVariable::Number: value.setNumber(node.value.number); break;
+        case ScriptVariable::String:
+            value.type_ = ScriptValue::Type::String;
+            value.text_ = node.stringValue;
+            break;
+        case ScriptVariable::Boolean:
+            value.type_ = ScriptValue::Type::Boolean;
+            value.boolean_ = node.value.boolean;
+            break;
+        case ScriptVariable::Table:
+            value.type_ = ScriptValue::Type::Table;
+            value.node_ = &node;
+            break;
+        case ScriptVariable::Function: value.type_ = ScriptValue::Type::Function; break;
+        default: break;
+        }
+        return value;
+    }
+};
+
+void ScriptValue::setNumber(double number) {
+    type_ = Type::Number;
+    number_ = number;
+}
+
+ScriptArgs::ScriptArgs(lua_State* L) : L_(L), count_(lua_gettop(L)) {}
+
+ScriptArgs::~ScriptArgs() = default;
+
+ScriptValue ScriptArgs::valueAt(int index, bool inEntry) {
+    ScriptValue value;
+    value.args_ = this;
+    value.present_ = true;
+    switch (lua_type(L_, index)) {
+    case LUA_TNUMBER: value.setNumber(lua_tonumber(L_, index)); break;
+    case LUA_TSTRING:
+        value.type_ = ScriptValue::Type::String;
+        value.text_ = textUpToZero(lua_tolstring(L_, index, nullptr));
+        break;
+    case LUA_TBOOLEAN:
+        value.type_ = ScriptValue::Type::Boolean;
+        value.boolean_ = lua_toboolean(L_, index) != 0;
+        break;
+    case LUA_TTABLE:
+        value.type_ = ScriptValue::Type::Table;
+        value.index_ = index;
+        break;
+    case LUA_TFUNCTION:
+        // An argument that is a function reads as nothing; an entry holding one is listed as such.
+        if (inEntry) value.type_ = ScriptValue::Type::Function;
+        break;
+    default: break;
+    }
+    return value;
+}
+
+ScriptValue ScriptArgs::operator[](int position) {
+    if (position < 1 || position > count_) {
+        ScriptValue absent;
+        absent.args_ = this;
+        return absent;
+    }
+    return valueAt(position, false);
+}
+
+std::string_view ScriptArgs::name(int position) {
+    const ScriptValue self = (*this)[position];
+    return self.isTable() ? self.field(scriptKeys::name).text() : std::string_view();
+}
+
+const ScriptVariable* ScriptArgs::copyOf(int index) {
+    auto copy = std::make_unique<ScriptVariable>();
+    copy->type = ScriptVariable::Table;
+    lua_pushvalue(L_, index);
+    Script::instance().readTable(copy->children, L_);
+    lua_pop(L_, 1);
+    copies_.push_back(std::move(copy));
+    return copies_.back().get();
+}
+
+ScriptValue ScriptValue::field(const ScriptKey& key) const {
+    ScriptValue absent;
+    absent.args_ = args_;
+    if (type_ != Type::Table || !args_) return absent;
+    if (node_) {
+        for (const auto& child : node_->children)
+            if (child->name == key.text()) return ScriptValueAccess::ofNode(args_, *child);
+        return absent;
+    }
+    lua_State* L = args_->L_;
+    if (!key.push(L)) return absent;
+    lua_rawget(L, index_);
+    if (!lua_isnil(L, -1)) {
+        ScriptValue value = args_->valueAt(lua_gettop(L), true);
+        // A table stays on the stack to be read by its index; the table holding any other value
+        // keeps it (and a text's characters) alive.
+        if (!value.isTable()) lua_pop(L, 1);
+        return value;
+    }
+    lua_pop(L, 1);
+    const GlueRead glue = readGlue(L, index_, key.interned(L));
+    switch (glue.kind) {
+    case GlueRead::Glue: return glue.named ? ScriptValueAccess::ofBound(args_, glue.slot) : absent;
+    case GlueRead::OtherMetatable:
+        if (glue.listsItself) {
+            ScriptValue copy = *this;
+            copy.node_ = args_->copyOf(index_);
+            return copy.field(key);
+        }
+        return absent;
+    default: return absent;
+    }
+}
+
+size_t ScriptValue::size() const {
+    size_t count = 0;
+    forEach([&count](const Entry&) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+void ScriptValue::forEachEntry(bool (*visit)(void* context, const Entry& entry), void* context) const {
+    if (type_ != Type::Table || !args_) return;
+    if (node_) {
+        for (const auto& child : node_->children) {
+            Entry entry{child->name, child->numericKey, ScriptValueAccess::ofNode(args_, *child)};
+            if (!visit(context, entry)) return;
+        }
+        return;
+    }
+    lua_State* L = args_->L_;
+    const int top = lua_gettop(L);
+    const GlueRead glue = readGlue(L, index_, nullptr);
+    if (glue.kind == GlueRead::OtherMetatable && glue.listsItself) {
+        ScriptValue copy = *this;
+        copy.node_ = args_->copyOf(index_);
+        copy.forEachEntry(visit, context);
+        return;
+    }
+    for (lua_pushnil(L); lua_next(L, index_);) {
+        const int keyIndex = lua_gettop(L) - 1;
+        Entry entry;
+        entry.value.args_ = args_;
+        entry.value.present_ = true;
+        const int keyType = lua_type(L, keyIndex);
+        if (keyType == LUA_TSTRING || keyType == LUA_TNUMBER) {
+            if (keyType == LUA_TSTRING)
+                entry.name = textUpToZero(lua_tolstring(L, keyIndex, nullptr));
+            else
+                entry.numericKey = clampedInt(lua_tonumber(L, keyIndex));
+            entry.value = args_->valueAt(keyIndex + 1, true);
+        }
+        const bool more = visit(context, entry);
+        lua_settop(L, keyIndex);
+        if (!more) {
+            lua_settop(L, top);
+            return;
+        }
+    }
+    if (glue.kind != GlueRead::Glue) return;
+    struct GlueVisit {
+        ScriptArgs* args;
+        bool (*visit)(void*, const Entry&);
+        void* context;
+        bool more = true;
+    } state{args_, visit, context};
+    forEachGlueName(
+        L, index_,
+        [](void* data, const char* name, const Script::RegistrySlot* slot) {
+            auto* s = static_cast<GlueVisit*>(data);
+            if (!s->more) return;
+            Entry entry{textUpToZero(name), 0, ScriptValueAccess::ofBound(s->args, slot)};
+            s->more = s->visit(s->context, entry);
+        },
+        &state);
+}

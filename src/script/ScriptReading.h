@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+
+#include <lua.hpp>
+
+#include "script/Script.h"
+
+class ScriptKey;
+
+// What a table's binding glue gives for a key, for the readers of script tables
+// (ScriptArgs): found without calling the glue, so without running script code.
+struct GlueRead {
+    enum Kind { NoMetatable, Glue, OtherMetatable };
+    Kind kind = NoMetatable;
+    bool listsItself = false;  // OtherMetatable: it has a __next, so a listing runs script code
+    bool named = false;        // Glue: the glue binds the key
+    const Script::RegistrySlot* slot = nullptr;  // Glue, named: the bound variable; null once it is gone
+};
+
+// For the table at absolute index `table` and a key's interned text (null: only the kind);
+// the stack is left as it was.
+GlueRead readGlue(lua_State* L, int table, const char* internedKey);
+
+// For a glued table: `visit` for each text name its glue binds that the table does not hold
+// itself, with the bound variable (null once it is gone), in the names table's order; the stack
+// is left as it was between calls.
+void forEachGlueName(lua_State* L, int table,
+                     void (*visit)(void* context, const char* name, const Script::RegistrySlot* slot),
+                     void* context);
+
+// Reports the error value on top of L to the script messages, as a failed run's, and pops it.
+void reportScriptErrorOnTop(lua_State* L);
