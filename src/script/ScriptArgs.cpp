@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/Numbers.h"
+#include "core/ScriptMessages.h"
 #include "script/Script.h"
 #include "script/ScriptReading.h"
 
@@ -264,4 +265,18 @@ void ScriptValue::forEachEntry(bool (*visit)(void* context, const Entry& entry),
             s->more = s->visit(s->context, entry);
         },
         &state);
+}
+
+bool oneTextArgument(ScriptArgs& args, std::string_view& text) {
+    if (args.count() != 1) {
+        ScriptMessages::instance().add("Error, incorrect arguments");
+        return false;
+    }
+    const ScriptValue value = args[1];
+    if (!value.isString()) {
+        ScriptMessages::instance().add("Error, incorrect arguments, bad type");
+        return false;
+    }
+    text = value.text();
+    return true;
 }

@@ -144,6 +144,11 @@ void ScriptValue::forEach(Visit&& visit) const {
     forEachEntry(call, const_cast<void*>(static_cast<const void*>(&visit)));
 }
 
+// The argument test of the functions that take exactly one text: true with its text (up to
+// its first zero character) in `text`, false after reporting "Error, incorrect arguments"
+// (wrong count) or "Error, incorrect arguments, bad type".
+bool oneTextArgument(ScriptArgs& args, std::string_view& text);
+
 // Keys the bindings share.
 namespace scriptKeys {
 extern const ScriptKey name;
