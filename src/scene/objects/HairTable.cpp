@@ -5,6 +5,7 @@
 #include "scene/Level.h"
 #include "scene/objects/Hair.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 
 namespace {
 
@@ -59,7 +60,22 @@ void readMap(const std::string& file, HairMap& map, const char* failure) {
 }  // namespace
 
 int Hair::setObject(lua_State* L) {
-    return hairMethod(L, setObjectTexts, [](Hair& hair, const std::string& mesh) { hair.attachObject(mesh); });
+    ScriptArgs args(L);
+    if (args.count() != 2) {
+        report(setObjectTexts.count);
+        return 0;
+    }
+    if (!args[1].isTable()) report(setObjectTexts.type);
+    if (!args[2].isString()) report(setObjectTexts.type);
+    const std::string_view name = args.name();
+    if (name.empty()) {
+        report(setObjectTexts.noName);
+        return 0;
+    }
+    // A table whose name entry was changed reaches no hair.
+    if (Hair* hair = currentLevel ? currentLevel->hairMap.find(name) : nullptr)
+        hair->attachObject(std::string(args[2].text()));
+    return 0;
 }
 
 int Hair::loadWindMap(lua_State* L) {
