@@ -89,11 +89,12 @@ int soundVolume(lua_State* L) {
         pushFloat(L, sound->volume);
         return 1;
     }
-    if (!args[2].isNumber()) {
+    const ScriptValue value = args[2];
+    if (!value.isNumber()) {
         message(loopNumber);
         return 0;
     }
-    const float target = static_cast<float>(args[2].number());
+    const float target = static_cast<float>(value.number());
     if (sound->fadeTime > 0.0f) {
         // The ramp starts from the volume before the call unless one is running.
         if (sound->rampVolume == -1.0f) sound->rampVolume = sound->volume;

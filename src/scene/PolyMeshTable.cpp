@@ -58,7 +58,7 @@ PolyMesh* meshOf(const ScriptVariable& self) {
 }
 
 PolyMesh* meshOf(ScriptArgs& args) {
-    if (!currentLevel || !args[1].isTable()) return nullptr;
+    if (!currentLevel || !args.isTable(1)) return nullptr;
     return currentLevel->polyMeshMap.find(args.name());
 }
 

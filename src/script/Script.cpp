@@ -790,20 +790,21 @@ void reportScriptErrorOnTop(lua_State* L) { reportRunFailure(L); }
 
 GlueRead readGlue(lua_State* L, int table, const char* internedKey) {
     GlueRead read;
-    const int top = lua_gettop(L);
     if (!lua_getmetatable(L, table)) return read;
     if (!pushGlueHandler(L)) {
         read.kind = GlueRead::OtherMetatable;
         if (nextKey.push(L)) {
             lua_rawget(L, -2);
             read.listsItself = lua_isfunction(L, -1);
+            lua_pop(L, 1);
         }
-        lua_settop(L, top);
+        lua_pop(L, 1);
         return read;
     }
     read.kind = GlueRead::Glue;
-    if (internedKey) {
-        lua_getupvalue(L, -1, 3);
+    int pushed = 2;
+    if (internedKey && lua_getupvalue(L, -1, 3)) {
+        ++pushed;
         if (const auto* names = static_cast<const GlueNames*>(lua_touserdata(L, -1))) {
             if (const GlueName* name = names->find(internedKey)) {
                 read.named = true;
@@ -811,7 +812,7 @@ GlueRead readGlue(lua_State* L, int table, const char* internedKey) {
             }
         }
     }
-    lua_settop(L, top);
+    lua_pop(L, pushed);
     return read;
 }
 
