@@ -112,13 +112,15 @@ std::string_view ScriptArgs::name(int position) {
     const int type = lua_type(L, -1);
     if (type != LUA_TNIL) {
         // The table keeps the text alive.
-        const std::string_view text = type == LUA_TSTRING ? scriptText(lua_tolstring(L, -1, nullptr)) : std::string_view();
+        const std::string_view text =
+            type == LUA_TSTRING ? scriptText(lua_tolstring(L, -1, nullptr)) : std::string_view();
         lua_pop(L, 1);
         return text;
     }
     lua_pop(L, 1);
     const GlueRead glue = readGlue(L, position, key);
-    if (glue.kind == GlueRead::Glue) return glue.named ? ScriptValueAccess::ofBound(this, glue.slot).text() : std::string_view();
+    if (glue.kind == GlueRead::Glue)
+        return glue.named ? ScriptValueAccess::ofBound(this, glue.slot).text() : std::string_view();
     if (glue.kind != GlueRead::OtherMetatable || !glue.listsItself) return {};
     ScriptValue self;
     self.args_ = this;
