@@ -9,10 +9,9 @@
 #include "media/Audio.h"
 #include "media/AudioObject.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 
 namespace {
-
-using Args = std::vector<ScriptVariable>;
 
 void message(const char* text) { ScriptMessages::instance().add(text); }
 
@@ -32,21 +31,24 @@ struct Checks {
 
 // The sound the method's table names, after the common tests; null when a test failed
 // (its message given) or the id names no sound.
-AudioObject* soundFor(const Args& args, const Checks& checks) {
-    if (args.size() < checks.minArgs || args.size() > checks.maxArgs) {
+AudioObject* soundFor(ScriptArgs& args, const Checks& checks) {
+    const size_t count = static_cast<size_t>(args.count());
+    if (count < checks.minArgs || count > checks.maxArgs) {
         message(checks.countError);
         return nullptr;
     }
-    if (!args[0].isTable()) {
+    const ScriptValue self = args[1];
+    if (!self.isTable()) {
         message(checks.tableError);
         return nullptr;
     }
-    const ScriptVariable* id = args[0].findChild("id");
-    if (id == nullptr) {
+    static const ScriptKey idKey("id");
+    const ScriptValue id = self.field(idKey);
+    if (!id.present()) {
         if (checks.reportsMissingId) message("audio error(internal): bad id");
         return nullptr;
     }
-    return id->isNumber() ? audio.find(id->value.number) : nullptr;
+    return id.isNumber() ? audio.find(id.number()) : nullptr;
 }
 
 constexpr size_t any = static_cast<size_t>(-1);
@@ -56,41 +58,43 @@ constexpr Checks valueOrNone{1, any, badArguments, badArguments, true};
 // play, stop, pause and rewind.
 template <void (AudioObject::*operation)()>
 int soundAction(lua_State* L) {
-    if (AudioObject* sound = soundFor(Script::instance().getArgs(L), action)) (sound->*operation)();
+    ScriptArgs args(L);
+    if (AudioObject* sound = soundFor(args, action)) (sound->*operation)();
     return 0;
 }
 
 // A float of the sound read with no value, set with one (volume and fade).
 template <float AudioObject::*field>
 int soundFloat(lua_State* L) {
-    const Args args = Script::instance().getArgs(L);
+    ScriptArgs args(L);
     AudioObject* sound = soundFor(args, valueOrNone);
     if (sound == nullptr) return 0;
-    if (args.size() == 1) {
+    if (args.count() == 1) {
         pushFloat(L, sound->*field);
         return 1;
     }
-    if (!args[1].isNumber()) {
+    if (!args[2].isNumber()) {
         message(loopNumber);
         return 0;
     }
-    sound->*field = static_cast<float>(args[1].value.number);
+    sound->*field = static_cast<float>(args[2].number());
     return 0;
 }
 
 int soundVolume(lua_State* L) {
-    const Args args = Script::instance().getArgs(L);
+    ScriptArgs args(L);
     AudioObject* sound = soundFor(args, valueOrNone);
     if (sound == nullptr) return 0;
-    if (args.size() == 1) {
+    if (args.count() == 1) {
         pushFloat(L, sound->volume);
         return 1;
     }
-    if (!args[1].isNumber()) {
+    const ScriptValue value = args[2];
+    if (!value.isNumber()) {
         message(loopNumber);
         return 0;
     }
-    const float target = static_cast<float>(args[1].value.number);
+    const float target = static_cast<float>(value.number());
     if (sound->fadeTime > 0.0f) {
         // The ramp starts from the volume before the call unless one is running.
         if (sound->rampVolume == -1.0f) sound->rampVolume = sound->volume;
@@ -101,129 +105,132 @@ int soundVolume(lua_State* L) {
 }
 
 int soundOffset(lua_State* L) {
-    const Args args = Script::instance().getArgs(L);
+    ScriptArgs args(L);
     AudioObject* sound = soundFor(args, valueOrNone);
     if (sound == nullptr) return 0;
-    if (args.size() == 1) {
+    if (args.count() == 1) {
         pushFloat(L, sound->getOffset());
         return 1;
     }
-    if (!args[1].isNumber()) {
+    if (!args[2].isNumber()) {
         message(loopNumber);
         return 0;
     }
-    sound->setOffset(static_cast<float>(args[1].value.number));
+    sound->setOffset(static_cast<float>(args[2].number()));
     return 0;
 }
 
 int soundState(lua_State* L) {
-    AudioObject* sound = soundFor(Script::instance().getArgs(L), {1, 1, badArguments, badArguments, true});
+    ScriptArgs args(L);
+    AudioObject* sound = soundFor(args, {1, 1, badArguments, badArguments, true});
     if (sound == nullptr) return 0;
     return pushString(L, sound->stateName()) ? 1 : 0;
 }
 
 // Reads (no value) or sets (x, y, z) the position; true when it was read into `position`.
-bool soundPosCall(const Args& args, Vector3& position) {
-    if (args.size() != 1 && args.size() != 4) {
+bool soundPosCall(lua_State* L, Vector3& position) {
+    ScriptArgs args(L);
+    if (args.count() != 1 && args.count() != 4) {
         message("audio error: bad arguments, must be accessed as a class, and (x,y,z)");
         return false;
     }
     AudioObject* sound = soundFor(args, valueOrNone);
     if (sound == nullptr) return false;
-    if (args.size() == 1) {
+    if (args.count() == 1) {
         position = sound->position;
         return true;
     }
-    for (size_t i = 1; i <= 3; ++i) {
+    for (int i = 2; i <= 4; ++i) {
         if (!args[i].isNumber()) {
             message(loopNumber);
             return false;
         }
     }
-    sound->position.set(static_cast<float>(args[1].value.number), static_cast<float>(args[2].value.number),
-                        static_cast<float>(args[3].value.number));
+    sound->position.set(static_cast<float>(args[2].number()), static_cast<float>(args[3].number()),
+                        static_cast<float>(args[4].number()));
     return false;
 }
 
 // The table is pushed after the arguments are gone (see ScriptResults.h).
 int soundPos(lua_State* L) {
     Vector3 p;
-    if (!soundPosCall(Script::instance().getArgs(L), p)) return 0;
+    if (!soundPosCall(L, p)) return 0;
     pushNumberTable(L, {{"x", p.x}, {"y", p.y}, {"z", p.z}});
     return 1;
 }
 
 int soundLoop(lua_State* L) {
-    const Args args = Script::instance().getArgs(L);
+    ScriptArgs args(L);
     AudioObject* sound = soundFor(args, {1, 2, loopCount, "loop error: bad arguments, must be accessed as a class", false});
     if (sound == nullptr) return 0;
-    if (args.size() == 1) {
+    if (args.count() == 1) {
         pushBoolean(L, sound->loop);
         return 1;
     }
-    if (!args[1].isBoolean()) {
+    if (!args[2].isBoolean()) {
         message("loop error: bad arguments");
         return 0;
     }
-    sound->loop = args[1].value.boolean;
+    sound->loop = args[2].boolean();
     return 0;
 }
 
 int soundDirectional(lua_State* L) {
-    const Args args = Script::instance().getArgs(L);
+    ScriptArgs args(L);
     AudioObject* sound = soundFor(args, {1, 2, badArguments, asClass, false});
     if (sound == nullptr) return 0;
-    if (args.size() == 1) {
+    if (args.count() == 1) {
         pushBoolean(L, sound->directional);
         return 1;
     }
-    if (!args[1].isBoolean()) {
+    if (!args[2].isBoolean()) {
         message("audio error: bad arguments, should be BOOL");
         return 0;
     }
     if (sound->stereo) {
         // OpenAL places only mono sounds.
         sound->directional = false;
-        if (args[1].value.boolean) {
+        if (args[2].boolean()) {
             ScriptMessages::instance().add("audio error [" + sound->file.relative() +
                                            "]: stereo sound files can't be directional.");
         }
     } else {
-        sound->directional = args[1].value.boolean;
+        sound->directional = args[2].boolean();
     }
     return 0;
 }
 
 int soundRange(lua_State* L) {
-    const Args args = Script::instance().getArgs(L);
-    AudioObject* sound = soundFor(args, {1, 2, loopCount, badArguments, args.size() == 2});
+    ScriptArgs args(L);
+    AudioObject* sound = soundFor(args, {1, 2, loopCount, badArguments, args.count() == 2});
     if (sound == nullptr) return 0;
-    if (args.size() == 1) {
+    if (args.count() == 1) {
         pushFloat(L, sound->range);
         return 1;
     }
-    if (!args[1].isNumber()) {
+    if (!args[2].isNumber()) {
         message("audio error: bad arguments, should be a number");
         return 0;
     }
-    sound->range = static_cast<float>(args[1].value.number);
+    sound->range = static_cast<float>(args[2].number());
     return 0;
 }
 
 int soundPitch(lua_State* L) {
-    const Args args = Script::instance().getArgs(L);
+    ScriptArgs args(L);
     AudioObject* sound = soundFor(args, {2, 2, badArguments, asClass, false});
     if (sound == nullptr) return 0;
-    if (!args[1].isNumber()) {
+    if (!args[2].isNumber()) {
         message("audio error: bad arguments, should be number");
         return 0;
     }
-    sound->pitch = static_cast<float>(args[1].value.number);
+    sound->pitch = static_cast<float>(args[2].number());
     return 0;
 }
 
 int soundLength(lua_State* L) {
-    AudioObject* sound = soundFor(Script::instance().getArgs(L), {1, 1, loopCount, badArguments, false});
+    ScriptArgs args(L);
+    AudioObject* sound = soundFor(args, {1, 1, loopCount, badArguments, false});
     if (sound == nullptr) return 0;
     pushFloat(L, sound->length);
     return 1;
@@ -254,7 +261,6 @@ int audioLoad(lua_State* L) {
     int id;
     {
         const std::string file = lua_tostring(L, 1);
-        Script::instance().getArgs(L);
         id = Audio::loadFile(Path(file));
     }
     if (id == -1) {
@@ -266,8 +272,7 @@ int audioLoad(lua_State* L) {
     return 1;
 }
 
-int audioListActive(lua_State* L) {
-    Script::instance().getArgs(L);
+int audioListActive(lua_State*) {
     for (size_t slot = 0; slot < audio.priorities.size(); ++slot) {
         const float priority = audio.priorities[slot];
         if (priority <= 0.0f) continue;

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <ctime>
+#include <mutex>
 
 namespace platform {
 
@@ -22,73 +25,169 @@ namespace {
 
 bool statPath(const std::string& osName, struct stat& info) { return ::stat(osName.c_str(), &info) == 0; }
 
-// Finds `name` in folder `dir` ignoring ASCII case; empty when absent.
-std::string findCaseInsensitive(const std::string& dir, const std::string& name) {
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return {};
-    std::string found;
-    while (dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, name.c_str()) == 0) {
-            found = e->d_name;
-            break;
+// A folder's names as the case-insensitive match reads them, in the order the OS gives them,
+// kept while the folder is unchanged: a script may ask for a missing file every frame, and
+// reading the folder each time cost far more than the question.
+struct FolderListing {
+    std::string folder;
+    dev_t device;
+    ino_t inode;
+    timespec modified;
+    std::vector<std::string> names;
+};
+
+constexpr size_t maxKeptListings = 16;
+constexpr size_t maxKeptNames = 4096;
+// Modification times are coarse: a folder changed this recently may change again without its
+// time moving, so its listing is not kept.
+constexpr time_t settledSeconds = 2;
+
+std::mutex listingsMutex;
+std::vector<FolderListing> keptListings;  // the most recently used last
+
+bool sameFolder(const FolderListing& listing, const struct stat& info) {
+    return listing.device == info.st_dev && listing.inode == info.st_ino &&
+           listing.modified.tv_sec == info.st_mtim.tv_sec && listing.modified.tv_nsec == info.st_mtim.tv_nsec;
+}
+
+std::string firstMatch(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& entry : names)
+        if (strcasecmp(entry.c_str(), name.c_str()) == 0) return entry;
+    return {};
+}
+
+// Finds `name` in folder `dir` ignoring ASCII case; empty when absent. `known` is the folder's
+// state when the caller has just read it.
+std::string findCaseInsensitive(const std::string& dir, const std::string& name, const struct stat* known = nullptr) {
+    const std::string folder = dir.empty() ? "." : dir;
+    struct stat info{};
+    if (known)
+        info = *known;
+    else if (!statPath(folder, info))
+        return {};
+    if (!S_ISDIR(info.st_mode)) return {};
+    {
+        const std::lock_guard<std::mutex> lock(listingsMutex);
+        for (auto it = keptListings.begin(); it != keptListings.end(); ++it) {
+            if (it->folder != folder) continue;
+            if (!sameFolder(*it, info)) {
+                keptListings.erase(it);
+                break;
+            }
+            std::rotate(it, it + 1, keptListings.end());
+            return firstMatch(keptListings.back().names, name);
         }
     }
+    DIR* d = opendir(folder.c_str());
+    if (!d) return {};
+    FolderListing listing{folder, info.st_dev, info.st_ino, info.st_mtim, {}};
+    while (dirent* e = readdir(d)) listing.names.emplace_back(e->d_name);
     closedir(d);
+    std::string found = firstMatch(listing.names, name);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec - info.st_mtim.tv_sec > settledSeconds && listing.names.size() <= maxKeptNames) {
+        const std::lock_guard<std::mutex> lock(listingsMutex);
+        if (keptListings.size() >= maxKeptListings) keptListings.erase(keptListings.begin());
+        keptListings.push_back(std::move(listing));
+    }
     return found;
 }
 
 }  // namespace
 
-std::string resolveForReading(const std::string& path) {
-    std::string exact = osPath(path);
-    struct stat info{};
-    if (exact.empty() || statPath(exact, info)) return exact;
+namespace {
 
-    std::string resolved;
+// resolveForReading, with what the path names in `info`; false when it names nothing (then
+// without asking the OS once more).
+bool resolveAndStat(const std::string& path, std::string& resolved, struct stat& info) {
+    std::string exact = osPath(path);
+    if (exact.empty()) {
+        resolved = exact;
+        return statPath(exact, info);
+    }
+    if (statPath(exact, info)) {
+        resolved = std::move(exact);
+        return true;
+    }
+
+    // Mostly only the last component is missing: when its folder exists under its exact name,
+    // the walk below would come to that folder unchanged, so it is matched there at once.
+    const size_t lastSlash = exact.rfind('/');
+    const std::string folder = lastSlash == std::string::npos ? std::string() : exact.substr(0, lastSlash + 1);
+    const std::string last = exact.substr(folder.size());
+    if (!last.empty() && last != "." && last != ".." && statPath(folder.empty() ? "." : folder, info)) {
+        const std::string match = findCaseInsensitive(folder, last, &info);
+        if (match.empty()) {
+            resolved = std::move(exact);
+            return false;
+        }
+        resolved = folder + match;
+        return statPath(resolved, info);
+    }
+
+    std::string walked;
     size_t pos = 0;
     if (exact[0] == '/') {
-        resolved = "/";
+        walked = "/";
         pos = 1;
     }
     while (pos <= exact.size()) {
         size_t slash = exact.find('/', pos);
         std::string part = exact.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
         if (!part.empty() && part != "." && part != "..") {
-            std::string candidate = resolved + part;
+            std::string candidate = walked + part;
             if (!statPath(candidate, info)) {
-                std::string match = findCaseInsensitive(resolved, part);
-                if (match.empty()) return exact;
-                candidate = resolved + match;
+                std::string match = findCaseInsensitive(walked, part);
+                if (match.empty()) {
+                    resolved = std::move(exact);
+                    return false;
+                }
+                candidate = walked + match;
             }
-            resolved = candidate;
+            walked = candidate;
         } else if (!part.empty()) {
-            resolved += part;
+            walked += part;
         }
         if (slash == std::string::npos) break;
-        resolved += '/';
+        walked += '/';
         pos = slash + 1;
     }
+    resolved = std::move(walked);
+    return statPath(resolved, info);
+}
+
+}  // namespace
+
+std::string resolveForReading(const std::string& path) {
+    std::string resolved;
+    struct stat info{};
+    resolveAndStat(path, resolved, info);
     return resolved;
 }
 
 bool fileExists(const std::string& path) {
+    std::string resolved;
     struct stat info{};
-    return statPath(resolveForReading(path), info) && !S_ISDIR(info.st_mode);
+    return resolveAndStat(path, resolved, info) && !S_ISDIR(info.st_mode);
 }
 
 bool regularFileExists(const std::string& path) {
+    std::string resolved;
     struct stat info{};
-    return statPath(resolveForReading(path), info) && S_ISREG(info.st_mode);
+    return resolveAndStat(path, resolved, info) && S_ISREG(info.st_mode);
 }
 
 bool folderExists(const std::string& path) {
+    std::string resolved;
     struct stat info{};
-    return statPath(resolveForReading(path), info) && S_ISDIR(info.st_mode);
+    return resolveAndStat(path, resolved, info) && S_ISDIR(info.st_mode);
 }
 
 bool pathExists(const std::string& path) {
+    std::string resolved;
     struct stat info{};
-    return statPath(resolveForReading(path), info);
+    return resolveAndStat(path, resolved, info);
 }
 
 bool makeFolder(const std::string& path) { return ::mkdir(osPath(path).c_str(), 0777) == 0; }

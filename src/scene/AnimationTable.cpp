@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ScriptMessages.h"
@@ -15,24 +16,23 @@
 #include "scene/objects/Effector.h"
 #include "scene/objects/Null.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 #include "script/ScriptResults.h"
 
 namespace {
-
-using Args = std::vector<ScriptVariable>;
 
 void message(const std::string& text) { ScriptMessages::instance().add(text); }
 
 // The object of that name, without entering the name in the map.
 template <typename T>
-T* lookUp(NameMap<T>& map, const std::string& name) {
-    return map.contains(name) ? map.get(name) : nullptr;
+T* lookUp(const NameMap<T>& map, std::string_view name) {
+    return map.find(name);
 }
 
 // Every curve of the current Level's polymeshes, chain roots, bones, effectors and nulls
 // that bears the animation name, in that order.
 template <typename Change>
-void forEachNamedCurve(const std::string& animation, Change change) {
+void forEachNamedCurve(std::string_view animation, Change change) {
     Level* level = currentLevel;
     if (!level) return;
     const auto visit = [&](std::vector<AnimationCurve>& curves) {
@@ -49,13 +49,13 @@ void forEachNamedCurve(const std::string& animation, Change change) {
 // play and rewind: every curve of one polymesh that is not static.
 template <typename Change>
 int changeMeshCurves(lua_State* L, const char* countError, Change change) {
-    const Args args = Script::instance().getArgs(L);
-    if (args.size() != 1) {
+    ScriptArgs args(L);
+    if (args.count() != 1) {
         message(countError);
         return 0;
     }
-    if (!args[0].isString() || !currentLevel) return 0;
-    PolyMesh* mesh = lookUp(currentLevel->polyMeshMap, args[0].stringValue);
+    if (!args[1].isString() || !currentLevel) return 0;
+    PolyMesh* mesh = lookUp(currentLevel->polyMeshMap, args[1].text());
     if (!mesh) return 0;
     if (mesh->flags & PolyMesh::flagStatic) {
         message("error, object '" + mesh->name + "' is static, so animation cannot be displayed");
@@ -75,7 +75,7 @@ int rewind(lua_State* L) {
 
 // The first curve named `animation` of the polymesh, effector, bone or chain root of that
 // name, the maps asked in that order.
-AnimationCurve* findCurve(const std::string& object, const std::string& animation, bool& objectFound) {
+AnimationCurve* findCurve(std::string_view object, std::string_view animation, bool& objectFound) {
     objectFound = false;
     std::vector<AnimationCurve>* curves = nullptr;
     Level* level = currentLevel;
@@ -96,14 +96,14 @@ AnimationCurve* findCurve(const std::string& object, const std::string& animatio
 // text goes through the protected push (see ScriptResults.h); `push` says whether it pushed.
 template <typename Push>
 int readCurve(lua_State* L, const char* typeError, const char* notFound, Push push) {
-    const Args args = Script::instance().getArgs(L);
-    if (args.size() != 2) return 0;
-    if (!args[0].isString() || !args[1].isString()) {
+    ScriptArgs args(L);
+    if (args.count() != 2) return 0;
+    if (!args[1].isString() || !args[2].isString()) {
         message(typeError);
         return 0;
     }
     bool objectFound = false;
-    AnimationCurve* curve = findCurve(args[0].stringValue, args[1].stringValue, objectFound);
+    AnimationCurve* curve = findCurve(args[1].text(), args[2].text(), objectFound);
     if (!objectFound) {
         message(notFound);
         return 0;
@@ -141,13 +141,13 @@ int state(lua_State* L) {
 // playAll, pauseAll and rewindAll: ([animation name]).
 template <typename Change>
 int changeAll(lua_State* L, const char* countError, Change change) {
-    const Args args = Script::instance().getArgs(L);
-    if (args.size() > 1) {
+    ScriptArgs args(L);
+    if (args.count() > 1) {
         message(countError);
         return 0;
     }
-    std::string animation = "default";
-    if (args.size() == 1 && args[0].isString()) animation = args[0].stringValue;
+    std::string_view animation = "default";
+    if (args[1].isString()) animation = args[1].text();
     forEachNamedCurve(animation, change);
     return 0;
 }
@@ -173,25 +173,25 @@ int rewindAll(lua_State* L) {
 // fpsAll, frameAll, blendAll and loopAll: (value) or (animation name, value).
 template <typename T, T AnimationCurve::*field>
 int setAll(lua_State* L) {
-    const Args args = Script::instance().getArgs(L);
-    if (args.empty() || args.size() > 2) {
+    ScriptArgs args(L);
+    if (args.count() == 0 || args.count() > 2) {
         message(restartAllError);
         return 0;
     }
     constexpr bool isSwitch = std::is_same_v<T, bool>;
-    const auto holdsValue = [](const ScriptVariable& arg) { return isSwitch ? arg.isBoolean() : arg.isNumber(); };
-    const auto valueOf = [](const ScriptVariable& arg) {
-        if constexpr (isSwitch) return arg.value.boolean;
-        else return static_cast<float>(arg.value.number);
+    const auto holdsValue = [](const ScriptValue& arg) { return isSwitch ? arg.isBoolean() : arg.isNumber(); };
+    const auto valueOf = [](const ScriptValue& arg) {
+        if constexpr (isSwitch) return arg.boolean();
+        else return static_cast<float>(arg.number());
     };
-    std::string animation = "default";
+    std::string_view animation = "default";
     T value{};
-    if (args.size() == 1) {
-        if (!holdsValue(args[0])) return 0;
-        value = valueOf(args[0]);
+    if (args.count() == 1) {
+        if (!holdsValue(args[1])) return 0;
+        value = valueOf(args[1]);
     } else {
-        if (args[0].isString()) animation = args[0].stringValue;
-        if (holdsValue(args[1])) value = valueOf(args[1]);
+        if (args[1].isString()) animation = args[1].text();
+        if (holdsValue(args[2])) value = valueOf(args[2]);
     }
     forEachNamedCurve(animation, [&](AnimationCurve& c) { c.*field = value; });
     return 0;

@@ -7,6 +7,7 @@
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 
 namespace {
 
@@ -15,11 +16,11 @@ void report(const std::string& text) { ScriptMessages::instance().add(text); }
 }  // namespace
 
 int materialDelete(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 1 || !args[0].isString())
+    ScriptArgs args(L);
+    if (args.count() != 1 || !args[1].isString())
         report("delete material bad args");
     else
-        deleteLevelMaterial(args[0].stringValue);
+        deleteLevelMaterial(std::string(args[1].text()));
     return 0;
 }
 
@@ -35,14 +36,8 @@ void removeMaterialTable(Level& level, Material& material) {
     material.table = nullptr;
 }
 
-// The material that reads a method's self table: the current Level's material named by
-// the table's entry name, null when the Level has none of that name.
-Material* materialOf(const ScriptVariable& self) {
-    if (!currentLevel) return nullptr;
-    const ScriptVariable* name = self.findChild("name");
-    const std::string key = name && name->isString() ? name->stringValue : std::string();
-    return currentLevel->materialMap.contains(key) ? currentLevel->materialMap.get(key) : nullptr;
-}
+// The current Level's material named by the self table's entry name, null when the Level has none.
+Material* materialOf(ScriptArgs& args) { return currentLevel ? currentLevel->materialMap.find(args.name()) : nullptr; }
 
 }  // namespace
 
@@ -104,35 +99,35 @@ bool deleteLevelMaterial(const std::string& name) {
 }
 
 int Material::scriptDeleteTexture(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 2 || !args[0].isTable() || !args[1].isString()) {
+    ScriptArgs args(L);
+    if (args.count() != 2 || !args[1].isTable() || !args[2].isString()) {
         report("add texture error, bad arguments");
         return 0;
     }
-    Material* material = materialOf(args[0]);
+    Material* material = materialOf(args);
     if (!material) {
         report("eror, material not found");
         return 0;
     }
-    material->deleteTexture(args[1].stringValue);
+    material->deleteTexture(std::string(args[2].text()));
     return 0;
 }
 
 int Material::scriptShader(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 3) {
+    ScriptArgs args(L);
+    if (args.count() != 3) {
         report("shader set error, bad arguments");
         return 0;
     }
-    if (!args[0].isTable() || !args[1].isString() || !args[2].isString()) {
+    if (!args[1].isTable() || !args[2].isString() || !args[3].isString()) {
         report("add texture error, bad arguments");
         return 0;
     }
-    Material* material = materialOf(args[0]);
+    Material* material = materialOf(args);
     if (!material) {
         report("eror, material not found");
         return 0;
     }
-    if (args[1].stringValue == "builtin" && args[2].stringValue == "multitexturing") material->flags = 1;
+    if (args[2].text() == "builtin" && args[3].text() == "multitexturing") material->flags = 1;
     return 0;
 }

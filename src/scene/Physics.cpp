@@ -11,6 +11,7 @@
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 #include "script/ScriptResults.h"
 
 PhysicsState physicsState;
@@ -39,16 +40,11 @@ bool validMass(const dMass& m) {
 }
 
 // A vector3d argument: the entries named x, y and z; other entries leave their component 0.
-Vector3 vectorOf(const ScriptVariable& table) {
-    Vector3 v;
-    for (const auto& child : table.children) {
-        // A component that is not a number counts as 0.
-        const float value = child->isNumber() ? static_cast<float>(child->value.number) : 0.0f;
-        if (child->name == "x") v.x = value;
-        else if (child->name == "y") v.y = value;
-        else if (child->name == "z") v.z = value;
-    }
-    return v;
+// A component that is not a number counts as 0.
+Vector3 vectorOf(const ScriptValue& table) {
+    return Vector3(static_cast<float>(table.field(scriptKeys::x).number()),
+                   static_cast<float>(table.field(scriptKeys::y).number()),
+                   static_cast<float>(table.field(scriptKeys::z).number()));
 }
 
 }  // namespace
@@ -114,23 +110,25 @@ void PolyMesh::markPhysicsDetached() { physicsDetached = true; }
 namespace {
 
 // The end of trace(from, velocity, radius); false after a reported error.
-bool traceCall(const std::vector<ScriptVariable>& args, Vector3& end) {
+bool traceCall(lua_State* L, Vector3& end) {
     const auto message = [](const char* text) {
         ScriptMessages::instance().add(text);
         return false;
     };
-    if (args.size() != 3) return message("Trace Error: bad arguments");
-    if (!args[0].isTable()) return message("Trace Error: bad arguments, from must be a vector3d");
-    if (args[0].children.size() != 3) return message("Trace Error: bad arguments, from wrong size");
-    if (!args[1].isTable()) return message("Trace Error: bad arguments, velocity must be vector3d");
-    if (args[1].children.size() != 3) return message("Trace Error: bad arguments, velocity vector wrong size");
-    if (!args[2].isTable()) return message("Trace Error: bad arguments, radius vector must be vector3d");
-    if (args[2].children.size() != 3) return message("Trace Error: bad arguments, radius wrong number of arguments");
+    ScriptArgs args(L);
+    if (args.count() != 3) return message("Trace Error: bad arguments");
+    const ScriptValue from = args[1], velocity = args[2], radius = args[3];
+    if (!from.isTable()) return message("Trace Error: bad arguments, from must be a vector3d");
+    if (from.size() != 3) return message("Trace Error: bad arguments, from wrong size");
+    if (!velocity.isTable()) return message("Trace Error: bad arguments, velocity must be vector3d");
+    if (velocity.size() != 3) return message("Trace Error: bad arguments, velocity vector wrong size");
+    if (!radius.isTable()) return message("Trace Error: bad arguments, radius vector must be vector3d");
+    if (radius.size() != 3) return message("Trace Error: bad arguments, radius wrong number of arguments");
     if (!currentLevel || !currentLevel->camera) return false;
     Camera& camera = *currentLevel->camera;
     const Vector3 saved = camera.scale;
-    camera.scale = vectorOf(args[2]);
-    end = collideWithWorld(camera, vectorOf(args[0]), vectorOf(args[1]));
+    camera.scale = vectorOf(radius);
+    end = collideWithWorld(camera, vectorOf(from), vectorOf(velocity));
     camera.scale = saved;
     return true;
 }
@@ -140,7 +138,7 @@ bool traceCall(const std::vector<ScriptVariable>& args, Vector3& end) {
 // The table is pushed after the arguments are gone (see ScriptResults.h).
 int physicsTrace(lua_State* L) {
     Vector3 end;
-    if (!traceCall(Script::instance().getArgs(L), end)) return 0;
+    if (!traceCall(L, end)) return 0;
     pushNumberTable(L, {{"x", end.x}, {"y", end.y}, {"z", end.z}});
     return 1;
 }

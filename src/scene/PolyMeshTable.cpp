@@ -19,7 +19,7 @@ const ScriptKey uvKey("uv");
 
 // The polymesh of the current Level that a method's self table names by its entry name.
 PolyMesh* meshOf(ScriptArgs& args) {
-    if (!currentLevel || !args[1].isTable()) return nullptr;
+    if (!currentLevel || !args.isTable(1)) return nullptr;
     return currentLevel->polyMeshMap.find(args.name());
 }
 

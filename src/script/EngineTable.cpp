@@ -10,63 +10,47 @@
 #include "core/Profiler.h"
 #include "core/ScriptMessages.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 
-namespace {
-
-// Functions that take no arguments still read them, so the stack is left empty.
-void dropArguments(lua_State* L) { Script::instance().getArgs(L); }
-
-}  // namespace
-
-int engineReloadScript(lua_State* L) {
-    dropArguments(L);
+int engineReloadScript(lua_State*) {
     Script::instance().reloadScript();
     return 0;
 }
 
-int enginePause(lua_State* L) {
-    dropArguments(L);
+int enginePause(lua_State*) {
     engineSettings->paused = true;
     return 0;
 }
 
-int engineResume(lua_State* L) {
-    dropArguments(L);
+int engineResume(lua_State*) {
     engineSettings->paused = false;
     return 0;
 }
 
-int engineDisableSync(lua_State* L) {
-    dropArguments(L);
+int engineDisableSync(lua_State*) {
     Script::instance().disableSync();
     return 0;
 }
 
-int engineEnableSync(lua_State* L) {
-    dropArguments(L);
+int engineEnableSync(lua_State*) {
     Script::instance().enableSync();
     return 0;
 }
 
-int engineNothing(lua_State* L) {
-    dropArguments(L);
-    return 0;
-}
+int engineNothing(lua_State*) { return 0; }
 
 int engineSaveFramebuffer(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 1) {
+    ScriptArgs args(L);
+    if (args.count() != 1) {
         ScriptMessages::instance().add("saveframebuffer args error");
         return 0;
     }
     // A value that is not a string has no text, so nothing is captured.
-    engineSettings->framebufferPath.setRelative(args[0].isString() ? args[0].stringValue
-                                                                   : std::string());
+    engineSettings->framebufferPath.setRelative(std::string(args[1].text()));
     return 0;
 }
 
-int engineWindowApply(lua_State* L) {
-    dropArguments(L);
+int engineWindowApply(lua_State*) {
     EngineSettings& s = *engineSettings;
     // Before the first window the start-up makes the requested values current itself.
     if (!glWindow.created) return 0;

@@ -9,27 +9,25 @@
 #include "core/ScriptMessages.h"
 #include "platform/FileSystem.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 
 namespace {
 
 constexpr size_t digestLength = 32;
 
-// Both digest helpers keep every object with a destructor (argument list, stream, buffers)
+// Both digest helpers keep every object with a destructor (arguments, stream, buffers)
 // inside their own frame, and return before the result is pushed: pushing a string may
 // run a finalizer that raises, and the error must not jump over those objects.
 
 // The digest of the one text argument; false after the argument error.
 bool textDigest(lua_State* L, char (&digest)[digestLength + 1]) {
-    // The argument list keeps texts only up to their first zero byte; the digest covers
-    // the whole Lua string, so its bytes are taken before the stack is read.
-    std::string bytes;
-    if (lua_gettop(L) == 1 && lua_type(L, 1) == LUA_TSTRING) {
-        size_t length = 0;
-        const char* data = lua_tolstring(L, 1, &length);
-        bytes.assign(data, length);
-    }
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (!hasOneStringArgument(args)) return false;
+    ScriptArgs args(L);
+    std::string_view upToZero;
+    if (!oneTextArgument(args, upToZero)) return false;
+    // The argument's text stops at its first zero byte; the digest covers the whole string.
+    size_t length = 0;
+    const char* data = lua_tolstring(L, 1, &length);
+    const std::string_view bytes(data, length);
 
     MD5 md5;
     // update takes a 32-bit length: feed longer strings in pieces.
@@ -47,10 +45,11 @@ bool textDigest(lua_State* L, char (&digest)[digestLength + 1]) {
 // Only a plain file is read: a device or a pipe may never end, and a folder opens as a
 // stream on this system.
 bool fileDigest(lua_State* L, char (&digest)[digestLength + 1]) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (!hasOneStringArgument(args)) return false;
+    ScriptArgs args(L);
+    std::string_view argument;
+    if (!oneTextArgument(args, argument)) return false;
 
-    const std::string& text = args[0].stringValue;
+    const std::string text(argument);
     Path path;
     path.setRelative(text);
     std::string resolved = platform::resolveForReading(path.absolute());

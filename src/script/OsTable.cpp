@@ -11,6 +11,7 @@
 #include "core/TextUtils.h"
 #include "platform/OsInfo.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 
 std::string osNameText = "windows";
 std::string osVersionText;
@@ -25,23 +26,26 @@ std::string osVersionName(int major, int minor) {
 }
 
 int osFolderExists(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (!hasOneStringArgument(args)) return 0;
-    pushBoolean(L, System::get().folderExists(Path(args[0].stringValue)));
+    ScriptArgs args(L);
+    std::string_view text;
+    if (!oneTextArgument(args, text)) return 0;
+    pushBoolean(L, System::get().folderExists(Path(std::string(text))));
     return 1;
 }
 
 int osFileExists(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (!hasOneStringArgument(args)) return 0;
-    pushBoolean(L, System::get().fileExists(Path(args[0].stringValue)));
+    ScriptArgs args(L);
+    std::string_view text;
+    if (!oneTextArgument(args, text)) return 0;
+    pushBoolean(L, System::get().fileExists(Path(std::string(text))));
     return 1;
 }
 
 int osMkdir(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (!hasOneStringArgument(args)) return 0;
-    System::get().makeFolder(Path(args[0].stringValue));
+    ScriptArgs args(L);
+    std::string_view text;
+    if (!oneTextArgument(args, text)) return 0;
+    System::get().makeFolder(Path(std::string(text)));
     return 0;
 }
 
@@ -62,9 +66,13 @@ int pushFileNames(lua_State* L) {
 }  // namespace
 
 int osFolderContents(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (!hasOneStringArgument(args)) return 0;
-    std::vector<Path> files = System::get().listFolder(Path(args[0].stringValue));
+    std::vector<Path> files;
+    {
+        ScriptArgs args(L);
+        std::string_view text;
+        if (!oneTextArgument(args, text)) return 0;
+        files = System::get().listFolder(Path(std::string(text)));
+    }
     return Script::instance().pushProtected(L, pushFileNames, &files) ? 1 : 0;
 }
 
@@ -73,36 +81,37 @@ int osExit(lua_State*) {
 }
 
 int osExecute(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    ScriptArgs args(L);
     ScriptMessages& messages = ScriptMessages::instance();
-    if (args.size() != 2) {
+    if (args.count() != 2) {
         messages.add("os.execute Error, there should be two arguments");
         return 0;
     }
-    if (!args[0].isString()) {
+    if (!args[1].isString()) {
         messages.add("os.execute Error, incorrect arguments, bad type, first argument should be a string");
         return 0;
     }
-    if (!args[1].isString()) {
+    if (!args[2].isString()) {
         messages.add("os.execute Error, incorrect arguments, bad type, second argument should be a string");
         return 0;
     }
     // The launch starts the program directly; no shell ever reads these texts.
-    std::string result = System::get().shellOpen(args[0].stringValue, args[1].stringValue, "");
+    std::string result =
+        System::get().shellOpen(std::string(args[1].text()), std::string(args[2].text()), "");
     if (!result.empty()) messages.add("ERROR EXECUTING: " + result);
     return 0;
 }
 
 int osTime(lua_State* L) {
-    Script::instance().getArgs(L);
     pushDouble(L, static_cast<double>(System::get().currentTime()));
     return 1;
 }
 
 int osError(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (!hasOneStringArgument(args)) return 0;
-    reportError(args[0].stringValue);
+    ScriptArgs args(L);
+    std::string_view text;
+    if (!oneTextArgument(args, text)) return 0;
+    reportError(std::string(text));
     return 0;
 }
 

@@ -838,20 +838,21 @@ void reportScriptErrorOnTop(lua_State* L) { reportRunFailure(L); }
 
 GlueRead readGlue(lua_State* L, int table, const char* internedKey) {
     GlueRead read;
-    const int top = lua_gettop(L);
     if (!lua_getmetatable(L, table)) return read;
     if (!pushGlueHandler(L)) {
         read.kind = GlueRead::OtherMetatable;
         if (nextKey.push(L)) {
             lua_rawget(L, -2);
             read.listsItself = lua_isfunction(L, -1);
+            lua_pop(L, 1);
         }
-        lua_settop(L, top);
+        lua_pop(L, 1);
         return read;
     }
     read.kind = GlueRead::Glue;
-    if (internedKey) {
-        lua_getupvalue(L, -1, 3);
+    int pushed = 2;
+    if (internedKey && lua_getupvalue(L, -1, 3)) {
+        ++pushed;
         if (const auto* names = static_cast<const GlueNames*>(lua_touserdata(L, -1))) {
             if (const GlueName* name = names->find(internedKey)) {
                 read.named = true;
@@ -859,7 +860,7 @@ GlueRead readGlue(lua_State* L, int table, const char* internedKey) {
             }
         }
     }
-    lua_settop(L, top);
+    lua_pop(L, pushed);
     return read;
 }
 
@@ -892,7 +893,6 @@ struct Script::ReadRequest {
     Script* script;
     std::vector<ScriptVariable>* arguments;
     ScriptVariable::List* list;
-    bool selfByName = false;  // a table first argument gives its "name" entry only
 };
 
 Script& Script::instance() {
@@ -1509,10 +1509,7 @@ int Script::readArgumentsProtected(lua_State* L) {
     request->arguments->resize(static_cast<size_t>(count));
     for (int i = count - 1; i >= 0; --i) {
         ScriptVariable& argument = (*request->arguments)[static_cast<size_t>(i)];
-        if (i == 0 && request->selfByName && lua_type(L, -1) == LUA_TTABLE)
-            request->script->readNameEntry(argument, L);
-        else
-            request->script->readValue(argument, L);
+        request->script->readValue(argument, L);
         lua_pop(L, 1);
     }
     return 0;
@@ -1541,14 +1538,6 @@ std::vector<ScriptVariable> Script::getArgs(lua_State* L) {
     std::vector<ScriptVariable> arguments;
     ReadRequest request{this, &arguments, nullptr};
     // An interrupted read gives no arguments rather than a list with gaps.
-    if (!readProtected(L, argumentReader, lua_gettop(L), request)) arguments.clear();
-    lua_settop(L, 0);
-    return arguments;
-}
-
-std::vector<ScriptVariable> Script::getMethodArgs(lua_State* L) {
-    std::vector<ScriptVariable> arguments;
-    ReadRequest request{this, &arguments, nullptr, true};
     if (!readProtected(L, argumentReader, lua_gettop(L), request)) arguments.clear();
     lua_settop(L, 0);
     return arguments;
@@ -1608,49 +1597,6 @@ void Script::readEntries(ScriptVariable::List& list, lua_State* L) {
         lua_pop(L, 1);
     }
     tablesBeingRead.pop_back();
-}
-
-// The entry readEntries would list under "name" for the table on top: its own entry, else
-// through a glue whose names bind it the bound value, else none. The glue lists its own
-// names after the table's entries, each with the value an index gives.
-void Script::readNameEntry(ScriptVariable& node, lua_State* L) {
-    node.type = ScriptVariable::Table;
-    const int table = lua_gettop(L);
-    if (!lua_checkstack(L, 8)) return;
-    lua_pushliteral(L, "name");
-    lua_rawget(L, table);
-    if (lua_isnil(L, -1)) {
-        lua_settop(L, table);
-        if (!lua_getmetatable(L, table)) return;  // a plain table lists only its own entries
-        lua_pushliteral(L, "__index");
-        lua_rawget(L, -2);
-        if (lua_tocfunction(L, -1) != glueIndex || !lua_getupvalue(L, -1, 1) || !lua_istable(L, -1)) {
-            lua_settop(L, table);
-            readEntries(node.children, L);
-            return;
-        }
-        lua_pushliteral(L, "name");
-        lua_rawget(L, -2);
-        const bool bound = lua_tonumber(L, -1) != 0;
-        lua_pop(L, 2);
-        if (!bound) {
-            lua_settop(L, table);
-            return;
-        }
-        lua_pushvalue(L, table);
-        lua_pushliteral(L, "name");
-        lua_call(L, 2, 1);
-    }
-    ScriptVariable* child = appendNewNode(node.children);
-    child->name = "name";
-    if (lua_type(L, -1) == LUA_TFUNCTION) {
-        child->type = ScriptVariable::Function;
-    } else {
-        tablesBeingRead.push_back(lua_topointer(L, table));
-        readValue(*child, L);
-        tablesBeingRead.pop_back();
-    }
-    lua_settop(L, table);
 }
 
 namespace {
@@ -1851,16 +1797,4 @@ int scriptPrint(lua_State* L) {
 int scriptDofile(lua_State* L) {
     runDofile(luaL_checkstring(L, 1));
     return 0;
-}
-
-bool hasOneStringArgument(const std::vector<ScriptVariable>& args) {
-    if (args.size() != 1) {
-        ScriptMessages::instance().add("Error, incorrect arguments");
-        return false;
-    }
-    if (!args[0].isString()) {
-        ScriptMessages::instance().add("Error, incorrect arguments, bad type");
-        return false;
-    }
-    return true;
 }

@@ -109,11 +109,6 @@ public:
     // empties it. Never raises: a Lua error during the read (a finalizer's) goes to the
     // script messages and the list comes back empty.
     std::vector<ScriptVariable> getArgs(lua_State* L);
-    // The arguments of a method that finds its record by the "name" entry of its own table:
-    // as getArgs, but a table first argument comes back with that entry only (as the whole
-    // read would give it), so that a call does not copy every entry of the table. A table
-    // whose metatable is not a binding's glue is read whole, as getArgs reads it.
-    std::vector<ScriptVariable> getMethodArgs(lua_State* L);
     // Appends one child per entry of the table on top; the table stays there. A Lua error
     // during the read goes to the script messages and ends it.
     void readTable(ScriptVariable::List& list, lua_State* L);
@@ -160,17 +155,12 @@ private:
     bool readProtected(lua_State* L, int reader, int valueCount, ReadRequest& request);
     void readValue(ScriptVariable& node, lua_State* L);
     void readEntries(ScriptVariable::List& list, lua_State* L);
-    void readNameEntry(ScriptVariable& node, lua_State* L);
 
     int argumentReader = LUA_NOREF;
     int tableReader = LUA_NOREF;
     int resultSlot = LUA_NOREF;  // registry slot that carries a protected build's result
     std::vector<const void*> tablesBeingRead;  // guards readTable against cycles
 };
-
-// The argument test of the functions that take exactly one text: false after reporting
-// "Error, incorrect arguments" (wrong count) or "Error, incorrect arguments, bad type".
-bool hasOneStringArgument(const std::vector<ScriptVariable>& args);
 
 // The registry of the one Script, for cGetFunc and cSetFunc.
 extern std::vector<ScriptVariable*>* scriptRegistry;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/Numbers.h"
+#include "core/ScriptMessages.h"
 #include "script/Script.h"
 #include "script/ScriptReading.h"
 
@@ -28,34 +29,26 @@ int internProtected(lua_State* L) {
     return 0;
 }
 
-// The text a listing keeps of a string: up to its first zero character.
-std::string_view textUpToZero(const char* text) { return text ? std::string_view(text) : std::string_view(); }
-
 }  // namespace
 
 bool ScriptKey::intern(lua_State* L) const {
     const void* registry = lua_topointer(L, LUA_REGISTRYINDEX);
-    if (ref_ != LUA_NOREF && registry_ == registry) return true;
-    InternRequest request{text_, LUA_NOREF};
-    if (lua_cpcall(L, internProtected, &request) != 0) {
-        reportScriptErrorOnTop(L);
-        return false;
+    if (ref_ == LUA_NOREF || registry_ != registry) {
+        InternRequest request{text_, LUA_NOREF};
+        if (lua_cpcall(L, internProtected, &request) != 0) {
+            reportScriptErrorOnTop(L);
+            return false;
+        }
+        lua_rawgeti(L, LUA_REGISTRYINDEX, request.ref);
+        interned_ = lua_tolstring(L, -1, nullptr);
+        lua_pop(L, 1);
+        ref_ = request.ref;
+        registry_ = registry;
+        mainState_ = nullptr;
     }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, request.ref);
-    interned_ = lua_tolstring(L, -1, nullptr);
-    lua_pop(L, 1);
-    ref_ = request.ref;
-    registry_ = registry;
+    if (L == Script::instance().luaState) mainState_ = L;
     return true;
 }
-
-bool ScriptKey::push(lua_State* L) const {
-    if (!intern(L)) return false;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
-    return true;
-}
-
-const char* ScriptKey::interned(lua_State* L) const { return intern(L) ? interned_ : nullptr; }
 
 // Builds values for ScriptValue's private members.
 struct ScriptValueAccess {
@@ -75,7 +68,7 @@ struct ScriptValueAccess {
             break;
         case ScriptVariable::StringRef:
             value.type_ = ScriptValue::Type::String;
-            value.text_ = textUpToZero(static_cast<const std::string*>(slot->address)->c_str());
+            value.text_ = scriptText(static_cast<const std::string*>(slot->address)->c_str());
             break;
         default: break;
         }
@@ -107,54 +100,34 @@ struct ScriptValueAccess {
     }
 };
 
-void ScriptValue::setNumber(double number) {
-    type_ = Type::Number;
-    number_ = number;
-}
-
-ScriptArgs::ScriptArgs(lua_State* L) : L_(L), count_(lua_gettop(L)) {}
-
-ScriptArgs::~ScriptArgs() = default;
-
-ScriptValue ScriptArgs::valueAt(int index, bool inEntry) {
-    ScriptValue value;
-    value.args_ = this;
-    value.present_ = true;
-    switch (lua_type(L_, index)) {
-    case LUA_TNUMBER: value.setNumber(lua_tonumber(L_, index)); break;
-    case LUA_TSTRING:
-        value.type_ = ScriptValue::Type::String;
-        value.text_ = textUpToZero(lua_tolstring(L_, index, nullptr));
-        break;
-    case LUA_TBOOLEAN:
-        value.type_ = ScriptValue::Type::Boolean;
-        value.boolean_ = lua_toboolean(L_, index) != 0;
-        break;
-    case LUA_TTABLE:
-        value.type_ = ScriptValue::Type::Table;
-        value.index_ = index;
-        break;
-    case LUA_TFUNCTION:
-        // An argument that is a function reads as nothing; an entry holding one is listed as such.
-        if (inEntry) value.type_ = ScriptValue::Type::Function;
-        break;
-    default: break;
-    }
-    return value;
-}
-
-ScriptValue ScriptArgs::operator[](int position) {
-    if (position < 1 || position > count_) {
-        ScriptValue absent;
-        absent.args_ = this;
-        return absent;
-    }
-    return valueAt(position, false);
-}
-
 std::string_view ScriptArgs::name(int position) {
-    const ScriptValue self = (*this)[position];
-    return self.isTable() ? self.field(scriptKeys::name).text() : std::string_view();
+    // The path of every method call: the table's own entry, else its glue's bound name, read
+    // with as few state calls as the listing's order allows.
+    if (position < 1 || position > count_) return {};
+    lua_State* L = L_;
+    if (lua_type(L, position) != LUA_TTABLE) return {};
+    const char* key = scriptKeys::name.pushInterned(L);
+    if (!key) return {};
+    lua_rawget(L, position);
+    const int type = lua_type(L, -1);
+    if (type != LUA_TNIL) {
+        // The table keeps the text alive.
+        const std::string_view text =
+            type == LUA_TSTRING ? scriptText(lua_tolstring(L, -1, nullptr)) : std::string_view();
+        lua_pop(L, 1);
+        return text;
+    }
+    lua_pop(L, 1);
+    const GlueRead glue = readGlue(L, position, key);
+    if (glue.kind == GlueRead::Glue)
+        return glue.named ? ScriptValueAccess::ofBound(this, glue.slot).text() : std::string_view();
+    if (glue.kind != GlueRead::OtherMetatable || !glue.listsItself) return {};
+    ScriptValue self;
+    self.args_ = this;
+    self.present_ = true;
+    self.type_ = ScriptValue::Type::Table;
+    self.index_ = position;
+    return self.field(scriptKeys::name).text();
 }
 
 const ScriptVariable* ScriptArgs::copyOf(int index) {
@@ -177,17 +150,21 @@ ScriptValue ScriptValue::field(const ScriptKey& key) const {
         return absent;
     }
     lua_State* L = args_->L_;
-    if (!key.push(L)) return absent;
+    const char* interned = key.pushInterned(L);
+    if (!interned) return absent;
     lua_rawget(L, index_);
     if (!lua_isnil(L, -1)) {
-        ScriptValue value = args_->valueAt(lua_gettop(L), true);
+        ScriptValue value = args_->valueAt(-1, true);
         // A table stays on the stack to be read by its index; the table holding any other value
         // keeps it (and a text's characters) alive.
-        if (!value.isTable()) lua_pop(L, 1);
+        if (value.isTable())
+            value.index_ = lua_gettop(L);
+        else
+            lua_pop(L, 1);
         return value;
     }
     lua_pop(L, 1);
-    const GlueRead glue = readGlue(L, index_, key.interned(L));
+    const GlueRead glue = readGlue(L, index_, interned);
     switch (glue.kind) {
     case GlueRead::Glue: return glue.named ? ScriptValueAccess::ofBound(args_, glue.slot) : absent;
     case GlueRead::OtherMetatable:
@@ -236,7 +213,7 @@ void ScriptValue::forEachEntry(bool (*visit)(void* context, const Entry& entry),
         const int keyType = lua_type(L, keyIndex);
         if (keyType == LUA_TSTRING || keyType == LUA_TNUMBER) {
             if (keyType == LUA_TSTRING)
-                entry.name = textUpToZero(lua_tolstring(L, keyIndex, nullptr));
+                entry.name = scriptText(lua_tolstring(L, keyIndex, nullptr));
             else
                 entry.numericKey = clampedInt(lua_tonumber(L, keyIndex));
             entry.value = args_->valueAt(keyIndex + 1, true);
@@ -260,8 +237,22 @@ void ScriptValue::forEachEntry(bool (*visit)(void* context, const Entry& entry),
         [](void* data, const char* name, const Script::RegistrySlot* slot) {
             auto* s = static_cast<GlueVisit*>(data);
             if (!s->more) return;
-            Entry entry{textUpToZero(name), 0, ScriptValueAccess::ofBound(s->args, slot)};
+            Entry entry{scriptText(name), 0, ScriptValueAccess::ofBound(s->args, slot)};
             s->more = s->visit(s->context, entry);
         },
         &state);
+}
+
+bool oneTextArgument(ScriptArgs& args, std::string_view& text) {
+    if (args.count() != 1) {
+        ScriptMessages::instance().add("Error, incorrect arguments");
+        return false;
+    }
+    const ScriptValue value = args[1];
+    if (!value.isString()) {
+        ScriptMessages::instance().add("Error, incorrect arguments, bad type");
+        return false;
+    }
+    text = value.text();
+    return true;
 }

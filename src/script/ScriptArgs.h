@@ -34,9 +34,14 @@ public:
 
     const char* text() const { return text_; }
     // Pushes the interned key; false, nothing pushed, when interning it failed.
-    bool push(lua_State* L) const;
-    // The interned string's text (glue names are found by that address), or null.
-    const char* interned(lua_State* L) const;
+    bool push(lua_State* L) const { return pushInterned(L) != nullptr; }
+    // As push, giving the interned string's text (glue names are found by that address), or
+    // null when nothing was pushed.
+    const char* pushInterned(lua_State* L) const {
+        if (L != mainState_ && !intern(L)) return nullptr;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+        return interned_;
+    }
 
 private:
     bool intern(lua_State* L) const;
@@ -45,6 +50,10 @@ private:
     mutable int ref_ = LUA_NOREF;
     mutable const char* interned_ = nullptr;
     mutable const void* registry_ = nullptr;  // the state the reference belongs to
+    // The engine's main state once the key is interned in it: that state lives as long as the
+    // process, so the key is known to be valid there without asking the state (every method
+    // call pushes keys).
+    mutable lua_State* mainState_ = nullptr;
 };
 
 class ScriptArgs;
@@ -88,7 +97,10 @@ private:
     friend struct ScriptValueAccess;
 
     void forEachEntry(bool (*visit)(void* context, const Entry& entry), void* context) const;
-    void setNumber(double number);
+    void setNumber(double number) {
+        type_ = Type::Number;
+        number_ = number;
+    }
 
     ScriptArgs* args_ = nullptr;
     Type type_ = Type::None;
@@ -108,18 +120,31 @@ struct ScriptEntry {
     ScriptValue value;
 };
 
+// The text a listing keeps of a string: up to its first zero character.
+inline std::string_view scriptText(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+
 class ScriptArgs {
 public:
-    explicit ScriptArgs(lua_State* L);
-    ~ScriptArgs();
+    explicit ScriptArgs(lua_State* L) : L_(L), count_(lua_gettop(L)) {}
     ScriptArgs(const ScriptArgs&) = delete;
     ScriptArgs& operator=(const ScriptArgs&) = delete;
 
     lua_State* state() const { return L_; }
     int count() const { return count_; }
     // Argument `position`, from 1; None (not present) beyond the count.
-    ScriptValue operator[](int position);
+    ScriptValue operator[](int position) {
+        if (position < 1 || position > count_) {
+            ScriptValue absent;
+            absent.args_ = this;
+            return absent;
+        }
+        return valueAt(position, false);
+    }
 
+    // Whether argument `position` is a table, without reading it.
+    bool isTable(int position) const {
+        return position >= 1 && position <= count_ && lua_type(L_, position) == LUA_TTABLE;
+    }
     // The text of the "name" entry of the table at `position` (a method's own table), as a
     // listing gives it; "" when the argument is not a table or the entry is not a text.
     std::string_view name(int position = 1);
@@ -128,7 +153,33 @@ private:
     friend class ScriptValue;
     friend struct ScriptValueAccess;
 
-    ScriptValue valueAt(int index, bool inEntry);
+    // Inline, so that a binding reading one property of an argument reads no more of it.
+    ScriptValue valueAt(int index, bool inEntry) {
+        ScriptValue value;
+        value.args_ = this;
+        value.present_ = true;
+        switch (lua_type(L_, index)) {
+        case LUA_TNUMBER: value.setNumber(lua_tonumber(L_, index)); break;
+        case LUA_TSTRING:
+            value.type_ = ScriptValue::Type::String;
+            value.text_ = scriptText(lua_tolstring(L_, index, nullptr));
+            break;
+        case LUA_TBOOLEAN:
+            value.type_ = ScriptValue::Type::Boolean;
+            value.boolean_ = lua_toboolean(L_, index) != 0;
+            break;
+        case LUA_TTABLE:
+            value.type_ = ScriptValue::Type::Table;
+            value.index_ = index;
+            break;
+        case LUA_TFUNCTION:
+            // An argument that is a function reads as nothing; an entry holding one is listed as such.
+            if (inEntry) value.type_ = ScriptValue::Type::Function;
+            break;
+        default: break;
+        }
+        return value;
+    }
     // The copy of the table at `index` for the rare table listed by a script's own __next.
     const ScriptVariable* copyOf(int index);
 
@@ -143,6 +194,11 @@ void ScriptValue::forEach(Visit&& visit) const {
     auto call = [](void* context, const Entry& entry) -> bool { return (*static_cast<Visitor*>(context))(entry); };
     forEachEntry(call, const_cast<void*>(static_cast<const void*>(&visit)));
 }
+
+// The argument test of the functions that take exactly one text: true with its text (up to
+// its first zero character) in `text`, false after reporting "Error, incorrect arguments"
+// (wrong count) or "Error, incorrect arguments, bad type".
+bool oneTextArgument(ScriptArgs& args, std::string_view& text);
 
 // Keys the bindings share.
 namespace scriptKeys {

@@ -2,27 +2,28 @@
 
 #include "core/ScriptMessages.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 #include "ui/FontManager.h"
 
 namespace {
 
 // An argument as a text: a string, or a number in the script language's own form; any
 // other value (or none) counts as the empty text.
-std::string textArgument(const std::vector<ScriptVariable>& args, size_t i) {
-    if (i >= args.size()) return std::string();
-    if (args[i].isString()) return args[i].stringValue;
-    if (args[i].isNumber()) {
+std::string textArgument(ScriptArgs& args, int position) {
+    const ScriptValue value = args[position];
+    if (value.isString()) return std::string(value.text());
+    if (value.isNumber()) {
         char text[32];
-        std::snprintf(text, sizeof text, "%.14g", args[i].value.number);
+        std::snprintf(text, sizeof text, "%.14g", value.number());
         return text;
     }
     return std::string();
 }
 
 int textLoadFont(lua_State* L) {
-    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    const std::string name = textArgument(args, 0);
-    const int index = fontManager.loadFont(Path(textArgument(args, 1)));
+    ScriptArgs args(L);
+    const std::string name = textArgument(args, 1);
+    const int index = fontManager.loadFont(Path(textArgument(args, 2)));
     fontManager.fontNames.get(name) = index;
     fontManager.font(index)->name = name;
     fontManager.bindFontProperties(index);
@@ -30,9 +31,9 @@ int textLoadFont(lua_State* L) {
 }
 
 int textDefaultFont(lua_State* L) {
-    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    ScriptArgs args(L);
     // A name no font bears is entered with index 0: it selects font 0 from then on.
-    fontManager.setDefaultFont(fontManager.fontNames.get(textArgument(args, 0)));
+    fontManager.setDefaultFont(fontManager.fontNames.get(textArgument(args, 1)));
     return 0;
 }
 
@@ -43,13 +44,13 @@ using Measure = Vector2 (FontManager::*)(int, const std::string&);
 int measure(lua_State* L, Measure how) {
     Vector2 size;
     {
-        const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-        const std::string name = textArgument(args, 0);
+        ScriptArgs args(L);
+        const std::string name = textArgument(args, 1);
         if (!fontManager.fontNames.contains(name)) {
             ScriptMessages::instance().add("getSize error: font '" + name + "' not found.");
             return 0;
         }
-        size = (fontManager.*how)(fontManager.fontNames.get(name), textArgument(args, 1));
+        size = (fontManager.*how)(fontManager.fontNames.get(name), textArgument(args, 2));
     }
     pushNumberTable(L, {{"x", size.x}, {"y", size.y}});
     return 1;

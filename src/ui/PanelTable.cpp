@@ -3,6 +3,7 @@
 #include "core/ScriptMessages.h"
 #include "scene/Level.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 #include "ui/Panel.h"
 
 namespace {
@@ -11,57 +12,39 @@ void report(const std::string& text) { ScriptMessages::instance().add(text); }
 
 const char* const noName = "panel error (internal): no name given";
 
-std::string nameOf(const ScriptVariable& table) {
-    const ScriptVariable* name = table.findChild("name");
-    return name && name->isString() ? name->stringValue : std::string();
-}
-
 // The current Level's panel of that name, or null: a table kept after its panel was
 // deleted, renamed or left in another Level reaches no panel and adds no map entry.
-Panel* panelNamed(const std::string& name) {
-    if (!currentLevel || !currentLevel->panelMap.contains(name)) return nullptr;
-    return currentLevel->panelMap.get(name);
-}
+Panel* panelNamed(std::string_view name) { return currentLevel ? currentLevel->panelMap.find(name) : nullptr; }
 
 // What a method does after its checks: go on, or stop the running chunk with an error.
 enum class Outcome { Done, RaiseError };
 
 Outcome loadCall(lua_State* L, Panel::Image kind) {
-    const std::vector<ScriptVariable> args = Script::instance().getMethodArgs(L);
-    if (args.size() != 2) {
+    ScriptArgs args(L);
+    if (args.count() != 2) {
         report("Panel Error: Bad arguments");
         return Outcome::Done;
     }
-    std::string name;
-    if (args[0].isTable())
-        name = nameOf(args[0]);
-    else
-        report("Panel error: bad arguments");
-    std::string file;
-    if (args[1].isString())
-        file = args[1].stringValue;
-    else
-        report("Panel error: bad arguments");
+    if (!args[1].isTable()) report("Panel error: bad arguments");
+    if (!args[2].isString()) report("Panel error: bad arguments");
+    const std::string_view name = args.name();
     if (name.empty()) {
         report(noName);
         return Outcome::RaiseError;
     }
-    if (Panel* panel = panelNamed(name)) panel->loadImage(kind, Path(file));
+    if (Panel* panel = panelNamed(name)) panel->loadImage(kind, Path(std::string(args[2].text())));
     return Outcome::Done;
 }
 
 // enableMouseover and disableMouseover: one argument, the table.
 Panel* switchCallPanel(lua_State* L, const char* wrongCount) {
-    const std::vector<ScriptVariable> args = Script::instance().getMethodArgs(L);
-    if (args.size() != 1) {
+    ScriptArgs args(L);
+    if (args.count() != 1) {
         report(wrongCount);
         return nullptr;
     }
-    std::string name;
-    if (args[0].isTable())
-        name = nameOf(args[0]);
-    else
-        report("Panel error: bad arguments");
+    if (!args[1].isTable()) report("Panel error: bad arguments");
+    const std::string_view name = args.name();
     if (name.empty()) {
         report(noName);
         return nullptr;
@@ -70,35 +53,35 @@ Panel* switchCallPanel(lua_State* L, const char* wrongCount) {
 }
 
 Outcome scissorCall(lua_State* L) {
-    const std::vector<ScriptVariable> args = Script::instance().getMethodArgs(L);
-    if (args.size() != 5) {
+    ScriptArgs args(L);
+    if (args.count() != 5) {
         report("Panel Scissor Error: Bad arguments (should be accessed as a class and have 4 arguments)");
         return Outcome::Done;
     }
-    if (!args[0].isTable()) {
+    if (!args[1].isTable()) {
         report("Panel Scissor Error: bad arguments (should be accessed as a class)");
         return Outcome::Done;
     }
-    for (size_t i = 1; i < 5; ++i)
+    for (int i = 2; i <= 5; ++i)
         if (!args[i].isNumber()) {
             report("Panel error: bad arguments");
             return Outcome::Done;
         }
-    const std::string name = nameOf(args[0]);
+    const std::string_view name = args.name();
     if (name.empty()) {
         report(noName);
         return Outcome::RaiseError;
     }
     if (Panel* panel = panelNamed(name))
-        panel->setScissor(static_cast<float>(args[1].value.number), static_cast<float>(args[2].value.number),
-                          static_cast<float>(args[3].value.number), static_cast<float>(args[4].value.number));
+        panel->setScissor(static_cast<float>(args[2].number()), static_cast<float>(args[3].number()),
+                          static_cast<float>(args[4].number()), static_cast<float>(args[5].number()));
     return Outcome::Done;
 }
 
 }  // namespace
 
-// Each method returns before raising, so that its argument list is freed first: the
-// script error leaves the function without running destructors.
+// Each method returns before raising, so that its arguments are freed first: the script
+// error leaves the function without running destructors.
 int Panel::load(lua_State* L) {
     if (loadCall(L, Image::Main) == Outcome::RaiseError) return luaL_error(L, "%s", noName);
     return 0;
@@ -129,15 +112,15 @@ int Panel::scissor(lua_State* L) {
 }
 
 int Panel::scissorOff(lua_State* L) {
-    const std::vector<ScriptVariable> args = Script::instance().getMethodArgs(L);
-    if (args.size() != 1) {
+    ScriptArgs args(L);
+    if (args.count() != 1) {
         report("Panel Scissor Error: Bad arguments (should be accessed as a class and have 0 arguments)");
         return 0;
     }
-    if (!args[0].isTable()) {
+    if (!args[1].isTable()) {
         report("Panel Scissor Error: bad arguments (should be accessed as a class)");
         return 0;
     }
-    if (Panel* panel = panelNamed(nameOf(args[0]))) panel->clearScissor();
+    if (Panel* panel = panelNamed(args.name())) panel->clearScissor();
     return 0;
 }

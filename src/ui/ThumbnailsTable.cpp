@@ -4,17 +4,16 @@
 #include "core/ScriptMessages.h"
 #include "scene/Level.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 #include "ui/Thumbnails.h"
 
 namespace {
 
 void report(const std::string& text) { ScriptMessages::instance().add(text); }
 
-Thumbnails* panelOf(const ScriptVariable& table) {
-    const ScriptVariable* name = table.findChild("name");
-    if (!name || !name->isString() || !currentLevel || !currentLevel->thumbnailsMap.contains(name->stringValue))
-        return nullptr;
-    return currentLevel->thumbnailsMap.get(name->stringValue);
+Thumbnails* panelOf(ScriptArgs& args) {
+    const ScriptValue name = args[1].field(scriptKeys::name);
+    return name.isString() && currentLevel ? currentLevel->thumbnailsMap.find(name.text()) : nullptr;
 }
 
 // The messages of one method: wrong count, and a wrong table or argument.
@@ -24,19 +23,22 @@ struct Messages {
 };
 
 // The panel a method with `count` arguments (the table included) acts on, or null after
-// reporting; args[1] must be a text when `fileArgument` is set, args[2] a number when the
-// count is 3.
-Thumbnails* checked(const std::vector<ScriptVariable>& args, size_t count, bool fileArgument, Messages messages) {
-    if (args.size() != count) {
+// reporting; argument 2 must be a text when `fileArgument` is set, argument 3 a number when
+// the count is 3.
+Thumbnails* checked(ScriptArgs& args, int count, bool fileArgument, Messages messages) {
+    if (args.count() != count) {
         report(messages.count);
         return nullptr;
     }
-    if (!args[0].isTable() || (fileArgument && !args[1].isString()) || (count == 3 && !args[2].isNumber())) {
+    if (!args[1].isTable() || (fileArgument && !args[2].isString()) || (count == 3 && !args[3].isNumber())) {
         report(messages.arguments);
         return nullptr;
     }
-    return panelOf(args[0]);
+    return panelOf(args);
 }
+
+// The file argument of a method (argument 2).
+std::string fileOf(ScriptArgs& args) { return std::string(args[2].text()); }
 
 int pushFiles(lua_State* L, const std::vector<std::string>& files) { return pushStringList(L, files, 1) ? 1 : 0; }
 
@@ -45,10 +47,10 @@ int pushFiles(lua_State* L, const std::vector<std::string>& files) { return push
 int pushEntryVector(lua_State* L, Messages messages, Vector2 ThumbEntry::*field) {
     Vector2 v;
     {
-        const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+        ScriptArgs args(L);
         Thumbnails* panel = checked(args, 2, true, messages);
         if (!panel) return 0;
-        if (const ThumbEntry* entry = panel->entryFor(args[1].stringValue)) v = entry->*field;
+        if (const ThumbEntry* entry = panel->entryFor(fileOf(args))) v = entry->*field;
     }
     pushNumberTable(L, {{"x", v.x}, {"y", v.y}});
     return 1;
@@ -57,17 +59,17 @@ int pushEntryVector(lua_State* L, Messages messages, Vector2 ThumbEntry::*field)
 }  // namespace
 
 int Thumbnails::add(lua_State* L) {
-    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    ScriptArgs args(L);
     if (Thumbnails* panel =
             checked(args, 2, true, {"Thumbnail Add Error: Bad arguments", "thumbnail add error: bad arguments"})) {
-        panel->addFile(args[1].stringValue);
+        panel->addFile(fileOf(args));
         panel->changed = true;
     }
     return 0;
 }
 
 int Thumbnails::clear(lua_State* L) {
-    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    ScriptArgs args(L);
     if (Thumbnails* panel =
             checked(args, 1, false, {"thumbnail clear Error: Bad arguments", "thumbnail clear error: bad arguments"}))
         panel->clearSet();
@@ -77,7 +79,7 @@ int Thumbnails::clear(lua_State* L) {
 int Thumbnails::currentlyVisible(lua_State* L) {
     std::vector<std::string> files;
     {
-        const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+        ScriptArgs args(L);
         Thumbnails* panel =
             checked(args, 1, false, {"thumbnail clear Error: Bad arguments", "thumbnail clear error: bad arguments"});
         if (!panel) return 0;
@@ -89,7 +91,7 @@ int Thumbnails::currentlyVisible(lua_State* L) {
 int Thumbnails::getVisibleSet(lua_State* L) {
     std::vector<std::string> files;
     {
-        const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+        ScriptArgs args(L);
         Thumbnails* panel = checked(
             args, 1, false,
             {"thumbnail getvisibleset Error: Bad arguments", "thumbnail getvisibleset error: bad arguments"});
@@ -100,7 +102,7 @@ int Thumbnails::getVisibleSet(lua_State* L) {
 }
 
 int Thumbnails::storeVisibleSet(lua_State* L) {
-    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    ScriptArgs args(L);
     if (Thumbnails* panel = checked(
             args, 1, false, {"thumbnail visibleset Error: Bad arguments", "thumbnail visibleset error: bad arguments"}))
         panel->storeSet();
@@ -108,7 +110,7 @@ int Thumbnails::storeVisibleSet(lua_State* L) {
 }
 
 int Thumbnails::restoreVisibleSet(lua_State* L) {
-    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    ScriptArgs args(L);
     if (Thumbnails* panel = checked(
             args, 1, false,
             {"thumbnail restorevisibleset Error: Bad arguments", "thumbnail restorevisibleset error: bad arguments"}))
@@ -130,21 +132,21 @@ int Thumbnails::thumbScale(lua_State* L) {
 int Thumbnails::isThumbVisible(lua_State* L) {
     bool shown;
     {
-        const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+        ScriptArgs args(L);
         Thumbnails* panel = checked(args, 2, true,
                                     {"IsThumbVisible Error: Bad arguments, should be accessed as a class",
                                      "Thumbnail thumbvisible error: bad arguments"});
         if (!panel) return 0;
-        shown = panel->isVisible(args[1].stringValue);
+        shown = panel->isVisible(fileOf(args));
     }
     pushBoolean(L, shown);
     return 1;
 }
 
 int Thumbnails::rotate(lua_State* L) {
-    const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    ScriptArgs args(L);
     if (Thumbnails* panel = checked(args, 3, true,
                                     {"Thumbnail rotate Error: Bad arguments", "Thumbnail rotate error: bad arguments"}))
-        panel->rotateFile(args[1].stringValue, static_cast<float>(args[2].value.number));
+        panel->rotateFile(fileOf(args), static_cast<float>(args[3].number()));
     return 0;
 }

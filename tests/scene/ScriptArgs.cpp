@@ -214,13 +214,19 @@ TEST(ScriptArgs, BoundTableArrivesWithCurrentValues) {
     EXPECT_EQ(childNamed(captured[0], "take")->type, ScriptVariable::Function);
 }
 
-// A method's own table gives its "name" entry only, as the whole read would give it; any
-// other table, and every other argument, reads as getArgs reads it.
-TEST(ScriptArgs, MethodArgsReadOnlyTheNameOfTheirOwnTable) {
-    static std::vector<ScriptVariable> methodCaptured;
+// A method's own table gives its "name" entry as the whole read would give it, for bound,
+// constant, plain and foreign tables alike; the other arguments read as before.
+TEST(ScriptArgs, MethodNamesAreTheNameEntryOfTheWholeRead) {
+    static std::string methodName;
+    static int methodCount = 0;
+    static int methodStack = 0;
     script().registerFunction("captureMethod", [](lua_State* L) {
-        methodCaptured = Script::instance().getMethodArgs(L);
-        stackAfterRead = lua_gettop(L);
+        {
+            ScriptArgs args(L);
+            methodName = std::string(args.name());
+            methodCount = args.count();
+        }
+        methodStack = lua_gettop(L);
         return 0;
     });
     registerCapture();
@@ -237,48 +243,34 @@ TEST(ScriptArgs, MethodArgsReadOnlyTheNameOfTheirOwnTable) {
     boundName = "current";
 
     struct Case {
-        const char* self;       // the first argument, a Lua expression
-        const char* name;       // the name entry it gives, "" for none
-        size_t selfEntries;     // entries of the table that comes back
+        const char* self;  // the first argument, a Lua expression
+        const char* name;  // the name it gives, "" for none
     };
-    for (const Case& c : {Case{"methodBound", "current", 1}, Case{"methodConstant", "fixed", 1},
-                          Case{"methodNameless", "", 0}, Case{"{name = 'plain', other = 1}", "plain", 1},
-                          Case{"{other = 1}", "", 0}, Case{"{name = 7}", "", 1},
+    for (const Case& c : {Case{"methodBound", "current"}, Case{"methodConstant", "fixed"}, Case{"methodNameless", ""},
+                          Case{"{name = 'plain', other = 1}", "plain"}, Case{"{other = 1}", ""}, Case{"{name = 7}", ""},
                           // Not a binding's glue: its __index is not listed, its __next is.
-                          Case{"setmetatable({a = 1}, {__index = {name = 'hidden'}})", "", 1},
+                          Case{"setmetatable({a = 1}, {__index = {name = 'hidden'}})", ""},
                           Case{"setmetatable({}, {__next = function(t, k) if k == nil then return 'name', 'listed' end end})",
-                               "listed", 1}}) {
+                               "listed"}}) {
         SCOPED_TRACE(c.self);
         const std::string rest = ", {k = 1}, 'text')";
         ASSERT_TRUE(script().doString("local self = " + std::string(c.self) + " captureMethod(self" + rest +
                                       " capture(self" + rest));
-        EXPECT_EQ(stackAfterRead, 0);
-        ASSERT_EQ(methodCaptured.size(), 3u);
+        EXPECT_EQ(methodCount, 3);
+        // The arguments stay where they lie.
+        EXPECT_EQ(methodStack, 3);
         ASSERT_EQ(captured.size(), 3u);
-        ASSERT_TRUE(methodCaptured[0].isTable());
-        EXPECT_EQ(methodCaptured[0].children.size(), c.selfEntries);
-        const ScriptVariable* ours = childNamed(methodCaptured[0], "name");
         const ScriptVariable* whole = childNamed(captured[0], "name");
-        ASSERT_EQ(ours != nullptr, whole != nullptr);
-        if (ours) {
-            EXPECT_EQ(ours->type, whole->type);
-            EXPECT_EQ(ours->stringValue, whole->stringValue);
-        }
-        EXPECT_EQ(ours && ours->isString() ? ours->stringValue : std::string(), c.name);
-        ASSERT_EQ(methodCaptured[1].children.size(), 1u);
-        EXPECT_EQ(methodCaptured[2].stringValue, "text");
+        EXPECT_EQ(whole && whole->isString() ? whole->stringValue : std::string(), c.name);
+        EXPECT_EQ(methodName, c.name);
     }
 
-    // The method form of a call on a bound table.
+    // The method form of a call on a bound table; a first argument that is no table has none.
     ASSERT_TRUE(script().doString("methodBound.take = captureMethod methodBound:take(2)"));
-    ASSERT_EQ(methodCaptured.size(), 2u);
-    EXPECT_EQ(childNamed(methodCaptured[0], "name")->stringValue, "current");
-    EXPECT_EQ(methodCaptured[1].value.number, 2.0);
-    // A first argument that is no table reads as any other.
+    EXPECT_EQ(methodName, "current");
+    EXPECT_EQ(methodCount, 2);
     ASSERT_TRUE(script().doString("captureMethod('x', methodBound)"));
-    ASSERT_EQ(methodCaptured.size(), 2u);
-    EXPECT_EQ(methodCaptured[0].stringValue, "x");
-    EXPECT_NE(childNamed(methodCaptured[1], "speed"), nullptr);
+    EXPECT_EQ(methodName, "");
 }
 
 TEST(ScriptArgs, ResultHelpersBuildValues) {

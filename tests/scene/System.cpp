@@ -134,6 +134,42 @@ TEST_F(SystemTest, ExistenceTestsFindFilesAndFolders) {
     EXPECT_TRUE(System::get().folderExists(absolute));
 }
 
+// A folder's listing is kept for the case-insensitive match once the folder has been left
+// alone for a while; any change to the folder (an entry made, renamed or removed) is seen at
+// the next question.
+TEST_F(SystemTest, KeptFolderListingsFollowTheFolder) {
+    fs::create_directories("kept");
+    touch("kept/First.TXT");
+    const auto settle = [] {
+        // As if the folder had last changed a minute ago.
+        fs::last_write_time("kept", fs::file_time_type::clock::now() - std::chrono::minutes(1));
+    };
+    const auto exists = [](const char* name) { return System::get().fileExists(Path(std::string("kept/") + name)); };
+    settle();
+    EXPECT_TRUE(exists("first.txt"));
+    EXPECT_FALSE(exists("second.txt"));  // read and kept
+    touch("kept/SECOND.txt");
+    EXPECT_TRUE(exists("second.txt"));
+    settle();
+    EXPECT_TRUE(exists("Second.TXT"));
+    fs::rename("kept/SECOND.txt", "kept/Third.txt");
+    EXPECT_FALSE(exists("second.txt"));
+    EXPECT_TRUE(exists("THIRD.TXT"));
+    settle();
+    EXPECT_TRUE(exists("third.txt"));
+    fs::remove("kept/Third.txt");
+    EXPECT_FALSE(exists("third.txt"));
+    // A folder put in the place of another under the same name is read afresh.
+    settle();
+    EXPECT_TRUE(exists("FIRST.txt"));
+    fs::rename("kept", "keptBefore");
+    fs::create_directories("kept");
+    touch("kept/Other.txt");
+    settle();
+    EXPECT_FALSE(exists("first.txt"));
+    EXPECT_TRUE(exists("other.TXT"));
+}
+
 TEST_F(SystemTest, ListFolderGivesFileNamesOnly) {
     fs::create_directories("pics/inner");
     fs::create_directories("onlyFolders/a");

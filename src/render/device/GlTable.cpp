@@ -5,15 +5,16 @@
 #include "core/ScriptMessages.h"
 #include "render/images/Textures.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 
 // Top-level script code runs before the window: its gl calls have no context to reach.
 int luaGlBegin(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 1) {
+    ScriptArgs args(L);
+    if (args.count() != 1) {
         ScriptMessages::instance().add("GL Error");
         return 0;
     }
-    if (args[0].isString() && args[0].stringValue == "triangles" && glContextReady()) glBegin(GL_TRIANGLES);
+    if (args[1].text() == "triangles" && glContextReady()) glBegin(GL_TRIANGLES);
     return 0;
 }
 
@@ -24,15 +25,14 @@ int luaGlEnd(lua_State* L) {
 }
 
 int luaGlVertex(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 3) {
+    ScriptArgs args(L);
+    if (args.count() != 3) {
         ScriptMessages::instance().add("GL Error");
         return 0;
     }
     // A coordinate that is not a number is sent as 0.
     float v[3] = {};
-    for (int i = 0; i < 3; ++i)
-        if (args[i].isNumber()) v[i] = static_cast<float>(args[i].value.number);
+    for (int i = 0; i < 3; ++i) v[i] = static_cast<float>(args[i + 1].number());
     if (glContextReady()) glVertex3f(v[0], v[1], v[2]);
     return 0;
 }

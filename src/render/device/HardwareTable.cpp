@@ -6,18 +6,19 @@
 #include "core/ScriptMessages.h"
 #include "render/device/Hardware.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 
 // The table is pushed after the arguments are gone (see ScriptResults.h).
 int hardwareValidateScreenMode(lua_State* L) {
     ScreenMode mode;
     {
-        const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-        if (args.size() != 3 || !args[0].isNumber() || !args[1].isNumber() || !args[2].isNumber()) {
+        ScriptArgs args(L);
+        if (args.count() != 3 || !args[1].isNumber() || !args[2].isNumber() || !args[3].isNumber()) {
             ScriptMessages::instance().add("validateScreenMode error: bad arguments");
             return 0;
         }
-        mode = validateScreenMode(clampedInt(args[0].value.number), clampedInt(args[1].value.number),
-                                  clampedInt(args[2].value.number));
+        mode = validateScreenMode(clampedInt(args[1].number()), clampedInt(args[2].number()),
+                                  clampedInt(args[3].number()));
     }
     pushNumberTable(L, {{"x", static_cast<float>(mode.width)},
                         {"y", static_cast<float>(mode.height)},

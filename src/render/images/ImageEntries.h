@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <lua.hpp>
 
@@ -12,14 +13,18 @@
 void registerImageEntry(const std::string& name, const ImageData& image);
 
 // The first listed image of that name, or null.
-ImageData* findListedImage(const std::string& name);
+ImageData* findListedImage(std::string_view name);
 
 // One pixel of the first listed image of that name as r, g, b, a in 0..1; zeros (a = 1 for
 // three bytes per pixel) when it cannot be read, with the message where one is due.
 struct PixelValue {
     float r = 0, g = 0, b = 0, a = 0;
 };
-PixelValue readImageValue(const std::string& name, float x, float y);
+PixelValue readImageValue(std::string_view name, float x, float y);
+// Sets one pixel of the first listed image of that name from r, g, b (and a when `withAlpha`)
+// in 0..1, clamped; x and y are whole numbers. A pixel outside the image, or an image without
+// its pixels, is refused with its message.
+void writeImageValue(std::string_view name, float x, float y, const PixelValue& value, bool withAlpha);
 
 // The per-image script methods.
 int imageGetValue(lua_State* L);

@@ -7,6 +7,7 @@
 #include "render/images/ImageEntries.h"
 #include "render/images/Textures.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 
 void registerImageEntry(const std::string& name, const ImageData& image) {
     if (!imageTable) return;
@@ -24,7 +25,7 @@ void registerImageEntry(const std::string& name, const ImageData& image) {
     entry->addFunction(script, "save", imageSave);
 }
 
-ImageData* findListedImage(const std::string& name) {
+ImageData* findListedImage(std::string_view name) {
     for (ImageData& image : loadedImages)
         if (image.name == name) return &image;
     return nullptr;
@@ -33,11 +34,6 @@ ImageData* findListedImage(const std::string& name) {
 namespace {
 
 void report(const std::string& text) { ScriptMessages::instance().add(text); }
-
-std::string entryName(const ScriptVariable& table) {
-    const ScriptVariable* name = table.findChild("name");
-    return name && name->isString() ? name->stringValue : std::string();
-}
 
 // The byte offset of a pixel whose channels (up to four) lie inside the live buffer; -1
 // otherwise. Every read and write of a pixel goes through it, so no image of any depth,
@@ -51,7 +47,7 @@ long pixelOffset(const ImageData& image, int x, int y) {
 
 }  // namespace
 
-PixelValue readImageValue(const std::string& name, float x, float y) {
+PixelValue readImageValue(std::string_view name, float x, float y) {
     PixelValue value;
     const ImageData* image = findListedImage(name);
     if (!image) {
@@ -61,7 +57,7 @@ PixelValue readImageValue(const std::string& name, float x, float y) {
     if (image->bytesPerPixel == 3) value.a = 1;
     if (x < 0 || x >= float(image->width) || y < 0 || y >= float(image->height)) {
         report("get image error: out of bounds x:" + toString<float>(x) + " y:" + toString<float>(y) +
-               " on image:" + name);
+               " on image:" + std::string(name));
         return value;
     }
     if (std::floor(x) != x || std::floor(y) != y) return value;
@@ -85,78 +81,85 @@ PixelValue readImageValue(const std::string& name, float x, float y) {
     return value;
 }
 
+void writeImageValue(std::string_view name, float x, float y, const PixelValue& value, bool withAlpha) {
+    ImageData* image = findListedImage(name);
+    if (!image) {
+        report("saveimageerror");
+        return;
+    }
+    const auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+    const float r = unit(value.r), g = unit(value.g), b = unit(value.b);
+    const float a = withAlpha ? unit(value.a) : 0.0f;
+    if (y >= float(image->height)) return report("Error, y>height");
+    if (y < 0) return report("Error, y<0");
+    if (x >= float(image->width)) return report("Error, x>width");
+    if (x < 0) return report("Error, x<0");
+    const long offset = pixelOffset(*image, int(x), int(y));
+    if (offset < 0) {
+        report("saveimageerror");
+        return;
+    }
+    unsigned char* p = image->pixels + offset;
+    const uint32_t depth = image->bytesPerPixel;
+    if (depth < 3) {
+        p[0] = clampedInteger<unsigned char>((r + g + b) / 3.0f * 255.0f);
+        if (depth == 2 && withAlpha) p[1] = clampedInteger<unsigned char>(a * 255.0f);
+        return;
+    }
+    p[0] = clampedInteger<unsigned char>(r * 255.0f);
+    p[1] = clampedInteger<unsigned char>(g * 255.0f);
+    p[2] = clampedInteger<unsigned char>(b * 255.0f);
+    if (withAlpha && depth >= 4) p[3] = clampedInteger<unsigned char>(a * 255.0f);
+}
+
 // The table is pushed after the arguments are gone (see ScriptResults.h).
 int imageGetValue(lua_State* L) {
     PixelValue v;
     {
-        const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-        if (args.size() != 3 || !args[0].isTable() || !args[1].isNumber() || !args[2].isNumber()) {
+        ScriptArgs args(L);
+        if (args.count() != 3 || !args[1].isTable() || !args[2].isNumber() || !args[3].isNumber()) {
             report("getimagevalue bad args");
             return 0;
         }
-        v = readImageValue(entryName(args[0]), float(args[1].value.number), float(args[2].value.number));
+        v = readImageValue(args.name(), float(args[2].number()), float(args[3].number()));
     }
     pushNumberTable(L, {{"r", v.r}, {"g", v.g}, {"b", v.b}, {"a", v.a}});
     return 1;
 }
 
 int imageSetValue(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    bool good = (args.size() == 6 || args.size() == 7) && args[0].isTable();
-    for (std::size_t i = 1; good && i < args.size(); ++i) good = args[i].isNumber();
+    ScriptArgs args(L);
+    const int count = args.count();
+    bool good = (count == 6 || count == 7) && args[1].isTable();
+    for (int i = 2; good && i <= count; ++i) good = args[i].isNumber();
     if (!good) {
         report("set value error, bad args");
         return 0;
     }
-    const float x = float(args[1].value.number);
-    const float y = float(args[2].value.number);
+    const float x = float(args[2].number());
+    const float y = float(args[3].number());
     if (std::floor(x) != x || std::floor(y) != y) {
         report("error, x and y must be integer values");
         return 0;
     }
-    ImageData* image = findListedImage(entryName(args[0]));
-    if (!image) {
-        report("saveimageerror");
-        return 0;
-    }
-    const auto unit = [](double v) { return std::clamp(float(v), 0.0f, 1.0f); };
-    const float r = unit(args[3].value.number), g = unit(args[4].value.number), b = unit(args[5].value.number);
-    const float a = args.size() == 7 ? unit(args[6].value.number) : 0.0f;
-    if (y >= float(image->height)) return report("Error, y>height"), 0;
-    if (y < 0) return report("Error, y<0"), 0;
-    if (x >= float(image->width)) return report("Error, x>width"), 0;
-    if (x < 0) return report("Error, x<0"), 0;
-    const long offset = pixelOffset(*image, int(x), int(y));
-    if (offset < 0) {
-        report("saveimageerror");
-        return 0;
-    }
-    unsigned char* p = image->pixels + offset;
-    const uint32_t depth = image->bytesPerPixel;
-    if (depth < 3) {
-        p[0] = clampedInteger<unsigned char>((r + g + b) / 3.0f * 255.0f);
-        if (depth == 2 && args.size() == 7) p[1] = clampedInteger<unsigned char>(a * 255.0f);
-        return 0;
-    }
-    p[0] = clampedInteger<unsigned char>(r * 255.0f);
-    p[1] = clampedInteger<unsigned char>(g * 255.0f);
-    p[2] = clampedInteger<unsigned char>(b * 255.0f);
-    if (args.size() == 7 && depth >= 4) p[3] = clampedInteger<unsigned char>(a * 255.0f);
+    const PixelValue value{float(args[4].number()), float(args[5].number()), float(args[6].number()),
+                           float(args[7].number())};
+    writeImageValue(args.name(), x, y, value, count == 7);
     return 0;
 }
 
 int imageSave(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 2 || !args[0].isTable() || !args[1].isString()) {
+    ScriptArgs args(L);
+    if (args.count() != 2 || !args[1].isTable() || !args[2].isString()) {
         report("save error, bad args");
         return 0;
     }
-    const ImageData* image = findListedImage(entryName(args[0]));
+    const ImageData* image = findListedImage(args.name());
     // An image whose buffer was released has nothing left to write.
     if (!image || !image->hasLivePixels()) {
         report("SAVE ERROR SOURCE NOT FOUND");
         return 0;
     }
-    saveImageByType(Path(args[1].stringValue), *image);
+    saveImageByType(Path(std::string(args[2].text())), *image);
     return 0;
 }

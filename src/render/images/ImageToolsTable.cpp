@@ -2,24 +2,25 @@
 #include "core/ScriptMessages.h"
 #include "render/images/ImageTools.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 
 int imageToolsThumbnail(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 3) return ScriptMessages::instance().add("Error, incorrect arguments"), 0;
-    if (!args[0].isString() || !args[1].isString() || !args[2].isNumber())
+    ScriptArgs args(L);
+    if (args.count() != 3) return ScriptMessages::instance().add("Error, incorrect arguments"), 0;
+    if (!args[1].isString() || !args[2].isString() || !args[3].isNumber())
         return ScriptMessages::instance().add("Error, incorrect arguments, bad type"), 0;
-    makeThumbnail(args[1].stringValue, clampedInt(args[2].value.number), Path(args[0].stringValue));
+    makeThumbnail(std::string(args[2].text()), clampedInt(args[3].number()), Path(std::string(args[1].text())));
     return 0;
 }
 
 int imageToolsBmpAToTga(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 5) return ScriptMessages::instance().add("Error, incorrect arguments"), 0;
-    if (!args[0].isNumber() || !args[1].isNumber() || !args[2].isNumber() || !args[3].isString() ||
-        !args[4].isString())
+    ScriptArgs args(L);
+    if (args.count() != 5) return ScriptMessages::instance().add("Error, incorrect arguments"), 0;
+    if (!args[1].isNumber() || !args[2].isNumber() || !args[3].isNumber() || !args[4].isString() ||
+        !args[5].isString())
         return ScriptMessages::instance().add("Error, incorrect arguments, bad type"), 0;
-    if (!convertBmpAToTga(float(args[0].value.number), float(args[1].value.number), float(args[2].value.number),
-                          args[3].stringValue, args[4].stringValue))
+    if (!convertBmpAToTga(float(args[1].number()), float(args[2].number()), float(args[3].number()),
+                          std::string(args[4].text()), std::string(args[5].text())))
         ScriptMessages::instance().add("error writing image");
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "scene/Level.h"
 #include "scene/Material.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 
 ScriptVariable* imageTable = nullptr;
 
@@ -85,41 +86,42 @@ void removeImageEntry(const std::string& name) {
 }  // namespace
 
 int textureLoadLibrary(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 1) return report("Error: loadLibrary takes one argument"), 0;
-    if (!args[0].isString()) return report("Error: loadLibrary bad arguments"), 0;
-    TextureLibrary::load(Path(args[0].stringValue));
+    ScriptArgs args(L);
+    if (args.count() != 1) return report("Error: loadLibrary takes one argument"), 0;
+    if (!args[1].isString()) return report("Error: loadLibrary bad arguments"), 0;
+    TextureLibrary::load(Path(std::string(args[1].text())));
     return 0;
 }
 
 int textureLoad(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+    ScriptArgs args(L);
     bool loaded = false;
-    if (args.size() != 1 && args.size() != 2) {
+    if (args.count() != 1 && args.count() != 2) {
         report("Error: load takes one argument");
-    } else if (!args[0].isString() || (args.size() == 2 && !args[1].isString())) {
+    } else if (!args[1].isString() || (args.count() == 2 && !args[2].isString())) {
         report("Error: load bad arguments");
     } else {
-        const std::string name = args.size() == 2 ? args[1].stringValue : std::string();
-        loaded = loadImageByType(name, Path(args[0].stringValue)).loaded;
+        // Copied before the load adds the image's table, which empties the stack.
+        const std::string name(args[2].text());
+        loaded = loadImageByType(name, Path(std::string(args[1].text()))).loaded;
     }
     pushBoolean(L, loaded);
     return 1;
 }
 
 int textureAdd(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 4) return report("Error: add takes four arguments"), 0;
+    ScriptArgs args(L);
+    if (args.count() != 4) return report("Error: add takes four arguments"), 0;
     int x = 0, y = 0, depth = 0;
-    const bool numbers = args[0].isString() && args[1].isNumber() && args[2].isNumber() && args[3].isNumber();
+    const bool numbers = args[1].isString() && args[2].isNumber() && args[3].isNumber() && args[4].isNumber();
     // Sizes that are not positive or beyond the ceilings, and images the memory cannot hold,
     // are refused like a wrong type.
-    if (!numbers || !truncatedInt(args[1].value.number, x) || !truncatedInt(args[2].value.number, y) ||
-        !truncatedInt(args[3].value.number, depth) || x <= 0 || y <= 0 || depth <= 0 || x > maxImageSide ||
+    if (!numbers || !truncatedInt(args[2].number(), x) || !truncatedInt(args[3].number(), y) ||
+        !truncatedInt(args[4].number(), depth) || x <= 0 || y <= 0 || depth <= 0 || x > maxImageSide ||
         y > maxImageSide || depth > maxImageBytesPerPixel)
         return report("Error: add bad arguments"), 0;
     const std::size_t listed = loadedImages.size();
-    createImage(args[0].stringValue, x, y, depth);
+    createImage(std::string(args[1].text()), x, y, depth);
     if (loadedImages.size() == listed) report("Error: add bad arguments");
     return 0;
 }
@@ -158,10 +160,10 @@ void deleteTexture(Level* level, const std::string& name) {
 }  // namespace
 
 int textureDelete(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 1) return report("Error: add takes four arguments"), 0;
-    if (!args[0].isString()) return report("Error: add bad arguments"), 0;
-    const std::string& name = args[0].stringValue;
+    ScriptArgs args(L);
+    if (args.count() != 1) return report("Error: add takes four arguments"), 0;
+    if (!args[1].isString()) return report("Error: add bad arguments"), 0;
+    const std::string name(args[1].text());
     // A load under way may be filling the Level's textures by index, or hold an image's
     // pixels: the delete waits until it is done.
     Level* level = currentLevel;

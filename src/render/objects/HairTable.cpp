@@ -25,7 +25,7 @@ int hairMethod(lua_State* L, const MethodTexts& texts, Worker worker) {
         report(texts.count);
         return 0;
     }
-    std::string name;
+    std::string_view name;
     if (!args[1].isTable())
         report(texts.type);
     else
@@ -39,7 +39,7 @@ int hairMethod(lua_State* L, const MethodTexts& texts, Worker worker) {
         report(texts.noName);
         return 0;
     }
-    if (currentLevel && currentLevel->hairMap.contains(name)) worker(*currentLevel->hairMap.get(name), text);
+    if (Hair* hair = currentLevel ? currentLevel->hairMap.find(name) : nullptr) worker(*hair, text);
     return 0;
 }
 
@@ -58,7 +58,22 @@ void readMap(const std::string& file, HairMap& map, const char* failure) {
 }  // namespace
 
 int hairSetObject(lua_State* L) {
-    return hairMethod(L, setObjectTexts, [](Hair& hair, const std::string& mesh) { hair.attachObject(mesh); });
+    ScriptArgs args(L);
+    if (args.count() != 2) {
+        report(setObjectTexts.count);
+        return 0;
+    }
+    if (!args[1].isTable()) report(setObjectTexts.type);
+    if (!args[2].isString()) report(setObjectTexts.type);
+    const std::string_view name = args.name();
+    if (name.empty()) {
+        report(setObjectTexts.noName);
+        return 0;
+    }
+    // A table whose name entry was changed reaches no hair.
+    if (Hair* hair = currentLevel ? currentLevel->hairMap.find(name) : nullptr)
+        hair->attachObject(std::string(args[2].text()));
+    return 0;
 }
 
 int hairLoadWindMap(lua_State* L) {

@@ -3,42 +3,38 @@
 #include "scene/Level.h"
 #include "scene/objects/Curve.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 #include "script/ScriptResults.h"
 
 namespace {
 
 void report(const std::string& text) { ScriptMessages::instance().add(text); }
 
-std::string nameOf(const ScriptVariable& table) {
-    const ScriptVariable* name = table.findChild("name");
-    return name && name->isString() ? name->stringValue : std::string();
-}
-
 }  // namespace
 
 int Curve::getPos(lua_State* L) {
     Vector3 p;
     {
-        const std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-        if (args.size() != 2) {
+        ScriptArgs args(L);
+        if (args.count() != 2) {
             report("Curve error: bad arguments, should be 2 arguments");
             return 0;
         }
-        if (!args[0].isTable()) {
+        if (!args[1].isTable()) {
             report("Curve error: bad arguments, should be accessed as a class");
             return 0;
         }
-        const std::string name = nameOf(args[0]);
-        if (!args[1].isNumber()) {
+        if (!args[2].isNumber()) {
             report("Curve error: bad arguments");
             return 0;
         }
-        const float t = static_cast<float>(args[1].value.number);
-        if (!currentLevel || !currentLevel->curveMap.contains(name)) {
-            report("Curve error: the curve '" + name + "' doesn't exist.");
+        const std::string_view name = args.name();
+        const Curve* curve = currentLevel ? currentLevel->curveMap.find(name) : nullptr;
+        if (!curve) {
+            report("Curve error: the curve '" + std::string(name) + "' doesn't exist.");
             return 0;
         }
-        p = currentLevel->curveMap.get(name)->positionAt(t);
+        p = curve->positionAt(static_cast<float>(args[2].number()));
     }
     pushNumberTable(L, {{"x", p.x}, {"y", p.y}, {"z", p.z}});
     return 1;

@@ -5,6 +5,7 @@
 #include "scene/PolyMesh.h"
 #include "scene/TableBuilder.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 
 void Instance::unlink() {
     // The table's override entries are bound to the bindings freed below.
@@ -61,15 +62,13 @@ void Instance::restoreOverrides() {
 }
 
 int Instance::link(lua_State* L) {
-    std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-    if (args.size() != 2) {
+    ScriptArgs args(L);
+    if (args.count() != 2) {
         ScriptMessages::instance().add("link error, bad args");
         return 0;
     }
     // A self table that names no instance of the current Level links nothing.
-    const ScriptVariable* name = args[0].isTable() ? args[0].findChild("name") : nullptr;
-    const std::string key = name && name->isString() ? name->stringValue : std::string();
-    if (!currentLevel || !currentLevel->instanceMap.contains(key)) return 0;
-    currentLevel->instanceMap.get(key)->linkObject(args[1].isString() ? args[1].stringValue : std::string());
+    Instance* instance = currentLevel ? currentLevel->instanceMap.find(args.name()) : nullptr;
+    if (instance) instance->linkObject(std::string(args[2].text()));
     return 0;
 }

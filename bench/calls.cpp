@@ -1,0 +1,217 @@
+// The cost of the engine's script functions and methods, each against a bare C function that
+// takes the same arguments and does nothing, called the same way (through the same table):
+// a call whose own work is trivial (a count, a getter, a setter of a few numbers) costs at
+// most three bare calls. Calls whose own work is more (a file look-up, a digest, a new object
+// and its table, a text result, the math helpers, which are script functions) print their
+// figure and ratio without a target.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../tests/support/WavWriter.h"
+#include "BenchSupport.h"
+#include "BenchWindow.h"
+#include "ScratchFolder.h"
+#include "app/WinMain.h"
+#include "core/EngineSettings.h"
+#include "core/ScriptMessages.h"
+#include "media/Audio.h"
+#include "render/RenderState.h"
+#include "render/device/Hardware.h"
+#include "render/objects/ObjectDraw.h"
+#include "scene/Level.h"
+#include "script/Script.h"
+
+namespace {
+
+int bare(lua_State*) { return 0; }
+
+// The objects the calls work on, made by the script as a game would, and the bare function
+// stored beside each table's own functions so that both are found the same way.
+const char* const setupScript = R"lua(
+function setup(fontFile)
+  text.loadFont("mono", fontFile)
+  level.add("mesh", "polymesh")
+  for i = 1, 100 do
+    obj.mesh:addPolygon({{pos = {x = 0, y = 0, z = 0}}, {pos = {x = 1, y = 0, z = 0}}, {pos = {x = 0, y = 1, z = 0}}})
+  end
+  level.add("wood", "material")
+  level.add("panel", "panel")
+  level.add("label", "textpanel")
+  obj.label:text("abc")
+  texture.add("pic", 64, 64, 4)
+  sound = audio.load("tone.wav")
+  level.add("lamp", "pointlight")
+  A, B = {x = 1, y = 2, z = 3}, {x = 4, y = 5, z = 6}
+  for _, t in ipairs({obj.mesh, obj.panel, obj.label, image.pic, sound, camera.pos, obj.lamp.color, os, math,
+                      level, texture}) do
+    t.bare = bare
+  end
+end
+)lua";
+
+// Locals every loop starts with, so that a loop times its call and not global look-ups.
+const char* const locals =
+    "local m, panel, label, pic, s, A, B, bare = obj.mesh, obj.panel, obj.label, image.pic, sound, A, B, bare ";
+
+struct Case {
+    std::string label;
+    std::string call;      // the loop body with the engine's function
+    std::string baseline;  // the same with the bare function
+    int iterations;
+    const char* ownWork;   // null: trivial work, at most three bare calls
+    double callBest = 1e30, bareBest = 1e30;
+};
+
+std::string loop(const std::string& body, int iterations) {
+    return std::string(locals) + "for i = 1, " + std::to_string(iterations) + " do " + body + " end";
+}
+
+// Texts go back through a protected push: the string's allocation may start a collection step
+// whose finalizer raises, which must not unwind the engine's frame.
+const char* const textResult = "a text result, pushed in protected mode";
+
+constexpr int trivial = 20000;
+constexpr int heavy = 1000;
+constexpr int rounds = 40;
+
+std::vector<Case> cases() {
+    return {
+        {"polymesh getVertexCount", "m:getVertexCount()", "m:bare()", trivial, nullptr},
+        {"polymesh getVertex", "m:getVertex(5)", "m:bare(5)", trivial,
+         "two result tables ({pos = {x, y, z}})"},
+        {"polymesh setVertex", "m:setVertex(5, {pos = {x = i, y = 2, z = 3}})",
+         "m:bare(5, {pos = {x = i, y = 2, z = 3}})", trivial, nullptr},
+        {"polymesh material (read)", "m:material()", "m:bare()", trivial, textResult},
+        {"polymesh material (set)", "m:material('wood')", "m:bare('wood')", trivial, nullptr},
+        {"panel scissor", "panel:scissor(0, 0, 10, 10)", "panel:bare(0, 0, 10, 10)", trivial, nullptr},
+        {"panel scissorOff", "panel:scissorOff()", "panel:bare()", trivial, nullptr},
+        {"text panel text (read)", "label:text()", "label:bare()", trivial, textResult},
+        {"text panel text (set)", "label:text('abc')", "label:bare('abc')", trivial, "the text's layout measured"},
+        {"text panel font (set)", "label:font('mono')", "label:bare('mono')", trivial, nullptr},
+        {"image setValue", "pic:setValue(i % 64, 5, 0.5, 0.25, 1)", "pic:bare(i % 64, 5, 0.5, 0.25, 1)", trivial,
+         nullptr},
+        {"image getValue", "pic:getValue(i % 64, 5)", "pic:bare(i % 64, 5)", trivial,
+         "a result table ({r, g, b, a})"},
+        {"sound play (playing)", "s:play()", "s:bare()", trivial, nullptr},
+        {"sound stop (stopped)", "s:stop()", "s:bare()", trivial, nullptr},
+        {"sound play and stop", "s:play() s:stop()", "s:bare() s:bare()", trivial,
+         "starting and stopping the sound's source"},
+        {"sound volume (set)", "s:volume(0.5)", "s:bare(0.5)", trivial, nullptr},
+        {"sound volume (read)", "s:volume()", "s:bare()", trivial, nullptr},
+        {"camera pos.x (bound field, set)", "camera.pos.x = i", "camera.pos.bare(i)", trivial, nullptr},
+        {"light color.r (bound field, set)", "obj.lamp.color.r = 0.5", "obj.lamp.color.bare(0.5)", trivial,
+         nullptr},
+        {"math.dot", "math.dot(A, B)", "math.bare(A, B)", trivial, "a script function reading six fields"},
+        {"math.round", "math.round(i / 3, 2)", "math.bare(i / 3, 2)", trivial, "a script function calling math.floor"},
+        {"math.sinDegrees", "math.sinDegrees(i)", "math.bare(i)", trivial, "a script function calling math.sin"},
+        {"math.add", "math.add(A, B)", "math.bare(A, B)", trivial, "a result table ({x, y, z})"},
+        {"md5 of 3 characters", "md5('abc')", "bare('abc')", trivial, "the digest"},
+        {"os.fileExists (missing file)", "os.fileExists('nothere')", "os.bare('nothere')", trivial,
+         "a file system look-up"},
+        {"level.add + level.delete (null)", "level.add('n', 'null') level.delete('n')",
+         "level.bare('n', 'null') level.bare('n')", heavy, "a record and its table made and removed"},
+        {"texture.add + texture.delete (4 x 4)", "texture.add('t', 4, 4, 4) texture.delete('t')",
+         "texture.bare('t', 4, 4, 4) texture.bare('t')", heavy, "an image and its table made and removed"},
+    };
+}
+
+double secondsOf(lua_State* L, int chunk) {
+    lua_pushvalue(L, chunk);
+    const auto start = std::chrono::steady_clock::now();
+    if (lua_pcall(L, 0, 0, 0) != 0) {
+        std::fprintf(stderr, "calls benchmark: %s\n", lua_tostring(L, -1));
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main() {
+    // Sounds play into nothing, through the device path a game takes.
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    const ScratchFolder folder("calls");
+    if (!bench::openGlWindow("calls", 640, 480)) return 1;
+    const bool audioDevice = Audio::init();
+    std::error_code error;
+    std::filesystem::copy_file(QZ_SOURCE_DIR "/examples/fonts/dejavu-sans-mono-16.qzf", "mono.qzf", error);
+    if (error || !WavWriter::writeTone("tone.wav", 1, 22050, 16, 1.0)) {
+        std::fprintf(stderr, "calls benchmark: cannot write the font and sound files\n");
+        return 1;
+    }
+    Level* level = new Level;
+    currentLevel = level;
+    levels.push_back(level);
+    // The script tables bind its fields by address: it lasts as long as the process.
+    static RenderState render;
+    if (FILE* file = std::fopen("calls.lua", "w")) {
+        std::fputs(setupScript, file);
+        std::fclose(file);
+    }
+    engineSettings->scriptPath = "calls.lua";
+    if (!initScriptLibraries(render)) {
+        std::fprintf(stderr, "calls benchmark: the script tables were not made\n");
+        return 1;
+    }
+    Hardware::detect();
+    Script& script = Script::instance();
+    script.registerFunction("bare", bare);
+    if (!script.doString("setup('mono.qzf')")) {
+        std::fprintf(stderr, "calls benchmark: the setup failed\n");
+        return 1;
+    }
+
+    lua_State* L = script.luaState;
+    lua_settop(L, 0);
+    std::vector<Case> all = cases();
+    // Chunks on the stack: the empty loops first (one per iteration count), then each case's pair.
+    const auto load = [&](const std::string& text) {
+        if (luaL_loadstring(L, text.c_str()) != 0) {
+            std::fprintf(stderr, "calls benchmark: %s\n", lua_tostring(L, -1));
+            std::exit(1);
+        }
+        return lua_gettop(L);
+    };
+    const int emptyTrivial = load(loop("", trivial));
+    const int emptyHeavy = load(loop("", heavy));
+    std::vector<std::pair<int, int>> chunks;
+    for (const Case& c : all) {
+        const int call = load(loop(c.call, c.iterations));
+        chunks.emplace_back(call, load(loop(c.baseline, c.iterations)));
+    }
+    double emptyTrivialBest = 1e30, emptyHeavyBest = 1e30;
+    // Many short rounds, interleaved, the best of each counting: a round another process
+    // interrupted does not count, and no case is favoured by the load of the moment.
+    for (int round = 0; round < rounds; ++round) {
+        emptyTrivialBest = std::min(emptyTrivialBest, secondsOf(L, emptyTrivial));
+        emptyHeavyBest = std::min(emptyHeavyBest, secondsOf(L, emptyHeavy));
+        for (size_t i = 0; i < all.size(); ++i) {
+            all[i].callBest = std::min(all[i].callBest, secondsOf(L, chunks[i].first));
+            all[i].bareBest = std::min(all[i].bareBest, secondsOf(L, chunks[i].second));
+        }
+    }
+    // A call refused with a message would time its refusal: the benchmark says so and fails.
+    const auto& messages = ScriptMessages::instance().getEntries();
+    for (const std::string& message : messages) std::fprintf(stderr, "script message: %s\n", message.c_str());
+    std::printf("calls benchmark: best of %d rounds, audio device %s\n", rounds,
+                audioDevice ? "open (null output)" : "missing (simulated clock)");
+    for (Case& c : all) {
+        const double empty = c.iterations == trivial ? emptyTrivialBest : emptyHeavyBest;
+        const double call = std::max(0.0, c.callBest - empty) * 1e9 / c.iterations;
+        const double reference = std::max(0.1, std::max(0.0, c.bareBest - empty) * 1e9 / c.iterations);
+        const double ratio = call / reference;
+        std::printf("%-40s %10.1f ns  bare %8.1f ns  ratio %6.2f\n", c.label.c_str(), call, reference, ratio);
+        const bench::Target target = c.ownWork ? bench::Target{std::string("none (own work: ") + c.ownWork + ")", true}
+                                               : bench::atMost(ratio, 3);
+        bench::printResult(c.label, bench::number(call, 1, "ns/call"),
+                           "bare C function " + bench::number(reference, 1, "ns/call"), ratio, target);
+    }
+    return messages.empty() ? 0 : 1;
+}
