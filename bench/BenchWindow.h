@@ -34,10 +34,11 @@ inline bool openGlWindow(const char* name, int width, int height) {
     glWindow.bitsPerPixel = 32;
     glWindow.width = width;
     glWindow.height = height;
-    if (!createGLWindow(glWindow) || !loadExtensions()) {
+    if (!createGLWindow(glWindow)) {
         std::fprintf(stderr, "%s benchmark: no GL window\n", name);
         return false;
     }
+    loadExtensions();
     return true;
 }
 

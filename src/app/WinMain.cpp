@@ -116,10 +116,17 @@ void reportFollowingFailure(const std::string& text, size_t reportedBefore) {
 }
 
 struct RegistrarStep {
-    std::function<bool()> registrar;
+    std::function<bool()> registrar;  // false: the start-up stops
     const char* successLine;  // null: the step logs nothing
     const char* failureText;
 };
+
+// A registrar that cannot fail, as a step.
+template <void (*registrar)()>
+bool registers() {
+    registrar();
+    return true;
+}
 
 bool registerLevel() {
     return currentLevel != nullptr && bindLevelTables(*currentLevel, false);
@@ -134,21 +141,24 @@ bool initScriptLibraries(RenderState& render) {
     const RegistrarStep steps[] = {
         {registerEngineTable, "engine init success", "error: could not init engine"},
         {registerLevel, "level init success", "script error: could not init level"},
-        {[&render] { return registerWaterTable(render.water); }, "water init success",
+        {[&render] {
+             registerWaterTable(render.water);
+             return true;
+         }, "water init success",
          "water script error: init error"},
         {Audio::registerScript, "audio init success", "audio script error: init error"},
-        {registerShaderTable, "shader init success", "shader script error: init error"},
+        {registers<registerShaderTable>, "shader init success", "shader script error: init error"},
         {registerMouseTable, "mouse init success", "mouse script error: init error"},
-        {registerTextureTable, "textureLibrary init success", "textureLibrary script error: init error"},
+        {registers<registerTextureTable>, "textureLibrary init success", "textureLibrary script error: init error"},
         {registerKeyboardTable, "keyboard init success", "keyboard script error: init error"},
-        {registerHardwareTables, "hardware init success", "hardware script error: init error"},
+        {registers<registerHardwareTables>, "hardware init success", "hardware script error: init error"},
         {registerSceneGraphTable, "scene graph init success", "scene graph script error: init error"},
         {FontManager::registerScript, "text init success", "text script error: init error"},
         {registerAnimationTable, "animation init success", "animation script error: init error"},
         {registerMaterialTable, "material init success", "material script error: init error"},
-        {registerGlTable, "LuaGl init success", "LuaGl script error: init error"},
+        {registers<registerGlTable>, "LuaGl init success", "LuaGl script error: init error"},
         {registerOsTable, nullptr, "os script error: init error"},
-        {registerImageToolsTable, "image tools init success", "image tools script error: init error"},
+        {registers<registerImageToolsTable>, "image tools init success", "image tools script error: init error"},
         {registerMd5Functions, "md5 init success", "md5 script error: init error"},
     };
     for (const RegistrarStep& step : steps) {
@@ -225,9 +235,8 @@ bool initializeEngine(GLWindow&, RenderState& render) {
         reportError("Gl Multitexture required!");
         return false;
     }
-    if (!step(Hardware::detect(), "hardware init success", "hardware error: init error")) {
-        return false;
-    }
+    Hardware::detect();
+    log.write("hardware init success");
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     log.write("text init success");
@@ -245,15 +254,17 @@ bool initializeEngine(GLWindow&, RenderState& render) {
         hardware.audio = false;
     }
 
-    if (!step(initPhysics(), "physics init success", "physics error: init error") ||
-        !step(initWater(render.water), "water init success", "water error: init error") ||
-        !step(initReflection(render.reflection), "reflective Objects init success",
-              "reflective Objects error: init error") ||
-        !step(initGlow(render.effects), "glow init success", "glow error: init error") ||
-        !step(initBlur(render.effects), "blur init success", "blur error: init error") ||
-        !step(loadBuiltinShaders(shaderManager), "draw init success", "draw init error")) {
-        return false;
-    }
+    if (!step(initPhysics(), "physics init success", "physics error: init error")) return false;
+    initWater(render.water);
+    log.write("water init success");
+    initReflection(render.reflection);
+    log.write("reflective Objects init success");
+    initGlow(render.effects);
+    log.write("glow init success");
+    initBlur(render.effects);
+    log.write("blur init success");
+    loadBuiltinShaders(shaderManager);
+    log.write("draw init success");
     // A level viewer has no user script, so no main() to call. The box of a failed main()
     // names the script error that stopped it.
     if (!engineSettings->scriptPath.empty()) {

@@ -51,7 +51,7 @@ std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines
 }  // namespace
 
 TEST_F(BuiltinShaders, FifteenProgramsLoadInTableOrderWithoutErrorsOrDigestMismatches) {
-    EXPECT_TRUE(loadBuiltinShaders(shaderManager));
+    loadBuiltinShaders(shaderManager);
     const std::vector<std::string> adds = linesStartingWith(logged(), "adding ");
     const std::vector<std::string> expected = {
         "adding fragment shader shaders/displace.fp",
@@ -118,7 +118,7 @@ TEST_F(BuiltinShaders, NothingLoadsWithoutFragmentPrograms) {
     Hardware::applyMinimumHardwareDebug();
     settings.minimumHardwareDebug = false;
     const int before = shaderManager.count();
-    EXPECT_TRUE(loadBuiltinShaders(shaderManager));
+    loadBuiltinShaders(shaderManager);
     EXPECT_EQ(shaderManager.count(), before);
     EXPECT_TRUE(linesStartingWith(logged(), "adding ").empty());
 }

@@ -14,7 +14,7 @@ class GlTable : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
-        ASSERT_TRUE(registerGlTable());
+        registerGlTable();
         gltest::pixelProjection();
         messages.mark();
     }

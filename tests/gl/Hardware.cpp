@@ -29,13 +29,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
         // Fresh tables with their defaults, and the flags as the extension probe left them.
-        ASSERT_TRUE(registerHardwareTables());
+        registerHardwareTables();
         hardware.fragmentProgram = hardware.vertexProgram = hardware.glsl = hardware.vbo = true;
         mark = logMark(LogChannel::Renderer);
     }
 
     std::vector<std::string> detectLog() {
-        EXPECT_TRUE(Hardware::detect());
+        Hardware::detect();
         return logLinesSince(LogChannel::Renderer, mark);
     }
 
@@ -158,7 +158,7 @@ TEST(ChooseScreenMode, NearestWidthThenHeightThenDepth) {
 
 TEST(HardwareTable, BoundFieldsDefaultsAndValidateScreenMode) {
     const KeptHardware kept;
-    ASSERT_TRUE(registerHardwareTables());
+    registerHardwareTables();
     hardware.vendor = "nvidia";
     hardware.textureMemoryUsed = 1024;
     EXPECT_EQ(evalScript("hardware.vendor"), "nvidia");
@@ -189,7 +189,7 @@ TEST(HardwareTable, ScreenModesOfUnknownRateAreListedAndChosen) {
     platform::DisplayModeInfo desktop;
     ASSERT_TRUE(platform::currentDisplayMode(desktop));
     ASSERT_FALSE(all.empty());
-    ASSERT_TRUE(registerHardwareTables());
+    registerHardwareTables();
     EXPECT_EQ(evalScript("#hardware.screenModes"), std::to_string(all.size()));
     const auto& first = all.front();
     EXPECT_EQ(evalScript("hardware.screenModes[1].size.x"), std::to_string(first.width));

@@ -79,9 +79,8 @@ class Thumbnails : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
-        static const bool loaded = loadExtensions();
-        ASSERT_TRUE(loaded);
-        ASSERT_TRUE(registerImageToolsTable());
+        gltest::loadExtensionsOnce();
+        registerImageToolsTable();
         messages.mark();
     }
     ScriptMessageMark messages;

@@ -312,8 +312,8 @@ TEST_F(ObjectDraw, ParticleLinesShowOnlyLivingParticlesWithoutBufferObjects) {
 }
 
 TEST_F(ObjectDraw, ParticleLinesThroughABufferObjectShowEveryParticle) {
-    static const bool loaded = loadExtensions();
-    if (!loaded || !glGenBuffersARB) GTEST_SKIP() << "no buffer objects";
+    gltest::loadExtensionsOnce();
+    if (!glGenBuffersARB) GTEST_SKIP() << "no buffer objects";
     hardware.vbo = true;
     randomState.seed(7);
     Particle emitter;

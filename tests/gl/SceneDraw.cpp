@@ -831,7 +831,7 @@ TEST_F(SceneDrawTest, LightmapsOfOneFileShareOneTextureThatOutlivesADelete) {
     }
 
     const GLuint shared = glName(meshes[1]);
-    ASSERT_TRUE(registerTextureTable());
+    registerTextureTable();
     ASSERT_TRUE(run("texture.delete('half')"));
     EXPECT_EQ(meshes[0]->lightmapIndex, -1) << "the first lightmap of the name goes";
     ASSERT_GE(meshes[1]->lightmapIndex, 0);

@@ -45,8 +45,7 @@ protected:
     const KeptHardware kept;
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
-        static const bool loaded = loadExtensions();
-        ASSERT_TRUE(loaded);
+        gltest::loadExtensionsOnce();
         hardware.fragmentProgram = hardware.vertexProgram = hardware.glsl = true;
         mark = logMark(LogChannel::Renderer);
         gltest::clearErrors();
@@ -232,7 +231,7 @@ TEST_F(Shaders, GlslShadersCompileAttachAndReportErrors) {
 }
 
 TEST_F(Shaders, ScriptReloadOfAnUnknownPathIsReported) {
-    ASSERT_TRUE(registerShaderTable());
+    registerShaderTable();
     ScriptMessageMark messages;
     messages.mark();
     EXPECT_TRUE(Script::instance().doString("shader.reload('nowhere.fp')"));

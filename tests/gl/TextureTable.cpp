@@ -21,7 +21,7 @@ class ImageTables : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
-        ASSERT_TRUE(registerTextureTable());
+        registerTextureTable();
         messages.mark();
     }
     ScriptMessageMark messages;

@@ -39,8 +39,7 @@ protected:
     const KeptHardware kept;
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
-        static const bool loaded = loadExtensions();
-        ASSERT_TRUE(loaded);
+        gltest::loadExtensionsOnce();
         hardware.fragmentProgram = true;
         System::get().workingDirectory = platform::workingDirectory();
         static Level* level = newBoundLevel();

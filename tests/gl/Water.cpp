@@ -160,8 +160,8 @@ TEST_F(Water, NoBiasProgramLeavesOutOnlyTheDepthInstruction) {
 TEST_F(Water, TableBindsItsSettings) {
     // The table keeps the address of what it binds for the rest of the process.
     static WaterState bound;
-    static const bool registered = registerWaterTable(bound);
-    ASSERT_TRUE(registered);
+    static const bool registered = (registerWaterTable(bound), true);
+    (void)registered;
     EXPECT_EQ(eval("water.direction.x .. ',' .. water.direction.y"), "1,3");
     ASSERT_TRUE(run("water.zBias = 0; water.fresnel = 4; water.distort = 0.5; water.direction.y = -1"));
     EXPECT_EQ(bound.zBias, 0.0f);

@@ -15,8 +15,7 @@ protected:
     void SetUp() override {
         FreshLevelTest::SetUp();
         ASSERT_TRUE(gltest::ready());
-        static const bool extensions = loadExtensions();
-        ASSERT_TRUE(extensions);
+        gltest::loadExtensionsOnce();
         saved = *engineSettings;
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);

@@ -24,6 +24,7 @@
 #include "core/EngineSettings.h"
 #include "platform/Events.h"
 #include "platform/Window.h"
+#include "render/device/Extensions.h"
 
 namespace gltest {
 
@@ -246,6 +247,14 @@ inline void clear(float r = 0, float g = 0, float b = 0) {
 inline void clearErrors() {
     while (glGetError() != GL_NO_ERROR) {
     }
+}
+
+// With the window ready: the driver's extensions and entry points, loaded by the first
+// caller only, so that a flag a test switched off is not switched on again by the next load.
+inline void loadExtensionsOnce() {
+    if (!ready()) return;
+    static const bool loaded = (loadExtensions(), true);
+    (void)loaded;
 }
 
 }  // namespace gltest

@@ -34,10 +34,7 @@ public:
 
 private:
     static const GlExtensionFlags& driverLoaded() {
-        if (gltest::ready()) {
-            static const bool loaded = loadExtensions();
-            (void)loaded;
-        }
+        gltest::loadExtensionsOnce();
         return glExtensionFlags;
     }
 

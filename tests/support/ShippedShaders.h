@@ -21,8 +21,7 @@ inline void installShippedShaders() {
 template <typename Load>
 bool programsReady(Load load) {
     if (!gltest::ready()) return false;
-    static const bool loaded = loadExtensions();
-    if (!loaded) return false;
+    gltest::loadExtensionsOnce();
     hardware.fragmentProgram = hardware.vertexProgram = true;
     static const bool installed = [&] {
         installShippedShaders();

@@ -47,7 +47,8 @@ protected:
             glWindow.bitsPerPixel = 32;
             glWindow.width = width;
             glWindow.height = height;
-            const bool made = createGLWindow(glWindow) && loadExtensions();
+            const bool made = createGLWindow(glWindow);
+            if (made) loadExtensions();
             window = glWindow;
             return made && engineSettings->width == width && engineSettings->height == height;
         }();

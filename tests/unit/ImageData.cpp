@@ -33,8 +33,8 @@ void writeTga(const std::string& name) {
 class ImageFiles : public testing::Test {
 protected:
     void SetUp() override {
-        static const bool tables = registerTextureTable();
-        ASSERT_TRUE(tables);
+        static const bool tables = (registerTextureTable(), true);
+        (void)tables;
     }
 };
 

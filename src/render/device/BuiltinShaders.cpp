@@ -53,8 +53,8 @@ const BuiltinProgram builtinPrograms[] = {
 
 }  // namespace
 
-bool loadBuiltinShaders(ShaderManager& manager) {
-    if (!hardware.fragmentProgram) return true;
+void loadBuiltinShaders(ShaderManager& manager) {
+    if (!hardware.fragmentProgram) return;
     for (const BuiltinProgram& program : builtinPrograms) {
         const std::string digest = program.digest ? program.digest : "";
         Path path;
@@ -62,5 +62,4 @@ bool loadBuiltinShaders(ShaderManager& manager) {
         manager.builtin.*program.handle = program.fragment ? manager.addFragmentShader(digest, path)
                                                            : manager.addVertexShader(digest, path);
     }
-    return true;
 }

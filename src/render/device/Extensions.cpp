@@ -57,7 +57,7 @@ void logSupport(const char* extension, bool present, const char* presentWord = "
 
 }  // namespace
 
-bool loadExtensionsFromText() {
+void loadExtensionsFromText() {
     GlExtensionFlags& flags = glExtensionFlags;
 
     bool multitexture = hasExtension("GL_ARB_multitexture");
@@ -96,10 +96,9 @@ bool loadExtensionsFromText() {
     const bool points = hasExtension("GL_ARB_point_parameters");
     flags.pointParameters = points;
     logSupport("GL_ARB_point_parameters", points);
-    return true;
 }
 
-bool loadExtensions() {
+void loadExtensions() {
     glExtensionString();
-    return loadExtensionsFromText();
+    loadExtensionsFromText();
 }

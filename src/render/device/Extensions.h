@@ -16,10 +16,10 @@ extern GlExtensionFlags glExtensionFlags;
 
 // Needs a current GL context: reads the driver's extension text, logs and records each of
 // the seven extensions, sets the program and buffer flags of `hardware` and loads the entry
-// points (render/device/GlEntryPoints.h). Always true.
-bool loadExtensions();
+// points (render/device/GlEntryPoints.h).
+void loadExtensions();
 // Steps after reading the text: decides, logs and loads from glExtensionFlags.extensions.
-bool loadExtensionsFromText();
+void loadExtensionsFromText();
 // Stores glGetString(GL_EXTENSIONS) in glExtensionFlags.extensions.
 void glExtensionString();
 // Whether the extension text holds the name followed by a blank or the end of the text.

@@ -37,12 +37,11 @@ int luaGlVertex(lua_State* L) {
     return 0;
 }
 
-bool registerGlTable() {
+void registerGlTable() {
     Script& script = Script::instance();
     if (ScriptVariable* table = script.addTable("gl")) {
         table->addFunction(script, "begin", luaGlBegin);
         table->addFunction(script, "end", luaGlEnd);
         table->addFunction(script, "vertex", luaGlVertex);
     }
-    return true;
 }

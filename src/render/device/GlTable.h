@@ -1,4 +1,4 @@
 #pragma once
 
-// The gl script table; true.
-bool registerGlTable();
+// The gl script table.
+void registerGlTable();

@@ -46,7 +46,7 @@ bool compatibilityHas(const std::string& path, const std::string& key) {
 
 }  // namespace
 
-bool Hardware::detect() {
+void Hardware::detect() {
     Logger& log = Logs::channel(LogChannel::Renderer);
     const std::string glVendor = glText(GL_VENDOR);
     const std::string glRenderer = glText(GL_RENDERER);
@@ -82,7 +82,6 @@ bool Hardware::detect() {
         hardware.glsl = false;
     }
     log.write(hardware.fragmentProgram ? "FRAGMENT PROGRAM SUPPORT" : "FRAGMENT PROGRAM DISABLED");
-    return true;
 }
 
 void Hardware::applyMinimumHardwareDebug() {

@@ -35,8 +35,8 @@ struct Hardware {
     double textureMemoryUsed = 0.0;   // bytes of every texture upload; never lowered
 
     // Needs the window's current GL context and the hardware tables: identifies the driver,
-    // logs it and applies the compatibility entry resolved for it. Always true.
-    static bool detect();
+    // logs it and applies the compatibility entry resolved for it.
+    static void detect();
     // With engine.minimumHardwareDebug on, switches every program stage and buffer objects off.
     static void applyMinimumHardwareDebug();
 };
@@ -46,5 +46,5 @@ extern Hardware hardware;
 // "nvidia", "ati" or "unknown" for a GL_VENDOR text.
 std::string vendorClass(const std::string& glVendor);
 
-// The hardware and hardwarehack tables. Always true.
-bool registerHardwareTables();
+// The hardware and hardwarehack tables.
+void registerHardwareTables();

@@ -99,7 +99,7 @@ void registerCompatibility(Script& script, ScriptVariable* hardwareTable) {
 
 }  // namespace
 
-bool registerHardwareTables() {
+void registerHardwareTables() {
     Script& script = Script::instance();
     Hardware& h = hardware;
     h.scriptTable = script.addTable("hardware");
@@ -122,5 +122,4 @@ bool registerHardwareTables() {
         for (std::size_t i = 0; i < std::size(mixerFields); ++i)
             hack->addString(script, mixerFields[i], paths[i]);
     }
-    return true;
 }

@@ -82,8 +82,8 @@ private:
 
 extern ShaderManager shaderManager;
 
-// The shader script table with its function reload. Always true.
-bool registerShaderTable();
+// The shader script table with its function reload.
+void registerShaderTable();
 // Loads the built-in programs of the material system into `manager`, noting their indices
-// in its record of them, when fragment programs are supported; true.
-bool loadBuiltinShaders(ShaderManager& manager);
+// in its record of them, when fragment programs are supported.
+void loadBuiltinShaders(ShaderManager& manager);

@@ -8,8 +8,7 @@ int shaderReload(lua_State* L) {
     return 0;
 }
 
-bool registerShaderTable() {
+void registerShaderTable() {
     Script& script = Script::instance();
     if (ScriptVariable* table = script.addTable("shader")) table->addFunction(script, "reload", shaderReload);
-    return true;
 }

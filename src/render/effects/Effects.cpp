@@ -241,8 +241,8 @@ int glowBufferSizeFor(float width, float height) {
     return 0;
 }
 
-bool initBlur(EffectsState& e) {
-    if (!hardware.fragmentProgram) return true;
+void initBlur(EffectsState& e) {
+    if (!hardware.fragmentProgram) return;
     e.blurBufferSize = 1024;
     e.fullBlurShader = shaderManager.addFragmentShader("", Path("shaders/fullblur.fp"));
     e.simpleBlendShader = shaderManager.addFragmentShader("", Path("shaders/simpleblend.fp"));
@@ -252,16 +252,14 @@ bool initBlur(EffectsState& e) {
         e.blurSceneTexture = EmptyTexture(1024, 1024);
         e.blurTexture = EmptyTexture(1024, 1024);
     }
-    return true;
 }
 
-bool initGlow(EffectsState& e) {
-    if (!hardware.fragmentProgram) return true;
+void initGlow(EffectsState& e) {
+    if (!hardware.fragmentProgram) return;
     e.glowBufferSize = 0;
     e.glowBlurBufferSize = 0;
     e.fastBlurShader = shaderManager.addFragmentShader("", Path("shaders/fastblur.fp"));
     e.exposureShader = shaderManager.addFragmentShader("", Path("shaders/exposure.fp"));
-    return true;
 }
 
 void renderBlur(EffectsState& e) {

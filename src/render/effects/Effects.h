@@ -18,9 +18,9 @@ struct EffectsState {
     int exposureShader = -1;
 };
 
-// Engine start-up steps (glow before blur); each true.
-bool initGlow(EffectsState& state);
-bool initBlur(EffectsState& state);
+// Engine start-up steps (glow before blur).
+void initGlow(EffectsState& state);
+void initBlur(EffectsState& state);
 // Full-window effects on the picture drawn so far.
 void renderBlur(EffectsState& state);
 void renderGlow(EffectsState& state);

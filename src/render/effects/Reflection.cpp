@@ -199,11 +199,10 @@ void setupReflectionTexGen() {
     }
 }
 
-bool initReflection(ReflectionState& state) {
-    if (!hardware.fragmentProgram) return true;
+void initReflection(ReflectionState& state) {
+    if (!hardware.fragmentProgram) return;
     state.fragmentShader = shaderManager.addFragmentShader("", Path("shaders/reflect.fp"));
     state.vertexShader = shaderManager.addVertexShader("", Path("shaders/reflect_hardware.vp"));
-    return true;
 }
 
 void renderReflectionTextures(ReflectionState& state, SceneDrawState& scene, Level& level) {

@@ -15,8 +15,8 @@ struct ReflectionState {
     int vertexShader = -1;
 };
 
-// Engine start-up step; true.
-bool initReflection(ReflectionState& state);
+// Engine start-up step.
+void initReflection(ReflectionState& state);
 // The scene mirrored about each reflective polymesh, into textures.
 void renderReflectionTextures(ReflectionState& state, SceneDrawState& scene, Level& level);
 // The reflective polymeshes with the reflection programs, or without programs.

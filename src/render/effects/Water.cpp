@@ -144,9 +144,9 @@ float waterDepthOffset(const WaterState& state, double cameraHeight, float water
     return overHeight(0.08 * static_cast<double>(state.zBias), cameraHeight, waterHeight);
 }
 
-bool registerWaterTable(WaterState& state) {
+void registerWaterTable(WaterState& state) {
     ScriptVariable* table = Script::instance().addTable("water");
-    if (!table) return true;
+    if (!table) return;
     TableBuilder(table)
         .xy("direction", &state.direction)
         .function("build", scriptBuild)
@@ -154,11 +154,10 @@ bool registerWaterTable(WaterState& state) {
         .number("fresnel", &state.fresnel)
         .number("distort", &state.distort);
     state.direction = Vector2(1.0f, 3.0f);
-    return true;
 }
 
-bool initWater(WaterState& state) {
-    if (!hardware.fragmentProgram) return true;
+void initWater(WaterState& state) {
+    if (!hardware.fragmentProgram) return;
     state.fragmentShader = shaderManager.addFragmentShader(shippedDigest::waterFragment, Path(waterFragmentPath));
     state.vertexShader = shaderManager.addVertexShader(shippedDigest::waterVertex, Path(waterVertexPath));
     state.noBiasVertexShader = shaderManager.addVertexShader("", Path(waterVertexPath));
@@ -168,7 +167,6 @@ bool initWater(WaterState& state) {
     if (programWithoutDepth(code)) state.noBiasFragmentShader = shaderManager.addFragmentShaderFromCode(code);
     // The reflection pass copies the whole mirror into it before the water draws with it.
     state.texture = copyTargetTexture();
-    return true;
 }
 
 void setupWaterTexGen() {

@@ -26,10 +26,10 @@ struct WaterState {
     bool fixedAnimationPending = true;
 };
 
-// The water script table, bound to `state`, which must outlive the script; true.
-bool registerWaterTable(WaterState& state);
-// Engine start-up step; true.
-bool initWater(WaterState& state);
+// The water script table, bound to `state`, which must outlive the script.
+void registerWaterTable(WaterState& state);
+// Engine start-up step.
+void initWater(WaterState& state);
 // The scene mirrored about the water surface, into a texture.
 void renderWaterReflection(const WaterState& state, SceneDrawState& scene, Level& level);
 // The water surface with the water programs, or without programs.

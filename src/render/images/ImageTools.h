@@ -14,5 +14,5 @@ bool makeThumbnail(const std::string& destination, int size, Path source);
 // An image of one colour whose alpha is the source's first channel, saved to `destination`.
 bool convertBmpAToTga(float r, float g, float b, const std::string& source, const std::string& destination);
 
-// The imageTools script table; true.
-bool registerImageToolsTable();
+// The imageTools script table.
+void registerImageToolsTable();

@@ -25,11 +25,10 @@ int imageToolsBmpAToTga(lua_State* L) {
     return 0;
 }
 
-bool registerImageToolsTable() {
+void registerImageToolsTable() {
     Script& script = Script::instance();
     if (ScriptVariable* table = script.addTable("imageTools")) {
         table->addFunction(script, "thumbnail", imageToolsThumbnail);
         table->addFunction(script, "bmpAToTga", imageToolsBmpAToTga);
     }
-    return true;
 }

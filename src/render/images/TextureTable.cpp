@@ -175,7 +175,7 @@ int textureDelete(lua_State* L) {
     return 0;
 }
 
-bool registerTextureTable() {
+void registerTextureTable() {
     Script& script = Script::instance();
     if (ScriptVariable* table = script.addTable("texture")) {
         table->addFunction(script, "loadLibrary", textureLoadLibrary);
@@ -184,5 +184,4 @@ bool registerTextureTable() {
         table->addFunction(script, "delete", textureDelete);
     }
     imageTable = script.addTable("image");
-    return true;
 }

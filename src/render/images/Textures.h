@@ -19,8 +19,8 @@ extern ScriptVariable* imageTable;
 // load. Entries are never removed.
 extern std::map<int32_t, ImageData> textureImageMap;
 
-// The texture and image script tables; true.
-bool registerTextureTable();
+// The texture and image script tables.
+void registerTextureTable();
 // Brings every texture and lightmap of every Level to engine.textureLevel when it changed.
 void applyTextureLevel();
 
