@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "GlTestWindow.h"
-#include "KeptHardware.h"
 #include "LogLines.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
@@ -42,7 +41,9 @@ bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
 
 class Shaders : public testing::Test {
 protected:
-    const KeptHardware kept;
+    // The test's own: the engine's manager and flags stay as they were.
+    Hardware hardware;
+    ShaderManager shaders{hardware};
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
         gltest::loadExtensionsOnce();
@@ -50,7 +51,7 @@ protected:
         mark = logMark(LogChannel::Renderer);
         gltest::clearErrors();
     }
-    void TearDown() override { shaderManager.unbindAll(); }
+    void TearDown() override { shaders.unbindAll(); }
 
     std::vector<std::string> logged() const { return logLinesSince(LogChannel::Renderer, mark); }
 
@@ -61,20 +62,20 @@ protected:
 
 TEST_F(Shaders, FileProgramsGetConsecutiveIndicesAndAFailedTypeStillTakesOne) {
     writeText("a.fp", goodFragment);
-    const int first = shaderManager.addFragmentShader("", Path("a.fp"));
-    const int second = shaderManager.addFragmentShader("", Path("a.fp"));
-    const int badType = shaderManager.addFragmentShader("", Path("a.txt"));
-    const int third = shaderManager.addFragmentShader("", Path("a.fp"));
+    const int first = shaders.addFragmentShader("", Path("a.fp"));
+    const int second = shaders.addFragmentShader("", Path("a.fp"));
+    const int badType = shaders.addFragmentShader("", Path("a.txt"));
+    const int third = shaders.addFragmentShader("", Path("a.fp"));
     ASSERT_GE(first, 0);
     EXPECT_EQ(second, first + 1);
     EXPECT_EQ(badType, -1);
     EXPECT_EQ(third, first + 3);
-    EXPECT_EQ(shaderManager.count(), first + 4);
+    EXPECT_EQ(shaders.count(), first + 4);
     EXPECT_TRUE(hasLine(logged(), "adding fragment shader a.fp"));
     EXPECT_TRUE(hasLine(logged(), "Bad file type txt"));
     EXPECT_TRUE(hardware.fragmentProgram);
 
-    const Shader* shader = shaderManager.at(first);
+    const Shader* shader = shaders.at(first);
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(shader->kind, ShaderKind::Arb);
     EXPECT_EQ(shader->target, static_cast<uint32_t>(GL_FRAGMENT_PROGRAM_ARB));
@@ -83,12 +84,12 @@ TEST_F(Shaders, FileProgramsGetConsecutiveIndicesAndAFailedTypeStillTakesOne) {
 
     // A reload by the path rebuilds only the first record with that path.
     const uint32_t firstProgram = shader->programId;
-    const uint32_t secondProgram = shaderManager.at(second)->programId;
+    const uint32_t secondProgram = shaders.at(second)->programId;
     ScriptMessageMark messages;
     messages.mark();
-    EXPECT_TRUE(shaderManager.reloadShader("a.fp"));
-    EXPECT_NE(shaderManager.at(first)->programId, firstProgram);
-    EXPECT_EQ(shaderManager.at(second)->programId, secondProgram);
+    EXPECT_TRUE(shaders.reloadShader("a.fp"));
+    EXPECT_NE(shaders.at(first)->programId, firstProgram);
+    EXPECT_EQ(shaders.at(second)->programId, secondProgram);
     EXPECT_TRUE(messages.since().empty());
     EXPECT_TRUE(hasLine(logged(), "reload shader a.fp"));
     EXPECT_TRUE(hasLine(logged(), "reload fragment shader a.fp"));
@@ -96,7 +97,7 @@ TEST_F(Shaders, FileProgramsGetConsecutiveIndicesAndAFailedTypeStillTakesOne) {
 
 TEST_F(Shaders, ASyntaxErrorSwitchesTheStageOffForLaterAdds) {
     writeText("bad.fp", badFragment);
-    const int index = shaderManager.addFragmentShader("", Path("bad.fp"));
+    const int index = shaders.addFragmentShader("", Path("bad.fp"));
     EXPECT_GE(index, 0);  // the index is given out all the same
     const std::vector<std::string> lines = logged();
     std::size_t error = lines.size(), disabled = lines.size();
@@ -108,14 +109,14 @@ TEST_F(Shaders, ASyntaxErrorSwitchesTheStageOffForLaterAdds) {
     EXPECT_EQ(disabled, error + 1);
     EXPECT_FALSE(hardware.fragmentProgram);
 
-    const std::size_t before = shaderManager.count();
+    const std::size_t before = shaders.count();
     const std::size_t next = logMark(LogChannel::Renderer);
     writeText("good.fp", goodFragment);
-    EXPECT_EQ(shaderManager.addFragmentShader("", Path("good.fp")), -1);
+    EXPECT_EQ(shaders.addFragmentShader("", Path("good.fp")), -1);
     EXPECT_EQ(logLinesSince(LogChannel::Renderer, next),
               (std::vector<std::string>{"adding fragment shader good.fp", "No support for fragment programs"}));
-    EXPECT_EQ(static_cast<std::size_t>(shaderManager.count()), before);
-    EXPECT_EQ(shaderManager.addFragmentShaderFromCode(goodFragment), -1);
+    EXPECT_EQ(static_cast<std::size_t>(shaders.count()), before);
+    EXPECT_EQ(shaders.addFragmentShaderFromCode(goodFragment), -1);
 }
 
 TEST_F(Shaders, TheDigestIsComparedInLowerCase) {
@@ -131,49 +132,49 @@ TEST_F(Shaders, TheDigestIsComparedInLowerCase) {
     };
     for (const Case& c : {Case{digest, false}, Case{"", false}, Case{upper, true}}) {
         const std::size_t at = logMark(LogChannel::Renderer);
-        EXPECT_GE(shaderManager.addFragmentShader(c.expected, Path("d.fp")), 0);
+        EXPECT_GE(shaders.addFragmentShader(c.expected, Path("d.fp")), 0);
         EXPECT_EQ(hasLine(logLinesSince(LogChannel::Renderer, at), warning), c.warns) << c.expected;
     }
 }
 
 TEST_F(Shaders, MissingFilesAndUnsupportedStagesAreRefused) {
-    const int index = shaderManager.addFragmentShader("", Path("missing.fp"));
+    const int index = shaders.addFragmentShader("", Path("missing.fp"));
     EXPECT_EQ(index, -1);
     EXPECT_TRUE(hasLine(logged(), "Could not open file '" + Path("missing.fp").absolute() + "'"));
 
     hardware.vertexProgram = false;
     writeText("v.vp", goodVertex);
     const std::size_t at = logMark(LogChannel::Renderer);
-    EXPECT_EQ(shaderManager.addVertexShader("", Path("v.vp")), -1);
+    EXPECT_EQ(shaders.addVertexShader("", Path("v.vp")), -1);
     EXPECT_TRUE(logLinesSince(LogChannel::Renderer, at).empty());
 
     hardware.vertexProgram = true;
     hardware.glsl = false;
     writeText("v.glv", "void main() { gl_Position = gl_Vertex; }\n");
-    const int before = shaderManager.count();
-    EXPECT_EQ(shaderManager.addVertexShader("", Path("v.glv")), -1);
-    EXPECT_EQ(shaderManager.count(), before + 1);  // the record stays
+    const int before = shaders.count();
+    EXPECT_EQ(shaders.addVertexShader("", Path("v.glv")), -1);
+    EXPECT_EQ(shaders.count(), before + 1);  // the record stays
     EXPECT_TRUE(hasLine(logged(), "No support for glsl vertex programs"));
 }
 
 TEST_F(Shaders, BindingAndParameters) {
     writeText("p.fp", goodFragment);
     writeText("p.vp", goodVertex);
-    const int fragment = shaderManager.addFragmentShader("", Path("p.fp"));
-    const int vertex = shaderManager.addVertexShader("", Path("p.vp"));
+    const int fragment = shaders.addFragmentShader("", Path("p.fp"));
+    const int vertex = shaders.addVertexShader("", Path("p.vp"));
     ASSERT_GE(fragment, 0);
     ASSERT_GE(vertex, 0);
 
-    shaderManager.bind(fragment);
-    shaderManager.bind(vertex);
+    shaders.bind(fragment);
+    shaders.bind(vertex);
     EXPECT_TRUE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
     EXPECT_TRUE(glIsEnabled(GL_VERTEX_PROGRAM_ARB));
-    EXPECT_EQ(shaderManager.currentFragment, fragment);
-    EXPECT_EQ(shaderManager.currentVertex, vertex);
+    EXPECT_EQ(shaders.currentFragment, fragment);
+    EXPECT_EQ(shaders.currentVertex, vertex);
 
-    shaderManager.setVertexParameterd(1, 2, 3, 4);
-    shaderManager.setFragmentScalar(0.5f);
-    shaderManager.setFragmentParameter(3, Vector4(1, 2, 3, 4));
+    shaders.setVertexParameterd(1, 2, 3, 4);
+    shaders.setFragmentScalar(0.5f);
+    shaders.setFragmentParameter(3, Vector4(1, 2, 3, 4));
     GLdouble local4[4] = {};
     glGetProgramLocalParameterdvARB(GL_VERTEX_PROGRAM_ARB, 4, local4);
     EXPECT_EQ(local4[0], 1);
@@ -184,17 +185,17 @@ TEST_F(Shaders, BindingAndParameters) {
     EXPECT_EQ(local0[2], 0.5f);
     EXPECT_EQ(local3[1], 2.0f);
 
-    EXPECT_TRUE(shaderManager.unbindAll());
+    EXPECT_TRUE(shaders.unbindAll());
     EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
     EXPECT_FALSE(glIsEnabled(GL_VERTEX_PROGRAM_ARB));
-    EXPECT_EQ(shaderManager.currentFragment, -1);
-    EXPECT_EQ(shaderManager.currentVertex, -1);
+    EXPECT_EQ(shaders.currentFragment, -1);
+    EXPECT_EQ(shaders.currentVertex, -1);
 
     // Indices no adder gave out are refused and logged.
     const std::size_t at = logMark(LogChannel::Renderer);
-    shaderManager.bind(-1);
-    shaderManager.bind(shaderManager.count());
-    EXPECT_EQ(shaderManager.at(-2), nullptr);
+    shaders.bind(-1);
+    shaders.bind(shaders.count());
+    EXPECT_EQ(shaders.at(-2), nullptr);
     const std::vector<std::string> lines = logLinesSince(LogChannel::Renderer, at);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "Shader error, no shader");
@@ -205,16 +206,16 @@ TEST_F(Shaders, BindingAndParameters) {
 TEST_F(Shaders, GlslShadersCompileAttachAndReportErrors) {
     writeText("ok.glf", "void main() { gl_FragColor = vec4(1.0); }\n");
     writeText("bad.glf", "void main() { gl_FragColor = nothing; }\n");
-    const int ok = shaderManager.addFragmentShader("", Path("ok.glf"));
+    const int ok = shaders.addFragmentShader("", Path("ok.glf"));
     ASSERT_GE(ok, 0);
-    EXPECT_EQ(shaderManager.at(ok)->fragmentSourceLength, 0);  // compiled and attached
+    EXPECT_EQ(shaders.at(ok)->fragmentSourceLength, 0);  // compiled and attached
     GLint attached = 0;
-    glGetObjectParameterivARB(shaderManager.at(ok)->glslProgram, GL_OBJECT_ATTACHED_OBJECTS_ARB, &attached);
+    glGetObjectParameterivARB(shaders.at(ok)->glslProgram, GL_OBJECT_ATTACHED_OBJECTS_ARB, &attached);
     EXPECT_EQ(attached, 1);
 
-    const int bad = shaderManager.addFragmentShader("", Path("bad.glf"));
+    const int bad = shaders.addFragmentShader("", Path("bad.glf"));
     ASSERT_GE(bad, 0);
-    EXPECT_NE(shaderManager.at(bad)->fragmentSourceLength, 0);
+    EXPECT_NE(shaders.at(bad)->fragmentSourceLength, 0);
     bool reported = false;
     for (const std::string& line : logged()) reported = reported || line.rfind("Fragment Shader Error:", 0) == 0;
     EXPECT_TRUE(reported);
@@ -222,9 +223,9 @@ TEST_F(Shaders, GlslShadersCompileAttachAndReportErrors) {
 
     // Without GLSL support a glf add still gives an index, whose bind does nothing.
     hardware.glsl = false;
-    const int unsupported = shaderManager.addFragmentShader("", Path("ok.glf"));
+    const int unsupported = shaders.addFragmentShader("", Path("ok.glf"));
     EXPECT_GE(unsupported, 0);
-    shaderManager.bind(unsupported);
+    shaders.bind(unsupported);
     GLint current = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     EXPECT_EQ(current, 0);
@@ -241,21 +242,21 @@ TEST_F(Shaders, ScriptReloadOfAnUnknownPathIsReported) {
 
 TEST_F(Shaders, ReloadsOfGlslAndCodeRecords) {
     writeText("r.glf", "void main() { gl_FragColor = vec4(1.0); }\n");
-    const int glsl = shaderManager.addFragmentShader("", Path("r.glf"));
+    const int glsl = shaders.addFragmentShader("", Path("r.glf"));
     ASSERT_GE(glsl, 0);
-    const uint32_t program = shaderManager.at(glsl)->glslProgram;
+    const uint32_t program = shaders.at(glsl)->glslProgram;
     writeText("r.glf", "void main() { gl_FragColor = vec4(0.5); }\n");
-    EXPECT_TRUE(shaderManager.reloadShader("r.glf"));
+    EXPECT_TRUE(shaders.reloadShader("r.glf"));
     // A GLSL record stays GLSL: its shader object is compiled again into the same program.
-    EXPECT_EQ(shaderManager.at(glsl)->kind, ShaderKind::Glsl);
-    EXPECT_EQ(shaderManager.at(glsl)->glslProgram, program);
+    EXPECT_EQ(shaders.at(glsl)->kind, ShaderKind::Glsl);
+    EXPECT_EQ(shaders.at(glsl)->glslProgram, program);
     GLint linked = 0;
     glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
     EXPECT_EQ(linked, 1);
 
     // A program added from code has no path; a reload by the empty path finds it. Its own
-    // manager: a record of a failed add earlier in the process has no path either.
-    ShaderManager own;
+    // manager: a record of a failed add earlier in the test has no path either.
+    ShaderManager own(hardware);
     ASSERT_EQ(own.addFragmentShaderFromCode(goodFragment), 0);
     const std::size_t at = logMark(LogChannel::Renderer);
     EXPECT_TRUE(own.reloadShader(""));
@@ -263,6 +264,6 @@ TEST_F(Shaders, ReloadsOfGlslAndCodeRecords) {
 
     ScriptMessageMark messages;
     messages.mark();
-    EXPECT_FALSE(shaderManager.reloadShader("never.fp"));
+    EXPECT_FALSE(shaders.reloadShader("never.fp"));
     EXPECT_EQ(messages.newest(), "shader 'never.fp' not found");
 }

@@ -54,11 +54,11 @@ const BuiltinProgram builtinPrograms[] = {
 }  // namespace
 
 void loadBuiltinShaders(ShaderManager& manager) {
-    if (!hardware.fragmentProgram) return;
+    if (!manager.hardware.fragmentProgram) return;
     for (const BuiltinProgram& program : builtinPrograms) {
         const std::string digest = program.digest ? program.digest : "";
         Path path;
-        path.setRelative(program.path ? std::string(program.path) : hardware.hack.*program.hackPath);
+        path.setRelative(program.path ? std::string(program.path) : manager.hardware.hack.*program.hackPath);
         manager.builtin.*program.handle = program.fragment ? manager.addFragmentShader(digest, path)
                                                            : manager.addVertexShader(digest, path);
     }

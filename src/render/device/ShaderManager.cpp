@@ -12,7 +12,7 @@
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
 
-ShaderManager shaderManager;
+ShaderManager shaderManager(hardware);
 
 namespace {
 
@@ -92,7 +92,7 @@ bool readSource(Shader& shader, bool fragment, const std::string& expectedDigest
 
 }  // namespace
 
-void Shader::createObjects() {
+void Shader::createObjects(const Hardware& hardware) {
     if (kind == ShaderKind::Glsl) {
         if (!hardware.glsl) return;
         if (glslProgram == 0) glslProgram = glCreateProgramObjectARB();
@@ -109,7 +109,8 @@ void Shader::createObjects() {
     }
 }
 
-bool Shader::compile() {
+bool Shader::compile(ShaderManager& manager) {
+    Hardware& hardware = manager.hardware;
     if (kind == ShaderKind::Glsl) {
         if (!hardware.glsl) return true;
         if (!compileGlslStage(glslProgram, glslFragmentShader, fragmentSource, fragmentSourceLength,
@@ -134,7 +135,7 @@ bool Shader::compile() {
 
     log().writeString(std::string("[Shader][ERROR] ") + reinterpret_cast<const char*>(error));
     (fragment ? hardware.fragmentProgram : hardware.vertexProgram) = false;
-    shaderManager.unbindAll();
+    manager.unbindAll();
     log().write("[Shader] Shaders Disabled");
     return false;
 }
@@ -185,9 +186,9 @@ int ShaderManager::addFromFile(const Path& path, bool fragment, const std::strin
         return -1;
     }
     shader.path = path;
-    shader.createObjects();
+    shader.createObjects(hardware);
     if (!readSource(shader, fragment, expectedDigest, missingFolders)) return -1;
-    shader.compile();
+    shader.compile(*this);
     return index;
 }
 
@@ -201,10 +202,10 @@ int ShaderManager::addFragmentShaderFromCode(const std::string& code) {
     Shader& shader = shaders.back();
     shader.target = GL_FRAGMENT_PROGRAM_ARB;
     shader.kind = ShaderKind::Arb;
-    shader.createObjects();
+    shader.createObjects(hardware);
     shader.fragmentSource = code;
     shader.fragmentSourceLength = static_cast<int32_t>(code.size());
-    shader.compile();
+    shader.compile(*this);
     return count() - 1;
 }
 
@@ -316,7 +317,7 @@ bool ShaderManager::reloadStage(const Path& path, bool fragment) {
     const uint32_t previous = shader.programId;
     shader.target = fragment ? GL_FRAGMENT_PROGRAM_ARB : GL_VERTEX_PROGRAM_ARB;
     shader.kind = ShaderKind::Arb;
-    shader.createObjects();
+    shader.createObjects(hardware);
     // Nothing refers to the replaced program any more.
     if (previous != 0 && previous != shader.programId) glDeleteProgramsARB(1, &previous);
     if (shader.path.text.empty()) {
@@ -325,6 +326,6 @@ bool ShaderManager::reloadStage(const Path& path, bool fragment) {
     }
     if (!readWholeFile(shader.path.absolute(), source)) return false;
     length = static_cast<int32_t>(source.size());
-    shader.compile();
+    shader.compile(*this);
     return true;
 }

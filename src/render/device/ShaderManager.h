@@ -9,6 +9,9 @@
 #include "core/Vector4.h"
 #include "render/device/BuiltinShaders.h"
 
+struct Hardware;
+class ShaderManager;
+
 enum class ShaderKind : int32_t { None = 0, Arb = 1, Glsl = 2 };
 
 // One GPU program: an ARB program, or one GLSL shader object linked alone into its own
@@ -26,18 +29,24 @@ struct Shader {
     uint32_t glslVertexShader = 0;
     uint32_t glslFragmentShader = 0;
 
-    // The GL objects of the record's kind and stage, when that stage is supported; a new ARB
-    // program is left bound for the compile that follows.
-    void createObjects();
-    // ARB: false with the stage switched off after a program error. GLSL: false after a
-    // shader compile error.
-    bool compile();
+    // The GL objects of the record's kind and stage, when `hardware` supports that stage; a
+    // new ARB program is left bound for the compile that follows.
+    void createObjects(const Hardware& hardware);
+    // ARB: false with the stage switched off in the manager's hardware (and every program
+    // unbound) after a program error. GLSL: false after a shader compile error.
+    bool compile(ShaderManager& manager);
 };
 
 // Every GPU program of the engine, addressed by its index (-1: none). Records are never
 // removed or reordered, so an index stays valid for the whole run.
 class ShaderManager {
 public:
+    // The programs use the stages `hardware` has on; a program error switches its stage off
+    // there.
+    explicit ShaderManager(Hardware& hardware) : hardware(hardware) {}
+    ShaderManager(const ShaderManager&) = delete;
+    ShaderManager& operator=(const ShaderManager&) = delete;
+
     int addFragmentShader(const std::string& expectedDigest, const Path& path);
     int addVertexShader(const std::string& expectedDigest, const Path& path);
     int addFragmentShaderFromCode(const std::string& code);
@@ -67,6 +76,7 @@ public:
     int reloads = 0;
     // Which records are the material system's built-in programs.
     BuiltinPrograms builtin;
+    Hardware& hardware;
 
 private:
     // Appends a record for a program file, GLSL or assembly by its extension, then reads,
