@@ -61,7 +61,7 @@ int main() {
     const ScratchFolder folder("binding");
     engineSettings = new EngineSettings();
     Script& script = Script::instance();
-    if (!registerEngineTable()) std::fprintf(stderr, "the engine table was not made\n");
+    registerEngineTable();
     ScriptVariable* table = script.addTable("bench");
     table->addFloat(script, "f", &engineValue);
     script.registerFunction("getNumber", returnNumber);

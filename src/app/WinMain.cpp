@@ -121,11 +121,12 @@ struct RegistrarStep {
     const char* failureText;
 };
 
-// A registrar that cannot fail, as a step.
-template <void (*registrar)()>
-bool registers() {
-    registrar();
-    return true;
+// The step of a registrar that cannot fail.
+std::function<bool()> cannotFail(void (*registrar)()) {
+    return [registrar] {
+        registrar();
+        return true;
+    };
 }
 
 bool registerLevel() {
@@ -139,27 +140,27 @@ bool initScriptLibraries(RenderState& render) {
     log.write("START SCRIPT INIT");
 
     const RegistrarStep steps[] = {
-        {registerEngineTable, "engine init success", "error: could not init engine"},
+        {cannotFail(registerEngineTable), "engine init success", "error: could not init engine"},
         {registerLevel, "level init success", "script error: could not init level"},
         {[&render] {
              registerWaterTable(render.water);
              return true;
          }, "water init success",
          "water script error: init error"},
-        {Audio::registerScript, "audio init success", "audio script error: init error"},
-        {registers<registerShaderTable>, "shader init success", "shader script error: init error"},
-        {registerMouseTable, "mouse init success", "mouse script error: init error"},
-        {registers<registerTextureTable>, "textureLibrary init success", "textureLibrary script error: init error"},
-        {registerKeyboardTable, "keyboard init success", "keyboard script error: init error"},
-        {registers<registerHardwareTables>, "hardware init success", "hardware script error: init error"},
-        {registerSceneGraphTable, "scene graph init success", "scene graph script error: init error"},
-        {FontManager::registerScript, "text init success", "text script error: init error"},
-        {registerAnimationTable, "animation init success", "animation script error: init error"},
-        {registerMaterialTable, "material init success", "material script error: init error"},
-        {registers<registerGlTable>, "LuaGl init success", "LuaGl script error: init error"},
-        {registerOsTable, nullptr, "os script error: init error"},
-        {registers<registerImageToolsTable>, "image tools init success", "image tools script error: init error"},
-        {registerMd5Functions, "md5 init success", "md5 script error: init error"},
+        {cannotFail(Audio::registerScript), "audio init success", "audio script error: init error"},
+        {cannotFail(registerShaderTable), "shader init success", "shader script error: init error"},
+        {cannotFail(registerMouseTable), "mouse init success", "mouse script error: init error"},
+        {cannotFail(registerTextureTable), "textureLibrary init success", "textureLibrary script error: init error"},
+        {cannotFail(registerKeyboardTable), "keyboard init success", "keyboard script error: init error"},
+        {cannotFail(registerHardwareTables), "hardware init success", "hardware script error: init error"},
+        {cannotFail(registerSceneGraphTable), "scene graph init success", "scene graph script error: init error"},
+        {cannotFail(FontManager::registerScript), "text init success", "text script error: init error"},
+        {cannotFail(registerAnimationTable), "animation init success", "animation script error: init error"},
+        {cannotFail(registerMaterialTable), "material init success", "material script error: init error"},
+        {cannotFail(registerGlTable), "LuaGl init success", "LuaGl script error: init error"},
+        {cannotFail(registerOsTable), nullptr, "os script error: init error"},
+        {cannotFail(registerImageToolsTable), "image tools init success", "image tools script error: init error"},
+        {cannotFail(registerMd5Functions), "md5 init success", "md5 script error: init error"},
     };
     for (const RegistrarStep& step : steps) {
         if (!step.registrar()) {
@@ -254,7 +255,8 @@ bool initializeEngine(GLWindow&, RenderState& render) {
         hardware.audio = false;
     }
 
-    if (!step(initPhysics(), "physics init success", "physics error: init error")) return false;
+    initPhysics();
+    log.write("physics init success");
     initWater(render.water);
     log.write("water init success");
     initReflection(render.reflection);

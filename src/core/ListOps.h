@@ -6,11 +6,10 @@
 
 // Order-keeping operations on lists of object pointers.
 
-// Removes the element at index; an index outside the list removes nothing. Always true.
+// Removes the element at index; an index outside the list removes nothing.
 template <typename T>
-bool removeAt(std::vector<T*>& list, int index) {
+void removeAt(std::vector<T*>& list, int index) {
     if (index >= 0 && static_cast<std::size_t>(index) < list.size()) list.erase(list.begin() + index);
-    return true;
 }
 
 // First index of the pointer, -1 when absent.

@@ -39,5 +39,5 @@ private:
 
 extern Keyboard keyboard;
 
-// The global script table "keyboard"; always true.
-bool registerKeyboardTable();
+// The global script table "keyboard".
+void registerKeyboardTable();

@@ -12,10 +12,10 @@ void bindFlags(Script& script, ScriptVariable* table, const std::string& name, K
 
 }  // namespace
 
-bool registerKeyboardTable() {
+void registerKeyboardTable() {
     Script& script = Script::instance();
     ScriptVariable* table = script.addTable("keyboard");
-    if (!table) return true;
+    if (!table) return;
     Keyboard& k = keyboard;
     table->addString(script, "keyDown", &k.keyDown);
     table->addString(script, "keyDownExtended", &k.keyDownExtended);
@@ -31,5 +31,4 @@ bool registerKeyboardTable() {
     static const char* const digitNames[] = {"one", "two",   "three", "four", "five",
                                              "six", "seven", "eight", "nine"};
     for (int i = 0; i < 9; ++i) bindFlags(script, table, digitNames[i], k.digits[i]);
-    return true;
 }

@@ -268,16 +268,15 @@ bool deleteObject(Level& level, const std::string& name) {
     return false;
 }
 
-bool ensureDefaultMaterial(Level& level) {
+void ensureDefaultMaterial(Level& level) {
     // Only the material made here gets the default look: the first material of a Level that
     // has materials is a script's or a file's own, and each new polymesh must leave it alone.
-    if (level.materialCount != 0) return true;
+    if (level.materialCount != 0) return;
     addObject(level, "default", "material");
     if (!level.materials.empty()) {
         level.materials[0]->diffuse = Vector4(1.0f, 1.0f, 1.0f, 1.0f);
         level.materials[0]->uv[0].scale.x = 6.0f;
     }
-    return true;
 }
 
 bool renameMesh(Level& level, const std::string& oldName, const std::string& newName) {

@@ -18,8 +18,7 @@ ObjectRef addObject(Level& level, const std::string& name, const std::string& ty
 bool deleteObject(Level& level, const std::string& name);
 
 // Adds the material "default" (white, its first uv scaled by 6) when the Level has none.
-// Always true.
-bool ensureDefaultMaterial(Level& level);
+void ensureDefaultMaterial(Level& level);
 
 // Gives a polymesh a new name and its table under that name; false when no polymesh has
 // the old one.

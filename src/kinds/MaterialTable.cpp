@@ -22,16 +22,14 @@ int materialAdd(lua_State* L) {
 
 }  // namespace
 
-bool registerMaterialTable() {
+void registerMaterialTable() {
     Script& script = Script::instance();
     ScriptVariable* table = script.addTable("material");
-    if (!table) return false;
+    if (!table) return;
     table->addFunction(script, "add", materialAdd);
     table->addFunction(script, "delete", materialDelete);
-    return true;
 }
 
-bool addLevelMaterial(const std::string& name) {
+void addLevelMaterial(const std::string& name) {
     if (currentLevel) addObject(*currentLevel, name, "material");
-    return true;
 }

@@ -191,7 +191,7 @@ void Audio::closeContext() {
     context = nullptr;
 }
 
-bool Audio::shutdown() {
+void Audio::shutdown() {
     audio.initialised = false;
     audio.closeContext();
     if (audio.device != nullptr) {
@@ -199,7 +199,6 @@ bool Audio::shutdown() {
         audio.device = nullptr;
     }
     logLibraryMessages();
-    return true;
 }
 
 void Audio::logLibraryMessages() {

@@ -32,8 +32,8 @@ public:
     float masterVolume = 1.0f;      // audio.volume
     float dopplerFactor = 100.0f;
 
-    // The audio table. True.
-    static bool registerScript();
+    // The audio table.
+    static void registerScript();
     // Opens the device (once per run; a later start reuses it, with its context). False
     // leaves audio off. The context, its checks and the listener model wait for the first
     // sound loaded with the device: its voices take about 8 MiB and its mixer would run for
@@ -44,8 +44,8 @@ public:
     static void update();
     static void setListenerOrientation(float atX, float atY, float atZ, float upX, float upY,
                                        float upZ);
-    // Closes the context and the device. True.
-    static bool shutdown();
+    // Closes the context and the device.
+    static void shutdown();
     // The context sounds play in: made when the first sound loads with the device, checked
     // as init checks one, and given the listener model and the listener at the camera. False
     // without a device; a context that cannot be made or fails its checks is logged as a

@@ -90,6 +90,9 @@ public:
 
 private:
     bool simulated() const { return clockLength > 0.0f; }
+    // The simulated clock's frame step: a playing sound moves on by the seconds, and at its
+    // length starts again or, not looping, stops.
+    void stepClock(float seconds);
     bool isStream() const { return type == 1 && streaming; }
     void releaseSlot();
     void takeSlot();

@@ -287,12 +287,11 @@ int audioListActive(lua_State*) {
 
 }  // namespace
 
-bool Audio::registerScript() {
+void Audio::registerScript() {
     Script& script = Script::instance();
     ScriptVariable* table = script.addTable("audio");
-    if (table == nullptr) return true;
+    if (table == nullptr) return;
     table->addFloat(script, "volume", &audio.masterVolume);
     table->addFunction(script, "load", audioLoad);
     table->addFunction(script, "listActive", audioListActive);
-    return true;
 }

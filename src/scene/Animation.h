@@ -3,8 +3,8 @@
 #include "core/Vector3.h"
 #include "scene/ObjectKind.h"
 
-// The animation script table; true.
-bool registerAnimationTable();
+// The animation script table.
+void registerAnimationTable();
 // The per-frame update of the current Level's animation curves, then the position and
 // rotation sources of the animated kinds.
 void updateAnimations();

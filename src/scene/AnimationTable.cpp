@@ -222,10 +222,9 @@ const std::pair<const char*, lua_CFunction> animationFunctions[] = {
 
 }  // namespace
 
-bool registerAnimationTable() {
+void registerAnimationTable() {
     Script& script = Script::instance();
     ScriptVariable* table = script.addTable("animation");
-    if (!table) return true;
+    if (!table) return;
     for (const auto& [name, function] : animationFunctions) table->addFunction(script, name, function);
-    return true;
 }

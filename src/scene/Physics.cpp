@@ -58,11 +58,11 @@ dWorldID physicsWorld() {
     return physicsState.world;
 }
 
-bool initPhysics() {
+void initPhysics() {
     physicsWorld();
     Script& script = Script::instance();
     ScriptVariable* table = script.addTable("physics");
-    if (!table) return true;
+    if (!table) return;
     ScriptVariable* gravity = table->addTable(script, "gravity");
     if (gravity) {
         gravity->addFloat(script, "x", &physicsState.gravity.x);
@@ -71,7 +71,6 @@ bool initPhysics() {
     }
     table->addString(script, "collide", &physicsState.collide);
     table->addFunction(script, "trace", physicsTrace);
-    return true;
 }
 
 void updatePhysics() {}

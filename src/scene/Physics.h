@@ -19,8 +19,8 @@ struct PhysicsState {
 extern PhysicsState physicsState;
 
 // Engine start-up step: the world (when no level load made it already) and the physics
-// table; true.
-bool initPhysics();
+// table.
+void initPhysics();
 // Run by the frame update after the animations; the world is never stepped.
 void updatePhysics();
 // The world, made on first need: a level start file loads before the engine start-up.

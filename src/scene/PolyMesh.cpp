@@ -362,6 +362,16 @@ void PolyMesh::computeBounds() {
 }
 
 void PolyMesh::update(Level& level) {
+    Material* material = followChanges(level);
+    // Before the first bounds are stored: it reads the box the frames before left.
+    followInsideBox(level);
+    const bool boundsJustComputed = applyTexTransforms(material);
+    placeWorldBounds(boundsJustComputed);
+    followListSwitches(level);
+    if (batchCount == 0 && static_cast<int>(envelopes.size()) > maxBatchEnvelopes) buildSkinBatches();
+}
+
+Material* PolyMesh::followChanges(Level& level) {
     changed = false;
     // Held below any overflow: only "at least a few frames" is ever asked of them.
     constexpr int frameCountLimit = 1 << 20;
@@ -387,7 +397,18 @@ void PolyMesh::update(Level& level) {
     }
     Material* material = materialAt(&level, materialIndex);
     if (material && material->changed) changed = true;
+    return material;
+}
 
+void PolyMesh::followInsideBox(const Level& level) {
+    if ((flags & flagInsideBB) && level.camera) {
+        const Vector3d& c = level.camera->pos;
+        const BoundingBox& b = worldBounds;
+        insidebb = b.minX < c.x && c.x < b.maxX && b.minY < c.y && c.y < b.maxY && b.minZ < c.z && c.z < b.maxZ;
+    }
+}
+
+bool PolyMesh::applyTexTransforms(Material* material) {
     // Every coordinate change and, on the first update, the bounds are made in one pass over
     // the vertices: a loaded level has millions of them. The sources move distinct pairs,
     // each by its offset and then its scale.
@@ -441,12 +462,6 @@ void PolyMesh::update(Level& level) {
         }
     }
 
-    if ((flags & flagInsideBB) && level.camera) {
-        const Vector3d& c = level.camera->pos;
-        const BoundingBox& b = worldBounds;
-        insidebb = b.minX < c.x && c.x < b.maxX && b.minY < c.y && c.y < b.maxY && b.minZ < c.z && c.z < b.maxZ;
-    }
-
     bool boundsJustComputed = false;
     if (!boundsComputed) {
         if (takeReadBounds)
@@ -457,6 +472,14 @@ void PolyMesh::update(Level& level) {
         boundsComputed = true;
         boundsJustComputed = true;
     }
+    if (texCoordsChanged) {
+        changed = true;
+        vertexBufferStale = true;
+    }
+    return boundsJustComputed;
+}
+
+void PolyMesh::placeWorldBounds(bool boundsJustComputed) {
     const bool transformChanged = differs(pos, lastPos) || differs(rot, lastRot) || differs(scale, lastScale);
     if (transformChanged || boundsJustComputed) {
         Matrix4 m;
@@ -483,11 +506,9 @@ void PolyMesh::update(Level& level) {
     lastPos = pos;
     lastRot = rot;
     lastScale = scale;
-    if (texCoordsChanged) {
-        changed = true;
-        vertexBufferStale = true;
-    }
+}
 
+void PolyMesh::followListSwitches(Level& level) {
     std::vector<PolyMesh*>& collideList = level.collideMeshes;
     std::vector<PolyMesh*>& dynamicList = level.dynamicMeshes;
     const bool collideOn = followSwitch(flags, flagCollide, collide);
@@ -511,8 +532,6 @@ void PolyMesh::update(Level& level) {
         removeFirst(dynamicList, this);
         inDynamicList = false;
     }
-
-    if (batchCount == 0 && static_cast<int>(envelopes.size()) > maxBatchEnvelopes) buildSkinBatches();
 }
 
 void PolyMesh::buildSkinBatches() {

@@ -358,4 +358,18 @@ private:
     // Rebuilds the transformed cache and its positions together, when the transform changed
     // or the vertices outgrew them.
     void refreshTransformed();
+
+    // The concerns of update, in the order it takes them.
+    // The moving and still frames, and a new vertex count or material (its users follow);
+    // the mesh's material, or null.
+    Material* followChanges(Level& level);
+    // insidebb: whether the camera stands inside the world bounds (flagInsideBB).
+    void followInsideBox(const Level& level);
+    // The material's texture offsets and scales applied to the coordinates, and on the first
+    // update the bounds, in one pass; whether the bounds were just made.
+    bool applyTexTransforms(Material* material);
+    // The world bounds after a transform change (or new bounds).
+    void placeWorldBounds(bool boundsJustComputed);
+    // The Level's collide and dynamic lists and the visible switch, after the flags.
+    void followListSwitches(Level& level);
 };

@@ -306,11 +306,10 @@ SceneNode* objectNode(int kind, void* object) {
     }
 }
 
-bool registerSceneGraphTable() {
+void registerSceneGraphTable() {
     Script& script = Script::instance();
     ScriptVariable* table = script.addTable("sceneGraph");
     table->addFunction(script, "globalPos", doNothing);
     table->addFunction(script, "globalRot", doNothing);
     table->addFunction(script, "globalScale", doNothing);
-    return true;
 }

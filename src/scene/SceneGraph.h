@@ -94,5 +94,5 @@ struct SceneGraph {
 // The node link kept in an object's record (null for kinds without one).
 SceneNode* objectNode(int kind, void* object);
 
-// The sceneGraph script table; true.
-bool registerSceneGraphTable();
+// The sceneGraph script table.
+void registerSceneGraphTable();

@@ -108,7 +108,7 @@ void addEntries(Script& script, ScriptVariable* table, std::initializer_list<Ent
 
 }  // namespace
 
-bool registerEngineTable() {
+void registerEngineTable() {
     Script& script = Script::instance();
     EngineSettings& s = *engineSettings;
 
@@ -158,5 +158,4 @@ bool registerEngineTable() {
     addEntries(script, picker->addTable(script, "scale"), {{"x", &s.pickerScale.x}, {"y", &s.pickerScale.y}});
     addEntries(script, picker->addTable(script, "clip"), {{"near", &s.pickerClipNear}, {"far", &s.pickerClipFar}});
     addEntries(script, picker, {{"draw", &s.pickerDraw}, {"on", &s.pickerOn}});
-    return true;
 }

@@ -4,8 +4,8 @@
 
 // The engine table: the settings bound by address, the profiler's values (the globals
 // time, fps, frameTime and engine.frame) and the engine functions. The first step of the
-// script start-up; always true.
-bool registerEngineTable();
+// script start-up.
+void registerEngineTable();
 
 int engineReloadScript(lua_State* L);
 int enginePause(lua_State* L);

@@ -92,9 +92,8 @@ int scriptMd5File(lua_State* L) {
     return 1;
 }
 
-bool registerMd5Functions() {
+void registerMd5Functions() {
     Script& script = Script::instance();
     script.registerFunction("md5", scriptMd5);
     script.registerFunction("md5File", scriptMd5File);
-    return true;
 }

@@ -6,5 +6,5 @@
 int scriptMd5(lua_State* L);
 int scriptMd5File(lua_State* L);
 
-// Sets the globals md5 and md5File; always true.
-bool registerMd5Functions();
+// Sets the globals md5 and md5File.
+void registerMd5Functions();

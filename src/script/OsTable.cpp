@@ -115,7 +115,7 @@ int osError(lua_State* L) {
     return 0;
 }
 
-bool registerOsTable() {
+void registerOsTable() {
     Script& script = Script::instance();
     script.doString("osClock=os.clock");
 
@@ -142,5 +142,4 @@ bool registerOsTable() {
 
     script.doString("os.clock=osClock");
     script.doString("osClock=nil");
-    return true;
 }

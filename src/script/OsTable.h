@@ -12,8 +12,8 @@ extern std::string osVersionText;
 // The os version name for a major and minor version number.
 std::string osVersionName(int major, int minor);
 
-// Replaces the standard os table with the engine's own, keeping os.clock; always true.
-bool registerOsTable();
+// Replaces the standard os table with the engine's own, keeping os.clock.
+void registerOsTable();
 
 int osFolderExists(lua_State* L);
 int osFileExists(lua_State* L);

@@ -47,8 +47,8 @@ public:
     Vector2 getSizeSmart(int index, const std::string& text);
     Vector2 getDisplacement(int index, const std::string& text);
 
-    // The text and font tables. True.
-    static bool registerScript();
+    // The text and font tables.
+    static void registerScript();
     // font.<name> with the font's live leading, spacing and, unless it was read from a
     // font file, size.
     void bindFontProperties(int index);

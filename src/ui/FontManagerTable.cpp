@@ -62,7 +62,7 @@ int textGetSizeSmart(lua_State* L) { return measure(L, &FontManager::getSizeSmar
 
 }  // namespace
 
-bool FontManager::registerScript() {
+void FontManager::registerScript() {
     Script& script = Script::instance();
     if (ScriptVariable* text = script.addTable("text")) {
         const std::pair<const char*, lua_CFunction> functions[] = {
@@ -75,7 +75,6 @@ bool FontManager::registerScript() {
         for (const auto& [name, function] : functions) text->addFunction(script, name, function);
     }
     fontManager.fontTable = script.addTable("font");
-    return true;
 }
 
 void FontManager::bindFontProperties(int index) {

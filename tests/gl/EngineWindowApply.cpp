@@ -1,6 +1,7 @@
 // engine.window.apply against a real window (runs under a private X server).
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,8 @@ protected:
     void SetUp() override {
         if (!platform::initVideo()) GTEST_SKIP() << "no display";
         if (!engineSettings) engineSettings = new EngineSettings();
-        static bool registered = registerEngineTable();
-        ASSERT_TRUE(registered);
+        static std::once_flag registered;
+        std::call_once(registered, registerEngineTable);
         // Messages other tests' windows left waiting would reach the window procedure.
         platform::WindowEvent stale;
         while (platform::peekEvent(stale)) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 
 #include "app/WindowProc.h"
@@ -180,9 +181,9 @@ TEST_F(KeyboardTest, TextsEmptyInAFrameWithoutNewKey) {
     EXPECT_EQ(keyboard.keyDownExtended, "");
 }
 
-bool registerTableOnce() {
-    static bool registered = registerKeyboardTable();
-    return registered;
+void registerTableOnce() {
+    static std::once_flag registered;
+    std::call_once(registered, registerKeyboardTable);
 }
 
 const auto eval = evalScript;
@@ -190,7 +191,7 @@ const auto eval = evalScript;
 class KeyboardTableTest : public KeyboardTest {};
 
 TEST_F(KeyboardTableTest, BindsTextsAndAllFlagsLive) {
-    ASSERT_TRUE(registerTableOnce());
+    registerTableOnce();
     ASSERT_TRUE(Script::instance().doString(R"(
         local names = {"enter", "space", "backspace", "escape", "shift", "arrowDown", "arrowUp",
                        "arrowLeft", "arrowRight", "pageUp", "pageDown", "ctrl", "tab", "home",
@@ -261,7 +262,7 @@ TEST_F(KeyboardTest, KeyPressThroughTheXServer) {
     EXPECT_TRUE(keyboard.letters['K' - 'A'].down);
     EXPECT_TRUE(keyboard.letters['K' - 'A'].held);
     EXPECT_EQ(keyboard.keyDown, "k");
-    ASSERT_TRUE(registerTableOnce());
+    registerTableOnce();
     EXPECT_EQ(eval("keyboard.kDown"), "true");
     EXPECT_EQ(eval("keyboard.keyDownExtended"), "k");
 

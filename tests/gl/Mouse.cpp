@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "app/WindowProc.h"
@@ -23,9 +24,9 @@ namespace {
 
 using namespace platform;
 
-bool registerTableOnce() {
-    static bool registered = registerMouseTable();
-    return registered;
+void registerTableOnce() {
+    static std::once_flag registered;
+    std::call_once(registered, registerMouseTable);
 }
 
 class MouseTest : public testing::Test {
@@ -329,7 +330,7 @@ TEST_F(MouseTest, SystemCursorDisplayCount) {
 }
 
 TEST_F(MouseTest, ScriptTableBindsLiveValues) {
-    ASSERT_TRUE(registerTableOnce());
+    registerTableOnce();
     const auto eval = evalScript;
     EXPECT_EQ(eval("mouse.virtual"), "true");
     EXPECT_EQ(eval("mouse.visible"), "true");
@@ -352,7 +353,7 @@ TEST_F(MouseTest, ScriptTableBindsLiveValues) {
 }
 
 TEST_F(MouseTest, LoadThatFailsKeepsTheCursorAndReports) {
-    ASSERT_TRUE(registerTableOnce());
+    registerTableOnce();
     mouse.cursorTexture = 7;
     mouse.cursorSize = Vector2(16.0f, 8.0f);
     struct Case { const char* call; const char* message; };

@@ -312,7 +312,7 @@ TEST_F(TextureGl, PicturesLoadedForOneUseFreeTheirTextures) {
     EXPECT_FALSE(glIsTexture(second));
     EXPECT_EQ(textureImageMap.size(), described);
 
-    ASSERT_TRUE(registerMouseTable());
+    registerMouseTable();
     ASSERT_TRUE(Script::instance().doString("mouse.load('a.bmp')"));
     const GLuint cursor = static_cast<GLuint>(mouse.cursorTexture);
     ASSERT_TRUE(glIsTexture(cursor));

@@ -1,6 +1,8 @@
 // The animation table against curves of a Level's polymeshes, bones and nulls.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
 #include "scene/Animation.h"
@@ -30,8 +32,8 @@ AnimationCurve named(const char* name, float startFrame = 0) {
 class AnimationTable : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const bool registered = registerAnimationTable();
-        ASSERT_TRUE(registered);
+        static std::once_flag registered;
+        std::call_once(registered, registerAnimationTable);
         previous = currentLevel;
         currentLevel = &level;
         mesh = new PolyMesh;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <variant>
 
@@ -21,8 +22,8 @@ class EngineTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!engineSettings) engineSettings = new EngineSettings();
-        static bool registered = registerEngineTable();
-        ASSERT_TRUE(registered);
+        static std::once_flag registered;
+        std::call_once(registered, registerEngineTable);
         *engineSettings = EngineSettings();
         messageMark.mark();
     }

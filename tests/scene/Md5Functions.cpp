@@ -6,6 +6,7 @@
 #include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 #include "core/ScriptMessages.h"
@@ -23,8 +24,8 @@ class Md5FunctionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         System::get().workingDirectory = platform::workingDirectory();
-        static bool registered = registerMd5Functions();
-        ASSERT_TRUE(registered);
+        static std::once_flag registered;
+        std::call_once(registered, registerMd5Functions);
         messageMark.mark();
     }
 

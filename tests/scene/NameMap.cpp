@@ -88,7 +88,7 @@ TEST(ListOps, RemoveAtKeepsOrder) {
     };
     for (const Case& k : cases) {
         std::vector<Thing*> list{&a, &b, &c};
-        EXPECT_TRUE(removeAt(list, k.index));
+        removeAt(list, k.index);
         EXPECT_EQ(list, k.out) << k.index;
     }
 }

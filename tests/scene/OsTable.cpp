@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -31,8 +32,8 @@ class OsTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
         System::get().workingDirectory = platform::workingDirectory();
-        static bool registered = registerOsTable();
-        ASSERT_TRUE(registered);
+        static std::once_flag registered;
+        std::call_once(registered, registerOsTable);
         messageMark.mark();
     }
 

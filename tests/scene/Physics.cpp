@@ -1,6 +1,8 @@
 // The physics table, physics.trace, and the bodies of collide and dynamic polymeshes.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <ode/ode.h>
 
 #include "ScriptEval.h"
@@ -16,8 +18,8 @@ namespace {
 class PhysicsTable : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const bool initialised = initPhysics();
-        ASSERT_TRUE(initialised);
+        static std::once_flag registered;
+        std::call_once(registered, initPhysics);
         previous = currentLevel;
         currentLevel = &level;
         messages.mark();

@@ -52,8 +52,8 @@ TEST(System, RecordDefaults) {
 
 TEST(System, ReportErrorLogsAndShowsBoxWithoutBlocking) {
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(reportError("x"));
-    EXPECT_TRUE(reportError("two\nlines"));
+    reportError("x");
+    reportError("two\nlines");
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Error!: x\n"), std::string::npos) << err;
     EXPECT_NE(err.find("Error!: two lines\n"), std::string::npos) << err;
@@ -70,8 +70,8 @@ TEST(System, ReportErrorLogsAndShowsBoxWithoutBlocking) {
 TEST(System, ReportedErrorsAreCountedAndCut) {
     const size_t before = errorsReported();
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(reportErrorWithoutBox("script init error"));
-    EXPECT_TRUE(reportError(std::string(100000, 'x'), std::string(100000, 'y')));
+    reportErrorWithoutBox("script init error");
+    reportError(std::string(100000, 'x'), std::string(100000, 'y'));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(errorsReported(), before + 2);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,8 @@
 class FreshLevelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const bool registered = registerMaterialTable();
-        ASSERT_TRUE(registered);
+        static std::once_flag registered;
+        std::call_once(registered, registerMaterialTable);
         owned = std::make_unique<TestLevel>();
         currentLevel = owned.get();
         messageMark.mark();

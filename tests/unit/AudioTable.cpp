@@ -17,7 +17,7 @@ protected:
     static void SetUpTestSuite() {
         resetAudio();  // no sound loaded before: a second load of a file adds a note
         ASSERT_TRUE(openNullAudio());
-        ASSERT_TRUE(Audio::registerScript());
+        Audio::registerScript();
         ASSERT_TRUE(WavWriter::writeTone("mono.wav", 1, 22050, 16, 1.0));
         ASSERT_TRUE(WavWriter::writeTone("stereo.wav", 2, 22050, 16, 1.0));
         ASSERT_TRUE(writeOggTone("tone.ogg", 1, 22050, 2.5));

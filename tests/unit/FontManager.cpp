@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 
 #include "core/Logger.h"
 #include "core/System.h"
@@ -178,8 +179,8 @@ class TextTableTest : public FontTest {
 protected:
     void SetUp() override {
         FontTest::SetUp();
-        static bool registered = FontManager::registerScript();
-        ASSERT_TRUE(registered);
+        static std::once_flag registered;
+        std::call_once(registered, FontManager::registerScript);
     }
     static bool run(const std::string& text) { return Script::instance().doString(text); }
 };

@@ -46,8 +46,8 @@ TEST_F(LevelEnd, ReleaseTakesTablesAndUpperKindsBeforeTheSceneFreesItsRecords) {
 // The default material is made one way: through addObject, with its table, and the look
 // only the material made here gets.
 TEST_F(LevelEnd, DefaultMaterialIsMadeOnceWithItsTable) {
-    ASSERT_TRUE(ensureDefaultMaterial(level()));
-    ASSERT_TRUE(ensureDefaultMaterial(level()));  // the second call finds it
+    ensureDefaultMaterial(level());
+    ensureDefaultMaterial(level());  // the second call finds it
     ASSERT_EQ(level().materials.size(), 1u);
     EXPECT_EQ(level().materialCount, 1);
     const Material& material = *level().materials[0];

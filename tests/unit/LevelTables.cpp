@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -95,8 +96,8 @@ TEST_F(LevelManager, DeletingReleasesAParkedLevelAndRefusesTheCurrentOne) {
 // a binding) waits until the work is done and then goes in the order asked for: a Level
 // that is current by then stays, and a delete in a Level that is gone by then does nothing.
 TEST_F(LevelManager, DeletesAskedForWhileBusyWaitUntilTheWorkIsDone) {
-    static const bool materials = registerMaterialTable();
-    ASSERT_TRUE(materials);
+    static std::once_flag registered;
+    std::call_once(registered, registerMaterialTable);
     ASSERT_TRUE(run(R"(level.name = "busy" level.add("m", "mesh") level.add("unused", "material")
                        levelManager.new() level.name = "current" level.add("x", "null"))"));
     Level* busyLevel = levels[levels.size() - 2];

@@ -192,7 +192,7 @@ TEST_F(SceneGraphTest, MovingAncestors) {
 using SceneGraphTable = SceneTest;
 
 TEST_F(SceneGraphTable, ItsFunctionsReturnNothing) {
-    ASSERT_TRUE(registerSceneGraphTable());
+    registerSceneGraphTable();
     EXPECT_EQ(eval("select('#', sceneGraph.globalPos())"), "0");
     EXPECT_EQ(eval("select('#', sceneGraph.globalRot(1, 2))"), "0");
     EXPECT_EQ(eval("select('#', sceneGraph.globalScale())"), "0");

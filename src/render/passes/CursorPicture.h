@@ -7,5 +7,5 @@
 // unchanged, when no image loads.
 bool loadCursorPicture(const std::string& file);
 
-// The global script table "mouse": the mouse record's fields and mouse.load; always true.
-bool registerMouseTable();
+// The global script table "mouse": the mouse record's fields and mouse.load.
+void registerMouseTable();

@@ -38,10 +38,10 @@ void bindPoint(Script& script, ScriptVariable* table, const char* name, Vector2&
 
 }  // namespace
 
-bool registerMouseTable() {
+void registerMouseTable() {
     Script& script = Script::instance();
     ScriptVariable* table = script.addTable("mouse");
-    if (!table) return true;
+    if (!table) return;
     Mouse& m = mouse;
     table->addFunction(script, "load", mouseLoad);
     const std::pair<const char*, bool*> flags[] = {
@@ -62,5 +62,4 @@ bool registerMouseTable() {
     bindPoint(script, table, "posPercent", m.posPercent);
     bindPoint(script, table, "change", m.change);
     bindPoint(script, table, "changePercent", m.changePercent);
-    return true;
 }
