@@ -1,6 +1,7 @@
 // The animation table against curves of a Level's polymeshes, bones and nulls.
 #include <gtest/gtest.h>
 
+#include "CurrentLevel.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
 #include "scene/Animation.h"
@@ -32,8 +33,6 @@ protected:
     void SetUp() override {
         static const bool registered = registerAnimationTable();
         ASSERT_TRUE(registered);
-        previous = currentLevel;
-        currentLevel = &level;
         mesh = new PolyMesh;
         mesh->name = "walker";
         mesh->curves = {named("walk", 3), named("run")};
@@ -50,12 +49,11 @@ protected:
         level.nullMap.get("marker") = null;
         messages.mark();
     }
-    void TearDown() override { currentLevel = previous; }
 
     bool run(const std::string& code) { return Script::instance().doString(code); }
 
     Level level;
-    Level* previous = nullptr;
+    CurrentLevel current{level};
     PolyMesh* mesh = nullptr;
     Bone* bone = nullptr;
     Null* null = nullptr;

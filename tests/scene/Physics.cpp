@@ -3,6 +3,7 @@
 
 #include <ode/ode.h>
 
+#include "CurrentLevel.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
 #include "scene/Camera.h"
@@ -18,11 +19,8 @@ protected:
     void SetUp() override {
         static const bool initialised = initPhysics();
         ASSERT_TRUE(initialised);
-        previous = currentLevel;
-        currentLevel = &level;
         messages.mark();
     }
-    void TearDown() override { currentLevel = previous; }
 
     void addFloor() {
         auto* mesh = new PolyMesh;
@@ -38,7 +36,7 @@ protected:
     }
 
     Level level;
-    Level* previous = nullptr;
+    CurrentLevel current{level};
     ScriptMessageMark messages;
 };
 
