@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
 #include "BoundLevel.h"
+#include "CurrentLevel.h"
 #include "kinds/MaterialTable.h"
 #include "scene/Level.h"
 #include "script/Script.h"
@@ -20,13 +22,19 @@ protected:
     void SetUp() override {
         static const bool registered = registerMaterialTable();
         ASSERT_TRUE(registered);
-        owned = std::make_unique<TestLevel>();
-        currentLevel = owned.get();
+        renewLevel();
         messageMark.mark();
     }
     void TearDown() override {
-        currentLevel = nullptr;
+        current.reset();
         owned.reset();
+    }
+
+    // A new current Level of the test's own in place of the one it had.
+    void renewLevel() {
+        current.reset();
+        owned = std::make_unique<TestLevel>();
+        current.emplace(*owned);
     }
 
     Level& level() { return *owned; }
@@ -36,5 +44,6 @@ protected:
     std::string newestMessage() const { return messageMark.newest(); }
 
     std::unique_ptr<TestLevel> owned;
+    std::optional<CurrentLevel> current;
     ScriptMessageMark messageMark;
 };
