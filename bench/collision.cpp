@@ -49,8 +49,6 @@ void buildFloor(Level& level, int quads, int rows) {
 
 Measure walk(int quads, int rows) {
     Level level;
-    Level* previous = currentLevel;
-    currentLevel = &level;
     buildFloor(level, quads, rows);
     const long long triangles = static_cast<long long>(meshCount) * quads * rows * 2;
     Camera& camera = *level.camera;
@@ -62,7 +60,7 @@ Measure walk(int quads, int rows) {
     long long steps = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int frame = 0; frame < frames; ++frame) {
-        camera.navigate(controls, 1.0f);
+        camera.navigate(controls, 1.0f, level.collideMeshes);
         steps += camera.collision.steps;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -70,7 +68,6 @@ Measure walk(int quads, int rows) {
     result.trianglesTested = steps * triangles;
     result.secondsPerTriangle = result.trianglesTested ? seconds / static_cast<double>(result.trianglesTested) : 0;
     result.restHeight = camera.pos.y;
-    currentLevel = previous;
     return result;
 }
 

@@ -61,7 +61,8 @@ void updateFrame() {
             currentLevel->update();
             bindDueMaterialTables(*currentLevel);
         }
-        updateAnimations();
+        // Read again: script code the table builds run (a finalizer) may switch the Level.
+        if (currentLevel != nullptr) updateAnimations(*currentLevel);
         updatePhysics();
     }
 
@@ -83,7 +84,7 @@ static void drawFrame(RenderState& render) {
     Level* level = currentLevel;
     if (level != nullptr && level->camera != nullptr) {
         applyCameraProjection(*level, *level->camera);
-        level->camera->update();
+        level->camera->update(level->collideMeshes);
         loadCameraView(*level->camera);
     }
 

@@ -828,7 +828,7 @@ void LevelLoader::finish() {
         if (i % 4 == 3) updateLoadProgress();
     }
     for (std::size_t i = 0; i < level.materials.size(); ++i) {
-        level.materials[i]->update();
+        level.materials[i]->update(level);
         if (i % 4 == 3) updateLoadProgress();
     }
     if (engineSettings) engineSettings->resetTextureLevel();

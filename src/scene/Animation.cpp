@@ -36,17 +36,17 @@ void animate(Record& record, float measuredFps) {
 }
 
 template <typename Record>
-void animateWithSources(Record& record, int kind, float measuredFps) {
+void animateWithSources(Level& level, Record& record, int kind, float measuredFps) {
     animate(record, measuredFps);
-    applyTransformSources(record.posSource.get(), record.rotSource.get(), kind, &record, record.pos, record.rot);
+    applyTransformSources(level, record.posSource.get(), record.rotSource.get(), kind, &record, record.pos,
+                          record.rot);
 }
 
 }  // namespace
 
-void applyTransformSources(const ObjectRef* posSource, const ObjectRef* rotSource, int kind, void* object,
-                           Vector3& pos, Vector3& rot) {
-    if (!currentLevel) return;
-    SceneNode* root = &currentLevel->sceneGraph.root;
+void applyTransformSources(Level& level, const ObjectRef* posSource, const ObjectRef* rotSource, int kind,
+                           void* object, Vector3& pos, Vector3& rot) {
+    SceneNode* root = &level.sceneGraph.root;
     // A reference whose object is gone places nothing.
     if (posSource && posSource->object) {
         const Vector3 global = SceneGraph::globalPosition(root, posSource->kind, posSource->object);
@@ -58,13 +58,11 @@ void applyTransformSources(const ObjectRef* posSource, const ObjectRef* rotSourc
     }
 }
 
-void updateAnimations() {
-    Level* level = currentLevel;
-    if (!level) return;
+void updateAnimations(Level& level) {
     const float measuredFps = profiler.fps;
-    for (PolyMesh* mesh : level->opaqueMeshes) animateWithSources(*mesh, ObjectKind::PolyMesh, measuredFps);
-    for (Null* null : level->nulls) animateWithSources(*null, ObjectKind::Null, measuredFps);
-    for (ChainRoot* root : level->chainRoots) animateWithSources(*root, ObjectKind::ChainRoot, measuredFps);
-    for (Bone* bone : level->bones) animate(*bone, measuredFps);
-    for (Effector* effector : level->effectors) animate(*effector, measuredFps);
+    for (PolyMesh* mesh : level.opaqueMeshes) animateWithSources(level, *mesh, ObjectKind::PolyMesh, measuredFps);
+    for (Null* null : level.nulls) animateWithSources(level, *null, ObjectKind::Null, measuredFps);
+    for (ChainRoot* root : level.chainRoots) animateWithSources(level, *root, ObjectKind::ChainRoot, measuredFps);
+    for (Bone* bone : level.bones) animate(*bone, measuredFps);
+    for (Effector* effector : level.effectors) animate(*effector, measuredFps);
 }

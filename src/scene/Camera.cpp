@@ -7,7 +7,6 @@
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
 #include "scene/Collision.h"
-#include "scene/Level.h"
 #include "scene/Physics.h"
 
 namespace {
@@ -44,7 +43,7 @@ CameraControls CameraControls::current() {
     return c;
 }
 
-void Camera::navigate(const CameraControls& in, float t) {
+void Camera::navigate(const CameraControls& in, float t, const std::vector<PolyMesh*>& collideMeshes) {
     const float v = speed * (in.shift ? 50.0f : 25.0f);
     const float step = v * t * 0.01f;
     float f = 0.0f;
@@ -80,7 +79,7 @@ void Camera::navigate(const CameraControls& in, float t) {
             walkVelocity = Vector3d(walkVelocity.x + g.x * fall, walkVelocity.y + g.y * fall, walkVelocity.z + g.z * fall);
             m += Vector3::fromVector3d(walkVelocity);
             profiler.start("collide");
-            const Vector3 end = collideWithWorld(*this, Vector3::fromVector3d(pos), m);
+            const Vector3 end = collideWithMeshes(*this, collideMeshes, Vector3::fromVector3d(pos), m);
             profiler.stop("collide", false);
             pos = Vector3d(end.x, end.y, end.z);
             if (collided) walkVelocity = Vector3d();
@@ -93,7 +92,9 @@ void Camera::navigate(const CameraControls& in, float t) {
     }
 }
 
-void Camera::update() { navigate(CameraControls::current(), profiler.timeFactor); }
+void Camera::update(const std::vector<PolyMesh*>& collideMeshes) {
+    navigate(CameraControls::current(), profiler.timeFactor, collideMeshes);
+}
 
 Matrix4 Camera::viewMatrix() const {
     Matrix4 view;

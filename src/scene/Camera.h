@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/Float4.h"
 #include "core/Matrix4.h"
@@ -74,12 +75,13 @@ public:
     int nodeDepth = 0;
     SceneNode* node = nullptr;
 
-    // The frame's navigation: navigate by this frame's keys and mouse and time factor. The
-    // renderer then draws from viewMatrix (render/passes/CameraView.h).
-    void update();
-    // Turning, moving (fly or walk with gravity and collision) and the pitch clamp of one
-    // frame; t is the time factor.
-    void navigate(const CameraControls& controls, float t);
+    // The frame's navigation: navigate by this frame's keys and mouse and time factor, walking
+    // against the Level's collide polymeshes. The renderer then draws from viewMatrix
+    // (render/passes/CameraView.h).
+    void update(const std::vector<PolyMesh*>& collideMeshes);
+    // Turning, moving (fly, or walk with gravity and collision against collideMeshes) and the
+    // pitch clamp of one frame; t is the time factor.
+    void navigate(const CameraControls& controls, float t, const std::vector<PolyMesh*>& collideMeshes);
     // The view transform: rotations by -rot about x, y and z, then a translation by -pos.
     Matrix4 viewMatrix() const;
 };

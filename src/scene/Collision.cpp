@@ -5,7 +5,6 @@
 
 #include "core/Intersection.h"
 #include "scene/Camera.h"
-#include "scene/Level.h"
 #include "scene/PolyMesh.h"
 
 double intersectRaySphere(const Vector3& o, const Vector3& d, const Vector3& c, double r) {
@@ -155,9 +154,4 @@ Vector3 collideWithMeshes(Camera& camera, const std::vector<PolyMesh*>& meshes, 
         if (!(r > 0.0f) || !std::isfinite(r)) return position;
     const Vector3 end = collideStep(camera, meshes, position.divide(radii), motion.divide(radii));
     return end.multiply(radii);
-}
-
-Vector3 collideWithWorld(Camera& camera, const Vector3& position, const Vector3& motion) {
-    static const std::vector<PolyMesh*> none;
-    return collideWithMeshes(camera, currentLevel ? currentLevel->collideMeshes : none, position, motion);
 }

@@ -23,10 +23,8 @@ constexpr float collisionMargin = 0.05f;
 constexpr int maxSlideSteps = 32;
 
 // Moves the camera's ellipsoid (radii: its scale) from position by motion against the
-// current Level's collide polymeshes, sliding along what it touches; sets the camera's
+// meshes (a Level's collide polymeshes), sliding along what it touches; sets the camera's
 // `collided` when any step hit. Returns the position reached.
-Vector3 collideWithWorld(Camera& camera, const Vector3& position, const Vector3& motion);
-// The same against a given list of meshes.
 Vector3 collideWithMeshes(Camera& camera, const std::vector<PolyMesh*>& meshes, const Vector3& position,
                           const Vector3& motion);
 // One step in scaled space, with the recursion into the slide.

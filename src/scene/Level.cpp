@@ -142,7 +142,7 @@ void Level::removeObjectTable(ScriptVariable*& table) {
 
 void Level::update() {
     for (Material* material : materials)
-        if (material->hasScriptTable || material->userCount > 0) material->update();
+        if (material->hasScriptTable || material->userCount > 0) material->update(*this);
     // By index: an update may change the lists it walks.
     for (std::size_t i = 0; i < opaqueMeshes.size(); ++i) opaqueMeshes[i]->update(*this);
     for (std::size_t i = 0; i < transparentMeshes.size(); ++i) transparentMeshes[i]->update(*this);

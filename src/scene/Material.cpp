@@ -55,8 +55,7 @@ std::string textureEntryName(const std::string& file) {
     return split(joined, "/").back();
 }
 
-void Material::update() {
-    Level* level = currentLevel;
+void Material::update(Level& level) {
     changed = false;
     if (differs(ambient, cachedAmbient)) {
         cachedAmbient = ambient;
@@ -70,18 +69,18 @@ void Material::update() {
         changed = true;
         cachedShininess = shininess;
     }
-    if (userCount > 0 && previousUserCount == 0 && !hasScriptTable && level) scriptTableDue = true;
+    if (userCount > 0 && previousUserCount == 0 && !hasScriptTable) scriptTableDue = true;
     previousUserCount = userCount;
     if (!differs(diffuse, cachedDiffuse)) return;
-    if (diffuse.w < 1.0f && !(diffuse.w == cachedDiffuse.w) && level) {
+    if (diffuse.w < 1.0f && !(diffuse.w == cachedDiffuse.w)) {
         const std::size_t count = std::min(users.size(), static_cast<std::size_t>(std::max(userCount, 0)));
         for (std::size_t i = 0; i < count; ++i) {
             PolyMesh* mesh = users[i];
-            if (indexOf(level->transparentMeshes, static_cast<const PolyMesh*>(mesh)) >= 0) continue;
-            level->transparentMeshes.push_back(mesh);
-            const int opaque = indexOf(level->opaqueMeshes, static_cast<const PolyMesh*>(mesh));
+            if (indexOf(level.transparentMeshes, static_cast<const PolyMesh*>(mesh)) >= 0) continue;
+            level.transparentMeshes.push_back(mesh);
+            const int opaque = indexOf(level.opaqueMeshes, static_cast<const PolyMesh*>(mesh));
             if (opaque >= 0)
-                removeAt(level->opaqueMeshes, opaque);
+                removeAt(level.opaqueMeshes, opaque);
             else
                 Logs::channel(LogChannel::Renderer).write("MAJOR ERROR LOLOLOL");
         }

@@ -54,8 +54,8 @@ struct Material {
     // table loose.
     ScriptVariable* table = nullptr;
 
-    // Change detection and the one-way move of its meshes to the transparent list.
-    void update();
+    // Change detection and the one-way move of its meshes to the Level's transparent list.
+    void update(Level& level);
     // Appends a texture entry read from an image file (the renderer's addMaterialTexture) to
     // the Level's textures and puts it in the slot the type names; false with a message for
     // an unknown type, the entry staying listed.

@@ -3,8 +3,9 @@
 #include "render/device/GlEntryPoints.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "core/EngineSettings.h"
@@ -110,13 +111,19 @@ bool Font::makeFont() {
 bool Font::remakeFont() {
     textLog().writeString("[Font::remakeFont] remake " + path.relative());
     const std::string absolute = path.absolute();
-    std::ifstream file(platform::resolveForReading(absolute), std::ios::binary);
+    std::uint64_t size = 0;
+    // Only a regular file is opened: a named pipe would block the open.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        platform::openRegularFile(platform::resolveForReading(absolute), size), std::fclose);
     if (!file) {
         textLog().writeString("[Font::remakeFont] Error, font " + absolute + " doesn't exist");
         loadError = "file not found";
         return false;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[1 << 16];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + n);
     bitmap = 1;
 
     const bool withGl = contextCurrent();

@@ -1,4 +1,4 @@
-// A whole level load from a memory file into a fresh current Level: header, textures,
+// A whole level load from a memory file into a fresh Level: header, textures,
 // materials, lightmaps and objects, the linking by name and the end steps, with no GL
 // context (uploads wait for one, as before the window exists).
 #include <cstdint>
@@ -13,10 +13,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!engineSettings) engineSettings = new EngineSettings();
     Level level;
-    currentLevel = &level;
     BinaryReader in(data, size);
     loadLevelFrom(level, in, Path("fuzz.qzl"));
-    currentLevel = nullptr;
     releaseLevel(level);
     return 0;
 }

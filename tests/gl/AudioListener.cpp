@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestDevice.h"
+#include "CurrentLevel.h"
 #include "GlTestWindow.h"
 #include "WavWriter.h"
 #include "render/passes/CameraView.h"
@@ -28,8 +29,7 @@ TEST(AudioListener, FollowsTheCamera) {
     ASSERT_TRUE(openNullAudio());
 
     Level level;
-    Level* previous = currentLevel;
-    currentLevel = &level;
+    const CurrentLevel current(level);
     Camera& camera = *level.camera;
     camera.pos = Vector3d(3.0, 0.0, 0.0);
     camera.rot = Vector3d(0.0, 90.0, 0.0);  // turned to face -x
@@ -64,6 +64,4 @@ TEST(AudioListener, FollowsTheCamera) {
     audioFrames(1);
     EXPECT_FLOAT_EQ(sourceGain(sound), 0.75f);
     sound.stopPlayback();
-
-    currentLevel = previous;
 }

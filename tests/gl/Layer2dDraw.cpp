@@ -14,8 +14,6 @@
 #include "core/System.h"
 #include "input/Mouse.h"
 #include "kinds/LevelAdd.h"
-#include "kinds/LevelRelease.h"
-#include "levelfile/LevelTables.h"
 #include "platform/FileSystem.h"
 #include "render/images/Bmp.h"
 #include "scene/Level.h"
@@ -30,6 +28,8 @@
 #include "ui/Thumbnails.h"
 #include "ui/VideoPanel.h"
 
+#include "BoundLevel.h"
+#include "CurrentLevel.h"
 #include "FontFiles.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
@@ -81,10 +81,7 @@ protected:
         if (IsSkipped()) return;
         System::get().workingDirectory = platform::workingDirectory();
         // A fresh Level per test, so that each pass draws only the test's objects.
-        level = new Level();
-        currentLevel = level;
-        levels.push_back(level);
-        bindLevelTables(*level, false);
+        level = newBoundLevel();
         mouse.lDown = mouse.lUp = false;
         mouse.pos = Vector2(-1000, 1000);
         glDepthFunc(GL_LEQUAL);  // as the engine start-up sets it
@@ -98,20 +95,17 @@ protected:
         if (savedTimeFactor >= 0) profiler.timeFactor = savedTimeFactor;
         if (previousDefaultFont >= 0) fontManager.setDefaultFont(previousDefaultFont);
         previousDefaultFont = -1;
-        if (!level) return;
-        std::erase(levels, level);
-        currentLevel = nullptr;
-        releaseLevel(*level);
-        delete level;
+        dropLevel(level);
     }
 
     // The pass's state from a pass over an empty Level, then each panel and text panel of
     // the test's Level drawn alone, by layer.
     void drawPanelsOneByOne() {
         Level empty;
-        currentLevel = &empty;
-        drawLayer2d();
-        currentLevel = level;
+        {
+            const CurrentLevel drawn(empty);
+            drawLayer2d();
+        }
         std::vector<SortPair> pairs;
         const int panelCount = static_cast<int>(level->panels.size());
         for (int i = 0; i < panelCount; ++i) pairs.push_back({static_cast<float>(i), level->panels[size_t(i)]->pos.z});

@@ -128,9 +128,10 @@ TEST_F(LevelLoadTextures, AScriptTextureSavedWithItsPixelsLoadsAgain) {
     EXPECT_EQ(file.textures[0].pixels, qzl::Bytes(wall.begin(), wall.end()));
 
     TestLevel again;
-    currentLevel = &again;
-    const bool loaded = loadLevel(again, Path("embed.qzl"));
-    currentLevel = &level();
+    const bool loaded = [&] {
+        const CurrentLevel loading(again);
+        return loadLevel(again, Path("embed.qzl"));
+    }();
     ASSERT_TRUE(loaded);
     ASSERT_EQ(again.textures.size(), 1u);
     ASSERT_TRUE(again.textures[0].isUploaded());

@@ -147,7 +147,7 @@ TEST(CameraProjection, ViewportAndMatrices) {
     camera.rot = Vector3d(0, 90, 0);
     camera.freeze = true;
     camera.fly = true;
-    camera.update();
+    camera.update(level.collideMeshes);
     loadCameraView(camera);
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
     // A point one unit along -x of the camera lies straight ahead (-z in eye space).

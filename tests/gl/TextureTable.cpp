@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CurrentLevel.h"
 #include "GlTestWindow.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
@@ -158,8 +159,7 @@ TEST_F(ImageTables, GreyImagesAndReleasedBuffersStayInBounds) {
 
 TEST_F(ImageTables, DeleteRemovesEveryHolderAndRemapsMaterialSlots) {
     Level level;
-    Level* previous = currentLevel;
-    currentLevel = &level;
+    const CurrentLevel current(level);
     for (const char* name : {"wall", "both", "floor"}) {
         TextureImage entry;
         entry.name = name;
@@ -190,7 +190,6 @@ TEST_F(ImageTables, DeleteRemovesEveryHolderAndRemapsMaterialSlots) {
     EXPECT_TRUE(messages.since().empty());
 
     level.materials.clear();
-    currentLevel = previous;
 }
 
 // Each texture.add and texture.delete pair left its GL texture behind (256 KB a frame at
@@ -210,8 +209,7 @@ TEST_F(ImageTables, DeleteFreesTheGlTexturesAndThePixels) {
     EXPECT_FALSE(*pixelsAlive);
 
     Level level;
-    Level* previous = currentLevel;
-    currentLevel = &level;
+    const CurrentLevel current(level);
     GLuint names[2] = {0, 0};
     glGenTextures(2, names);
     for (GLuint name : names) {
@@ -241,5 +239,4 @@ TEST_F(ImageTables, DeleteFreesTheGlTexturesAndThePixels) {
     EXPECT_FALSE(glIsTexture(names[1]));
     EXPECT_TRUE(level.textures.empty());
     EXPECT_TRUE(messages.since().empty());
-    currentLevel = previous;
 }

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "AviClips.h"
 #include "BoundLevel.h"
+#include "CurrentLevel.h"
 #include "FakeCamera.h"
 #include "GlTestWindow.h"
 #include "KeptHardware.h"
@@ -45,8 +47,7 @@ protected:
         static Level* level = newBoundLevel();
         ASSERT_TRUE(level);
         // Other tests make their own Levels current and bind the script tables to them.
-        previousLevel = currentLevel;
-        currentLevel = level;
+        current.emplace(*level);
         ASSERT_TRUE(bindLevelTables(*level, false));
         static const bool clip = avitest::makeClip("clip.avi", "mjpeg");
         ASSERT_TRUE(clip);
@@ -57,10 +58,9 @@ protected:
         shaderManager.unbindAll();
         engineSettings->width = gltest::windowWidth();
         engineSettings->height = gltest::windowHeight();
-        currentLevel = previousLevel;
     }
 
-    Level* previousLevel = nullptr;
+    std::optional<CurrentLevel> current;
 
     static VideoPanel& add(const std::string& name) {
         addObject(*currentLevel, name, "videopanel");

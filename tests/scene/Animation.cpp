@@ -28,12 +28,9 @@ float valueAt(AnimationCurve c, float frame) {
     return c.evaluate();
 }
 
-// A Level made current for one test, with nulls the test adds.
-struct CurrentLevel {
+// A Level of one test's own, with nulls the test adds.
+struct AnimatedScene {
     Level level;
-    Level* previous = currentLevel;
-    CurrentLevel() { currentLevel = &level; }
-    ~CurrentLevel() { currentLevel = previous; }
 
     Null* addNull() {
         level.nulls.push_back(new Null);
@@ -108,7 +105,7 @@ TEST(AnimationCurve, ChannelNames) {
 }
 
 TEST(AnimationUpdate, PlayingCurvesOfOneChannelAreBlended) {
-    CurrentLevel scene;
+    AnimatedScene scene;
     MeasuredFps fps(60);
     Null* null = scene.addNull();
     null->pos.x = 100;  // replaced: a playing curve zeroes its channel first
@@ -118,15 +115,15 @@ TEST(AnimationUpdate, PlayingCurvesOfOneChannelAreBlended) {
         c.playing = true;
         null->curves.push_back(c);
     }
-    updateAnimations();
+    updateAnimations(scene.level);
     EXPECT_FLOAT_EQ(null->pos.x, 6.0f);
     for (AnimationCurve& c : null->curves) c.blend = 1.0f;
-    updateAnimations();
+    updateAnimations(scene.level);
     EXPECT_FLOAT_EQ(null->pos.x, 12.0f);
 }
 
 TEST(AnimationUpdate, LoopAdvancesByItsOwnRate) {
-    CurrentLevel scene;
+    AnimatedScene scene;
     MeasuredFps fps(60);
     Null* null = scene.addNull();
     AnimationCurve c = curve(AnimationCurve::Linear, {{0, 0}, {10, 10}});
@@ -136,22 +133,22 @@ TEST(AnimationUpdate, LoopAdvancesByItsOwnRate) {
     c.frame = 9.5f;
     null->curves.push_back(c);
     AnimationCurve& live = null->curves.back();
-    updateAnimations();
+    updateAnimations(scene.level);
     EXPECT_FLOAT_EQ(null->pos.x, 9.5f);
     EXPECT_FLOAT_EQ(live.frame, 10.0f);  // exactly the end frame: no wrap yet
-    updateAnimations();
+    updateAnimations(scene.level);
     EXPECT_FLOAT_EQ(null->pos.x, 10.0f);
     EXPECT_FLOAT_EQ(live.frame, 0.0f);  // 10.5 passed the end: back to the start, excess dropped
     live.loop = false;
     live.frame = 9.5f;
-    for (int i = 0; i < 4; ++i) updateAnimations();
+    for (int i = 0; i < 4; ++i) updateAnimations(scene.level);
     EXPECT_FLOAT_EQ(live.frame, 11.5f);  // past the end it keeps going and holds the last key
     EXPECT_FLOAT_EQ(null->pos.x, 10.0f);
     EXPECT_TRUE(live.playing);
 }
 
 TEST(AnimationUpdate, NoAdvanceWithoutAMeasuredRate) {
-    CurrentLevel scene;
+    AnimatedScene scene;
     Null* null = scene.addNull();
     AnimationCurve c = curve(AnimationCurve::Linear, {{0, 0}, {10, 10}});
     c.playing = true;
@@ -159,14 +156,14 @@ TEST(AnimationUpdate, NoAdvanceWithoutAMeasuredRate) {
     null->curves.push_back(c);
     for (float measured : {0.0f, -5.0f, NAN}) {
         MeasuredFps fps(measured);
-        updateAnimations();
+        updateAnimations(scene.level);
         EXPECT_FLOAT_EQ(null->curves[0].frame, 2.0f) << measured;
         EXPECT_FLOAT_EQ(null->pos.x, 2.0f);
     }
 }
 
 TEST(AnimationUpdate, PausedCurveLeavesTheChannelToTheScript) {
-    CurrentLevel scene;
+    AnimatedScene scene;
     MeasuredFps fps(30);
     Null* null = scene.addNull();
     AnimationCurve c = curve(AnimationCurve::Linear, {{0, 0}, {10, 10}});
@@ -178,25 +175,25 @@ TEST(AnimationUpdate, PausedCurveLeavesTheChannelToTheScript) {
     null->curves.push_back(curve(AnimationCurve::Linear, {{0, 5}}, "pos.w"));
     null->curves.back().playing = true;
     null->pos.y = 7;
-    updateAnimations();
-    updateAnimations();
+    updateAnimations(scene.level);
+    updateAnimations(scene.level);
     EXPECT_FLOAT_EQ(null->pos.x, 1.0f);
     EXPECT_FLOAT_EQ(null->pos.y, 7.0f);
     EXPECT_FLOAT_EQ(null->curves[2].frame, 0.0f);
 
     null->curves[0].playing = false;
-    updateAnimations();  // the frame moved since the last look: counts once more
+    updateAnimations(scene.level);  // the frame moved since the last look: counts once more
     EXPECT_FLOAT_EQ(null->pos.x, 2.0f);
     null->pos.x = 42;
-    updateAnimations();
+    updateAnimations(scene.level);
     EXPECT_FLOAT_EQ(null->pos.x, 42.0f);
     null->curves[0].frame = 5;  // a frame set by the script counts in the next update
-    updateAnimations();
+    updateAnimations(scene.level);
     EXPECT_FLOAT_EQ(null->pos.x, 5.0f);
 }
 
 TEST(AnimationUpdate, SourcesOverrideTheCurves) {
-    CurrentLevel scene;
+    AnimatedScene scene;
     MeasuredFps fps(60);
     Null* parent = scene.addNull();
     Null* follower = scene.addNull();
@@ -221,7 +218,7 @@ TEST(AnimationUpdate, SourcesOverrideTheCurves) {
     AnimationCurve c = curve(AnimationCurve::Linear, {{0, 99}});
     c.playing = true;
     follower->curves.push_back(c);
-    updateAnimations();
+    updateAnimations(scene.level);
     // Expressed in the parent's frame, so that the follower lands on the target.
     EXPECT_NEAR(follower->pos.x, -7.0f, 1e-4f);
     EXPECT_NEAR(follower->pos.y, 4.0f, 1e-4f);

@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "CurrentLevel.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
 #include "scene/Animation.h"
@@ -34,8 +35,6 @@ protected:
     void SetUp() override {
         static std::once_flag registered;
         std::call_once(registered, registerAnimationTable);
-        previous = currentLevel;
-        currentLevel = &level;
         mesh = new PolyMesh;
         mesh->name = "walker";
         mesh->curves = {named("walk", 3), named("run")};
@@ -52,12 +51,11 @@ protected:
         level.nullMap.get("marker") = null;
         messages.mark();
     }
-    void TearDown() override { currentLevel = previous; }
 
     bool run(const std::string& code) { return Script::instance().doString(code); }
 
     Level level;
-    Level* previous = nullptr;
+    CurrentLevel current{level};
     PolyMesh* mesh = nullptr;
     Bone* bone = nullptr;
     Null* null = nullptr;

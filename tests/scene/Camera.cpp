@@ -1,6 +1,8 @@
 // Camera navigation (fly and walk, with gravity and collision) and the letterbox rectangle.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/Physics.h"
@@ -14,12 +16,8 @@ CameraControls held(bool CameraControls::*key) {
     return c;
 }
 
-struct CurrentLevel {
-    Level level;
-    Level* previous = currentLevel;
-    CurrentLevel() { currentLevel = &level; }
-    ~CurrentLevel() { currentLevel = previous; }
-};
+// A flying or frozen camera collides with nothing.
+const std::vector<PolyMesh*> noMeshes;
 
 }  // namespace
 
@@ -58,7 +56,7 @@ TEST(CameraNavigation, FlyingMovesAlongTheYaw) {
         Camera camera;
         camera.fly = true;
         camera.rot.y = k.yaw;
-        camera.navigate(held(k.key), 1.0f);
+        camera.navigate(held(k.key), 1.0f, noMeshes);
         EXPECT_NEAR(camera.pos.x, k.dx, 1e-6) << k.yaw;
         EXPECT_NEAR(camera.pos.z, k.dz, 1e-6) << k.yaw;
         EXPECT_EQ(camera.pos.y, 0.0);
@@ -69,11 +67,11 @@ TEST(CameraNavigation, FlyingMovesAlongTheYaw) {
     CameraControls both = held(&CameraControls::arrowUp);
     both.leftButton = true;  // one forward step, not two
     both.shift = true;       // twice the speed
-    camera.navigate(both, 2.0f);
+    camera.navigate(both, 2.0f, noMeshes);
     EXPECT_NEAR(camera.pos.z, -1.0, 1e-6);
     both.arrowDown = true;
     both.leftButton = false;
-    camera.navigate(both, 1.0f);
+    camera.navigate(both, 1.0f, noMeshes);
     EXPECT_NEAR(camera.pos.z, -1.0, 1e-6);
 }
 
@@ -82,12 +80,12 @@ TEST(CameraNavigation, TurningKeysWinOverTheMouse) {
     camera.fly = true;
     CameraControls c;
     c.mouseChange = Vector2(10, -20);
-    camera.navigate(c, 1.0f);
+    camera.navigate(c, 1.0f, noMeshes);
     EXPECT_DOUBLE_EQ(camera.rot.y, -1.0);
     EXPECT_DOUBLE_EQ(camera.rot.x, -2.0);
     c.arrowLeft = true;
     c.pageUp = true;
-    camera.navigate(c, 2.0f);
+    camera.navigate(c, 2.0f, noMeshes);
     EXPECT_DOUBLE_EQ(camera.rot.y, 5.0);
     EXPECT_DOUBLE_EQ(camera.rot.x, 4.0);
 
@@ -96,27 +94,27 @@ TEST(CameraNavigation, TurningKeysWinOverTheMouse) {
     camera.limitOn = true;
     c.arrowUp = true;
     camera.rot.x = -30;
-    camera.navigate(c, 1.0f);
+    camera.navigate(c, 1.0f, noMeshes);
     EXPECT_DOUBLE_EQ(camera.rot.y, 5.0);
     EXPECT_DOUBLE_EQ(camera.rot.x, 0.0);
     EXPECT_EQ(camera.pos, Vector3d());
     // A lower bound above the upper one wins.
     camera.limitMin = 50;
     camera.limitMax = 10;
-    camera.navigate(c, 1.0f);
+    camera.navigate(c, 1.0f, noMeshes);
     EXPECT_DOUBLE_EQ(camera.rot.x, 50.0);
 }
 
 TEST(CameraNavigation, WalkingFallsWithGrowingSpeedAndSettlesOnAFloor) {
-    CurrentLevel scene;
-    Camera& camera = *scene.level.camera;
+    Level level;
+    Camera& camera = *level.camera;
     camera.pos = Vector3d(0, 50, 0);
-    camera.navigate(CameraControls(), 1.0f);
-    camera.navigate(CameraControls(), 1.0f);
+    camera.navigate(CameraControls(), 1.0f, level.collideMeshes);
+    camera.navigate(CameraControls(), 1.0f, level.collideMeshes);
     EXPECT_NEAR(camera.walkVelocity.y, -0.1, 1e-9);
     // Gravity twice as strong doubles the fall acceleration.
     physicsState.gravity.y = -2.0f;
-    camera.navigate(CameraControls(), 1.0f);
+    camera.navigate(CameraControls(), 1.0f, level.collideMeshes);
     physicsState.gravity.y = -1.0f;
     EXPECT_NEAR(camera.walkVelocity.y, -0.2, 1e-9);
 
@@ -128,14 +126,14 @@ TEST(CameraNavigation, WalkingFallsWithGrowingSpeedAndSettlesOnAFloor) {
         floor->vertices.push_back(v);
     }
     floor->vertexCount = 6;
-    scene.level.polyMeshes.push_back(floor);
-    scene.level.collideMeshes.push_back(floor);
-    for (int frame = 0; frame < 400; ++frame) camera.navigate(CameraControls(), 1.0f);
+    level.polyMeshes.push_back(floor);
+    level.collideMeshes.push_back(floor);
+    for (int frame = 0; frame < 400; ++frame) camera.navigate(CameraControls(), 1.0f, level.collideMeshes);
     // The ellipsoid's radius along y is 8: it rests just above that on the floor.
     EXPECT_NEAR(camera.pos.y, 8.4, 0.5);
     EXPECT_GT(camera.pos.y, 8.0);
     const double rest = camera.pos.y;
-    for (int frame = 0; frame < 50; ++frame) camera.navigate(CameraControls(), 1.0f);
+    for (int frame = 0; frame < 50; ++frame) camera.navigate(CameraControls(), 1.0f, level.collideMeshes);
     EXPECT_NEAR(camera.pos.y, rest, 0.5);
     EXPECT_GT(camera.walkVelocity.y, -1.0);
 }

@@ -18,12 +18,9 @@ void expectNear(const Vector3& v, float x, float y, float z, float tolerance = 1
     EXPECT_NEAR(v.z, z, tolerance);
 }
 
-// A Level made current, whose collide list the test fills.
+// A Level of the test's own, whose collide list the test fills.
 struct CollisionScene {
     Level level;
-    Level* previous = currentLevel;
-    CollisionScene() { currentLevel = &level; }
-    ~CollisionScene() { currentLevel = previous; }
 
     // A mesh of triangles given as corner triples, on the collide list.
     PolyMesh* addMesh(std::initializer_list<Vector3> corners, float friction = 0.0f) {
@@ -50,7 +47,7 @@ struct CollisionScene {
 
     Vector3 trace(Vector3 from, Vector3 motion, Vector3 radii = Vector3(1, 1, 1)) {
         camera().scale = radii;
-        return collideWithWorld(camera(), from, motion);
+        return collideWithMeshes(camera(), level.collideMeshes, from, motion);
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include <ode/ode.h>
 
+#include "CurrentLevel.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
 #include "scene/Camera.h"
@@ -20,11 +21,8 @@ protected:
     void SetUp() override {
         static std::once_flag registered;
         std::call_once(registered, initPhysics);
-        previous = currentLevel;
-        currentLevel = &level;
         messages.mark();
     }
-    void TearDown() override { currentLevel = previous; }
 
     void addFloor() {
         auto* mesh = new PolyMesh;
@@ -40,7 +38,7 @@ protected:
     }
 
     Level level;
-    Level* previous = nullptr;
+    CurrentLevel current{level};
     ScriptMessageMark messages;
 };
 

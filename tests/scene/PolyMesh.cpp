@@ -12,16 +12,14 @@
 
 namespace {
 
-// A current Level with one material and meshes made by hand (no script tables).
+// A Level with one material and meshes made by hand (no script tables).
 class MeshTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        currentLevel = &level;
         material = level.newMaterial();
         material->name = std::string(1, 'm');  // a literal here trips GCC 12's overflow check
         ++level.materialCount;
     }
-    void TearDown() override { currentLevel = nullptr; }
 
     PolyMesh& addMesh() {
         auto* mesh = new PolyMesh;

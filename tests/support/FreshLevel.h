@@ -4,12 +4,14 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
 #include "BoundLevel.h"
+#include "CurrentLevel.h"
 #include "kinds/MaterialTable.h"
 #include "scene/Level.h"
 #include "script/Script.h"
@@ -21,13 +23,19 @@ protected:
     void SetUp() override {
         static std::once_flag registered;
         std::call_once(registered, registerMaterialTable);
-        owned = std::make_unique<TestLevel>();
-        currentLevel = owned.get();
+        renewLevel();
         messageMark.mark();
     }
     void TearDown() override {
-        currentLevel = nullptr;
+        current.reset();
         owned.reset();
+    }
+
+    // A new current Level of the test's own in place of the one it had.
+    void renewLevel() {
+        current.reset();
+        owned = std::make_unique<TestLevel>();
+        current.emplace(*owned);
     }
 
     Level& level() { return *owned; }
@@ -37,5 +45,6 @@ protected:
     std::string newestMessage() const { return messageMark.newest(); }
 
     std::unique_ptr<TestLevel> owned;
+    std::optional<CurrentLevel> current;
     ScriptMessageMark messageMark;
 };

@@ -32,7 +32,7 @@ protected:
     void TearDown() override { dropLevel(level); }
 
     void expectAt(float t, Vector3 expected) {
-        const Vector3 p = curve->positionAt(t);
+        const Vector3 p = curve->positionAt(*level, t);
         EXPECT_NEAR(p.x, expected.x, 1e-4) << "t = " << t;
         EXPECT_NEAR(p.y, expected.y, 1e-4) << "t = " << t;
         EXPECT_NEAR(p.z, expected.z, 1e-4) << "t = " << t;

@@ -32,7 +32,6 @@ void expectNear(const Vector4& v, float x, float y, float z, const char* what) {
 class FrameUpdate : public testing::Test {
 protected:
     void SetUp() override {
-        currentLevel = &level;
         level.newMaterial()->name = std::string(1, 'm');
         ++level.materialCount;
         mesh = new PolyMesh;
@@ -42,12 +41,11 @@ protected:
         level.polyMeshes.push_back(mesh);
         level.opaqueMeshes.push_back(mesh);
     }
-    void TearDown() override { currentLevel = nullptr; }
 
     // The scene half of a frame: the Level's records, then the camera's navigation.
     void frame(const CameraControls& controls, float t) {
         level.update();
-        level.camera->navigate(controls, t);
+        level.camera->navigate(controls, t, level.collideMeshes);
     }
 
     Level level;

@@ -361,8 +361,7 @@ TEST_F(LevelLoad, FirstBoundsAreThoseOfTheVerticesAsTheFirstUpdateFindsThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        owned = std::make_unique<TestLevel>();
-        currentLevel = owned.get();
+        renewLevel();
         bindLevelTables(level(), false);
         ASSERT_TRUE(run(std::string("function made() ") + c.create + " end"));
         qzl::LevelFile file(2);
@@ -460,8 +459,7 @@ TEST_F(LevelLoad, FailuresLogTheirMessageAndEndTheLoad) {
          "a.qzl", LogChannel::Main, "bad lightmap size 16 4096 3"},
     };
     for (const Failure& c : cases) {
-        owned = std::make_unique<TestLevel>();
-        currentLevel = owned.get();
+        renewLevel();
         bindLevelTables(level(), false);
         ScriptMessages::instance().add(c.what);  // so that a repeated message is logged again
         const std::size_t mark = logMark(c.channel);
@@ -534,8 +532,7 @@ TEST_F(LevelLoad, ALargeLevelLoadsAsReadRecordByRecord) {
     for (const char* name : {"a", "b", "c", "d"}) file.objects.push_back(qzl::Object::mesh(name, 0, qzl::triangle(perMesh)));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        owned = std::make_unique<TestLevel>();
-        currentLevel = owned.get();
+        renewLevel();
         bindLevelTables(level(), false);
         qzl::Layout layout;
         qzl::Bytes bytes = file.bytes(&layout);
@@ -574,8 +571,7 @@ TEST_F(LevelLoad, AFileCutShortIsCorrupt) {
     const std::size_t cuts[] = {0, 3, 100, 262, 291, 300, whole.size() / 4, whole.size() / 3, whole.size() / 2,
                                 whole.size() - 40, whole.size() - 1};
     for (std::size_t cut : cuts) {
-        owned = std::make_unique<TestLevel>();
-        currentLevel = owned.get();
+        renewLevel();
         bindLevelTables(level(), false);
         qzl::LevelFile::saveBytes("cut.qzl", qzl::Bytes(whole.begin(), whole.begin() + long(cut)));
         const std::size_t mark = logMark(LogChannel::Main);
@@ -585,8 +581,7 @@ TEST_F(LevelLoad, AFileCutShortIsCorrupt) {
     // Counts the file cannot hold are refused before anything is appended.
     qzl::LevelFile huge(2);
     huge.objectCount = 0x40000000u;
-    owned = std::make_unique<TestLevel>();
-    currentLevel = owned.get();
+    renewLevel();
     EXPECT_FALSE(load(huge, "huge.qzl"));
     EXPECT_EQ(level().objectCount, 0);
 }
@@ -626,8 +621,7 @@ TEST_F(LevelLoad, AFileCutWhileItLoadsFailsAsAShortFile) {
         end)");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        owned = std::make_unique<TestLevel>();
-        currentLevel = owned.get();
+        renewLevel();
         bindLevelTables(level(), false);
         qzl::LevelFile::saveBytes("cut.qzl", c.whole);
         ASSERT_TRUE(run("whole = io.open('cut.qzl', 'rb'):read('*a') cutTo = " + std::to_string(c.keep)));
@@ -640,8 +634,7 @@ TEST_F(LevelLoad, AFileCutWhileItLoadsFailsAsAShortFile) {
     }
     ASSERT_TRUE(run("whole = nil loadProgress = nil"));
     qzl::LevelFile::saveBytes("cut.qzl", largeBytes);
-    owned = std::make_unique<TestLevel>();
-    currentLevel = owned.get();
+    renewLevel();
     bindLevelTables(level(), false);
     EXPECT_TRUE(loadLevel(level(), Path("cut.qzl")));
     EXPECT_EQ(level().polyMeshes.size(), 4u);
@@ -756,8 +749,7 @@ TEST_F(LevelLoad, ARoundTripThroughSaveKeepsTheValues) {
     const std::vector<Vertex> saved = floor->vertices;
     ASSERT_TRUE(saveLevel(level(), Path("round.qzl"), true));
 
-    owned = std::make_unique<TestLevel>();
-    currentLevel = owned.get();
+    renewLevel();
     bindLevelTables(level(), false);
     ASSERT_TRUE(loadLevel(level(), Path("round.qzl")));
     Level& l = level();

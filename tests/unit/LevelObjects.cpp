@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CurrentLevel.h"
 #include "SceneFixture.h"
 #include "core/InstanceCounter.h"
 #include "kinds/LevelAdd.h"
@@ -321,9 +322,10 @@ TEST_F(LevelDelete, EveryLinkToADeletedPolymeshIsCleared) {
     ASSERT_EQ(scene.materials[0]->users, (std::vector<PolyMesh*>{mesh, other}));
     ASSERT_EQ(scene.materials[0]->userCount, 2);
 
-    currentLevel = &scene;
-    const bool deleted = deleteObject(scene, "target");
-    currentLevel = levels[0];
+    const bool deleted = [&] {
+        const CurrentLevel deleting(scene);
+        return deleteObject(scene, "target");
+    }();
     ASSERT_TRUE(deleted);
     EXPECT_EQ(null->posSource, nullptr);
     EXPECT_EQ(other->rotSource, nullptr);
@@ -348,9 +350,10 @@ TEST_F(LevelDelete, ChildrenOfADeletedObjectMoveUpKeepingTheirOrder) {
     ASSERT_TRUE(SceneNode::attach(first->node, parent->node));
     ASSERT_TRUE(SceneNode::attach(light->node, parent->node));
     first->pos.x = 7.0f;
-    currentLevel = &scene;
-    deleteObject(scene, "parent");
-    currentLevel = levels[0];
+    {
+        const CurrentLevel deleting(scene);
+        deleteObject(scene, "parent");
+    }
     const std::vector<SceneNode*> expected = {first->node, light->node};
     EXPECT_EQ(scene.sceneGraph.root.children, expected);
     EXPECT_EQ(first->node->parent, &scene.sceneGraph.root);
@@ -395,9 +398,10 @@ TEST_F(LevelCopy, TheCopyOwnsItsOwnDataAndJoinsTheSourcesLists) {
     scene.opaqueMeshes.clear();
     scene.transparentMeshes.push_back(source);
 
-    currentLevel = &scene;
-    ASSERT_TRUE(copyMesh(scene, "src", "dst"));
-    currentLevel = levels[0];
+    {
+        const CurrentLevel copying(scene);
+        ASSERT_TRUE(copyMesh(scene, "src", "dst"));
+    }
     auto* copy = scene.polyMeshMap.get("dst");
     EXPECT_EQ(copy->name, "dst");
     EXPECT_EQ(copy->pos, source->pos);

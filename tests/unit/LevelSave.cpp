@@ -41,10 +41,7 @@ namespace fs = std::filesystem;
 class LevelSave : public testing::Test {
 protected:
     void SetUp() override {
-        level = new Level;
-        levels.push_back(level);
-        currentLevel = level;
-        bindLevelTables(*level, false);
+        level = newBoundLevel();
     }
     void TearDown() override { dropLevel(level); }
 

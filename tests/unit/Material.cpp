@@ -53,7 +53,7 @@ TEST_F(MaterialTest, DiffuseAlphaMovesUsersToTheTransparentListOnce) {
 
 TEST_F(MaterialTest, ChangeDetection) {
     Material* m = static_cast<Material*>(addObject(level(), "m", "material").object);
-    m->update();
+    m->update(level());
     EXPECT_FALSE(m->changed);
     struct Case {
         const char* what;
@@ -68,14 +68,14 @@ TEST_F(MaterialTest, ChangeDetection) {
     };
     for (const Case& c : cases) {
         c.change(*m);
-        m->update();
+        m->update(level());
         EXPECT_TRUE(m->changed) << c.what;
         if (std::string(c.what) != "not a number") {
-            m->update();
+            m->update(level());
             EXPECT_FALSE(m->changed) << c.what;
         }
     }
-    m->update();
+    m->update(level());
     EXPECT_TRUE(m->changed) << "a NaN never equals its cache";
 }
 
@@ -86,11 +86,11 @@ TEST_F(MaterialTest, UserTurnsALevelFileMaterialIntoAScriptTable) {
     level().materialMap.get("stone") = loaded;
     level().materialIndexMap.get("stone") = 0;
     ++level().materialCount;
-    loaded->update();
+    loaded->update(level());
     EXPECT_FALSE(loaded->hasScriptTable);
     EXPECT_EQ(eval("mat.stone"), "nil");
     loaded->userCount = 1;
-    loaded->update();
+    loaded->update(level());
     bindDueMaterialTables(level());
     EXPECT_TRUE(loaded->hasScriptTable);
     EXPECT_EQ(eval("mat.stone.shiny"), "50");

@@ -156,8 +156,6 @@ TEST_F(SceneGraphTest, VisitOrderMarksAndCopies) {
     SceneNode::setMarks(root());
     holder->node->mark = false;
 
-    Level* previous = currentLevel;
-    currentLevel = &scene;
     std::vector<std::string> calls;
     visitSceneChildren(scene, true, root(), [&](int kind, void* object) {
         if (kind == ObjectKind::PolyMesh) {
@@ -167,7 +165,6 @@ TEST_F(SceneGraphTest, VisitOrderMarksAndCopies) {
             calls.push_back(kind == ObjectKind::Light ? "lamp" : "other");
         }
     });
-    currentLevel = previous;
     const std::vector<std::string> expected = {"lamp", "near0", "far0", "top0", "top1", "top2"};
     EXPECT_EQ(calls, expected);
     SceneNode::clearMarks(root());

@@ -118,7 +118,7 @@ ImageData allocationFailure() {
 
 std::FILE* openForReading(const Path& path, std::string& absolute) {
     absolute = path.absolute();
-    std::FILE* file = std::fopen(platform::resolveForReading(absolute).c_str(), "rb");
+    std::FILE* file = openImageFile(absolute);
     if (!file) log("File Not Found : " + absolute);
     return file;
 }

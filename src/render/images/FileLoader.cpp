@@ -1,6 +1,13 @@
 #include "render/images/FileLoader.h"
 
+#include "platform/FileSystem.h"
+
 uint64_t maxImageBytes = uint64_t(1) << 30;
+
+std::FILE* openImageFile(const std::string& absolute) {
+    std::uint64_t size = 0;
+    return platform::openRegularFile(platform::resolveForReading(absolute), size);
+}
 
 long remainingBytes(std::FILE* file) {
     const long start = std::ftell(file);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "core/Path.h"
 #include "render/images/ImageData.h"
@@ -17,6 +18,11 @@ protected:
     FileLoader() = default;
     ~FileLoader() = default;  // the instances are globals, never deleted through the base
 };
+
+// Opens a file of pictures (an image, a texture library, a level file's pixels), named by its
+// absolute path, for binary reading; null when it is missing or not a regular file, which is
+// never opened: a named pipe would block the open, a device could be read without end.
+std::FILE* openImageFile(const std::string& absolute);
 
 // Bytes from the current position to the end of the file, the position kept; -1 when the
 // file cannot seek. Readers check every size in a header against it before allocating.

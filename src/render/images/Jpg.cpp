@@ -9,7 +9,6 @@
 #include <jpeglib.h>
 
 #include "core/Logger.h"
-#include "platform/FileSystem.h"
 
 Jpg jpgLoader;
 
@@ -156,7 +155,7 @@ ImageData unopened(const Path& path) {
 }
 
 std::FILE* openForReading(const Path& path) {
-    return std::fopen(platform::resolveForReading(path.absolute()).c_str(), "rb");
+    return openImageFile(path.absolute());
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "core/ScriptMessages.h"
 #include "core/TextUtils.h"
-#include "platform/FileSystem.h"
 #include "render/images/Bmp.h"
 #include "render/images/FileLoader.h"
 #include "render/images/Jpg.h"
@@ -23,7 +22,7 @@ namespace {
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 File openForReading(const std::string& absolute) {
-    return File(std::fopen(platform::resolveForReading(absolute).c_str(), "rb"), std::fclose);
+    return File(openImageFile(absolute), std::fclose);
 }
 
 }  // namespace

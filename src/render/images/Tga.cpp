@@ -127,10 +127,6 @@ uint64_t fewestRunLengthBytes(const Header& h) {
     return (pixelCount + 127) / 128 * (1 + h.bytesPerPixel);
 }
 
-// Both the reader and the writer name the file by its absolute form: the relative form
-// of an absolute path outside the working directory would name a different file.
-std::string readName(const Path& path) { return platform::resolveForReading(path.absolute()); }
-
 ImageData missingFile() {
     ImageData image;
     image.error = "File doesn't exist";
@@ -140,12 +136,12 @@ ImageData missingFile() {
 }  // namespace
 
 ImageData Tga::loadFile(const Path& path) {
-    std::FILE* file = std::fopen(readName(path).c_str(), "rb");
+    std::FILE* file = openImageFile(path.absolute());
     return file ? Load(file, path) : missingFile();
 }
 
 ImageData Tga::loadInfo(const Path& path) {
-    std::FILE* file = std::fopen(readName(path).c_str(), "rb");
+    std::FILE* file = openImageFile(path.absolute());
     return file ? readInfo(file, path) : missingFile();
 }
 
@@ -202,6 +198,8 @@ bool Tga::save(const Path& path, const ImageData& image) {
     if (image.width < 0 || image.height < 0 || image.width > 0xFFFF || image.height > 0xFFFF) return false;
     if (!image.pixels || (bpp != 1 && bpp != 3 && bpp != 4)) return false;
 
+    // The absolute form, as the reader's: the relative form of an absolute path outside the
+    // working directory would name a different file.
     std::FILE* file = std::fopen(platform::osPath(path.absolute()).c_str(), "wb");
     if (!file) return false;
 

@@ -72,7 +72,7 @@ int hairSetObject(lua_State* L) {
     }
     // A table whose name entry was changed reaches no hair.
     if (Hair* hair = currentLevel ? currentLevel->hairMap.find(name) : nullptr)
-        hair->attachObject(std::string(args[2].text()));
+        hair->attachObject(*currentLevel, std::string(args[2].text()));
     return 0;
 }
 

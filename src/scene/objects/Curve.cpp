@@ -30,10 +30,9 @@ Vector3 Curve::localPositionAt(float t) const {
     return closed ? points[0] : points[n - 1];
 }
 
-Vector3 Curve::positionAt(float t) const {
+Vector3 Curve::positionAt(Level& level, float t) const {
     const Vector3 local = localPositionAt(t);
     // A curve without a node counts as a child of the root: its own pos and rot still apply.
-    SceneNode* root = currentLevel ? &currentLevel->sceneGraph.root : nullptr;
-    return SceneGraph::globalPoint(root, local.x, local.y, local.z, ObjectKind::Curve,
+    return SceneGraph::globalPoint(&level.sceneGraph.root, local.x, local.y, local.z, ObjectKind::Curve,
                                    const_cast<Curve*>(this));
 }

@@ -7,6 +7,7 @@
 
 #include "core/Vector3.h"
 
+class Level;
 class ScriptVariable;
 struct SceneNode;
 
@@ -24,9 +25,9 @@ struct Curve {
     ScriptVariable* table = nullptr;
 
     // The point at arc-length fraction t (wrapped into [0, 1]) in the curve's own frame,
-    // and the same point in global coordinates.
+    // and the same point in global coordinates of the Level's scene graph.
     Vector3 localPositionAt(float t) const;
-    Vector3 positionAt(float t) const;
+    Vector3 positionAt(Level& level, float t) const;
 
     // Script method getPos(t).
     static int getPos(lua_State* L);

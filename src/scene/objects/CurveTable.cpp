@@ -29,12 +29,13 @@ int Curve::getPos(lua_State* L) {
             return 0;
         }
         const std::string_view name = args.name();
-        const Curve* curve = currentLevel ? currentLevel->curveMap.find(name) : nullptr;
+        Level* level = currentLevel;
+        const Curve* curve = level ? level->curveMap.find(name) : nullptr;
         if (!curve) {
             report("Curve error: the curve '" + std::string(name) + "' doesn't exist.");
             return 0;
         }
-        p = curve->positionAt(static_cast<float>(args[2].number()));
+        p = curve->positionAt(*level, static_cast<float>(args[2].number()));
     }
     pushNumberTable(L, {{"x", p.x}, {"y", p.y}, {"z", p.z}});
     return 1;

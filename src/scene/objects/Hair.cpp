@@ -212,12 +212,12 @@ void Hair::build() {
     builtNumber = number;
 }
 
-bool Hair::attachObject(const std::string& meshName) {
-    if (!currentLevel || !currentLevel->polyMeshMap.contains(meshName)) {
+bool Hair::attachObject(Level& level, const std::string& meshName) {
+    if (!level.polyMeshMap.contains(meshName)) {
         ScriptMessages::instance().add("error, object " + meshName + " not found");
         return false;
     }
-    mesh = currentLevel->polyMeshMap.get(meshName);
+    mesh = level.polyMeshMap.get(meshName);
     build();
     return true;
 }

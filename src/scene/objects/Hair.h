@@ -99,8 +99,8 @@ struct Hair {
     void build();
     // Reports the number with the reason it cannot be had and puts it back to builtNumber.
     void refuseNumber(const std::string& reason);
-    // Attaches the current Level's polymesh of that name and builds; false with a message.
-    bool attachObject(const std::string& meshName);
+    // Attaches the Level's polymesh of that name and builds; false with a message.
+    bool attachObject(Level& level, const std::string& meshName);
 
     // The mesh's triangles in world space, in vertex-list order.
     std::vector<HairTriangle> collectTriangles() const;

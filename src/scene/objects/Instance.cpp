@@ -5,7 +5,6 @@
 #include "scene/PolyMesh.h"
 #include "scene/TableBuilder.h"
 #include "script/Script.h"
-#include "script/ScriptArgs.h"
 
 void Instance::unlink() {
     // The table's override entries are bound to the bindings freed below.
@@ -18,12 +17,12 @@ void Instance::unlink() {
     bindings.clear();
 }
 
-void Instance::linkObject(const std::string& meshName) {
-    if (!currentLevel || !currentLevel->polyMeshMap.contains(meshName)) {
+void Instance::linkObject(Level& level, const std::string& meshName) {
+    if (!level.polyMeshMap.contains(meshName)) {
         ScriptMessages::instance().add("error, unable to link because object '" + meshName + "' not found.");
         return;
     }
-    PolyMesh* mesh = currentLevel->polyMeshMap.get(meshName);
+    PolyMesh* mesh = level.polyMeshMap.get(meshName);
     // A second link replaces the first: no binding or table entry of the old one stays.
     unlink();
     linked = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::PolyMesh, mesh});
@@ -59,16 +58,4 @@ void Instance::restoreOverrides() {
         if (!binding->override || binding->suspended != 0) continue;
         for (int i = 0; i < 3; ++i) *binding->targets[i] = binding->saved[i];
     }
-}
-
-int Instance::link(lua_State* L) {
-    ScriptArgs args(L);
-    if (args.count() != 2) {
-        ScriptMessages::instance().add("link error, bad args");
-        return 0;
-    }
-    // A self table that names no instance of the current Level links nothing.
-    Instance* instance = currentLevel ? currentLevel->instanceMap.find(args.name()) : nullptr;
-    if (instance) instance->linkObject(std::string(args[2].text()));
-    return 0;
 }

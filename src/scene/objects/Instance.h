@@ -8,6 +8,7 @@
 
 #include "scene/ObjectKind.h"
 
+class Level;
 class ScriptVariable;
 struct SceneNode;
 
@@ -31,7 +32,8 @@ struct Instance {
 
     // The binding under the key, inserting an empty one for a new key.
     std::unique_ptr<InstanceBinding>& bindingSlot(const std::string& key) { return bindings[key]; }
-    void linkObject(const std::string& meshName);
+    // Links the Level's polymesh of that name; a message when it has none.
+    void linkObject(Level& level, const std::string& meshName);
     // Drops the link and its bindings (the linked polymesh is going away).
     void unlink();
     void applyOverrides();
