@@ -667,8 +667,9 @@ std::array<int, 2> windowPixel(const Vector3& p) {
 
 // Polymeshes drawn one after another from their display lists, where consecutive ones share
 // all but one piece of state (material, lightmap, texture, lighting, transform): each looks as
-// it does drawn alone, in both list pipelines. The quads go from near to far in table order,
-// so that each is drawn next to the one before it.
+// it does drawn alone, in both list pipelines, opaque and in the transparent pass (which draws
+// them far to near and sends a state list only where it differs from the one before). The
+// quads go from near to far in table order, so that each is drawn next to the one before it.
 TEST_F(SceneDrawTest, PolymeshesDrawnInARowEachLookAsDrawnAlone) {
     std::vector<GLuint> names;
     const int white = addOneTexel(level().lightmaps, level().lightmapCount, {255, 255, 255}, names);
@@ -698,48 +699,64 @@ TEST_F(SceneDrawTest, PolymeshesDrawnInARowEachLookAsDrawnAlone) {
         {"white, white lightmap", -1, {1, 1, 1, 1}, white, false, 0, true},
         {"white, cyan texture, white lightmap", -1, {1, 1, 1, 1}, white, true, 0, true},
         {"red again, white lightmap", 0, {}, white, false, 0, true},
+        {"red again, white lightmap, the same again", 0, {}, white, false, 0, false},
     };
     constexpr int count = sizeof cases / sizeof cases[0];
-    std::vector<PolyMesh*> meshes;
-    for (int i = 0; i < count; ++i) {
-        const Case& c = cases[i];
-        PolyMesh* mesh = square("quad" + std::to_string(i), 10.0f + 1.5f * float(i),
-                                c.sharesMaterialOf < 0 ? c.colour : Vector4(1, 1, 1, 1), 0.9f);
-        if (c.sharesMaterialOf >= 0) mesh->assignMaterial(level(), meshes[std::size_t(c.sharesMaterialOf)]->materialIndex);
-        if (c.textured) level().materials.back()->textures[Material::Diffuse] = cyan;
-        mesh->lightmapIndex = c.lightmap;
-        mesh->pos.x = -4.5f + 1.5f * float(i);
-        mesh->pos.y = i % 2 ? 1.2f : -1.2f;
-        mesh->rot.y = c.turn;
-        meshes.push_back(mesh);
-    }
-    const auto showAll = [&](int only) {
-        for (int i = 0; i < count; ++i) meshes[std::size_t(i)]->visible = only < 0 || i == only;
-    };
-
-    for (const char* pipeline : {"list", "modern"}) {
-        engineSettings->optimize = pipeline;
-        std::vector<Rgb> alone;
-        std::vector<std::array<int, 2>> at;
+    std::vector<PolyMesh*> all;
+    for (const float alpha : {1.0f, 0.5f}) {
+        const std::string kind = alpha < 1 ? "transparent" : "opaque";
+        std::vector<PolyMesh*> meshes;
         for (int i = 0; i < count; ++i) {
-            showAll(i);
-            frame();
-            at.push_back(windowPixel(meshes[std::size_t(i)]->pos));
-            ASSERT_TRUE(at[i][0] > 0 && at[i][0] < gltest::windowWidth() && at[i][1] > 0 &&
-                        at[i][1] < gltest::windowHeight())
-                << cases[i].what;
-            alone.push_back(gltest::pixel(at[i][0], at[i][1]));
+            const Case& c = cases[i];
+            Vector4 colour = c.sharesMaterialOf < 0 ? c.colour : Vector4(1, 1, 1, 1);
+            colour.w = alpha;
+            PolyMesh* mesh = square(kind + std::to_string(i), 10.0f + 1.5f * float(i), colour, 0.9f);
+            // Its own material's alpha takes it to the transparent list before it trades that
+            // material for the shared one.
+            level().update();
+            if (c.sharesMaterialOf >= 0)
+                mesh->assignMaterial(level(), meshes[std::size_t(c.sharesMaterialOf)]->materialIndex);
+            if (c.textured) level().materials.back()->textures[Material::Diffuse] = cyan;
+            mesh->lightmapIndex = c.lightmap;
+            mesh->pos.x = -6.0f + 1.5f * float(i);
+            mesh->pos.y = i % 2 ? 1.2f : -1.2f;
+            mesh->rot.y = c.turn;
+            meshes.push_back(mesh);
         }
-        // Each piece of state shows: a leak from the quad before would change the picture.
-        for (int i = 1; i < count; ++i)
-            EXPECT_TRUE(!cases[i].lookDiffers || !near(alone[std::size_t(i)], alone[std::size_t(i - 1)], 8))
-                << pipeline << ": " << cases[i].what << " looks like the quad before it, " << show(alone[std::size_t(i)]);
+        all.insert(all.end(), meshes.begin(), meshes.end());
+        const auto showAll = [&](int only) {
+            for (PolyMesh* mesh : all) mesh->visible = false;
+            for (int i = 0; i < count; ++i) meshes[std::size_t(i)]->visible = only < 0 || i == only;
+        };
         showAll(-1);
         frame();
-        for (int i = 0; i < count; ++i) {
-            const Rgb together = gltest::pixel(at[i][0], at[i][1]);
-            EXPECT_TRUE(near(together, alone[std::size_t(i)], 1))
-                << pipeline << ": " << cases[i].what << " " << show(together) << ", alone " << show(alone[std::size_t(i)]);
+        ASSERT_EQ(level().transparentMeshes.size(), alpha < 1 ? std::size_t(count) : 0u);
+
+        for (const char* pipeline : {"list", "modern"}) {
+            engineSettings->optimize = pipeline;
+            const std::string what = kind + ", " + pipeline + ": ";
+            std::vector<Rgb> alone;
+            std::vector<std::array<int, 2>> at;
+            for (int i = 0; i < count; ++i) {
+                showAll(i);
+                frame();
+                at.push_back(windowPixel(meshes[std::size_t(i)]->pos));
+                ASSERT_TRUE(at[i][0] > 0 && at[i][0] < gltest::windowWidth() && at[i][1] > 0 &&
+                            at[i][1] < gltest::windowHeight())
+                    << what << cases[i].what;
+                alone.push_back(gltest::pixel(at[i][0], at[i][1]));
+            }
+            // Each piece of state shows: a leak from the quad before would change the picture.
+            for (int i = 1; i < count; ++i)
+                EXPECT_TRUE(!cases[i].lookDiffers || !near(alone[std::size_t(i)], alone[std::size_t(i - 1)], 8))
+                    << what << cases[i].what << " looks like the quad before it, " << show(alone[std::size_t(i)]);
+            showAll(-1);
+            frame();
+            for (int i = 0; i < count; ++i) {
+                const Rgb together = gltest::pixel(at[i][0], at[i][1]);
+                EXPECT_TRUE(near(together, alone[std::size_t(i)], 1))
+                    << what << cases[i].what << " " << show(together) << ", alone " << show(alone[std::size_t(i)]);
+            }
         }
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
