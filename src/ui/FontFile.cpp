@@ -118,7 +118,7 @@ GlyphInkTable findGlyphInk(const FontGlyphTable& glyphs, int width, int height, 
         const FontGlyph& glyph = glyphs[static_cast<size_t>(c)];
         GlyphInk& box = ink[static_cast<size_t>(c)];
         if (glyph.width == 0 || glyph.height == 0) continue;
-        if (!readable || glyph.width < 0 || glyph.height < 0 || glyph.width > width || glyph.height > height) {
+        if (!readable || glyph.width < 0 || glyph.height < 0 || glyph.width > cellWidth || glyph.height > cellHeight) {
             box.whole = true;
             continue;
         }
@@ -127,9 +127,9 @@ GlyphInkTable findGlyphInk(const FontGlyphTable& glyphs, int width, int height, 
         box.left = glyph.width;
         box.top = glyph.height;
         for (int y = 0; y < glyph.height; ++y) {
-            const uint8_t* row = bitmap.data() + static_cast<size_t>((cy + y) % height) * static_cast<size_t>(width);
+            const uint8_t* row = bitmap.data() + static_cast<size_t>(cy + y) * static_cast<size_t>(width) + cx;
             for (int x = 0; x < glyph.width; ++x) {
-                if (row[(cx + x) % width] == 0) continue;
+                if (row[x] == 0) continue;
                 box.left = std::min(box.left, x);
                 box.right = std::max(box.right, x + 1);
                 box.top = std::min(box.top, y);

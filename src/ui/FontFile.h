@@ -71,12 +71,13 @@ using GlyphFlags = std::array<bool, fontGlyphCount>;
 GlyphFlags findBlankGlyphs(const FontGlyphTable& glyphs, int width, int height, const std::vector<uint8_t>& bitmap);
 
 // Per character, the texels of alpha above 0 inside its quad's width x height texels (as
-// placeGlyphs points them, wrapping at the bitmap's edges as the repeating texture does):
-// columns [left, right) and rows [top, bottom) from the quad's top-left corner, and the
-// texture coordinates of that box; none such: an empty box. A quad that is not looked into
-// (mirrored, larger than the bitmap, or a bitmap shorter than its size) is `whole`: it keeps
-// its own box. Sampled texel for texel, a quad drawn over this box alone leaves the same
-// pixels as the whole quad wherever a fragment of alpha 0 changes nothing.
+// placeGlyphs points them): columns [left, right) and rows [top, bottom) from the quad's
+// top-left corner, and the texture coordinates of that box; none such: an empty box. A quad
+// that is not looked into is `whole`: it keeps its own box. Those are the quads that are
+// mirrored or reach past their cell (which bounds the search to one look at each texel), and
+// all of them when the bitmap is shorter than its size. Sampled texel for texel, a quad drawn
+// over this box alone leaves the same pixels as the whole quad wherever a fragment of alpha 0
+// changes nothing.
 struct GlyphInk {
     bool whole = false;
     int left = 0;

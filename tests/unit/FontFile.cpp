@@ -166,10 +166,11 @@ TEST(FontFile, GlyphInkIsTheBoxOfItsInkedTexels) {
         {"one texel", 4, 2, {{10, 3}}, false, false, 2, 1, 3, 2},
         {"two corners", 4, 2, {{8, 2}, {11, 3}}, false, false, 0, 0, 4, 2},
         {"ink in the cell, past the quad", 4, 2, {{12, 2}}, false, true, 0, 0, 0, 0},
-        {"ink in the next cell, under a wide quad", 9, 2, {{16, 3}}, false, false, 8, 1, 9, 2},
+        {"the whole cell", 8, 2, {{15, 3}}, false, false, 7, 1, 8, 2},
         {"no width", 0, 2, {{8, 2}}, false, true, 0, 0, 0, 0},
         {"mirrored", -4, 2, {{8, 2}}, true, false, 0, 0, 0, 0},
-        {"wider than the bitmap", 65, 2, {{8, 2}}, true, false, 0, 0, 0, 0},
+        {"wider than its cell", 9, 2, {{8, 2}}, true, false, 0, 0, 0, 0},
+        {"taller than its cell", 4, 3, {{8, 2}}, true, false, 0, 0, 0, 0},
     };
     const int c = 9;
     for (const Case& k : cases) {
@@ -192,18 +193,9 @@ TEST(FontFile, GlyphInkIsTheBoxOfItsInkedTexels) {
         EXPECT_FLOAT_EQ(box.texTop, float(2 + k.top) / 32);
         EXPECT_FLOAT_EQ(box.texBottom, float(2 + k.bottom) / 32);
     }
-    // A quad that runs past the bitmap's right edge reads the texels the repeating texture
-    // wraps to; a bitmap shorter than its size keeps every quad whole.
+    // A bitmap shorter than its size keeps every quad whole.
     FontGlyphTable glyphs{};
-    for (FontGlyph& g : glyphs) g.width = 12, g.height = 2;
-    placeGlyphs(glyphs, 64, 32, 0);
-    std::vector<uint8_t> bitmap(64 * 32, 0);
-    bitmap[size_t(2 * 64 + 1)] = 255;  // column 1 of row 2: glyph 15 (cell 56) reaches it at 9
-    const GlyphInkTable ink = findGlyphInk(glyphs, 64, 32, bitmap);
-    EXPECT_EQ(ink[15].left, 9);
-    EXPECT_EQ(ink[15].right, 10);
-    EXPECT_FALSE(ink[8].empty());  // its own cell holds the texel
-    EXPECT_TRUE(ink[9].empty());
+    for (FontGlyph& g : glyphs) g.width = 4, g.height = 2;
     EXPECT_TRUE(findGlyphInk(glyphs, 64, 32, std::vector<uint8_t>(10))[9].whole);
 }
 
