@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,30 @@ void prepareHeapForFrames() {
     void* volatile block = std::malloc(std::size_t(2) << 20);
     std::free(block);
 #endif
+}
+
+bool FrameHeapWatch::frameEnded() {
+    if (done) return false;
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return false;
+    const long faults = usage.ru_minflt;
+    const long page = sysconf(_SC_PAGESIZE);
+    const bool heavy = lastFaults >= 0 && page > 0 &&
+                       static_cast<std::size_t>(faults - lastFaults) * static_cast<std::size_t>(page) > limit;
+    lastFaults = faults;
+    heavyFrames = heavy ? heavyFrames + 1 : 0;
+    // One heavy frame is a frame that grew (the first of a scene, a load); it takes two in a
+    // row to show memory given back and taken again.
+    if (heavyFrames < 2) return false;
+    done = true;
+#ifdef __GLIBC__
+    // Set, not raised by a freed block as prepareHeapForFrames does: a block that size may be
+    // cut from a hole in the heap, which raises nothing. Near the library's own limit for
+    // the mapping threshold (32 MiB), past which it would stop following freed blocks anyway.
+    mallopt(M_MMAP_THRESHOLD, 30 << 20);
+    mallopt(M_TRIM_THRESHOLD, 60 << 20);
+#endif
+    return true;
 }
 
 namespace {
