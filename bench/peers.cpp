@@ -20,7 +20,10 @@
 //     against Irrlicht's OBJ load of the same file;
 //   - one static 1,000,000-triangle mesh, an OBJ file of 8 groups, lit, the camera orbiting
 //     it, ms a frame, against the mesh Irrlicht's OBJ loader makes of the same file (8 buffers
-//     of 16-bit indices), with and without its static-buffer hint.
+//     of 16-bit indices), with and without its static-buffer hint;
+//   - one polymesh of a 128 x 128 grid whose 96,774 corners a script writes every frame (a
+//     travelling wave, one setVertex a corner), ms a frame, against LÖVE's mesh written with
+//     one setVertices a frame and with one setVertex a vertex, its JIT off.
 // The player runs bench/peers/player.lua, the peers the small programs beside it in
 // bench/peers/; each run is a process of its own, unthrottled, on the same pictures, counts
 // and framing. The sides take turns, five pairs a row; a row gives each side's median and
@@ -28,7 +31,7 @@
 // differ by more than 20% in their share of non-background pixels is void, as is a row
 // whose peer is not installed (scripts/bench.sh installs them). QZ_PEERS_ROWS, a comma list of
 // row keys (cubes1000, cubes5000, sprites, text, particles, text25, text40, ttf25, ttf40,
-// quads, idle, level, meshfiles, bigmesh), runs only those rows. QZ_PEERS_THREADS=n runs every side with Mesa's
+// quads, idle, level, meshfiles, bigmesh, grid), runs only those rows. QZ_PEERS_THREADS=n runs every side with Mesa's
 // rasteriser at n threads (LP_NUM_THREADS) on the cores 0 to n - 1 only, and names the rows so.
 #include <fcntl.h>
 #include <sched.h>
@@ -418,7 +421,7 @@ struct FrameWork {
     int count;
     int warmup;
     int frames;
-    double target = 1.0;  // the ratio the row must not pass
+    double target = 1.0;  // the ratio the row must not pass; 0 for none
 };
 
 // The rows' names end with this: empty, or the thread count and cores of QZ_PEERS_THREADS.
@@ -445,7 +448,7 @@ double frameRun(const Side& side, const FrameWork& work, const std::string& shot
 
 // One row of frame times: the player and the peer in turns, `pairs` pairs.
 void frameRow(const Side& player, const Side& peer, FrameWork work) {
-    const std::string target = "at most " + bench::number(work.target, 2);
+    const std::string target = work.target > 0 ? "at most " + bench::number(work.target, 2) : "none";
     work.row += rowSuffix;
     if (!peer.missing.empty()) {
         bench::printVoid(work.row, "-", peer.label, target, peer.missing);
@@ -486,7 +489,8 @@ void frameRow(const Side& player, const Side& peer, FrameWork work) {
     if (!mismatch.empty())
         bench::printVoid(work.row, figure, reference, target, mismatch);
     else
-        bench::printResult(work.row, figure, reference, ratio, bench::atMost(ratio, work.target));
+        bench::printResult(work.row, figure, reference, ratio,
+                           work.target > 0 ? bench::atMost(ratio, work.target) : bench::Target{"none", true});
 }
 
 struct IdleFigures {
@@ -872,6 +876,14 @@ int main() {
             frameRow(us, irrlicht, {row, "bigmesh", 1, 3, 10, 0.9});
             frameRow(us, irrlicht, {row + " (static hint)", "bigmeshstatic", 1, 3, 10, 0.9});
         }
+    }
+    if (rowWanted("grid")) {
+        // The target is against LÖVE's program that writes as the player's script does, one call
+        // a vertex in plain Lua; its usual one call a frame is shown beside it.
+        frameRow(us, love, {"128x128 grid mesh, 96774 corners written a frame (LOVE: setVertices)", "grid", 1, 5, 20, 0});
+        frameRow(us, love,
+                 {"128x128 grid mesh, 96774 corners written a frame (LOVE: setVertex a vertex, no JIT)", "gridvertex", 1,
+                  5, 20, 3.0});
     }
     std::printf("peers benchmark: done, load average %s\n", loadAverage().c_str());
     return 0;

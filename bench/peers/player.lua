@@ -1,6 +1,6 @@
 -- The player's side of the peers benchmark (bench/peers.cpp runs it in its scratch folder,
--- which holds texture.bmp, white.bmp, sprite.bmp, font.qzf, ttf16.qzf, text.txt and the run's settings in
--- peers.cfg, one "key value" a line). The mode names the work:
+-- which holds texture.bmp, white.bmp, sprite.bmp, font.qzf, ttf16.qzf, text.txt and the
+-- run's settings in peers.cfg, one "key value" a line). The mode names the work:
 --   cubes    `count` lit, textured, turning cubes, 1,000 to a layer of 40 x 25
 --   sprites  `count` moving 48 x 48 panels
 --   text     the characters of text.txt in one text panel
@@ -18,6 +18,10 @@
 --            made from the TrueType file LÖVE reads), the panels 18 pixels apart
 --   bigmesh  grid8.obj (one static 1,000,000-triangle mesh in 8 groups, no material) lit, the
 --            camera orbiting it
+--   grid     one polymesh of a 128 x 128 grid of points (32,258 triangles, 96,774 corners),
+--            textured with texture.bmp and unlit, seen face on over 896 x 640 pixels; every
+--            frame the heights (z) of a wave travelling along it are written into its corners,
+--            one setVertex a corner (gridvertex: the same)
 -- Marker lines on standard output time the frames: at the top of frame k, frames 1 to k - 1
 -- are on the screen. "PEERS warm" after `warmup` frames and "PEERS done" after `frames`
 -- more, whose next frame is saved as `shot` ("PEERS shot"), then the run ends; idle:
@@ -169,6 +173,63 @@ local function swing(frame)
   camera.rot.x, camera.rot.y, camera.rot.z = 0, angle, 0
 end
 
+-- The grid rows' mesh: 128 x 128 points over 28 x 20 units at z = 0, the camera 12 units in
+-- front, so that the 90-degree view shows it over 896 x 640 pixels. The corners are those of
+-- addPolygon, three a triangle; gridCorner holds the point of each.
+local gridSide, gridWidth, gridHeight, gridDistance = 128, 28, 20, 12
+local gridX, gridY, gridCorner, gridHeights = {}, {}, {}, {}
+local gridMesh
+
+local function buildGrid()
+  camera.fly = true
+  camera.freeze = true
+  camera.pos.x, camera.pos.y, camera.pos.z = 0, 0, gridDistance
+  level.add("checker", "material")
+  mat.checker.diffuse.r, mat.checker.diffuse.g, mat.checker.diffuse.b, mat.checker.diffuse.a = 1, 1, 1, 1
+  mat.checker:addTexture("diffuse", "texture.bmp")
+  level.add("grid", "mesh")
+  gridMesh = obj.grid
+  gridMesh:material("checker")
+  for j = 0, gridSide - 1 do
+    for i = 0, gridSide - 1 do
+      local p = j * gridSide + i + 1
+      gridX[p] = (i / (gridSide - 1) - 0.5) * gridWidth
+      gridY[p] = (j / (gridSide - 1) - 0.5) * gridHeight
+    end
+  end
+  local normal = {x = 0, y = 0, z = 1}
+  local function corner(i, j)
+    local p = j * gridSide + i + 1
+    gridCorner[#gridCorner + 1] = p
+    return {pos = {x = gridX[p], y = gridY[p], z = 0}, normal = normal, uv = {x = i / (gridSide - 1), y = j / (gridSide - 1)}}
+  end
+  for j = 0, gridSide - 2 do
+    for i = 0, gridSide - 2 do
+      local a, b, c = corner(i, j), corner(i + 1, j), corner(i + 1, j + 1)
+      gridMesh:addPolygon({a, b, c})
+      a, b, c = corner(i, j), corner(i + 1, j + 1), corner(i, j + 1)
+      gridMesh:addPolygon({a, b, c})
+    end
+  end
+end
+
+-- The wave's height at each point, then one setVertex a corner; the argument tables are kept
+-- from call to call, as a script that writes many vertices keeps them.
+local gridPos = {x = 0, y = 0, z = 0}
+local gridArgument = {pos = gridPos}
+
+local function waveGrid(frame)
+  local t = frame * 0.15
+  for p = 1, gridSide * gridSide do
+    gridHeights[p] = math.sin(0.6 * gridX[p] + 0.3 * gridY[p] - t)
+  end
+  for k = 1, #gridCorner do
+    local p = gridCorner[k]
+    gridPos.x, gridPos.y, gridPos.z = gridX[p], gridY[p], gridHeights[p]
+    gridMesh:setVertex(k, gridArgument)
+  end
+end
+
 -- The emitter's particles: white.bmp tinted orange at half alpha. The velocity is in pixels
 -- a 60th of a second; the layer's y is negative downward.
 local function buildParticles()
@@ -229,6 +290,8 @@ function main()
     buildBigMesh()
   elseif mode == "particles" then
     buildParticles()
+  elseif mode == "grid" or mode == "gridvertex" then
+    buildGrid()
   else
     level.add("sprite", "panel")
     obj.sprite:load("sprite.bmp")
@@ -264,6 +327,8 @@ local function move()
     orbit(frame)
   elseif mode == "quads" then
     swing(frame)
+  elseif mode == "grid" or mode == "gridvertex" then
+    waveGrid(frame)
   end
 end
 

@@ -108,6 +108,15 @@ void classifyStartFile(const std::string& startFile, EngineSettings& settings) {
 
 namespace {
 
+// A failed start shows one box, the first: a step failing because a step below it failed
+// and reported already (since `reportedBefore`) goes to the log and the standard error only.
+void reportFollowingFailure(const std::string& text, size_t reportedBefore) {
+    if (errorsReported() != reportedBefore)
+        reportErrorWithoutBox(text);
+    else
+        reportError(text);
+}
+
 struct RegistrarStep {
     std::function<bool()> registrar;
     const char* successLine;  // null: the step logs nothing
@@ -157,11 +166,12 @@ bool initScriptLibraries(RenderState& render) {
     if (engineSettings->scriptPath.empty()) {
         if (!engineSettings->levelPath.empty()) return true;
         reportError("no user script to run");
-        reportError("script error: init error");
+        reportErrorWithoutBox("script error: init error");
         return false;
     }
+    const size_t reportedBefore = errorsReported();
     if (!Script::instance().loadFile(Path(engineSettings->scriptPath))) {
-        reportError("script error: init error");
+        reportFollowingFailure("script error: init error", reportedBefore);
         return false;
     }
     log.write("user script load success");
@@ -169,8 +179,9 @@ bool initScriptLibraries(RenderState& render) {
 }
 
 bool initScripts(RenderState& render) {
+    const size_t reportedBefore = errorsReported();
     if (!initScriptLibraries(render)) {
-        reportError("script init error");
+        reportFollowingFailure("script init error", reportedBefore);
         return false;
     }
     Logs::instance().write("script init success");
@@ -488,12 +499,19 @@ int WinMain(const std::vector<std::string>& arguments) {
     currentLevel = level;
     levels.push_back(level);
     bool loaded = true;
+    std::string reason;
+    const size_t reportedBefore = errorsReported();
     if (!settings.levelPath.empty() &&
-        !(runStage([&] { loaded = loadLevel(*level, Path(settings.levelPath)); }) && loaded)) {
+        !(runStage([&] { loaded = loadLevel(*level, Path(settings.levelPath), &reason); }) && loaded)) {
         const std::string message = "Error: could not load level '" + settings.levelPath + "'";
-        // A box (when dialogs show) is not the terminal the viewer was started from.
-        if (!platform::dialogsDisabled()) std::fprintf(stderr, "%s\n", message.c_str());
-        reportError(message);
+        const std::string withReason = reason.empty() ? message : message + ": " + reason;
+        if (errorsReported() != reportedBefore) {
+            reportErrorWithoutBox(withReason);
+        } else {
+            // A box (when dialogs show) is not the terminal the viewer was started from.
+            if (!platform::dialogsDisabled()) std::fprintf(stderr, "%s\n", withReason.c_str());
+            reportError(message, reason);
+        }
         unregisterWindowClass(windowClass);
         return 1;
     }

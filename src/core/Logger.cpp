@@ -38,13 +38,16 @@ void Logger::writeInt(int value) { addLine(intToString(value)); }
 void Logger::addLine(const std::string& message) {
     std::string line = timePrefix();
     line += message;
-    lines.push_back(std::move(line));
-    // A file still as this channel left it takes the new line at its end; any other (the
-    // first line, a file deleted or cut short meanwhile) is written whole. A file that
-    // cannot be written is not reported: the lines stay in memory and reach the file with
-    // the next line that can be written.
+    lines.push(std::move(line));
+    // A file still as this channel left it takes the new line at its end. Any other (the
+    // first line, a file deleted, replaced or grown by another meanwhile) is written anew
+    // from the file written here, with the lines it lacks; one cut short, from the lines
+    // still kept. A file that cannot be written is not reported: the kept lines reach the
+    // file with the next line that can be written.
     const std::string osName = platform::osPath(path.absolute());
-    if (!file.append(osName, lines.back())) file.rewrite(osName, lines);
+    if (file.append(osName, lines.back()) || file.carryOver(osName, lines.since(onDisk)) ||
+        file.rewrite(osName, lines.since(lines.firstKept())))
+        onDisk = lines.count();
 }
 
 Logger& Logger::appendString(const std::string& text) {

@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "core/Path.h"
+#include "core/RecentLines.h"
 #include "platform/LogFile.h"
 
-// One log channel. Every line of the run is kept in memory and is on disk when the call
-// returns: appended to the file while it is as the channel left it, else with the whole
-// file written anew.
+// One log channel. Every line is on disk when the call returns: appended to the file while
+// it is as the channel left it, else with the whole file written anew. Only the newest
+// lines stay in memory: the file holds the run's lines, and a file deleted or replaced
+// meanwhile is written anew from the one the channel wrote, which it still holds open.
 class Logger {
 public:
     explicit Logger(std::string channelName);
@@ -26,12 +28,17 @@ public:
     Logger& appendUnsigned(unsigned long value);
     Logger& flush();
 
-    const std::vector<std::string>& getLines() const { return lines; }
+    // The newest lines, with their positions among all lines of the run.
+    const RecentLines& getLines() const { return lines; }
     const std::string& getFileName() const { return path.text; }
     const Path& getPath() const { return path; }
 
+    // What the newest lines kept in memory may hold.
+    static constexpr size_t keptBytes = 256 * 1024;
+
 private:
-    std::vector<std::string> lines;
+    RecentLines lines{keptBytes};
+    size_t onDisk = 0;  // lines of the run that the file holds
     Path path;  // "logs/<channel>.log", relative to the working directory
     std::string pending;
     platform::LogFile file;

@@ -4,19 +4,11 @@
 
 #include "core/Vector3.h"
 
-// The float pi the circle drawing reads; set by static initialisation, and initPi stores
-// the same value again.
-extern float PI;
-void initPi();
+// The float pi the circle drawing reads.
+inline constexpr float PI = 3.14159274f;
 
 inline float sinFloat(float x) { return std::sin(x); }
 inline float cosFloat(float x) { return std::cos(x); }
-inline float acosFloat(float x) { return std::acos(x); }
-inline float absFloat(float x) { return std::fabs(x); }
-inline float powFloat(float x, float y) { return std::pow(x, y); }
-inline float floorFloat(float x) { return std::floor(x); }
-inline float ceilFloat(float x) { return std::ceil(x); }
-inline float sqrtFloat(float x) { return std::sqrt(x); }
 
 inline float distance2d(float x1, float y1, float x2, float y2) {
     const float dx = x1 - x2;

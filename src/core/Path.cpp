@@ -44,13 +44,9 @@ std::string directoryOf(const Path& path) {
     return sep == std::string::npos ? path.text : path.text.substr(0, sep);
 }
 
-std::string emptyDirectory(std::string) { return {}; }
-
 bool isNotEmpty(const char* text) { return text && *text; }
 
 bool textEquals(const std::string& a, const char* b) { return b && a == b; }
-
-bool stringEquals(const std::string& a, const std::string& b) { return a == b; }
 
 void removeFirstPart(std::vector<std::string>& parts) {
     if (!parts.empty()) parts.erase(parts.begin());

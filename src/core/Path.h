@@ -41,11 +41,8 @@ std::string fileStem(const std::string& text);
 std::string extensionOf(const std::string& text);
 // The text before its last separator; the whole text when it has none.
 std::string directoryOf(const Path& path);
-// Always "": file names passed through it stay relative to the working directory.
-std::string emptyDirectory(std::string directory);
 bool isNotEmpty(const char* text);
 bool textEquals(const std::string& a, const char* b);
-bool stringEquals(const std::string& a, const std::string& b);
 // `file` written relative to the folder of the file `base`, with '\' separators and
 // "..\" steps; returned unchanged (with '\' separators) when the first parts differ.
 std::string makeRelativePath(std::string file, std::string base);

@@ -27,7 +27,9 @@ Profiler::Profiler() : rate(60.0f), fps(0), timeFactor(1.0f), frameTime(0), fram
 
 void Profiler::beginFrame() {
     updateFps();
-    timeFactor = rate / (fps > 1 ? fps : 1.0f);
+    // Until the first rate is measured there is none to scale by: the factor keeps its
+    // start value instead of rate / 1, which moved everything sixty frames' worth a frame.
+    timeFactor = fps > 0 ? rate / (fps > 1 ? fps : 1.0f) : 1.0f;
     frameCount += 1;
 }
 

@@ -37,13 +37,14 @@ std::string ScriptErrorReport::report(const std::string& text, const std::string
         ++entries[found->second].repeats;
         return error;
     }
-    if (entries.size() >= maxLines) {
+    if (entries.size() >= maxLines || heldBytes + error.size() > maxBytes) {
         ++unlisted;
         return error;
     }
     sink(prefix + error);
-    indexOf.emplace(error, entries.size());
-    entries.push_back(Entry{error, 0});
+    heldBytes += error.size();
+    const auto added = indexOf.emplace(error, entries.size()).first;
+    entries.push_back(Entry{&added->first, 0});
     return error;
 }
 
@@ -51,7 +52,7 @@ std::vector<std::string> ScriptErrorReport::summary() const {
     std::vector<std::string> lines;
     for (const Entry& entry : entries)
         if (entry.repeats > 0)
-            lines.push_back(prefix + entry.error + " (repeated " + std::to_string(entry.repeats) +
+            lines.push_back(prefix + *entry.error + " (repeated " + std::to_string(entry.repeats) +
                             (entry.repeats == 1 ? " more time)" : " more times)"));
     if (unlisted > 0) lines.push_back(prefix + std::to_string(unlisted) + " more errors not shown");
     return lines;

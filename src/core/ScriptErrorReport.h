@@ -31,21 +31,27 @@ public:
     // Writes the summary, once; reports after it are written but no longer counted.
     void finish();
 
-    // Distinct texts remembered; a run that makes more (texts with ever new names) writes
-    // the later ones not at all and only counts them, so memory and terminal stay bounded.
+    // Distinct texts remembered, and the bytes they may hold; a run that makes more (texts
+    // with ever new names) writes the later ones not at all and only counts them, so memory
+    // and terminal stay bounded. The callers cut each text (cutText) to far less.
     static constexpr size_t maxLines = 1000;
+    static constexpr size_t maxBytes = 1024 * 1024;
+
+    // The bytes of the texts remembered.
+    size_t bytes() const { return heldBytes; }
 
 private:
     static constexpr const char* prefix = "script error: ";
 
     struct Entry {
-        std::string error;
+        const std::string* error;  // the key of its entry in indexOf
         uint64_t repeats = 0;
     };
 
     Sink sink;
     std::unordered_map<std::string, size_t> indexOf;
     std::vector<Entry> entries;
+    size_t heldBytes = 0;
     uint64_t unlisted = 0;
     bool finished = false;
 };

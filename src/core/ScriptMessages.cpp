@@ -31,11 +31,13 @@ ScriptMessages& ScriptMessages::instance() {
 }
 
 void ScriptMessages::add(std::string text) {
+    text = cutText(std::move(text));
     reportError(text, placeFinder ? placeFinder() : std::string());
     enter(std::move(text));
 }
 
 void ScriptMessages::addScriptError(std::string text, const std::string& place) {
+    text = cutText(std::move(text));
     reportError(text, place);
     enter(std::move(text));
 }
@@ -49,21 +51,21 @@ void ScriptMessages::reportError(const std::string& text, const std::string& pla
 
 void ScriptMessages::enter(std::string text) {
     if (!entries.empty()) {
-        std::string& newest = entries.back();
+        const std::string& newest = entries.back();
         if (repeatCount == -1 && newest == text) {
-            newest = repeatMark(text, 2);
+            entries.replaceNewest(repeatMark(text, 2));
             repeatCount = 2;
             return;
         }
         if (repeatCount >= 2) {
             if (newest == repeatMark(text, repeatCount)) {
                 ++repeatCount;
-                newest = repeatMark(text, repeatCount);
+                entries.replaceNewest(repeatMark(text, repeatCount));
                 return;
             }
             repeatCount = -1;
         }
     }
     Logs::channel(LogChannel::Script).writeString(text);
-    entries.push_back(std::move(text));
+    entries.push(std::move(text));
 }

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "core/RecentLines.h"
 #include "core/ScriptErrorReport.h"
 
 // The one list through which script-facing code reports problems. A new text goes to the
 // script log channel once; a repeat of the newest entry only counts up its " [Xn]" mark.
 // Errors (add, addScriptError) also go to the standard error with the script line they came
-// from, each distinct one once, with the count of its repeats at exit.
+// from, each distinct one once, with the count of its repeats at exit. An error's text is
+// cut to messageTextLimit bytes (cutText) before it is written or compared; only the newest
+// entries are kept, since the log file has them all.
 class ScriptMessages {
 public:
     static ScriptMessages& instance();
@@ -32,7 +34,11 @@ public:
     const std::string& lastError() const { return newestError; }
     size_t errorCount() const { return errors; }
 
-    const std::vector<std::string>& getEntries() const { return entries; }
+    // The newest entries, with their positions among all entries of the run.
+    const RecentLines& getEntries() const { return entries; }
+
+    // What the newest entries kept in memory may hold.
+    static constexpr size_t keptBytes = 64 * 1024;
 
     ScriptMessages(const ScriptMessages&) = delete;
     ScriptMessages& operator=(const ScriptMessages&) = delete;
@@ -45,7 +51,7 @@ private:
     void reportError(const std::string& text, const std::string& place);
 
     int repeatCount = -1;
-    std::vector<std::string> entries;
+    RecentLines entries{keptBytes};
     PlaceFinder placeFinder = nullptr;
     ScriptErrorReport terminal;
     std::string newestError;

@@ -18,7 +18,18 @@ std::string substrCopy(const std::string& text, size_t position, size_t count) {
     return text.substr(position, count);
 }
 
-std::string copyString(std::string text) { return text; }
+std::string cutText(std::string text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t keep = limit;
+    // Back to the start of a character: continuation bytes are 10xxxxxx.
+    for (int step = 0; step < 3 && keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80; ++step)
+        --keep;
+    // The mark names no count: texts that differ only in what was cut stay one text.
+    text.resize(keep);
+    text += " ... (cut)";
+    text.shrink_to_fit();
+    return text;
+}
 
 bool containsText(const std::string& text, const std::string& search) {
     return text.find(search) != std::string::npos;

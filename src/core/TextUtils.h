@@ -11,7 +11,6 @@
 std::string substring(const std::string& text, int start, int end);
 // At most `count` characters from `position` on; "" when position is past the end.
 std::string substrCopy(const std::string& text, size_t position, size_t count);
-std::string copyString(std::string text);
 // True when `search` occurs in `text`; the empty search text always occurs.
 bool containsText(const std::string& text, const std::string& search);
 // Replaces every occurrence of `search` in `text`, resuming after each inserted
@@ -20,6 +19,12 @@ void replaceAll(const std::string& search, std::string& text, const std::string&
 // Pieces between occurrences of `delimiter`; always at least one piece. An empty delimiter
 // gives the whole text as the one piece.
 std::vector<std::string> split(const std::string& text, const std::string& delimiter);
+// The longest text of a message that the engine writes to the terminal or keeps: a script
+// can make errors of any length, and a copy of each would be kept and written whole.
+constexpr size_t messageTextLimit = 4096;
+// The text unchanged when it has at most `limit` bytes; else its first `limit` bytes (fewer
+// where a UTF-8 character would be split) and " ... (cut)".
+std::string cutText(std::string text, size_t limit = messageTextLimit);
 // Lower-cases A-Z only, in place, and returns a copy of the result.
 std::string toLower(std::string& text);
 // Lower-case copy; the caller's text is not touched.

@@ -193,6 +193,9 @@ bool holdsPixels(const TextureImage& entry) {
     return entry.pixels != nullptr && (entry.pixelsLoaded == nullptr || *entry.pixelsLoaded);
 }
 
+// An entry a new one can share: it has its GL texture, or the pixels to make it.
+bool holdsPicture(const TextureImage& entry) { return entry.isUploaded() || holdsPixels(entry); }
+
 // The moving kinds a static polymesh must not hang below: its draw is fixed once.
 bool movesByItself(const SceneNode* node) {
     switch (node->kind) {
@@ -258,23 +261,29 @@ public:
         : level(level), in(in), path(path), levelPath(path.relative()), stem(fileStem(path.text)), mapped(mapped) {}
 
     bool run();
+    // Why the load failed: the log line (or script message) that tells it.
+    const std::string& failure() const { return reason; }
 
 private:
-    bool corrupt() {
-        mainLog().writeString(corruptLevelMessage(levelPath));
-        return false;
-    }
+    bool corrupt() { return fail(corruptLevelMessage(levelPath)); }
     // The mapped file was cut short under the load: what was read since reads as zeros.
     bool cutShort() const { return mapped && mapped->cut(); }
     bool fail(const std::string& line) {
         mainLog().writeString(line);
+        return because(line);
+    }
+    // A failure whose lines are already logged.
+    bool because(std::string text) {
+        reason = std::move(text);
         return false;
     }
 
-    bool similarExists(const Path& file) {
+    // `missing` is the logged line of the file that was not found.
+    bool similarExists(const Path& file, const std::string& missing) {
         if (exists(file)) return true;
-        rendererLog().writeString("similar file doesn't exist:" + file.absolute());
-        return false;
+        const std::string line = "similar file doesn't exist:" + file.absolute();
+        rendererLog().writeString(line);
+        return because(missing + "; " + line);
     }
     // Reads the image of a file reference into entry k of `list`, which then shares its
     // pixels. The entry is looked up again after the read: the image's table runs
@@ -284,8 +293,10 @@ private:
         const std::string named = list[k].filePath;
         image = loadImage(file);
         if (!image.loaded || !image.hasLivePixels()) {
-            mainLog().writeString(std::string("could not load ") + what + " file '" + named + "'");
-            return fail("Error: " + image.error);
+            const std::string line = std::string("could not load ") + what + " file '" + named + "'";
+            mainLog().writeString(line);
+            fail("Error: " + image.error);
+            return because(line + "; Error: " + image.error);
         }
         TextureImage& entry = list[k];
         entry.width = image.width;
@@ -328,6 +339,9 @@ private:
     int cursorDepth = 0;
     std::unique_ptr<ObjectRecordsAhead> objectsAhead;
     const platform::MappedFile* mapped;
+    std::string reason;
+    // For each texture of the file, the earlier entry whose picture the read shared, or -1.
+    std::vector<int> sharedAtRead;
 };
 
 bool LevelLoader::run() {
@@ -371,6 +385,7 @@ bool LevelLoader::readHeader() {
     mainLog().writeString("textureCount:" + std::to_string(header.textureCount));
     level.textureCount += header.textureCount;
     level.textures.resize(oldTextures + header.textureCount);
+    sharedAtRead.assign(header.textureCount, -1);
     mainLog().writeString("materialcount:" + std::to_string(header.materialCount));
     level.materialCount += int(header.materialCount);
     for (uint32_t i = 0; i < header.materialCount; ++i) level.newMaterial();
@@ -430,10 +445,14 @@ bool LevelLoader::readTexture(std::size_t k) {
         return true;
     }
 
+    // Any entry of the path shares, a script's (mat:addTexture, no file reference) too; the
+    // upload then gives this entry the same GL texture. One without its picture (left by a
+    // failed load) has nothing to share: the file is read again.
     int shared = -1;
     for (std::size_t j = 0; j < oldTextures; ++j)
-        if (j != k && textures[j].filePath == textures[k].filePath) shared = int(j);
+        if (j != k && textures[j].filePath == textures[k].filePath && holdsPicture(textures[j])) shared = int(j);
     if (shared >= 0) {
+        sharedAtRead[k - oldTextures] = shared;
         const TextureImage& other = textures[std::size_t(shared)];
         TextureImage& entry = textures[k];
         entry.width = other.width;
@@ -450,24 +469,27 @@ bool LevelLoader::readTexture(std::size_t k) {
     Path file;
     file.setAbsolute(named);
     if (!exists(file)) {
-        rendererLog().writeString("texture file doesn't exist:" + named);
+        const std::string missing = "texture file doesn't exist:" + named;
+        rendererLog().writeString(missing);
         if (textures[k].relativePath.empty()) {
-            rendererLog().write("Error, no relative path stored, so can't search for file");
-            return false;
+            const std::string line = "Error, no relative path stored, so can't search for file";
+            rendererLog().writeString(line);
+            return because(missing + "; " + line);
         }
         file = similarFile(textures[k].relativePath, levelPath, true);
         rendererLog().writeString("try to load similar file:" + file.absolute());
-        if (!similarExists(file)) return false;
+        if (!similarExists(file, missing)) return false;
     }
     ImageData image;
     if (!takeImage(textures, k, file, "texture", image)) return false;
     TextureImage& entry = textures[k];
     if (!isTextureSize(entry.width) || !isTextureSize(entry.height)) {
-        mainLog().writeString("Error, non power of 2 texture '" + named + "' x:" + std::to_string(entry.width) +
-                              " y:" + std::to_string(entry.height));
+        const std::string line = "Error, non power of 2 texture '" + named + "' x:" + std::to_string(entry.width) +
+                                 " y:" + std::to_string(entry.height);
+        mainLog().writeString(line);
         mainLog().write("Make sure image is rgb and not grayscale");
         reportError("Non power of 2 texture error, see log");
-        return false;
+        return because(line);
     }
     if (entry.cubeFaces & 0x40) {
         ImageData normals = makeNormalMap(image);
@@ -490,8 +512,12 @@ bool LevelLoader::readMaterials() {
         for (int& slot : material.textures) slot = shifted(slot, oldTextures);
         const std::vector<std::string> lines = badTextureSlotLines(material, int(i), int(level.textureCount));
         if (!lines.empty()) {
-            for (const std::string& line : lines) mainLog().writeString(line);
-            return false;
+            std::string all;
+            for (const std::string& line : lines) {
+                mainLog().writeString(line);
+                all += (all.empty() ? "" : "; ") + line;
+            }
+            return because(all);
         }
         if (isCubeMap(material)) {
             GLuint name = 0;
@@ -540,20 +566,23 @@ bool LevelLoader::readLightmap(std::size_t i, std::size_t k) {
         Path file;
         file.setAbsolute(named);
         if (!exists(file)) {
-            rendererLog().writeString("lightmap file doesn't exist:" + named);
+            const std::string missing = "lightmap file doesn't exist:" + named;
+            rendererLog().writeString(missing);
             const std::string relative = lightmaps[k].relativePath;
             const bool bySeparators = relative.find_first_of("\\/") != std::string::npos;
             file = similarFile(relative, levelPath, bySeparators);
             rendererLog().writeString("try to load similar file:" + (bySeparators ? file.absolute() : file.text));
-            if (!similarExists(file)) return false;
+            if (!similarExists(file, missing)) return false;
         }
         ImageData image;
         if (!takeImage(lightmaps, k, file, "lightmap", image)) return false;
         const TextureImage& entry = lightmaps[k];
         if (!isTextureSize(entry.width) || !isTextureSize(entry.height)) {
-            mainLog().writeString("Error, non power of 2 lightmap '" + named + "' x:" +
-                                  std::to_string(entry.width) + " y:" + std::to_string(entry.height));
-            return fail("Make sure image is rgb and not grayscale");
+            const std::string line = "Error, non power of 2 lightmap '" + named + "' x:" +
+                                     std::to_string(entry.width) + " y:" + std::to_string(entry.height);
+            mainLog().writeString(line);
+            fail("Make sure image is rgb and not grayscale");
+            return because(line);
         }
         if (entry.width > int(maxStoredTextureSide) || entry.height > int(maxStoredTextureSide) ||
             (entry.bytesPerPixel != 3 && entry.bytesPerPixel != 4))
@@ -593,7 +622,7 @@ bool LevelLoader::placeNode(SceneNode*& node, int kind, void* object, int depth,
     // Checked first: the walk up below subtracts the depth from the cursor's.
     if (depth <= 0) {
         ScriptMessages::instance().add("SCENE GRAPH ERROR");
-        return false;
+        return because("SCENE GRAPH ERROR");
     }
     SceneNode* parent = nullptr;
     if (depth == cursorDepth + 1) {
@@ -607,7 +636,7 @@ bool LevelLoader::placeNode(SceneNode*& node, int kind, void* object, int depth,
     }
     if (!parent) {
         ScriptMessages::instance().add("SCENE GRAPH ERROR");
-        return false;
+        return because("SCENE GRAPH ERROR");
     }
     node = new SceneNode;
     node->kind = kind;
@@ -772,10 +801,16 @@ bool LevelLoader::uploadTextures() {
     const std::size_t end = oldTextures + header.textureCount;
     for (std::size_t k = oldTextures; k < end; ++k) {
         if (glContextReady()) {
+            // The entry the read shared holds the pixels this one lacks.
+            const int read = sharedAtRead[k - oldTextures];
+            const int j = read >= 0 ? read : sharedWith(level, k, oldTextures);
+            TextureImage* other = j >= 0 ? &level.textures[std::size_t(j)] : nullptr;
+            if (other && !other->isUploaded() && holdsPixels(*other) && uploadTextureImage(*other))
+                releaseTextureImagePixels(*other);
             TextureImage& entry = level.textures[k];
-            const int j = sharedWith(level, k, oldTextures);
-            if (j >= 0) {
-                entry.setGlId(level.textures[std::size_t(j)].getGlId());
+            if (other && other->isUploaded()) {
+                entry.setGlId(other->getGlId());
+                if (holdsPixels(entry) && entry.pixelsLoaded != other->pixelsLoaded) releaseTextureImagePixels(entry);
             } else {
                 if (!uploadTextureImage(entry)) return fail("error loading texture " + std::to_string(k - oldTextures));
                 releaseTextureImagePixels(entry);
@@ -803,13 +838,17 @@ void LevelLoader::finish() {
 
 }  // namespace
 
-bool loadLevelFrom(Level& level, BinaryReader& in, const Path& path, const platform::MappedFile* mapped) {
-    return LevelLoader(level, in, path, mapped).run();
+bool loadLevelFrom(Level& level, BinaryReader& in, const Path& path, const platform::MappedFile* mapped,
+                   std::string* reason) {
+    LevelLoader loader(level, in, path, mapped);
+    const bool loaded = loader.run();
+    if (!loaded && reason) *reason = loader.failure();
+    return loaded;
 }
 
 namespace {
 
-bool loadLevelFile(Level& level, const Path& path) {
+bool loadLevelFile(Level& level, const Path& path, std::string& reason) {
     levelLoading = true;
     loadProgressTotal = 0;
     loadProgressCount = 0;
@@ -817,38 +856,49 @@ bool loadLevelFile(Level& level, const Path& path) {
     struct Done {
         ~Done() { levelLoading = false; }
     } done;
-    if (extensionOf(path.text) == "obj") return importObj(level, path);
-
     const Path file = openable(path);
     const std::string osName = platform::resolveForReading(file.absolute());
+    // A named pipe would block the open until a signal, a device could be read without end:
+    // what is not a regular file is never opened.
+    if (const std::string kind = platform::notAFile(osName); !kind.empty()) {
+        reason = "Could not open file: '" + file.absolute() + "': " + kind + ", not a file";
+        mainLog().writeString(reason);
+        return false;
+    }
+    if (extensionOf(path.text) == "obj") return importObj(level, path, &reason);
+
     // A level is read whole, most of it vertices: mapped, they are decoded straight from
     // the OS's pages rather than copied into a buffer first. A file cut short under the
     // mapping fails the load as a short file does.
     const platform::MappedFile mapped(osName);
     if (mapped.ok()) {
         BinaryReader in(mapped.data(), mapped.size());
-        return loadLevelFrom(level, in, path, &mapped);
+        return loadLevelFrom(level, in, path, &mapped, &reason);
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(osName.c_str(), "rb"), std::fclose);
+    std::uint64_t size = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(platform::openRegularFile(osName, size), std::fclose);
     if (!stream) {
-        mainLog().writeString("Could not open file: '" + file.absolute() + "'");
+        reason = "Could not open file: '" + file.absolute() + "'";
+        mainLog().writeString(reason);
         return false;
     }
     BinaryReader in(stream.get());
-    return loadLevelFrom(level, in, path);
+    return loadLevelFrom(level, in, path, nullptr, &reason);
 }
 
 }  // namespace
 
-bool loadLevel(Level& level, Path path) {
+bool loadLevel(Level& level, Path path, std::string* reason) {
     bool loaded = false;
+    std::string failure;
     {
         // loadProgress and the create calls run in the middle of the load, which holds its
         // records, its indices and its scene-graph cursor: what they delete waits until the
         // load has ended.
         Script::Busy busy;
-        loaded = loadLevelFile(level, path);
+        loaded = loadLevelFile(level, path, failure);
     }
+    if (!loaded && reason) *reason = failure;
     Script::instance().runWaiting();
     return loaded;
 }

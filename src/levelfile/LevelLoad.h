@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/Path.h"
 
@@ -11,9 +12,11 @@ class MappedFile;
 }
 
 // Appends a level file's contents (or, for a .obj file, its meshes) to `level`; false on
-// failure. Objects that script code deletes during the load (loadProgress, the create
-// calls) are deleted once the load has ended.
-bool loadLevel(Level& level, Path path);
+// failure, with the reason (the log line or script message that tells it) in `reason` when
+// given. A name that is not a regular file (a folder, a named pipe, a device) is refused
+// without being opened. Objects that script code deletes during the load (loadProgress, the
+// create calls) are deleted once the load has ended.
+bool loadLevel(Level& level, Path path, std::string* reason = nullptr);
 
 // True while loadLevel runs: the frame update then skips perframe() and the updates.
 extern bool levelLoading;
@@ -31,7 +34,8 @@ void updateLoadProgress();
 // extension, its folder for image searches, the names of stored textures), appended to
 // `level`. The load from memory that the fuzz target drives goes through here too. When `in`
 // reads `mapped` and the file is cut short under it, the load fails as for a short file.
-bool loadLevelFrom(Level& level, BinaryReader& in, const Path& path, const platform::MappedFile* mapped = nullptr);
+bool loadLevelFrom(Level& level, BinaryReader& in, const Path& path, const platform::MappedFile* mapped = nullptr,
+                   std::string* reason = nullptr);
 
 // Uploads what a load made before a GL context existed (a level start file): the cube
 // maps, the textures (sharing GL textures between references to one image file, as a

@@ -244,7 +244,6 @@ struct StoredVertex {
         std::memcpy(&marker, bytes + 56, 4);
         if (version == 2) std::memcpy(&weightKey, bytes + 60, 4);
     }
-    Vertex vertex() const { return Vertex(pos, normal, tangent, binormal, uv, marker, weightKey); }
 };
 
 // Hands `count` stored vertices to `decoded` a block at a time, each block read where it
@@ -264,10 +263,6 @@ bool decodeVertexBlocks(BinaryReader& in, int version, std::size_t count, Decode
 }
 
 }  // namespace
-
-void readVertexRecord(BinaryReader& in, int version, Vertex& vertex) {
-    decodeVertexBlocks(in, version, 1, [&](const StoredVertex& stored) { vertex = stored.vertex(); });
-}
 
 bool readVertexRecords(BinaryReader& in, int version, std::vector<Vertex>& vertices, std::size_t count,
                        ReadBounds* bounds) {

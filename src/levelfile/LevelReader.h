@@ -80,10 +80,9 @@ bool readMaterialRecord(BinaryReader& in, Material& material);
 // every slot is good. `fileIndex` is the record's index in the file.
 std::vector<std::string> badTextureSlotLines(const Material& material, int fileIndex, int textureCount);
 
-// One vertex record: 60 bytes in version 1, 64 in version 2. The stored coordinates go to
-// all eight coordinate pairs.
-void readVertexRecord(BinaryReader& in, int version, Vertex& vertex);
-// `count` vertex records in a row, appended to `vertices`; false when the data runs out.
+// `count` vertex records in a row (60 bytes each in version 1, 64 in version 2), appended
+// to `vertices`; false when the data runs out. The stored coordinates go to all eight
+// coordinate pairs.
 // With `bounds`, records into it the bounds of the whole list as read (ready only when
 // `vertices` held nothing before).
 bool readVertexRecords(BinaryReader& in, int version, std::vector<Vertex>& vertices, std::size_t count,

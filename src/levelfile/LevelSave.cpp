@@ -245,8 +245,16 @@ bool saveLevel(Level& level, Path path, bool texturesAsFiles) {
     // leaves an existing file as it was. A link keeps linking: the file it names is the
     // target. A scratch file left by a save that never ended is replaced, not written through.
     const std::string target = platform::followLinks(platform::osPath(file));
+    // A device, a named pipe or a folder is never replaced by a level file, nor written into.
+    if (const std::string kind = platform::notAFile(target); !kind.empty()) {
+        logMain("could not open level file for writing: '" + file + "': " + kind + ", not a file");
+        return false;
+    }
+    // The new file gets the mode and group of the one it replaces: a private file stays
+    // private. Other hard links to the old file keep the old contents, as the name is
+    // replaced rather than written in place (which a failed save would leave half written).
     const std::string scratch = target + ".saving";
-    std::FILE* handle = platform::createFreshFile(scratch);
+    std::FILE* handle = platform::createFreshFile(scratch, target);
     if (!handle) {
         logMain("could not open level file for writing: '" + file + "'");
         return false;
@@ -281,7 +289,7 @@ bool saveLevel(Level& level, Path path, bool texturesAsFiles) {
         ok = out.flush() && ok;
     }
     ok = std::fclose(handle) == 0 && ok;
-    if (ok && std::rename(scratch.c_str(), target.c_str()) != 0) ok = false;
+    if (ok && !platform::replaceFile(scratch, target)) ok = false;
     if (!ok) {
         std::remove(scratch.c_str());
         logMain("could not write level file: '" + file + "'");

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 
 #include "levelfile/BinaryStream.h"
 #include "scene/AnimationCurve.h"
@@ -121,9 +120,6 @@ bool writeRecord(BinaryWriter& out, const Envelope& envelope) {
 int32_t recordSize(const Material& material) { return binaryStringSize(material.name) + 288; }
 
 bool writeRecord(BinaryWriter& out, const Material& material) {
-    const Vector4& diffuse = material.diffuse;
-    std::cout << "name: " << material.name << "\n";
-    std::cout << "diffuse : [" << diffuse.x << "," << diffuse.y << "," << diffuse.z << "," << diffuse.w << "] \n";
     writeBinaryString(out, material.name);
     out.i32(material.flags);
     writeColour(out, material.diffuse);
@@ -178,8 +174,6 @@ int64_t recordSize(const PolyMesh& mesh) {
 }
 
 bool writeRecord(BinaryWriter& out, const PolyMesh& mesh) {
-    std::cout << "write object '" << mesh.name << "'\n";
-    if (mesh.flags & PolyMesh::flagWater) std::cout << "lol\n";
     out.u8(mesh.recordKind);
     out.i32(mesh.flags);
     out.i32(mesh.materialIndex);

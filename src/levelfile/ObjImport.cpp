@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,19 +23,33 @@
 
 namespace {
 
-// The whole file, or false when it cannot be opened or read.
-bool readWholeFile(const Path& path, std::string& contents) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        std::fopen(platform::resolveForReading(path.relative()).c_str(), "rb"), std::fclose);
-    if (!file) return false;
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-        const long size = std::ftell(file.get());
-        if (size > 0) contents.reserve(std::size_t(size));
-        std::rewind(file.get());
+// The file as far as it reached when it was opened (one that grows while it is read ends
+// there), or false with the reason when it cannot be opened or read.
+bool readWholeFile(const Path& path, std::string& contents, std::string& reason) {
+    std::uint64_t size = 0;
+    const std::string osName = platform::resolveForReading(path.relative());
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openRegularFile(osName, size), std::fclose);
+    if (!file) {
+        reason = "Could not open file: '" + path.absolute() + "'";
+        return false;
+    }
+    try {
+        if (size > contents.max_size()) throw std::length_error("file size");
+        contents.reserve(std::size_t(size));
+    } catch (const std::exception&) {
+        reason = "not enough memory to read '" + path.absolute() + "'";
+        return false;
     }
     char buffer[1 << 16];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) contents.append(buffer, n);
-    return !std::ferror(file.get());
+    for (std::size_t n; contents.size() < size &&
+                        (n = std::fread(buffer, 1, std::min<std::size_t>(sizeof buffer, std::size_t(size) - contents.size()),
+                                        file.get())) > 0;)
+        contents.append(buffer, n);
+    if (std::ferror(file.get())) {
+        reason = "could not read '" + path.absolute() + "'";
+        return false;
+    }
+    return true;
 }
 
 // The face lines before the next object or group line: room for the mesh's vertices is
@@ -107,12 +123,20 @@ ObjectRef addUnnamedPolymesh(Level& level) {
 // its own; a name that comes again continues its mesh. A name that the Level held before
 // the import stops it. A file without any face still gives the mesh of its last name (or
 // an unnamed one, when it has data but no name), empty.
-bool importObj(Level& level, Path path) {
+bool importObj(Level& level, Path path, std::string* reason) {
     std::string contents;
+    std::string failure;
     if (path.kind == 0 && !path.text.empty() && path.text[0] == '/') path.setAbsolute(path.text);
-    if (!readWholeFile(path, contents)) return false;
+    if (!readWholeFile(path, contents, failure)) {
+        if (reason) *reason = failure;
+        return false;
+    }
 
-    ScriptMessages& messages = ScriptMessages::instance();
+    // The message that stops the import, which is also its reason.
+    auto stop = [&](const std::string& message) {
+        ScriptMessages::instance().add(message);
+        if (reason) *reason = message;
+    };
     ObjLists lists;
     std::unordered_map<std::string, PolyMesh*> named;  // the meshes this import made
     std::vector<PolyMesh*> made;                        // the same, in the order made
@@ -125,7 +149,7 @@ bool importObj(Level& level, Path path) {
         if (const auto found = named.find(name); found != named.end()) return found->second;
         const ObjectRef added = addObject(level, name, "polymesh");
         if (added.kind != ObjectKind::PolyMesh) {
-            messages.add("error, coulden't open obj because object '" + name + "' already exists");
+            stop("error, coulden't open obj because object '" + name + "' already exists");
             return nullptr;
         }
         auto* created = static_cast<PolyMesh*>(added.object);
@@ -168,7 +192,7 @@ bool importObj(Level& level, Path path) {
             std::string name(objObjectName(line));
             if (!named.count(name) && level.objectNameTaken(name)) {
                 addObject(level, name, "polymesh");  // refused, with addObject's own message
-                messages.add("error, coulden't open obj because object '" + name + "' already exists");
+                stop("error, coulden't open obj because object '" + name + "' already exists");
                 return close(false);
             }
             mesh = nullptr;
@@ -189,7 +213,7 @@ bool importObj(Level& level, Path path) {
         }
         const bool read = kind == ObjLine::Face ? readFace(line, lists, *mesh) : readObjData(kind, line, lists);
         if (!read) {
-            messages.add("unknown .obj file content line " + std::to_string(lineNumber));
+            stop("unknown .obj file content line " + std::to_string(lineNumber));
             return close(false);
         }
     }

@@ -17,8 +17,6 @@ uint64_t tickCount() { return static_cast<uint64_t>(monotonicNs() / 1000000LL); 
 
 int64_t highResCounter() { return monotonicNs(); }
 
-int64_t highResFrequency() { return 1000000000LL; }
-
 void sleepMs(unsigned int milliseconds) {
     timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) != 0) {

@@ -7,9 +7,8 @@ namespace platform {
 
 // Monotonic milliseconds; 64 bits, so no wrap-around.
 uint64_t tickCount();
-// Monotonic high-resolution counter and its ticks per second.
+// Monotonic high-resolution counter in nanoseconds.
 int64_t highResCounter();
-int64_t highResFrequency();
 void sleepMs(unsigned int milliseconds);
 
 // Seconds since the epoch and the local broken-down time.

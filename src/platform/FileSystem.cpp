@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 
 namespace platform {
 
@@ -194,14 +195,78 @@ std::string followLinks(const std::string& osPath) {
     return osPath;
 }
 
-std::FILE* createFreshFile(const std::string& osPath) {
+namespace {
+
+const char* kindOf(mode_t mode) {
+    if (S_ISREG(mode)) return "";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a special file";
+}
+
+// The group of the file replaced where the user may give it, and its permission bits; a group
+// that cannot be kept gets no more than others had, so no one gains access by the save.
+void takeOwnership(int fd, const struct stat& replaced) {
+    mode_t mode = replaced.st_mode & 0777;
+    struct stat made {};
+    const bool groupKept = (fstat(fd, &made) == 0 && made.st_gid == replaced.st_gid) ||
+                           fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0;
+    if (!groupKept) mode = (mode & ~mode_t(0070)) | (mode & ((mode & 0007) << 3));
+    (void)fchmod(fd, mode);
+}
+
+}  // namespace
+
+std::FILE* createFreshFile(const std::string& osPath, const std::string& replacing) {
     struct stat info {};
     if (lstat(osPath.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && unlink(osPath.c_str()) != 0) return nullptr;
-    const int fd = open(osPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    struct stat replaced {};
+    const bool replaces = !replacing.empty() && ::stat(replacing.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    // Owner only until it has the replaced file's permissions: a private file's new contents
+    // are never readable by others, not even for a moment.
+    const int fd = open(osPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replaces ? 0600 : 0666);
     if (fd < 0) return nullptr;
+    if (replaces) takeOwnership(fd, replaced);
     std::FILE* file = fdopen(fd, "wb");
     if (!file) close(fd);
     return file;
+}
+
+std::string notAFile(const std::string& osPath) {
+    struct stat info {};
+    if (!statPath(osPath, info)) return {};
+    return kindOf(info.st_mode);
+}
+
+std::FILE* openRegularFile(const std::string& osPath, std::uint64_t& size) {
+    size = 0;
+    struct stat named {};
+    if (!statPath(osPath, named) || !S_ISREG(named.st_mode)) return nullptr;
+    const int fd = open(osPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size < 0) {
+        close(fd);
+        return nullptr;
+    }
+    // Reads of a regular file do not block; the flag only kept the open from waiting.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        close(fd);
+        return nullptr;
+    }
+    size = static_cast<std::uint64_t>(opened.st_size);
+    return file;
+}
+
+bool replaceFile(const std::string& fromOsPath, const std::string& targetOsPath) {
+    struct stat info {};
+    if (statPath(targetOsPath, info) && !S_ISREG(info.st_mode)) return false;
+    return ::rename(fromOsPath.c_str(), targetOsPath.c_str()) == 0;
 }
 
 }  // namespace platform

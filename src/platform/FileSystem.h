@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,8 +34,26 @@ bool matchesPattern(const std::string& name, const std::string& pattern);
 std::string followLinks(const std::string& osPath);
 // A new empty file at an OS path, open for writing in binary mode: whatever stood there
 // (a file or a link, left by an earlier write that never ended) is removed first, and the
-// file is made afresh, never through a link. Null when it cannot be made.
-std::FILE* createFreshFile(const std::string& osPath);
+// file is made afresh, never through a link. Null when it cannot be made. Given the OS path
+// of a file it is to replace, it gets that file's group where the user may give it, and its
+// permissions (never more for the group than for others when the group cannot be kept),
+// before anything is written into it.
+std::FILE* createFreshFile(const std::string& osPath, const std::string& replacing = {});
+
+// What an OS path names when that is not a regular file, looked at without opening it (links
+// followed): "a folder", "a named pipe", "a device", "a socket" or "a special file"; empty for
+// a regular file and for a name that does not exist.
+std::string notAFile(const std::string& osPath);
+
+// Opens a regular file for binary reading; null for a name that is not one (see notAFile),
+// which is never opened. `size` is the file's size at the open, for the reader to keep to:
+// a file that grows while it is read is read as it was. A name swapped for a named pipe
+// after the look does not block the open and is refused.
+std::FILE* openRegularFile(const std::string& osPath, std::uint64_t& size);
+
+// Moves a whole new file over the target, unless the target (once its links are followed) has
+// turned into something other than a regular file since the save looked; false when not moved.
+bool replaceFile(const std::string& fromOsPath, const std::string& targetOsPath);
 
 // The working directory with a trailing '/'.
 std::string workingDirectory();

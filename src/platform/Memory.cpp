@@ -315,7 +315,10 @@ void freeLargeBlock(void* block) {
 }
 
 MappedFile::MappedFile(const std::string& osPath) {
-    fd = open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is opened, and without waiting: a named pipe would block the open.
+    struct stat named {};
+    if (stat(osPath.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return;
+    fd = open(osPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
     guardBusErrors();
     struct stat info {};

@@ -49,7 +49,8 @@ private:
 
 // A whole file mapped read-only, for a reader that walks it once: it decodes the OS's
 // cached pages in place instead of copying them into a buffer first. Not ok() for what
-// cannot be mapped (a missing or empty file, a pipe, a device): those are read as streams.
+// cannot be mapped (a missing or empty file); a name that is not a regular file (a pipe, a
+// device) is not even opened.
 // A file cut short while it is mapped (by any program) does not fault its readers: the
 // pages past its new end read as zeros, on every thread, and cut() turns true before any of
 // them is read, for the reader to refuse what it decoded; cut() also finds the file shorter

@@ -9,6 +9,9 @@ namespace platform {
 // error as one line and the call returns as if the box was closed.
 void showWarningBox(const std::string& caption, const std::string& text);
 
+// "caption: text" as one line on the standard error, as a box that is not shown writes it.
+void writeWarningLine(const std::string& caption, const std::string& text);
+
 // True when boxes must not block (QZ_NO_DIALOGS is set).
 bool dialogsDisabled();
 

@@ -275,7 +275,11 @@ int levelLoad(lua_State* L) {
     Path path;
     path.setRelative(textArgument(Script::instance().getArgs(L), 0));
     const auto load = levelWork().load;
-    if (currentLevel && !(load && load(*currentLevel, path))) reportError("Error: could not load level '" + path.relative() + "'");
+    std::string reason;
+    // The reason follows the message scripts know, as a box's detail: on the terminal and in
+    // the box; the logs already have it on a line of its own.
+    if (currentLevel && !(load && load(*currentLevel, path, &reason)))
+        reportError("Error: could not load level '" + path.relative() + "'", reason);
     return 0;
 }
 

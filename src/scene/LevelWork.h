@@ -11,8 +11,9 @@ class Level;
 // level table, a copy, a Level's release). The rooms that do the work fill their entries at
 // start-up; an entry left empty means that work is not linked in (the scene's own tests).
 struct LevelWork {
-    // levelfile/: appends a level file's contents; false on failure.
-    bool (*load)(Level& level, Path path) = nullptr;
+    // levelfile/: appends a level file's contents; false on failure, with its reason in
+    // `reason` when given.
+    bool (*load)(Level& level, Path path, std::string* reason) = nullptr;
     // levelfile/: writes the Level as a level file; false on failure.
     bool (*save)(Level& level, Path path, bool texturesAsFiles) = nullptr;
     // kinds/: creates an object of the kind the keyword names (see addObject).

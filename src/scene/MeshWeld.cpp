@@ -113,3 +113,44 @@ WeldedCorners weldCorners(const std::vector<Vertex>& vertices, std::size_t count
     out.vertices.shrink_to_fit();
     return out;
 }
+
+MovingWeld::MovingWeld(const WeldedCorners& welded, std::size_t positionAt) : vertexOf(welded.indices) {
+    const std::size_t count = welded.vertexCount();
+    firstCorner.assign(count + 1, 0);
+    for (std::uint32_t v : vertexOf) ++firstCorner[std::size_t(v) + 1];
+    for (std::size_t v = 0; v < count; ++v) firstCorner[v + 1] += firstCorner[v];
+    corners.resize(vertexOf.size());
+    std::vector<std::uint32_t> next(firstCorner.begin(), firstCorner.end() - 1);
+    for (std::size_t k = 0; k < vertexOf.size(); ++k) corners[next[vertexOf[k]]++] = std::uint32_t(k);
+    vertexPositions.resize(3 * count);
+    for (std::size_t v = 0; v < count && positionAt + 3 <= welded.stride; ++v)
+        std::memcpy(&vertexPositions[3 * v], &welded.vertices[v * welded.stride + positionAt], 3 * sizeof(float));
+    seen.assign(count, 0);
+}
+
+bool MovingWeld::move(const std::vector<Vertex>& vertices, std::size_t from, std::size_t to, std::size_t& first,
+                      std::size_t& last) {
+    first = vertexCount();
+    last = 0;
+    to = std::min({to, vertexOf.size(), vertices.size()});
+    if (++moves == 0) {
+        std::fill(seen.begin(), seen.end(), 0);
+        moves = 1;
+    }
+    for (std::size_t k = from; k < to; ++k) {
+        const std::uint32_t v = vertexOf[k];
+        if (seen[v] == moves) continue;
+        seen[v] = moves;
+        const Vector3& p = vertices[k].pos;
+        for (std::uint32_t i = firstCorner[v]; i < firstCorner[std::size_t(v) + 1]; ++i)
+            if (corners[i] >= vertices.size() || std::memcmp(&vertices[corners[i]].pos, &p, sizeof p) != 0) return false;
+        float* at = &vertexPositions[3 * std::size_t(v)];
+        at[0] = p.x;
+        at[1] = p.y;
+        at[2] = p.z;
+        first = std::min(first, std::size_t(v));
+        last = std::max(last, std::size_t(v) + 1);
+    }
+    if (first > last) first = last;
+    return true;
+}

@@ -40,3 +40,32 @@ bool isTriangleList(const std::vector<Vertex>& vertices, std::size_t count);
 // order of their first corner. No fields, or more corners than an index holds, give an empty
 // result.
 WeldedCorners weldCorners(const std::vector<Vertex>& vertices, std::size_t count, const std::vector<CornerField>& fields);
+
+// The welded corners of a polymesh whose positions move: the vertex each corner shares, the
+// corners of each vertex and the position each vertex was last given. As long as the corners
+// of each vertex move together, the weld holds and only the moved vertices change.
+class MovingWeld {
+public:
+    MovingWeld() = default;
+    // From the weld of the corners; the position is the three floats at `positionAt` of each
+    // welded vertex.
+    MovingWeld(const WeldedCorners& welded, std::size_t positionAt);
+
+    // Gives each vertex the position of the moved corners [from, to) that share it. False when
+    // the corners of a vertex no longer agree on one position, bit for bit: the weld no longer
+    // holds. [first, last) are then, or else, the vertices whose position was written.
+    bool move(const std::vector<Vertex>& vertices, std::size_t from, std::size_t to, std::size_t& first,
+              std::size_t& last);
+
+    std::size_t vertexCount() const { return firstCorner.empty() ? 0 : firstCorner.size() - 1; }
+    // Three floats a vertex.
+    const std::vector<float>& positions() const { return vertexPositions; }
+
+private:
+    std::vector<std::uint32_t> vertexOf;     // a corner's vertex
+    std::vector<std::uint32_t> firstCorner;  // the corners of vertex v are corners[firstCorner[v] .. firstCorner[v + 1])
+    std::vector<std::uint32_t> corners;
+    std::vector<float> vertexPositions;
+    std::vector<std::uint32_t> seen;  // the move that last wrote each vertex
+    std::uint32_t moves = 0;
+};

@@ -66,6 +66,14 @@ void PolyMesh::copyPropertiesFrom(const PolyMesh& s) {
     vertexBufferCount = 0;
     vertexBufferSource = 0;
     vertexBufferStale = true;
+    streamBuffer = 0;
+    streamIndexBuffer = 0;
+    streamCorners = 0;
+    streamWeld = MovingWeld();
+    clearMoved();
+    movedThisFrame = false;
+    movingFrames = 0;
+    stillFrames = 0;
     changed = true;
     compiled = false;
     boundsComputed = s.boundsComputed;
@@ -243,7 +251,14 @@ const Vector3* PolyMesh::transformedPositionData() {
 bool PolyMesh::setVertex(int index, const Vector3& position) {
     if (index < 0 || index >= vertexCount || index >= static_cast<int>(vertices.size())) return false;
     vertices[static_cast<std::size_t>(index)].pos = position;
-    compiled = false;
+    if (movedTo > movedFrom) {
+        movedFrom = std::min(movedFrom, index);
+        movedTo = std::max(movedTo, index + 1);
+    } else {
+        movedFrom = index;
+        movedTo = index + 1;
+    }
+    movedThisFrame = true;
     vertexBufferStale = true;
     readBounds.ready = false;
     return true;
@@ -355,6 +370,16 @@ void PolyMesh::computeBounds() {
 
 void PolyMesh::update(Level& level) {
     changed = false;
+    // Held below any overflow: only "at least a few frames" is ever asked of them.
+    constexpr int frameCountLimit = 1 << 20;
+    if (movedThisFrame) {
+        movingFrames = std::min(movingFrames + 1, frameCountLimit);
+        stillFrames = 0;
+    } else {
+        movingFrames = 0;
+        stillFrames = std::min(stillFrames + 1, frameCountLimit);
+    }
+    movedThisFrame = false;
     if (vertexCount != lastVertexCount) {
         changed = true;
         lastVertexCount = vertexCount;

@@ -220,6 +220,22 @@ struct PolyMesh {
     std::vector<CornerField> weldFields;
     std::vector<std::int8_t> weldUnits;  // the texture unit a field feeds, -1 none
     std::vector<float> weldLast;
+    // The geometry of a polymesh whose vertices move frame after frame, when streamCorners is
+    // above 0: welded as above, but with the vertices' positions apart, before their other
+    // weldFields, so that the positions that moved are written over their range in place as
+    // long as streamWeld holds; drawn right after displayList.
+    unsigned int streamBuffer = 0;
+    unsigned int streamIndexBuffer = 0;
+    int streamCorners = 0;
+    MovingWeld streamWeld;
+    // The vertices setVertex moved since the renderer last took them, [movedFrom, movedTo)
+    // (none when equal). movedThisFrame holds until the next update, which counts the frames
+    // in a row in which vertices moved and those in which none did.
+    int movedFrom = 0;
+    int movedTo = 0;
+    bool movedThisFrame = false;
+    int movingFrames = 0;
+    int stillFrames = 0;
     // The "vbo" pipeline's vertex buffer (0: none), the vertices it holds, and whether the
     // vertices changed since it was filled: setVertex and moved texture coordinates set it,
     // a new vertex count is seen by the count.
@@ -300,10 +316,13 @@ struct PolyMesh {
         vertices.emplace_back();
         readBounds.ready = false;
     }
-    // Moves vertex `index` (from 0) to a new object-space position and marks the mesh for
-    // recompiling; normals, bounds and the transformed cache keep their values. False
-    // when the index lies outside the vertex count.
+    // Moves vertex `index` (from 0) to a new object-space position and adds it to the moved
+    // range the renderer takes; normals, bounds and the transformed cache keep their values.
+    // False when the index lies outside the vertex count.
     bool setVertex(int index, const Vector3& position);
+    // Whether setVertex moved vertices since the renderer last took them.
+    bool moved() const { return movedTo > movedFrom; }
+    void clearMoved() { movedFrom = movedTo = 0; }
     // Appends one triangle with its tangent frame, continuing or opening a triangle list.
     void addPolygon(const Vertex (&corners)[3]);
     // Builds the skin batches: groups of triangles that use at most maxBatchEnvelopes

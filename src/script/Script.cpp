@@ -73,11 +73,59 @@ int notePlace(lua_State* L) {
 // The state whose running script the engine's messages name; none once it closes.
 lua_State* placeState = nullptr;
 
+// The coroutine library's functions that run another thread: a resume has that thread as
+// its first argument, a wrapped coroutine's function as its upvalue.
+lua_CFunction coroutineResume = nullptr;
+lua_CFunction coroutineWrapper = nullptr;
+
+// The thread that runs script code now: L, or the coroutine that a resume running on L has
+// started, followed inward. Pushes at most two values and pops them: nothing it does can
+// run a collection step.
+lua_State* runningThread(lua_State* L) {
+    for (int depth = 0; depth < LUAI_MAXCCALLS; ++depth) {
+        lua_Debug frame;
+        if (!lua_getstack(L, 0, &frame) || !lua_checkstack(L, 2) || !lua_getinfo(L, "f", &frame)) return L;
+        const lua_CFunction function = lua_tocfunction(L, -1);
+        lua_State* inner = nullptr;
+        if (function != nullptr && function == coroutineResume && lua_getlocal(L, &frame, 1)) {
+            inner = lua_tothread(L, -1);
+            lua_pop(L, 1);
+        } else if (function != nullptr && function == coroutineWrapper && lua_getupvalue(L, -1, 1)) {
+            inner = lua_tothread(L, -1);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        if (inner == nullptr || inner == L) return L;
+        L = inner;
+    }
+    return L;
+}
+
+// The place of the script line running now: in the coroutine that runs, where an engine
+// call made there was made, else in the state's own script.
 std::string currentScriptPlace() {
     if (!placeState) return std::string();
     char place[LUA_IDSIZE + 16];
-    findScriptPlace(placeState, 0, place, sizeof place);
+    lua_State* running = runningThread(placeState);
+    findScriptPlace(running, 0, place, sizeof place);
+    if (place[0] == '\0' && running != placeState) findScriptPlace(placeState, 0, place, sizeof place);
     return place;
+}
+
+// Notes the coroutine library's functions that run another thread (see runningThread).
+void noteCoroutineFunctions(lua_State* L) {
+    lua_getglobal(L, "coroutine");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_getfield(L, -1, "resume");
+    coroutineResume = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    lua_getfield(L, -1, "wrap");
+    if (lua_iscfunction(L, -1) && luaL_loadstring(L, "") == 0 && lua_pcall(L, 1, 1, 0) == 0)
+        coroutineWrapper = lua_tocfunction(L, -1);
+    lua_pop(L, 2);
 }
 
 // The handler and the request caller as registry references, made with the state, so
@@ -789,6 +837,103 @@ int panicMessage(lua_State* L) {
     return 0;
 }
 
+// The tables that hold the metatables a script can give a finalizer to (registry
+// references): the one in which newproxy notes each metatable it makes (its upvalue; weak),
+// and one of the metatables debug.setmetatable gives userdata (weak). The library
+// metatables (files, sockets) are the registry's named entries.
+int proxyMetatables = LUA_NOREF;
+int userdataMetatables = LUA_NOREF;
+
+// debug.setmetatable as the debug library has it (its messages name the caller's call), but
+// a metatable given to a userdata is noted in userdataMetatables.
+int setMetatableNoted(lua_State* L) {
+    const int type = lua_type(L, 2);
+    luaL_argcheck(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
+    lua_settop(L, 2);
+    if (type == LUA_TTABLE && lua_type(L, 1) == LUA_TUSERDATA) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, userdataMetatables);
+        lua_pushvalue(L, 2);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+    lua_pushboolean(L, lua_setmetatable(L, 1));
+    return 1;
+}
+
+// Notes the tables above; before any script runs.
+void noteFinalizerTables(lua_State* L) {
+    lua_getglobal(L, "newproxy");
+    if (lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1) != nullptr) {
+        if (lua_istable(L, -1))
+            proxyMetatables = luaL_ref(L, LUA_REGISTRYINDEX);
+        else
+            lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    userdataMetatables = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, setMetatableNoted);
+        lua_setfield(L, -2, "setmetatable");
+    }
+    lua_pop(L, 1);
+}
+
+// Stands for a metatable's finalizer (its upvalue) once the state closes: lua_close calls
+// finalizers with no handler of their own and drops what they raise.
+int reportingFinalizer(lua_State* L) {
+    lua_settop(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    if (protectedPcall(L, 1, 0) != 0) reportRunFailure(L);
+    return 0;
+}
+
+// Wraps the finalizer that the metatable at `metatable` (an absolute index) names, if any,
+// in reportingFinalizer.
+void wrapFinalizer(lua_State* L, int metatable) {
+    lua_pushliteral(L, "__gc");
+    lua_rawget(L, metatable);
+    if (lua_isnil(L, -1) || lua_tocfunction(L, -1) == reportingFinalizer) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, reportingFinalizer, 1);
+    lua_pushliteral(L, "__gc");
+    lua_insert(L, -2);
+    lua_rawset(L, metatable);
+}
+
+// Wraps every finalizer a userdata can have when the state closes, that of what is
+// unreachable but not yet collected included: lua_close then runs them all. The collector
+// stays stopped, so that no finalizer runs and no weak entry goes while the lists are read.
+int wrapFinalizersProtected(lua_State* L) {
+    lua_gc(L, LUA_GCSTOP, 0);
+    for (const int list : {proxyMetatables, userdataMetatables}) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, list);
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                lua_pop(L, 1);
+                if (lua_istable(L, -1)) wrapFinalizer(L, lua_gettop(L));
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX)) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) wrapFinalizer(L, lua_gettop(L));
+        lua_pop(L, 1);
+    }
+    return 0;
+}
+
 }  // namespace
 
 Script::Script() {
@@ -805,7 +950,10 @@ Script::~Script() {
     lua_State* L = luaState;
     luaState = nullptr;
     placeState = nullptr;
-    if (L) lua_close(L);
+    if (L) {
+        if (protectedCall(L, wrapFinalizersProtected, nullptr) != 0) reportRunFailure(L);
+        lua_close(L);
+    }
     registry.clear();
     globals.clear();
     removedWhileBusy.clear();
@@ -826,6 +974,8 @@ bool Script::init() {
     lua_pushcfunction(luaState, callRequest);
     requestCaller = luaL_ref(luaState, LUA_REGISTRYINDEX);
     placeState = luaState;
+    noteCoroutineFunctions(luaState);
+    noteFinalizerTables(luaState);
     ScriptMessages::instance().setPlaceFinder(currentScriptPlace);
     preloadSocket(luaState);
     registerFunction("print", scriptPrint);
@@ -1116,12 +1266,6 @@ void Script::forgetDeferredGlue(const ScriptVariable* node) {
                 table = nullptr;
                 break;
             }
-}
-
-bool Script::pushParents(ScriptVariable* node) {
-    if (!luaState) return false;
-    if (!node->parent) return true;
-    return pushTableChain(luaState, node->parent);
 }
 
 // Each glue chains the table's previous metatable. Its __index and __newindex are native

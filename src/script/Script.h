@@ -99,7 +99,6 @@ public:
     // generation times 2^24, so that a table kept by a script after its node went away
     // never reaches a later node that reuses the slot.
     double glueKey(const ScriptVariable* node) const;
-    bool pushParents(ScriptVariable* node);
     // `path` is a Lua expression naming the table; null `table` means the globals.
     bool makeGlue(ScriptVariable* table, std::string path);
     bool removeVariable(ScriptVariable* node);

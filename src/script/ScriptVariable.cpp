@@ -160,13 +160,6 @@ void removeNodeAt(ScriptVariable::List& list, size_t position) {
     if (position < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
 }
 
-void clearNodes(ScriptVariable::List& list) { list.clear(); }
-
 void copyNodes(const ScriptVariable::List& from, ScriptVariable::List& to) {
     for (const auto& node : from) appendNodeCopy(to, *node);
-}
-
-ScriptVariable& appendArgument(std::vector<ScriptVariable>& arguments) {
-    arguments.emplace_back();
-    return arguments.back();
 }

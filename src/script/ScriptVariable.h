@@ -106,6 +106,4 @@ private:
 ScriptVariable* appendNewNode(ScriptVariable::List& list);
 ScriptVariable* appendNodeCopy(ScriptVariable::List& list, const ScriptVariable& node);
 void removeNodeAt(ScriptVariable::List& list, size_t position);
-void clearNodes(ScriptVariable::List& list);
 void copyNodes(const ScriptVariable::List& from, ScriptVariable::List& to);
-ScriptVariable& appendArgument(std::vector<ScriptVariable>& arguments);

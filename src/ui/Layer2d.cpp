@@ -1,5 +1,7 @@
 #include "ui/Layer2d.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/EngineSettings.h"
@@ -62,8 +64,39 @@ void setLayerState(int width, int height) {
     glDisable(GL_FOG);
 }
 
+// Whether layer a lies strictly below layer b; not-a-number lies above every number, as
+// sortIdsByKey orders it.
+bool layerBelow(float a, float b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a < b;
+}
+
+// A thumbnail grid or a video panel, drawn among the panels by its layer.
+struct LayerItem {
+    float layer;
+    Thumbnails* thumbnails;
+    VideoPanel* video;
+};
+
+// A video panel leaves its program and its texture units for the caller; the draws that
+// follow it on the layer expect those of the layer's state.
+void restoreAfterVideo() {
+    shaderManager.unbindAll();
+    if (!qz_glActiveTextureARB) return;
+    const int units = textureUnitCount();
+    for (int unit = std::min(7, units - 1); unit >= 1; --unit) {
+        glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+        glDisable(GL_TEXTURE_2D);
+    }
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+}
+
 // Panels and text panels by ascending layer; ids past the panels name text panels.
-// Consecutive panels on one texture go to the GL as one batch.
+// Consecutive panels on one texture go to the GL as one batch. Thumbnail grids and video
+// panels go among them by their layer, each after the panels and text panels of its own
+// layer, thumbnails before video panels, so that what lies under a see-through panel shows
+// through it instead of being rejected by the depth the panel wrote.
 void drawPanelsByLayer(Level& level) {
     const int panelCount = static_cast<int>(level.panels.size());
     std::vector<SortPair> pairs;
@@ -72,13 +105,39 @@ void drawPanelsByLayer(Level& level) {
         pairs.push_back({static_cast<float>(i), level.panels[static_cast<size_t>(i)]->pos.z});
     for (size_t i = 0; i < level.textPanels.size(); ++i)
         pairs.push_back({static_cast<float>(panelCount + static_cast<int>(i)), level.textPanels[i]->pos.z});
+    std::vector<LayerItem> items;
+    items.reserve(level.thumbnails.size() + level.videoPanels.size());
+    for (Thumbnails* grid : level.thumbnails) items.push_back({grid->pos.z, grid, nullptr});
+    for (VideoPanel* video : level.videoPanels) items.push_back({video->pos.z, nullptr, video});
+    // Stable: equal layers keep the kinds' order and each list's own.
+    std::stable_sort(items.begin(), items.end(),
+                     [](const LayerItem& a, const LayerItem& b) { return layerBelow(a.layer, b.layer); });
     // The vertex array is kept between frames at its size.
     static std::vector<float> vertices;
     PanelBatch batch(vertices);
     // The depth buffer was cleared with the layer's state, and what the panels draw
     // without the depth test writes no depth.
     batch.orderOpaqueByDepth(layerNear, layerFar);
+    size_t nextItem = 0;
+    bool videoState = false;
+    const auto drawItemsBelow = [&](float layer, bool all) {
+        for (; nextItem < items.size() && (all || layerBelow(items[nextItem].layer, layer)); ++nextItem) {
+            batch.flush();
+            const LayerItem& item = items[nextItem];
+            if (item.video) {
+                item.video->draw();
+                videoState = item.video->visible;
+                continue;
+            }
+            if (videoState) restoreAfterVideo();
+            videoState = false;
+            item.thumbnails->draw();
+        }
+    };
     for (int id : sortIdsByKey(pairs, true)) {
+        drawItemsBelow(pairs[static_cast<size_t>(id)].key, false);
+        if (videoState) restoreAfterVideo();
+        videoState = false;
         if (id < panelCount) {
             level.panels[static_cast<size_t>(id)]->draw(&batch);
         } else {
@@ -87,6 +146,7 @@ void drawPanelsByLayer(Level& level) {
         }
     }
     batch.flush();
+    drawItemsBelow(0, true);
     if (batch.wroteDepth()) glClear(GL_DEPTH_BUFFER_BIT);
 }
 
@@ -114,15 +174,15 @@ void drawLayer2d() {
     }
     Level& level = *currentLevel;
 
-    // Panels come by ascending layer, so the depth test (less or equal) passes every one of
-    // them; what they write only hides the kinds drawn after them. Without those kinds the
-    // panels are drawn without the test and the writes.
-    const bool laterKinds = !level.thumbnails.empty() || !level.videoPanels.empty() ||
-                            !level.particles2d.empty() || !level.lines2d.empty() || !level.circles.empty();
+    // Panels, text panels, thumbnails and video panels come by ascending layer, so the depth
+    // test (less or equal) passes every one of them; what they write only hides the kinds
+    // drawn after them. Without those kinds they are drawn without the test and the writes.
+    const bool laterKinds = !level.particles2d.empty() || !level.lines2d.empty() || !level.circles.empty();
     // The layer draws over a cleared depth buffer. A layer with nothing to draw, and no glow
     // or blur after it, spares the rasteriser that clear of the whole window: nothing reads
     // the depth before the next frame clears it.
-    const bool empty = level.panels.empty() && level.textPanels.empty() && !laterKinds;
+    const bool empty = level.panels.empty() && level.textPanels.empty() && level.thumbnails.empty() &&
+                       level.videoPanels.empty() && !laterKinds;
     if (!empty || engineSettings->glowPanels) glClear(GL_DEPTH_BUFFER_BIT);
     if (laterKinds)
         glEnable(GL_DEPTH_TEST);
@@ -130,8 +190,6 @@ void drawLayer2d() {
         glDisable(GL_DEPTH_TEST);
     drawPanelsByLayer(level);
     glEnable(GL_DEPTH_TEST);
-    for (Thumbnails* thumbnails : level.thumbnails) thumbnails->draw();
-    for (VideoPanel* video : level.videoPanels) video->draw();
     for (Particle2d* emitter : level.particles2d) emitter->draw();
     for (const Line2d* line : level.lines2d) drawLine2d(*line);
     for (const Circle* circle : level.circles) drawCircle(*circle);

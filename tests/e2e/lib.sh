@@ -286,3 +286,36 @@ bmp_permille_near() {
   off=$(bmp_pixels_off "$@")
   echo $(((width * height - off) * 1000 / (width * height)))
 }
+
+# The processes whose parent is PID.
+children_of() {
+  local stat line rest
+  for stat in /proc/[0-9]*/stat; do
+    read -r line 2>/dev/null <"$stat" || continue
+    rest=${line##*) }
+    rest=${rest#* }
+    [ "${rest%% *}" = "$1" ] || continue
+    stat=${stat#/proc/}
+    echo "${stat%/stat}"
+  done
+}
+
+# Turns the player's boxes on for the runs that follow (QZ_NO_DIALOGS unset), shown by a
+# stand-in for the desktop's box program: bin/zenity in the case's folder, first in PATH.
+# Each box it shows adds "<process id> <text>" to boxes.txt in the player's folder; with
+# "stay" it stays open like a box nobody closes, with "close" it closes at once. (Where the
+# X server has the fonts for it, the toolkit draws its box itself first, in a child process
+# of the player that has the player's program file.)
+use_box_program() {
+  mkdir -p bin
+  {
+    echo '#!/bin/bash'
+    echo 'text='
+    echo 'while [ $# -gt 0 ]; do [ "$1" = --text ] && text=$2; shift; done'
+    echo 'echo "$$ $text" >>boxes.txt'
+    if [ "$1" = stay ]; then echo 'exec sleep 600'; else echo 'exit 0'; fi
+  } >bin/zenity
+  chmod +x bin/zenity
+  export PATH="$PWD/bin:$PATH"
+  unset QZ_NO_DIALOGS
+}

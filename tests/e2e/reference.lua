@@ -5,7 +5,9 @@
 --   mat.<material>.diffuse.r    a material's table
 --   image.<texture>.save        a picture's table (texture.add); font.<font>.leading alike
 --   <sound>.play                the table audio.load gives
--- Globals the script itself defines and the standard Lua library are left out.
+-- Globals the script itself defines and the standard Lua library are left out of names.txt;
+-- standard.txt lists those of them that are there, and their fields, for the names the prose
+-- of docs/ gives (`os.clock`, `os.getenv == nil`).
 
 dofile("sound_file.lua")  -- writeSound(path)
 
@@ -25,9 +27,8 @@ for name in ([[abs acos asin atan atan2 ceil cos cosh deg exp floor fmod frexp h
 end
 -- The socket library the engine preloads: its roots are named, its contents are its own.
 local library = {socket = true, http = true, ftp = true, ltn12 = true, mime = true}
--- The standard library's os functions the engine leaves as they are.
-local standardOs = {clock = true, date = true, difftime = true, getenv = true, remove = true,
-                    rename = true, setlocale = true, tmpname = true}
+-- The one function of the standard library's os that the engine's os table keeps.
+local standardOs = {clock = true}
 
 -- One object of each kind that level.add makes, named after its placeholder.
 local kinds = {"mesh", "camera", "panel", "thumbnails", "videopanel", "textpanel", "spotlight",
@@ -38,6 +39,7 @@ local kinds = {"mesh", "camera", "panel", "thumbnails", "videopanel", "textpanel
 local placeholder = {mat = "material", image = "texture", font = "font"}
 
 local names = {}
+local standardNames = {}
 local values = {}  -- name -> what it held at the dump, for a reader of the run's folder
 local function add(name, value)
   names[#names + 1] = name
@@ -90,7 +92,14 @@ local function dump()
   local sound = audio.load("sound.wav")
 
   for root, value in pairs(_G) do
-    if type(root) == "string" and not standard[root] then
+    if type(root) == "string" and standard[root] then
+      standardNames[#standardNames + 1] = root
+      if type(value) == "table" then
+        for k in pairs(value) do
+          if type(k) == "string" then standardNames[#standardNames + 1] = root .. "." .. k end
+        end
+      end
+    elseif type(root) == "string" then
       if root == "obj" then
         add("obj")
         for name, object in pairs(obj) do
@@ -113,13 +122,22 @@ local function dump()
       elseif library[root] then
         add(root)
       elseif root == "math" then
+        standardNames[#standardNames + 1] = "math"
         for k in pairs(math) do
-          if not standardMath[k] then add("math." .. k) end
+          if standardMath[k] then
+            standardNames[#standardNames + 1] = "math." .. k
+          else
+            add("math." .. k)
+          end
         end
       elseif root == "os" then
         add("os")
         for k in pairs(os) do
-          if not standardOs[k] then add("os." .. k) end
+          if standardOs[k] then
+            standardNames[#standardNames + 1] = "os." .. k
+          else
+            add("os." .. k)
+          end
         end
       else
         add(root, value)
@@ -139,6 +157,10 @@ local function dump()
     if name ~= last then f:write(name, "\n") end
     last = name
   end
+  f:close()
+  table.sort(standardNames)
+  f = io.open("standard.txt", "w")
+  for _, name in ipairs(standardNames) do f:write(name, "\n") end
   f:close()
   f = io.open("values.txt", "w")
   last = nil

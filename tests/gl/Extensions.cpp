@@ -67,15 +67,10 @@ TEST(LoadExtensions, DriverWithEveryExtensionLogsSevenLinesAndLoadsEntryPoints) 
                 f.vertexBufferObject && f.fragmentProgram && f.pointParameters);
     EXPECT_TRUE(hardware.glsl && hardware.vertexProgram && hardware.fragmentProgram && hardware.vbo);
 
-    // One entry point of each group, called through the loaded pointer.
-    EXPECT_NE(qz_glActiveTextureARB, nullptr);
-    EXPECT_NE(qz_glGenQueriesARB, nullptr);
-    EXPECT_NE(qz_glCreateProgramObjectARB, nullptr);
-    EXPECT_NE(qz_glGetAttribLocationARB, nullptr);
-    EXPECT_NE(qz_glProgramStringARB, nullptr);
-    EXPECT_NE(qz_glGetVertexAttribPointervARB, nullptr);
-    EXPECT_NE(qz_glBindBufferARB, nullptr);
-    EXPECT_NE(qz_glPointParameterfvARB, nullptr);
+    // Every entry point is loaded, and one is called through its pointer.
+#define QZ_GL_EXPECT_LOADED(type, name) EXPECT_NE(qz_##name, nullptr) << #name;
+    QZ_GL_ALL_ENTRIES(QZ_GL_EXPECT_LOADED)
+#undef QZ_GL_EXPECT_LOADED
     gltest::clearErrors();
     glActiveTextureARB(GL_TEXTURE1_ARB);
     GLint unit = 0;
@@ -88,9 +83,9 @@ TEST(LoadExtensions, FragmentProgramsWithoutVertexProgramsGetOnlyTheProgramEntry
     const KeptHardware kept;
     ASSERT_TRUE(gltest::ready());
     resetFlags();
-    // As in a fresh process: no vertex-attribute entry point loaded yet.
+    // As in a fresh process: no entry point loaded yet.
 #define QZ_GL_CLEAR_FOR_TEST(type, name) qz_##name = nullptr;
-    QZ_GL_VERTEX_ATTRIB_ENTRIES(QZ_GL_CLEAR_FOR_TEST)
+    QZ_GL_ALL_ENTRIES(QZ_GL_CLEAR_FOR_TEST)
 #undef QZ_GL_CLEAR_FOR_TEST
     const std::size_t mark = logMark(LogChannel::Renderer);
     glExtensionFlags.extensions = "GL_ARB_multitexture GL_ARB_fragment_program";
@@ -110,8 +105,8 @@ TEST(LoadExtensions, FragmentProgramsWithoutVertexProgramsGetOnlyTheProgramEntry
     EXPECT_FALSE(hardware.glsl);
     EXPECT_FALSE(hardware.vbo);
     EXPECT_NE(qz_glProgramLocalParameter4fARB, nullptr);
-    EXPECT_EQ(qz_glVertexAttrib1fARB, nullptr);
-    EXPECT_EQ(qz_glGetVertexAttribPointervARB, nullptr);
+    EXPECT_EQ(qz_glCreateProgramObjectARB, nullptr);
+    EXPECT_EQ(qz_glBindBufferARB, nullptr);
     glExtensionFlags.extensions = nullptr;
 }
 

@@ -246,10 +246,10 @@ TEST_F(GLWindowTest, DestroyingFullScreenWindowRestoresDisplayAndCursor) {
 TEST_F(GLWindowTest, FailedCreationLogsAndLeavesNoWindow) {
     // Windows other tests of the process keep open stay the newest.
     platform::NativeWindow* const before = platform::activeWindow();
-    const std::size_t logged = Logs::instance().getLines().size();
+    const std::size_t logged = Logs::instance().getLines().count();
     EXPECT_FALSE(open(0, 480, false));
     const auto& lines = Logs::instance().getLines();
-    ASSERT_GT(lines.size(), logged);
+    ASSERT_GT(lines.count(), logged);
     EXPECT_TRUE(lines.back().ends_with("window creation failed")) << lines.back();
     EXPECT_FALSE(glWindow.created);
     EXPECT_EQ(glWindow.hWnd, nullptr);

@@ -56,6 +56,23 @@ bool blockFontLoaded() {
     return true;
 }
 
+// As blockFontLoaded, with a font whose 'B' is painted in its left half only: the right
+// half of its quad is see-through.
+bool halfGlyphFontLoaded() {
+    static const int half = [] {
+        std::filesystem::create_directories("fonts");
+        auto builder = fonttest::FontFileBuilder::blockFont(8, 12, 9);
+        builder.paintCell('B', 8, 12, 0);
+        builder.paintCell('B', 4, 12, 255);
+        builder.write("fonts/layer-half.qzf");
+        return fontManager.loadFont(Path("fonts/layer-half.qzf"));
+    }();
+    if (!fontManager.font(half)) return false;
+    if (previousDefaultFont < 0) previousDefaultFont = fontManager.getDefaultFont();
+    fontManager.setDefaultFont(half);
+    return true;
+}
+
 class Layer2dTest : public drawtest::TextDrawTest {
 protected:
     void SetUp() override {
@@ -539,6 +556,131 @@ TEST_F(Layer2dTest, KindsAfterThePanelsStayBehindHigherPanels) {
         EXPECT_EQ(at(49, -50), kind.colour) << kind.name;
         kind.hide();
     }
+}
+
+// A video panel is drawn among the panels by its layer, as a panel there would be: under a
+// text panel it shows through the glyphs' see-through texels, under a half-transparent
+// panel it is blended, and above panels it covers them; at an equal layer it covers them.
+// So with the depth test on for a kind drawn after them (a 2D line) and without it.
+TEST_F(Layer2dTest, AVideoPanelUnderPanelsShowsThroughThemAsAPanelWould) {
+    ASSERT_TRUE(halfGlyphFontLoaded());
+    texturetest::writePicture("video.bmp", 8, 8, {255, 128, 0});
+    texturetest::writePicture("green.bmp", 8, 8, {0, 255, 0});
+
+    addObject(*level, "backdrop", "videopanel");
+    VideoPanel& video = *level->videoPanelMap.get("backdrop");
+    video.percent = false;
+    video.scale = Vector2(200, 100);
+    ASSERT_TRUE(video.loadSlot(1, "picture:video.bmp"));
+
+    addObject(*level, "title", "textpanel");
+    TextPanel& title = *level->textPanelMap.get("title");
+    title.pos = Vector3(20, -20, 1);
+    title.color = Vector4(0, 1, 0, 1);
+    title.setText("B");  // x 20 to 28, painted to 24
+
+    Panel& fade = panel("fade");
+    fade.pos = Vector3(100, -40, 2);
+    fade.scale = Vector2(200, 160);
+    fade.color = Vector4(0, 0, 1, 0.5f);
+
+    Panel& beneath = panel("beneath");
+    beneath.pos = Vector3(0, -60, -1);
+    beneath.scale = Vector2(40, 30);
+    beneath.color = Vector4(1, 0, 0, 1);
+
+    // A thumbnail under the see-through panel, outside the video: drawn by its layer too.
+    addObject(*level, "grid", "thumbnails");
+    Thumbnails& grid = *level->thumbnailsMap.get("grid");
+    grid.pos = Vector3(180, -110, 1);
+    grid.scale.x = 84;  // one column, margin 10: the cell spans x 190 to 254, y -110 to -158
+    ASSERT_TRUE(grid.addFile("green.bmp"));
+
+    messages.mark();
+    const Rgb orange{255, 128, 0};
+    const auto near = [](const Rgb& a, const Rgb& b) {
+        return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
+    };
+    struct Point {
+        int x, y;
+        Rgb expected;
+    };
+    const struct {
+        const char* video;
+        float layer;
+        std::vector<Point> points;
+    } cases[] = {
+        {"under the panels", 0,
+         {{21, -26, {0, 255, 0}},        // the painted half of the glyph
+          {26, -26, orange},             // its see-through half
+          {150, -60, {128, 64, 128}},    // under the half-transparent panel
+          {220, -130, {0, 128, 128}},    // the thumbnail under it
+          {250, -60, {0, 0, 128}},       // that panel alone
+          {20, -75, orange}}},           // over a panel on a lower layer
+        {"above the panels", 3, {{21, -26, orange}, {26, -26, orange}, {150, -60, orange}, {20, -75, orange}}},
+        {"on the panel's layer", 2, {{21, -26, orange}, {150, -60, orange}, {250, -60, {0, 0, 128}}}},
+    };
+    for (bool lineAfter : {false, true}) {
+        if (lineAfter) addRule().pos.y = -230.5f;  // away from every point
+        for (const auto& c : cases) {
+            video.pos.z = c.layer;
+            frame();
+            for (const Point& point : c.points)
+                EXPECT_PRED2(near, at(point.x, point.y), point.expected)
+                    << c.video << (lineAfter ? ", with a 2D line" : "") << ": " << point.x << ", " << point.y;
+        }
+    }
+    EXPECT_TRUE(messages.since().empty()) << messages.newest();
+}
+
+// A video panel leaves its program and its texture units bound; what the pass draws over it
+// on a higher layer is drawn as it would be without the video panel.
+TEST_F(Layer2dTest, WhatLiesOverAVideoPanelIsNotDrawnWithItsProgramOrUnits) {
+    ASSERT_TRUE(blockFontLoaded());
+    texturetest::writePicture("video.bmp", 8, 8, {255, 128, 0});
+    texturetest::writePicture("blue.bmp", 8, 8, {0, 0, 255});
+    texturetest::writePicture("thumb.bmp", 8, 8, {0, 255, 0});
+
+    addObject(*level, "mixed", "videopanel");
+    VideoPanel& video = *level->videoPanelMap.get("mixed");
+    video.percent = false;
+    video.scale = Vector2(300, 200);
+    ASSERT_TRUE(video.loadSlot(1, "picture:video.bmp"));
+    ASSERT_TRUE(video.loadSlot(2, "picture:blue.bmp"));
+
+    // The panel next after the video panel: the text panel's own draw would reset the units.
+    Panel& plain = panel("plain");
+    plain.pos = Vector3(10, -10, 0.5f);
+    plain.scale = Vector2(30, 30);
+    addObject(*level, "label", "textpanel");
+    TextPanel& label = *level->textPanelMap.get("label");
+    label.pos = Vector3(60, -10, 1);
+    label.color = Vector4(1, 0, 0, 1);
+    label.setText("A");
+    addObject(*level, "grid", "thumbnails");
+    Thumbnails& grid = *level->thumbnailsMap.get("grid");
+    grid.pos = Vector3(100, -10, 1);
+    grid.scale.x = 84;  // the cell spans x 110 to 174, y -10 to -58
+    ASSERT_TRUE(grid.addFile("thumb.bmp"));
+
+    const struct {
+        const char* over;
+        int x, y;
+        Rgb expected;
+    } points[] = {{"panel", 20, -20, white}, {"text panel", 63, -15, red}, {"thumbnail", 140, -30, {0, 255, 0}}};
+    messages.mark();
+    for (const char* program : {"", "!!ARBfp1.0\nMOV result.color, program.local[0];\nEND\n"}) {
+        if (*program) {
+            ASSERT_TRUE(video.setShader(program));
+            video.setShaderParameter(1, Vector4(1, 0, 1, 1));
+        }
+        frame();
+        const Rgb videoColour = *program ? Rgb{255, 0, 255} : black;  // the slots modulate to black
+        EXPECT_EQ(at(250, -150), videoColour) << "the video panel itself";
+        for (const auto& point : points)
+            EXPECT_EQ(at(point.x, point.y), point.expected) << point.over << (*program ? ", with a program" : "");
+    }
+    EXPECT_TRUE(messages.since().empty()) << messages.newest();
 }
 
 TEST_F(Layer2dTest, RedQuadParticlesColourTheirPlace) {

@@ -141,4 +141,82 @@ TEST_F(LevelLoadTextures, AScriptTextureSavedWithItsPixelsLoadsAgain) {
     EXPECT_EQ(read, wall);
 }
 
+// A level file that names a picture the Level already holds under that path shares it, GL
+// texture and all, and loads as into an empty Level: a texture a script added (which is no
+// file reference) before the load or after it, and a reference that a failed load left with
+// its pixels and no GL texture.
+TEST_F(LevelLoadTextures, AFileNamingAPictureTheLevelHoldsSharesIt) {
+    ASSERT_TRUE(gltest::ready());
+    struct WorkingDirectory {
+        std::string saved = System::get().workingDirectory;
+        WorkingDirectory() { System::get().workingDirectory = platform::workingDirectory(); }
+        ~WorkingDirectory() { System::get().workingDirectory = saved; }
+    } work;
+    std::vector<unsigned char> wall(16 * 16 * 3);
+    for (std::size_t i = 0; i < wall.size(); ++i) wall[i] = static_cast<unsigned char>(i * 5 + 1);
+    ASSERT_TRUE(saveImageByType(Path("tex/held.bmp"), imagetest::imageOf(wall.data(), 16, 16, 3)));
+    // As a save with texturesAsFiles names a script's texture: by its absolute path.
+    const std::string absolute = System::get().workingDirectory + "tex/held.bmp";
+    qzl::LevelFile file(2);
+    file.textures = {qzl::Texture::reference(absolute, "")};
+    file.materials = {qzl::Material::named("stone", 0)};
+    file.objects = {qzl::Object::mesh("floor", 0, qzl::triangle(3))};
+    file.save("held.qzl");
+    const auto texels = [](const TextureImage& entry) {
+        std::vector<unsigned char> read(16 * 16 * 3);
+        glBindTexture(GL_TEXTURE_2D, entry.getGlId());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, read.data());
+        return read;
+    };
+    const auto expectDrawable = [&](const TextureImage& entry) {
+        EXPECT_TRUE(entry.isUploaded());
+        EXPECT_TRUE(glIsTexture(entry.getGlId()));
+        EXPECT_EQ(entry.width, 16);
+        EXPECT_EQ(entry.height, 16);
+        EXPECT_EQ(texels(entry), wall);
+    };
+
+    {
+        SCOPED_TRACE("the script's texture first");
+        ASSERT_TRUE(run("material.add('m')\nmat.m:addTexture('diffuse', 'tex/held.bmp')"));
+        ASSERT_EQ(level().textures.size(), 1u);
+        ASSERT_EQ(level().textures[0].filePath, absolute);
+        std::string reason;
+        ASSERT_TRUE(loadLevel(level(), Path("held.qzl"), &reason)) << reason;
+        const std::vector<TextureImage>& t = level().textures;
+        ASSERT_EQ(t.size(), 2u);
+        EXPECT_EQ(t[1].getGlId(), t[0].getGlId());
+        expectDrawable(t[1]);
+        EXPECT_NE(level().polyMeshMap.find("floor"), nullptr);
+    }
+    {
+        SCOPED_TRACE("the level first");
+        FreshLevelTest::TearDown();
+        FreshLevelTest::SetUp();
+        std::string reason;
+        ASSERT_TRUE(loadLevel(level(), Path("held.qzl"), &reason)) << reason;
+        ASSERT_TRUE(run("material.add('m2')\nmat.m2:addTexture('diffuse', 'tex/held.bmp')"));
+        ASSERT_EQ(level().textures.size(), 2u);
+        expectDrawable(level().textures[0]);
+        expectDrawable(level().textures[1]);
+    }
+    {
+        SCOPED_TRACE("a reference a failed load left");
+        FreshLevelTest::TearDown();
+        FreshLevelTest::SetUp();
+        qzl::LevelFile broken = file;
+        broken.objects = {qzl::Object::mesh("floor", 0, qzl::triangle(3), 0)};  // no depth 0
+        broken.save("broken.qzl");
+        ASSERT_FALSE(loadLevel(level(), Path("broken.qzl")));
+        ASSERT_EQ(level().textures.size(), 1u);
+        EXPECT_FALSE(level().textures[0].isUploaded());
+        std::string reason;
+        ASSERT_TRUE(loadLevel(level(), Path("held.qzl"), &reason)) << reason;
+        ASSERT_EQ(level().textures.size(), 2u);
+        expectDrawable(level().textures[1]);
+        EXPECT_EQ(level().textures[1].getGlId(), level().textures[0].getGlId());
+    }
+}
+
 }  // namespace

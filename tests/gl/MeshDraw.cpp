@@ -78,6 +78,65 @@ TEST_F(MeshDrawTest, MarkersOpenAndCloseTrianglesStripsOrTheirWireframe) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// Markers that leave primitives unbalanced give the GL whole, balanced primitives, drawn now
+// and recorded into a display list alike: a primitive never opens inside an open one (the
+// second opening is passed over), vertices outside every primitive are not sent, and a
+// primitive left open at the end is closed, a list's unfinished triangle and a strip too
+// short for one not sent.
+TEST_F(MeshDrawTest, UnbalancedMarkersGiveWholeBalancedPrimitives) {
+    struct Case {
+        const char* what;
+        std::vector<int> markers;
+        bool wireframe;
+        int triangles, lines;
+    };
+    const Case cases[] = {
+        {"one vertex opening a list", {3}, false, 0, 0},
+        {"a list never closed", {3, 0, 0, 0, 0}, false, 1, 0},
+        {"a list opened inside a list", {3, 0, 3, 0, 0, 1}, false, 2, 0},
+        {"a strip opened inside a list", {3, 0, 0, 4, 0, 0, 1}, false, 2, 0},
+        {"closed with nothing open", {1, 2, 3, 0, 0, 1, 2}, false, 1, 0},
+        {"vertices outside every primitive", {0, 0, 3, 0, 1, 0, 0}, false, 1, 0},
+        {"a strip too short", {4, 2}, false, 0, 0},
+        {"a strip never closed", {4, 0, 0, 0, 0}, false, 3, 0},
+        {"a list closed off a triangle", {3, 0, 0, 0, 1}, false, 1, 0},
+        {"a wireframe list never closed", {3, 0, 0}, true, 0, 1},
+        {"a wireframe strip of one vertex", {4}, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        // Points of a circle: no three of them in a line.
+        std::vector<Vertex> vertices;
+        for (std::size_t i = 0; i < c.markers.size(); ++i) {
+            const float a = 0.87f * float(i);
+            vertices.push_back(at(32.0f + 20.0f * std::cos(a), 32.0f + 20.0f * std::sin(a), c.markers[i]));
+        }
+        setVertices(vertices);
+        glDisable(GL_CULL_FACE);
+        engineSettings->wireframe = c.wireframe;
+        const GLuint list = glGenLists(1);
+        glNewList(list, GL_COMPILE);
+        drawPolyMesh(meshDraw, level(), *mesh, false);
+        glEndList();
+        for (bool recorded : {false, true}) {
+            int triangles = 0, lines = 0;
+            const auto draw = [&] {
+                if (recorded)
+                    glCallList(list);
+                else
+                    drawPolyMesh(meshDraw, level(), *mesh, true);
+            };
+            for (const auto& p : gltest::feedback(draw)) {
+                if (p.token == GL_POLYGON_TOKEN) ++triangles;
+                if (p.token == GL_LINE_TOKEN || p.token == GL_LINE_RESET_TOKEN) ++lines;
+            }
+            EXPECT_EQ(triangles, c.triangles) << c.what << (recorded ? ", recorded" : "");
+            EXPECT_EQ(lines, c.lines) << c.what << (recorded ? ", recorded" : "");
+        }
+        glDeleteLists(list, 1);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
+    }
+}
+
 TEST_F(MeshDrawTest, InvisiblePolymeshIsRecordedButNotDrawnNow) {
     setVertices({at(10, 10, 3), at(20, 10, 0), at(20, 20, 1)});
     mesh->visible = false;

@@ -11,17 +11,20 @@
 #include <functional>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "CubeMesh.h"
 #include "GlLevelTest.h"
 #include "GlTestWindow.h"
+#include "LevelFileBuilder.h"
 #include "LogLines.h"
 #include "core/EngineSettings.h"
 #include "core/System.h"
 #include "kinds/LevelAdd.h"
 #include "kinds/LevelRelease.h"
+#include "levelfile/LevelLoad.h"
 #include "render/device/Extensions.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
@@ -1206,6 +1209,109 @@ TEST_F(VboPipelineTest, DrawsWhatModernDrawsThroughChanges) {
     EXPECT_EQ(strip->vertexBufferCount, 3 * (strip->vertexCount - 2));
 }
 
+// A polymesh whose vertices a script moves every frame: from its second moving frame on it is
+// drawn from a buffer its moved positions are written into, and once it has stood still a
+// while its lists take its corners again. Every frame of every pipeline shows what "none"
+// shows, byte for byte: a textured, lightmapped and lit grid that waves (welded when it
+// stands still) and a transparent one that waves in front of it, through the start of the
+// motion, a corner torn from the corners it shared a vertex with, a pause long enough for
+// the lists to take the corners back, and a new start.
+TEST_F(VboPipelineTest, AMeshMovedEveryFrameDrawsWhatNoneDraws) {
+    const int chequer = addTexels(level().textures, level().textureCount, 2,
+                                  {{255, 255, 255}, {40, 80, 255}, {255, 200, 0}, {255, 255, 255}}, names);
+    const int shades = addTexels(level().lightmaps, level().lightmapCount, 2,
+                                 {{255, 255, 255}, {90, 90, 90}, {180, 180, 180}, {255, 120, 120}}, names);
+    auto* lamp = static_cast<Light*>(addObject(level(), "lamp", "pointlight").object);
+    ASSERT_NE(lamp, nullptr);
+    lamp->pos = Vector3(1, 2, 0);
+    level().ambient = Vector3(0.2f, 0.2f, 0.2f);
+
+    // A cells x cells grid of side `side` facing +z, its texture repeating twice across.
+    const auto grid = [](PolyMesh& m, int cells, float side) {
+        const auto corner = [&](int i, int j) {
+            Vertex v;
+            v.pos = Vector3(side * (float(i) / float(cells) - 0.5f), side * (float(j) / float(cells) - 0.5f), 0.0f);
+            v.normal = Vector3(0.2f, 0.1f, 1.0f);
+            v.texCoords[1] = Vector2(2.0f * float(i) / float(cells), 2.0f * float(j) / float(cells));
+            v.texCoords[0] = Vector2(float(i) / float(cells), float(j) / float(cells));
+            return v;
+        };
+        for (int j = 0; j < cells; ++j)
+            for (int i = 0; i < cells; ++i) {
+                m.addPolygon({corner(i, j), corner(i + 1, j), corner(i + 1, j + 1)});
+                m.addPolygon({corner(i, j), corner(i + 1, j + 1), corner(i, j + 1)});
+            }
+    };
+    // The heights of a wave of this phase, one setVertex a corner.
+    const auto wave = [](PolyMesh& m, const std::vector<Vertex>& rest, float phase) {
+        for (int k = 0; k < m.vertexCount; ++k) {
+            const Vector3& p = rest[std::size_t(k)].pos;
+            ASSERT_TRUE(m.setVertex(k, Vector3(p.x, p.y, 0.6f * std::sin(2.5f * p.x + phase) * std::cos(1.5f * p.y))));
+        }
+    };
+    enum Motion { still, moving, tearing };
+    std::vector<Motion> script(1, still);
+    script.insert(script.end(), 6, moving);
+    script.insert(script.end(), 6, tearing);
+    script.insert(script.end(), 32, still);
+    script.insert(script.end(), 3, moving);
+
+    std::vector<gltest::Picture> shown[4];
+    const char* pipelines[4] = {"none", "list", "modern", "vbo"};
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(pipelines[p]);
+        PolyMesh* ground = shaped("ground", 6.0f, Vector4(1, 1, 1, 1), [&](PolyMesh& m) { grid(m, 24, 7.0f); });
+        level().materials.back()->textures[Material::Diffuse] = chequer;
+        ground->lightmapIndex = shades;
+        ground->rot.x = -35.0f;
+        PolyMesh* veil = shaped("veil", 4.0f, Vector4(0.3f, 0.5f, 1, 0.5f), [&](PolyMesh& m) { grid(m, 12, 2.0f); });
+        veil->pos.x = 0.6f;
+        const std::vector<Vertex> groundRest = ground->vertices, veilRest = veil->vertices;
+        ASSERT_GE(ground->vertexCount, draw.mesh.weldMinimumCorners);
+        ASSERT_GE(veil->vertexCount, draw.mesh.streamMinimumCorners);
+
+        engineSettings->optimize = pipelines[p];
+        int phase = 0, sinceMove = 1000;
+        for (std::size_t f = 0; f < script.size(); ++f) {
+            if (script[f] != still) {
+                ++phase;
+                wave(*ground, groundRest, 0.4f * float(phase));
+                wave(*veil, veilRest, -0.3f * float(phase));
+                // The middle corner of the grid's first triangle rises above its neighbours.
+                if (script[f] == tearing) ASSERT_TRUE(ground->setVertex(1, ground->vertices[1].pos + Vector3(0, 0, 0.5f)));
+                sinceMove = 0;
+            } else {
+                ++sinceMove;
+            }
+            frame();
+            ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "frame " << f;
+            shown[p].push_back(gltest::capture());
+            if (p == 0) continue;
+            // Streamed from the second frame in a row that moved vertices until 30 frames after the last.
+            const bool streamed = script[f] != still ? f > 0 && script[f - 1] != still : sinceMove < 30;
+            EXPECT_EQ(ground->streamCorners > 0, streamed) << "frame " << f;
+            EXPECT_EQ(veil->streamCorners > 0, streamed) << "frame " << f;
+            // The grid's points welded, and once torn, the torn corner apart.
+            const bool torn = std::find(script.begin(), script.begin() + std::ptrdiff_t(f) + 1, tearing) !=
+                              script.begin() + std::ptrdiff_t(f) + 1;
+            if (streamed && f < 40) EXPECT_EQ(ground->streamWeld.vertexCount(), 25u * 25u + torn) << "frame " << f;
+            // "vbo" fills its own buffer of a polymesh that is not streamed.
+            const bool lists = std::string(pipelines[p]) != "vbo";
+            if (lists || streamed) EXPECT_FALSE(ground->moved()) << "frame " << f << ": the moved range is taken";
+            if (lists && script[f] == still && !streamed) EXPECT_GT(ground->weldIndexCount, 0) << "frame " << f;
+        }
+        if (p > 0) EXPECT_EQ(ground->streamCorners, ground->vertexCount);
+        ASSERT_TRUE(deleteObject(level(), "ground"));
+        ASSERT_TRUE(deleteObject(level(), "veil"));
+    }
+    for (std::size_t f = 0; f < script.size(); ++f) {
+        EXPECT_GT(drawnPixels(shown[0][f]), 128 * 128 / 4) << "frame " << f;
+        if (f > 0) EXPECT_NE(shown[0][f] == shown[0][f - 1], script[f] != still) << "frame " << f;
+        for (int p = 1; p < 4; ++p)
+            EXPECT_EQ(gltest::largestDifference(shown[0][f], shown[p][f]), 0) << pipelines[p] << ", frame " << f;
+    }
+}
+
 // Without buffer objects "vbo" draws what "modern" draws, and makes no buffer.
 TEST_F(VboPipelineTest, WithoutBufferObjectsDrawsAsModern) {
     const int grey = addTexels(level().lightmaps, level().lightmapCount, 1, {{150, 150, 150}}, names);
@@ -1230,6 +1336,86 @@ TEST_F(VboPipelineTest, WithoutBufferObjectsDrawsAsModern) {
     hardware.vbo = had;
     EXPECT_EQ(lit->vertexBuffer, 0u);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+namespace {
+
+// A level file of small polymeshes whose vertex markers are drawn at random, as a damaged
+// or hostile file may carry them: primitives opened inside open ones, never closed, closed
+// when none is open, vertices outside every primitive.
+qzl::LevelFile randomMarkerFile(unsigned seed, int meshes) {
+    std::mt19937 random(seed);
+    const auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    qzl::LevelFile file(2);
+    file.materials = {qzl::Material::named("lit")};
+    for (int m = 0; m < meshes; ++m) {
+        std::vector<qzl::Vertex> vertices(std::size_t(std::uniform_int_distribution<int>(1, 12)(random)));
+        for (qzl::Vertex& v : vertices) {
+            v.pos = {uniform(-0.8f, 0.8f), uniform(-0.8f, 0.8f), uniform(-0.2f, 0.2f)};
+            v.normal = {0, 0, 1};
+            // Half continue the primitive; the other markers share the rest.
+            const int draw = std::uniform_int_distribution<int>(0, 7)(random);
+            v.marker = draw < 4 ? 0 : draw - 3;
+        }
+        qzl::Object mesh = qzl::Object::mesh("m" + std::to_string(m), 0, vertices);
+        mesh.transform.pos = {uniform(-3.0f, 3.0f), uniform(-2.5f, 2.5f), -8.0f};
+        file.objects.push_back(mesh);
+    }
+    return file;
+}
+
+}  // namespace
+
+// What the player sends the GL stays balanced whatever a level file's vertex markers say
+// (the sanitizer build sees the driver's buffers): no GL error, and the same picture in
+// every pipeline, the list pipelines recording the markers into display lists, "vbo"
+// assembling its triangles itself. A lone vertex opening a list draws nothing.
+TEST_F(VboPipelineTest, UnbalancedMarkersDrawTheSamePictureInEveryPipeline) {
+    struct Case {
+        std::string what;
+        qzl::LevelFile file;
+    };
+    std::vector<Case> cases;
+    {
+        qzl::LevelFile lone(2);
+        lone.materials = {qzl::Material::named("lit")};
+        std::vector<qzl::Vertex> vertex(1);
+        vertex[0].marker = 3;
+        vertex[0].normal = {0, 0, 1};
+        lone.objects = {qzl::Object::mesh("lone", 0, vertex)};
+        lone.objects[0].transform.pos = {0, 0, -5};
+        cases.push_back({"one vertex opening a list", lone});
+    }
+    for (unsigned seed = 1; seed <= 6; ++seed) cases.push_back({"random markers " + std::to_string(seed), randomMarkerFile(seed, 300)});
+
+    for (const Case& c : cases) {
+        // Lists are recorded for the wireframe setting of their time: each round loads the file
+        // afresh.
+        for (bool wireframe : {false, true}) {
+            SCOPED_TRACE(c.what + (wireframe ? ", wireframe" : ""));
+            Level& shown = level();
+            c.file.save("markers.qzl");
+            ASSERT_TRUE(loadLevel(shown, Path("markers.qzl")));
+            auto* lamp = static_cast<Light*>(addObject(shown, "lamp", "pointlight").object);
+            ASSERT_NE(lamp, nullptr);
+            lamp->pos = Vector3(0, 0, 2);
+            engineSettings->wireframe = wireframe;
+            gltest::Picture pictures[4];
+            const char* pipelines[4] = {"none", "list", "modern", "vbo"};
+            for (int p = 0; p < 4; ++p) {
+                pictures[p] = picture(pipelines[p]);
+                EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << pipelines[p];
+            }
+            if (c.file.objects.size() == 1)
+                EXPECT_EQ(drawnPixels(pictures[0]), 0);
+            else
+                EXPECT_GT(drawnPixels(pictures[0]), wireframe ? 200 : 800);
+            for (int p = 1; p < 4; ++p) EXPECT_LE(gltest::largestDifference(pictures[0], pictures[p]), 2) << pipelines[p];
+            engineSettings->wireframe = false;
+            while (!shown.polyMeshes.empty()) ASSERT_TRUE(deleteObject(shown, shown.polyMeshes.back()->name));
+            ASSERT_TRUE(deleteObject(shown, "lamp"));
+        }
+    }
 }
 
 // A lightmap file whose every texel is white is known as such once loaded, and a polymesh

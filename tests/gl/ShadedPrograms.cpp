@@ -98,7 +98,7 @@ protected:
         Camera& camera = *level().camera;
         camera.fly = true;
         camera.freeze = true;
-        logMark = Logs::channel(LogChannel::Renderer).getLines().size();
+        logMark = Logs::channel(LogChannel::Renderer).getLines().count();
         gltest::clearErrors();
     }
     void TearDown() override {
@@ -126,9 +126,8 @@ protected:
     }
 
     void expectNoShaderErrors() {
-        const auto& lines = Logs::channel(LogChannel::Renderer).getLines();
-        for (std::size_t i = logMark; i < lines.size(); ++i)
-            EXPECT_EQ(lines[i].find("Shader"), std::string::npos) << lines[i];
+        for (const std::string& line : Logs::channel(LogChannel::Renderer).getLines().since(logMark))
+            EXPECT_EQ(line.find("Shader"), std::string::npos) << line;
     }
 
     EngineSettings saved;

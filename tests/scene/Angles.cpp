@@ -123,8 +123,6 @@ TEST(Angles, DirectionFromAnglesIsTheViewDirection) {
 }
 
 TEST(MathFunctions, ScalarAndGeometryHelpers) {
-    initPi();
-    EXPECT_EQ(PI, 3.14159274f);
     EXPECT_FLOAT_EQ(distance2d(1, 1, 4, 5), 5.0f);
     EXPECT_FLOAT_EQ(length2d(-3, 4), 5.0f);
     EXPECT_FLOAT_EQ(dot2d(1, 2, 3, 4), 11.0f);

@@ -121,10 +121,10 @@ TEST_F(BindingTree, BoolAndStringVariables) {
     EXPECT_EQ(eval("bs.s"), "start");
     ASSERT_TRUE(script().doString("bs.s = 'new text'"));
     EXPECT_EQ(s, "new text");
-    const size_t messages = ScriptMessages::instance().getEntries().size();
+    const size_t messages = ScriptMessages::instance().getEntries().count();
     ASSERT_TRUE(script().doString("bs.s = 12"));
     EXPECT_EQ(s, "new text");
-    EXPECT_EQ(ScriptMessages::instance().getEntries().size(), messages);  // ignored silently
+    EXPECT_EQ(ScriptMessages::instance().getEntries().count(), messages);  // ignored silently
     ASSERT_TRUE(script().doString("bs.s = nil"));
     EXPECT_EQ(s, "");
     b = true;
@@ -471,9 +471,9 @@ TEST_F(BindingTree, ParentTableGoneFromLua) {
     EXPECT_EQ(inner->children.size(), 1u);
     EXPECT_EQ(script().registry[constant->registryIndex], constant);
     float f = 2;
-    const size_t messages = ScriptMessages::instance().getEntries().size();
+    const size_t messages = ScriptMessages::instance().getEntries().count();
     inner->addFloat(script(), "f", &f);
-    EXPECT_GT(ScriptMessages::instance().getEntries().size(), messages);  // the glue text failed
+    EXPECT_GT(ScriptMessages::instance().getEntries().count(), messages);  // the glue text failed
     ScriptVariable* child = inner->addTable(script(), "deeper");
     EXPECT_TRUE(child->unbound);
     child->addIntConstant(script(), "x", 1);  // below an unbound table: nothing happens

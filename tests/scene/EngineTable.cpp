@@ -204,16 +204,16 @@ TEST_F(EngineTableTest, SaveFramebufferTakesExactlyOneArgument) {
     for (const Case& c : cases) {
         engineSettings->framebufferPath = Path();
         ScriptMessages::instance().add(std::string("-- ") + c.call + " --");
-        size_t before = ScriptMessages::instance().getEntries().size();
+        size_t before = ScriptMessages::instance().getEntries().count();
         ASSERT_TRUE(run(c.call)) << c.call;
         EXPECT_EQ(engineSettings->framebufferPath.text, c.path) << c.call;
         EXPECT_EQ(engineSettings->framebufferPath.kind, 0) << c.call;
         const auto& now = ScriptMessages::instance().getEntries();
         if (c.message) {
-            ASSERT_EQ(now.size(), before + 1) << c.call;
+            ASSERT_EQ(now.count(), before + 1) << c.call;
             EXPECT_EQ(now.back(), "saveframebuffer args error") << c.call;
         } else {
-            EXPECT_EQ(now.size(), before) << c.call;
+            EXPECT_EQ(now.count(), before) << c.call;
         }
     }
 }

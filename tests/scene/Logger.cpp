@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ TEST(Logger, LinesCarryTheLocalTimePrefix) {
         "[8/17/107 14:3:9]: -5",
         "[0/1/126 0:0:0]: multi\nline",
     };
-    EXPECT_EQ(log.getLines(), expected);
+    EXPECT_EQ(log.getLines().since(0), expected);
     EXPECT_EQ(fileLines("logs/prefix.log"),
               (std::vector<std::string>{expected[0], expected[1], expected[2], "[0/1/126 0:0:0]: multi", "line"}));
 }
@@ -78,14 +79,14 @@ TEST(Logger, AppendsBuildOneLineOnFlush) {
     FixedClock clock(september17);
     Logger log("append");
     log.appendText("a").appendText(nullptr).appendText("b");
-    EXPECT_EQ(log.getLines().size(), 1u);  // nothing written before the flush
+    EXPECT_EQ(log.getLines().count(), 1u);  // nothing written before the flush
     log.flush();
     log.flush();
     log.appendUint(5).appendString(" ").appendInt(-2).appendString(" ").appendUnsigned(4294967296ul).flush();
-    ASSERT_EQ(log.getLines().size(), 4u);
-    EXPECT_EQ(log.getLines()[1], "[8/17/107 14:3:9]: ab");
-    EXPECT_EQ(log.getLines()[2], "[8/17/107 14:3:9]: ");
-    EXPECT_EQ(log.getLines()[3], "[8/17/107 14:3:9]: (uint)5 -2 4294967296");
+    ASSERT_EQ(log.getLines().count(), 4u);
+    EXPECT_EQ(log.getLines().at(1), "[8/17/107 14:3:9]: ab");
+    EXPECT_EQ(log.getLines().at(2), "[8/17/107 14:3:9]: ");
+    EXPECT_EQ(log.getLines().at(3), "[8/17/107 14:3:9]: (uint)5 -2 4294967296");
 }
 
 TEST(Logger, DeletedFileIsWrittenWholeAgain) {
@@ -122,8 +123,8 @@ TEST(Logger, UnwritableFileKeepsLinesInMemory) {
     std::filesystem::create_directories("logs/blocked.log");
     Logger log("blocked");
     log.write("kept");
-    ASSERT_EQ(log.getLines().size(), 2u);
-    EXPECT_NE(log.getLines()[1].find("]: kept"), std::string::npos);
+    ASSERT_EQ(log.getLines().count(), 2u);
+    EXPECT_NE(log.getLines().at(1).find("]: kept"), std::string::npos);
     std::filesystem::remove("logs/blocked.log");
     log.write("later");
     EXPECT_EQ(fileLines("logs/blocked.log").size(), 3u);
@@ -140,7 +141,7 @@ std::string fileText(const std::string& name) {
 
 TEST(Logger, AppendedFileHoldsEveryLineInOrder) {
     Logger log("appended");
-    std::string expected = log.getLines()[0] + "\n";
+    std::string expected = log.getLines().at(0) + "\n";
     for (int i = 0; i < 50; ++i) {
         log.writeInt(i);
         expected += log.getLines().back() + "\n";
@@ -174,9 +175,76 @@ TEST(Logger, FileChangedMidRunIsWrittenWholeAgain) {
         log.write("two");
         c.change(file);
         log.write("three");
-        EXPECT_EQ(fileLines(file), log.getLines()) << c.name;
-        ASSERT_EQ(log.getLines().size(), 4u);
+        EXPECT_EQ(fileLines(file), log.getLines().since(0)) << c.name;
+        ASSERT_EQ(log.getLines().count(), 4u);
         log.write("four");  // appended again to the rewritten file
-        EXPECT_EQ(fileLines(file), log.getLines()) << c.name;
+        EXPECT_EQ(fileLines(file), log.getLines().since(0)) << c.name;
     }
+}
+
+// A long run keeps only its newest lines in memory; the file keeps them all, also when it
+// is deleted, replaced or grown by another after the oldest lines left memory.
+TEST(Logger, LongRunKeepsTheNewestLinesAndTheFileKeepsAll) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        void (*change)(const std::string& file);
+    };
+    const Case cases[] = {
+        {"untouched", [](const std::string&) {}},
+        {"deleted", [](const std::string& file) { fs::remove(file); }},
+        {"replaced", [](const std::string& file) {
+             const std::string other = file + ".new";
+             std::ofstream(other, std::ios::binary) << "another file\n";
+             fs::rename(other, file);
+         }},
+        {"grown", [](const std::string& file) { std::ofstream(file, std::ios::app) << "foreign\n"; }},
+    };
+    const std::string text(200, 'x');
+    for (const Case& c : cases) {
+        Logger log(std::string("long_") + c.name);
+        const std::string file = log.getFileName();
+        std::vector<std::string> written{log.getLines().back()};
+        // Three budgets' worth of lines.
+        const size_t lines = 3 * Logger::keptBytes / text.size();
+        for (size_t i = 0; i < lines; ++i) {
+            log.writeString(std::to_string(i) + text);
+            written.push_back(log.getLines().back());
+        }
+        const RecentLines& kept = log.getLines();
+        EXPECT_LE(kept.bytes(), Logger::keptBytes) << c.name;
+        EXPECT_GT(kept.firstKept(), 0u) << c.name;
+        EXPECT_EQ(kept.count(), written.size()) << c.name;
+        EXPECT_EQ(kept.at(kept.count() - 1), written.back()) << c.name;
+        EXPECT_EQ(kept.since(0).size(), kept.count() - kept.firstKept()) << c.name;
+
+        c.change(file);
+        log.write("after");
+        written.push_back(log.getLines().back());
+        EXPECT_EQ(fileLines(file), written) << c.name;
+        log.write("appended");
+        written.push_back(log.getLines().back());
+        EXPECT_EQ(fileLines(file), written) << c.name;
+    }
+}
+
+TEST(RecentLines, PositionsOutlastTheLinesThatLeave) {
+    RecentLines lines(3 * (10 + sizeof(std::string)));
+    for (int i = 0; i < 5; ++i) lines.push(std::string(9, 'a') + std::to_string(i));
+    EXPECT_EQ(lines.count(), 5u);
+    EXPECT_EQ(lines.firstKept(), 2u);
+    EXPECT_EQ(lines.since(0), (std::vector<std::string>{"aaaaaaaaa2", "aaaaaaaaa3", "aaaaaaaaa4"}));
+    EXPECT_EQ(lines.since(4), (std::vector<std::string>{"aaaaaaaaa4"}));
+    EXPECT_TRUE(lines.since(5).empty());
+    EXPECT_EQ(lines.at(3), "aaaaaaaaa3");
+    EXPECT_THROW(lines.at(1), std::out_of_range);
+    EXPECT_THROW(lines.at(5), std::out_of_range);
+    // A newest line beyond the budget stays alone; the budget counts what replaced it.
+    lines.replaceNewest(std::string(1000, 'b'));
+    EXPECT_EQ(lines.count(), 5u);
+    EXPECT_EQ(lines.firstKept(), 4u);
+    EXPECT_EQ(lines.bytes(), 1000 + sizeof(std::string));
+    lines.push("c");
+    EXPECT_EQ(lines.since(0), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(lines.bytes(), 1 + sizeof(std::string));
 }

@@ -58,7 +58,7 @@ TEST(LuaHelpers, VectorHelpers) {
     EXPECT_EQ(vec("math.multiply(2, {x=1, y=2})"), "2,4,nil");
     EXPECT_EQ(vec("math.multiply({x=1, y=2}, 2)"), "2,4,nil");
     EXPECT_EQ(vec("math.multiply(3, {x=1, y=2, z=3})"), "3,6,9");
-    const size_t before = ScriptMessages::instance().getEntries().size();
+    const size_t before = ScriptMessages::instance().getEntries().count();
     EXPECT_EQ(vec("math.multiply({x=1, y=1}, {x=1, y=1})"), "none");
     EXPECT_EQ(messagesAfter(before), std::vector<std::string>{"multiply error"});
     EXPECT_EQ(vec("math.subtract({x=5, y=5, z=5}, {x=1, y=2, z=3})"), "4,3,2");
@@ -91,11 +91,11 @@ TEST(LuaHelpers, Explode) {
 }
 
 TEST(LuaHelpers, SerializeWritesLinesToMessages) {
-    size_t before = ScriptMessages::instance().getEntries().size();
+    size_t before = ScriptMessages::instance().getEntries().count();
     ASSERT_TRUE(script().doString("serialize({1})"));
     EXPECT_EQ(messagesAfter(before), (std::vector<std::string>{"{", "     1 = 1", "}"}));
 
-    before = ScriptMessages::instance().getEntries().size();
+    before = ScriptMessages::instance().getEntries().count();
     ASSERT_TRUE(script().doString("serialize({s = 'q\"', t = {true}})"));
     std::vector<std::string> lines = messagesAfter(before);
     ASSERT_EQ(lines.size(), 6u);
@@ -109,7 +109,7 @@ TEST(LuaHelpers, SerializeWritesLinesToMessages) {
     EXPECT_EQ(lines[stringFirst ? 4 : 3], "     }");
 
     // Text without a newline waits in buffer for the next line.
-    before = ScriptMessages::instance().getEntries().size();
+    before = ScriptMessages::instance().getEntries().count();
     ASSERT_TRUE(script().doString("serialize(coroutine.create(function() end))"));
     EXPECT_TRUE(messagesAfter(before).empty());
     EXPECT_EQ(eval("buffer"), "cannot serialize a thread");

@@ -150,3 +150,63 @@ TEST(MeshWeld, OnlyClosedTriangleListsDrawAsOneList) {
     };
     for (const Case& c : cases) EXPECT_EQ(isTriangleList(marked(c.markers), c.count), c.list) << c.what;
 }
+
+// A moving weld takes the moved corners' positions into their shared vertices while the
+// corners of each vertex move together, and says so when they part, bit for bit: then the
+// corners are to be welded anew. The vertices written are one range.
+TEST(MeshWeld, MovingWeldHoldsWhileSharedCornersMoveTogether) {
+    // Two squares side by side: corners 0-5 the left one, 6-11 the right one; the right
+    // edge of the left square (x = 1) is the left edge of the right one.
+    std::vector<Vertex> corners = square();
+    for (const Vertex& v : square()) {
+        Vertex right = v;
+        right.pos.x += 1;
+        right.texCoords[1].x += 1;
+        right.primitiveMarker = 0;
+        corners.push_back(right);
+    }
+    const WeldedCorners welded = weldCorners(corners, corners.size(), positionNormalUv);
+    ASSERT_EQ(welded.vertexCount(), 6u);
+    const auto lifted = [&](std::vector<std::size_t> moved, float z) {
+        std::vector<Vertex> now = corners;
+        for (std::size_t k : moved) now[k].pos.z = z;
+        return now;
+    };
+    struct Case {
+        std::string what;
+        std::vector<std::size_t> moved;  // lifted to z = 2
+        std::size_t from, to;            // the moved range given
+        bool holds;
+        std::size_t first, last;  // the vertices written, when it holds
+    };
+    // Vertex 1 is (1, 0), shared by corners 1, 6 and 9; vertex 2 is (1, 1): corners 2, 4, 11.
+    const Case cases[] = {
+        {"every copy of a shared corner", {1, 6, 9}, 1, 10, true, 0, 6},
+        {"a corner of one square alone", {5}, 5, 6, true, 3, 4},
+        {"one copy of a shared corner", {1}, 1, 2, false, 0, 0},
+        {"copies outside the moved range parted", {6, 9}, 6, 10, false, 0, 0},
+        {"nothing moved", {}, 0, 0, true, 0, 0},
+        {"a range past the corners", {0, 3}, 0, 100, true, 0, 6},
+    };
+    for (const Case& c : cases) {
+        MovingWeld weld(welded, 0);
+        ASSERT_EQ(weld.vertexCount(), 6u);
+        const std::vector<Vertex> now = lifted(c.moved, 2.0f);
+        std::size_t first = 99, last = 99;
+        EXPECT_EQ(weld.move(now, c.from, c.to, first, last), c.holds) << c.what;
+        if (!c.holds) continue;
+        EXPECT_EQ(first, c.first) << c.what;
+        EXPECT_EQ(last, c.last) << c.what;
+        // Every corner's vertex holds the corner's position now.
+        for (std::size_t k = 0; k < now.size(); ++k) {
+            const float* p = &weld.positions()[3 * welded.indices[k]];
+            EXPECT_EQ(Vector3(p[0], p[1], p[2]).z, now[k].pos.z) << c.what << ", corner " << k;
+        }
+    }
+    // The weld goes on from what it was given: a second move of the same corners holds.
+    MovingWeld weld(welded, 0);
+    std::size_t first = 0, last = 0;
+    ASSERT_TRUE(weld.move(lifted({2, 4, 11}, 1.0f), 0, 12, first, last));
+    EXPECT_TRUE(weld.move(lifted({2, 4, 11}, 3.0f), 2, 12, first, last));
+    EXPECT_EQ(weld.positions()[3 * 2 + 2], 3.0f);
+}

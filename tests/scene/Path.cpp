@@ -101,15 +101,12 @@ TEST(PathText, NamePartsOfTexts) {
         EXPECT_EQ(extensionOf(c.text), c.extension) << c.text;
         EXPECT_EQ(directoryOf(Path(c.text)), c.directory) << c.text;
     }
-    EXPECT_EQ(emptyDirectory("levels/x"), "");
     EXPECT_TRUE(isNotEmpty("a"));
     EXPECT_FALSE(isNotEmpty(""));
     EXPECT_FALSE(isNotEmpty(nullptr));
     EXPECT_TRUE(textEquals("Abc", "Abc"));
     EXPECT_FALSE(textEquals("Abc", "abc"));
     EXPECT_FALSE(textEquals("", nullptr));
-    EXPECT_TRUE(stringEquals("x", "x"));
-    EXPECT_FALSE(stringEquals("x", "X"));
 
     std::vector<std::string> parts{"a", "b", "c"};
     removeFirstPart(parts);

@@ -113,6 +113,40 @@ TEST_F(MeshTest, TextureCoordinatesWithoutAreaGiveAFiniteFrame) {
     }
 }
 
+// setVertex gathers the moved vertices into one range for the renderer to take, and the
+// update counts the frames in a row that moved vertices and those that did not.
+TEST_F(MeshTest, SetVertexGathersTheMovedRangeAndTheUpdateCountsMovingFrames) {
+    PolyMesh& mesh = addMesh();
+    for (int t = 0; t < 4; ++t) addTriangle(mesh, at(0, 0, 0), at(1, 0, 0), at(0, 1, 0));
+    mesh.update(level);
+    struct Frame {
+        std::vector<int> moves;
+        int from, to;  // the range after the moves, the renderer not having taken it
+        int moving, still;  // after the frame's update
+    };
+    const Frame frames[] = {
+        {{5}, 5, 6, 1, 0},
+        {{2, 9, 7}, 2, 10, 2, 0},
+        {{11, 0}, 0, 12, 3, 0},
+        {{}, 0, 12, 0, 1},
+        {{}, 0, 12, 0, 2},
+        {{3}, 0, 12, 1, 0},
+    };
+    for (const Frame& f : frames) {
+        for (int i : f.moves) ASSERT_TRUE(mesh.setVertex(i, Vector3(float(i), 1, 1)));
+        EXPECT_EQ(mesh.movedFrom, f.from);
+        EXPECT_EQ(mesh.movedTo, f.to);
+        mesh.update(level);
+        EXPECT_EQ(mesh.movingFrames, f.moving);
+        EXPECT_EQ(mesh.stillFrames, f.still);
+    }
+    mesh.clearMoved();
+    EXPECT_FALSE(mesh.moved());
+    ASSERT_TRUE(mesh.setVertex(4, Vector3()));
+    EXPECT_EQ(mesh.movedFrom, 4);
+    EXPECT_EQ(mesh.movedTo, 5);
+}
+
 TEST_F(MeshTest, SetVertexChecksItsIndexAndLeavesBoundsAndCacheAlone) {
     PolyMesh& mesh = addMesh();
     addTriangle(mesh, at(0, 0, 0), at(1, 0, 0), at(0, 1, 0));
@@ -121,9 +155,10 @@ TEST_F(MeshTest, SetVertexChecksItsIndexAndLeavesBoundsAndCacheAlone) {
     mesh.compiled = true;
     EXPECT_FALSE(mesh.setVertex(-1, Vector3(9, 9, 9)));
     EXPECT_FALSE(mesh.setVertex(3, Vector3(9, 9, 9)));
-    EXPECT_TRUE(mesh.compiled);
+    EXPECT_FALSE(mesh.moved());
     EXPECT_TRUE(mesh.setVertex(1, Vector3(4, 0, 0)));
-    EXPECT_FALSE(mesh.compiled);
+    EXPECT_TRUE(mesh.compiled) << "the renderer takes the moved range instead";
+    EXPECT_TRUE(mesh.moved());
     EXPECT_VEC3(mesh.transformedVertex(1).pos, 1, 0, 0);
     mesh.update(level);
     EXPECT_FLOAT_EQ(mesh.localBounds.maxX, 1.0f);

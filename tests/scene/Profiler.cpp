@@ -49,25 +49,30 @@ protected:
 
 }  // namespace
 
-TEST_F(ProfilerTest, FirstFrameCountsAsDroppedWithTimeFactor60) {
+// Before the first rate the time factor stays at its start value 1: motion scaled by it
+// moves as at 60 frames a second instead of sixty frames' worth a frame.
+TEST_F(ProfilerTest, FirstFrameCountsAsDroppedAndKeepsTheTimeFactorAtOne) {
     const int before = droppedFramesInNewestEntry();
     frameAt(3'600'000);  // an hour of uptime before the first frame
 
     EXPECT_EQ(p.fps, 0.0f);
-    EXPECT_EQ(p.timeFactor, 60.0f);
+    EXPECT_EQ(p.timeFactor, 1.0f);
     EXPECT_EQ(p.frameCount, 1.0f);
     EXPECT_FLOAT_EQ(p.frameTime, 3600.0f);
     EXPECT_EQ(markTime, 3600.0);
     EXPECT_EQ(framesSinceMark, 0.0);
     EXPECT_EQ(droppedFramesInNewestEntry(), before + 1);
 
-    // Frames inside the first quarter second keep the factor at 60.
+    // Frames inside the first quarter second keep the factor at 1; the first rate sets it.
     frameAt(3'600'100);
     frameAt(3'600'200);
     EXPECT_EQ(p.fps, 0.0f);
-    EXPECT_EQ(p.timeFactor, 60.0f);
+    EXPECT_EQ(p.timeFactor, 1.0f);
     EXPECT_EQ(p.frameCount, 3.0f);
     EXPECT_FLOAT_EQ(p.frameTime, 0.2f);
+    frameAt(3'600'300);  // three frames in the span: 12 frames a second
+    EXPECT_EQ(p.fps, 12.0f);
+    EXPECT_EQ(p.timeFactor, 5.0f);
 }
 
 TEST_F(ProfilerTest, SteadyRateCountsTheFrameThatClosesTheSpan) {
@@ -142,7 +147,7 @@ TEST_F(ProfilerTest, DroppedFramesAreReportedOnlyWhenTheSettingIsOn) {
     for (bool on : {false, true}) {
         SCOPED_TRACE(on);
         settings.logDroppedFrames = on;
-        const size_t entries = ScriptMessages::instance().getEntries().size();
+        const size_t entries = ScriptMessages::instance().getEntries().count();
         const int before = droppedFramesInNewestEntry();
         markTime = 0;
         frameAt(7'000 + (on ? 10'000 : 0));
@@ -151,7 +156,7 @@ TEST_F(ProfilerTest, DroppedFramesAreReportedOnlyWhenTheSettingIsOn) {
             EXPECT_EQ(droppedFramesInNewestEntry(), before + 1);
         }
         else {
-            EXPECT_EQ(ScriptMessages::instance().getEntries().size(), entries);
+            EXPECT_EQ(ScriptMessages::instance().getEntries().count(), entries);
             EXPECT_EQ(droppedFramesInNewestEntry(), before);
         }
     }
@@ -163,7 +168,8 @@ TEST_F(ProfilerTest, TimeFactorTreatsRatesUpToOneAsOne) {
         float fps;
         float timeFactor;
     };
-    const Case cases[] = {{0.0f, 60.0f}, {0.5f, 60.0f}, {1.0f, 60.0f}, {4.0f, 15.0f}, {120.0f, 0.5f}};
+    // fps 0 is no rate yet: the factor's start value.
+    const Case cases[] = {{0.0f, 1.0f}, {0.5f, 60.0f}, {1.0f, 60.0f}, {4.0f, 15.0f}, {120.0f, 0.5f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fps);
         // A frame inside the span leaves fps as it is and recomputes the factor.

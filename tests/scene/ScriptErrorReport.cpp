@@ -81,3 +81,16 @@ TEST(ScriptErrorReport, DistinctErrorsBeyondTheLimitAreOnlyCounted) {
               (Lines{"script error: game.lua:1: object 0 not found (repeated 1 more time)",
                      "script error: 5 more errors not shown"}));
 }
+
+TEST(ScriptErrorReport, DistinctErrorsBeyondTheBytesAreOnlyCounted) {
+    Terminal terminal;
+    const std::string text(10000, 'e');
+    const size_t reports = 2 * ScriptErrorReport::maxBytes / text.size();
+    for (size_t i = 0; i < reports; ++i) terminal.report.report(std::to_string(i) + text, "");
+    const size_t shown = terminal.lines.size();
+    EXPECT_GT(shown, ScriptErrorReport::maxBytes / text.size() - 2);
+    EXPECT_LT(shown, reports);
+    EXPECT_LE(terminal.report.bytes(), ScriptErrorReport::maxBytes);
+    EXPECT_EQ(terminal.report.summary(),
+              (Lines{"script error: " + std::to_string(reports - shown) + " more errors not shown"}));
+}

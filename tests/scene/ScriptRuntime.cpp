@@ -96,8 +96,8 @@ TEST(ScriptRuntime, DoStringReportsLoadAndRunErrors) {
 
 // Every error reaches the terminal with the script line it came from: a Lua error with
 // Lua's own place, one raised without a place (error(text, 0), a native function's argument
-// error) with the line where it arose, an engine call's message with its caller's line. The
-// script log keeps the texts as they were.
+// error) with the line where it arose, an engine call's message with its caller's line (in a
+// coroutine too). The script log keeps the texts as they were.
 TEST(ScriptRuntime, ErrorsCarryTheScriptLine) {
     script().registerFunction("complain", [](lua_State*) {
         ScriptMessages::instance().add("complaint");
@@ -108,6 +108,22 @@ TEST(ScriptRuntime, ErrorsCarryTheScriptLine) {
               "function bareError() error('bare', 0) end\n"
               "function nativeError() print() end\n"
               "function engineCall()\n"
+              "  complain()\n"
+              "end\n"
+              "function inCoroutine()\n"
+              "  local co = coroutine.create(function()\n"
+              "    complain()\n"
+              "  end)\n"
+              "  coroutine.resume(co)\n"
+              "end\n"
+              "function inWrappedCoroutines()\n"
+              "  coroutine.wrap(function()\n"
+              "    coroutine.wrap(function() complain() end)()\n"
+              "  end)()\n"
+              "end\n"
+              "function afterYield()\n"
+              "  local co = coroutine.create(function() coroutine.yield() end)\n"
+              "  coroutine.resume(co)\n"
               "  complain()\n"
               "end\n");
     ASSERT_TRUE(script().loadFile(Path("placed.lua")));
@@ -124,6 +140,10 @@ TEST(ScriptRuntime, ErrorsCarryTheScriptLine) {
         {"nativeError()", false, "bad argument #1 to 'print' (string expected, got no value)",
          "placed.lua:3: bad argument #1 to 'print' (string expected, got no value)"},
         {"engineCall()", true, "complaint", "placed.lua:5: complaint"},
+        // Inside a coroutine: the line of the call, not that of the resume.
+        {"inCoroutine()", true, "complaint", "placed.lua:9: complaint"},
+        {"inWrappedCoroutines()", true, "complaint", "placed.lua:15: complaint"},
+        {"afterYield()", true, "complaint", "placed.lua:21: complaint"},
         // The engine's own texts name no place a user could look up.
         {"complain()", true, "complaint", "complaint"},
         {"error('plain', 0)", false, "plain", "plain"},
@@ -143,6 +163,21 @@ TEST(ScriptRuntime, ErrorsCarryTheScriptLine) {
         EXPECT_EQ(lastMessage().find("placed.lua:5"), std::string::npos);
     }
     EXPECT_EQ(lua_gettop(script().luaState), 0);
+}
+
+// debug.setmetatable notes the metatables it gives userdata (their finalizers' errors at the
+// end are reported) and otherwise does what the library's does, its messages included.
+TEST(ScriptRuntime, DebugSetmetatableKeepsItsBehaviour) {
+    ASSERT_TRUE(script().doString("u = newproxy() t = {} mt = {}\n"
+                                  "result = tostring(debug.setmetatable(u, mt)) .. tostring(debug.setmetatable(t, mt))\n"
+                                  "  .. tostring(debug.getmetatable(u) == mt) .. tostring(getmetatable(t) == mt)\n"
+                                  "  .. tostring(debug.setmetatable(u, nil)) .. tostring(debug.getmetatable(u))"));
+    EXPECT_EQ(global("result"), "truetruetruetruetruenil");
+    ASSERT_TRUE(script().doString("ok, message = pcall(debug.setmetatable, {}, 5)"));
+    EXPECT_EQ(global("message"), "bad argument #2 to '?' (nil or table expected)");
+    ASSERT_TRUE(script().doString("ok, message = pcall(function() debug.setmetatable({}, 5) end)"));
+    EXPECT_NE(global("message").find("bad argument #2 to 'setmetatable' (nil or table expected)"), std::string::npos)
+        << global("message");
 }
 
 TEST(ScriptRuntime, GlobalsAfterInit) {

@@ -9,6 +9,7 @@
 #include "core/Logger.h"
 #include "core/ReportError.h"
 #include "core/System.h"
+#include "core/TextUtils.h"
 #include "platform/MessageBox.h"
 
 namespace fs = std::filesystem;
@@ -57,10 +58,29 @@ TEST(System, ReportErrorLogsAndShowsBoxWithoutBlocking) {
     EXPECT_NE(err.find("Error!: x\n"), std::string::npos) << err;
     EXPECT_NE(err.find("Error!: two lines\n"), std::string::npos) << err;
 
-    const std::vector<std::string>& lines = Logs::instance().getLines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2].substr(lines[lines.size() - 2].find("]: ")), "]: ERROR:x");
+    const RecentLines& lines = Logs::instance().getLines();
+    ASSERT_GE(lines.count(), 2u);
+    const std::string& first = lines.at(lines.count() - 2);
+    EXPECT_EQ(first.substr(first.find("]: ")), "]: ERROR:x");
     EXPECT_EQ(lines.back().substr(lines.back().find("]: ")), "]: ERROR:two\nlines");
+}
+
+// A failure that follows one already shown goes where a box that is not shown goes, and a
+// text a script made as long as it likes is cut before it is written; each counts.
+TEST(System, ReportedErrorsAreCountedAndCut) {
+    const size_t before = errorsReported();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(reportErrorWithoutBox("script init error"));
+    EXPECT_TRUE(reportError(std::string(100000, 'x'), std::string(100000, 'y')));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errorsReported(), before + 2);
+
+    const std::string xs(messageTextLimit, 'x'), ys(messageTextLimit, 'y');
+    EXPECT_EQ(err, "Error!: script init error\nError!: " + xs + " ... (cut): " + ys + " ... (cut)\n");
+    const RecentLines& lines = Logs::instance().getLines();
+    const std::string& first = lines.at(lines.count() - 2);
+    EXPECT_EQ(first.substr(first.find("]: ")), "]: ERROR:script init error");
+    EXPECT_EQ(lines.back().substr(lines.back().find("]: ")), "]: ERROR:" + xs + " ... (cut)");
 }
 
 TEST(System, BoxWithoutDisplayDoesNotBlock) {

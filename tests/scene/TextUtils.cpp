@@ -127,3 +127,25 @@ TEST(TextUtils, StringToIntFollowsAtoiAndSaturates) {
     for (const Case& c : cases) EXPECT_EQ(stringToInt(c.text), c.expected) << '"' << c.text << '"';
     EXPECT_EQ(stringToInt(std::string("12\0" "34", 5)), 12);
 }
+
+TEST(TextUtils, CutTextKeepsTheStartAndMarksTheCut) {
+    struct Case {
+        std::string text;
+        size_t limit;
+        std::string expected;
+    };
+    const std::string euro = "\xE2\x82\xAC";  // three bytes
+    const Case cases[] = {
+        {"", 4, ""},
+        {"abcd", 4, "abcd"},
+        {"abcde", 4, "abcd ... (cut)"},
+        {std::string(100000, 'x'), 10, "xxxxxxxxxx ... (cut)"},
+        // Never inside a character: the cut moves back to its start.
+        {"ab" + euro + "cd", 3, "ab ... (cut)"},
+        {"ab" + euro + "cd", 4, "ab ... (cut)"},
+        {"ab" + euro + "cd", 5, "ab" + euro + " ... (cut)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cutText(c.text, c.limit), c.expected) << c.text.size() << " " << c.limit;
+    EXPECT_EQ(cutText(std::string(messageTextLimit, 'y')).size(), messageTextLimit);
+    EXPECT_EQ(cutText(std::string(messageTextLimit + 1, 'y')).substr(messageTextLimit), " ... (cut)");
+}

@@ -28,11 +28,8 @@ inline Bytes readFile(const std::string& name) {
 
 // True when a line of the channel written since `mark` (a line count) ends with `text`.
 inline bool loggedSince(LogChannel channel, std::size_t mark, const std::string& text) {
-    const std::vector<std::string>& lines = Logs::channel(channel).getLines();
-    for (std::size_t i = mark; i < lines.size(); ++i)
-        if (lines[i].size() >= text.size() &&
-            lines[i].compare(lines[i].size() - text.size(), text.size(), text) == 0)
-            return true;
+    for (const std::string& line : Logs::channel(channel).getLines().since(mark))
+        if (line.ends_with(text)) return true;
     return false;
 }
 

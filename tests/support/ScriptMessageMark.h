@@ -15,18 +15,17 @@ public:
     void mark(std::string label = std::string()) {
         if (label.empty()) label = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ScriptMessages::instance().note("-- " + label + " --");
-        position = ScriptMessages::instance().getEntries().size();
+        position = ScriptMessages::instance().getEntries().count();
     }
 
     std::vector<std::string> since() const {
-        const auto& all = ScriptMessages::instance().getEntries();
-        return std::vector<std::string>(all.begin() + static_cast<long>(position), all.end());
+        return ScriptMessages::instance().getEntries().since(position);
     }
 
     // The newest message since the mark, or "" when there is none.
     std::string newest() const {
         const auto& all = ScriptMessages::instance().getEntries();
-        return all.size() > position ? all.back() : std::string();
+        return all.count() > position ? all.back() : std::string();
     }
 
 private:

@@ -48,7 +48,7 @@ Bytes header(const BmpHeader& h) {
 uint32_t get32(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
 uint32_t get16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
 
-const std::vector<std::string>& rendererLines() { return Logs::channel(LogChannel::Renderer).getLines(); }
+const RecentLines& rendererLines() { return Logs::channel(LogChannel::Renderer).getLines(); }
 
 bool loggedSince(size_t mark, const std::string& text) { return imagetest::loggedSince(LogChannel::Renderer, mark, text); }
 
@@ -100,7 +100,7 @@ TEST(Bmp, SaveWritesUnpaddedRowsThatReadBack) {
     for (int i = 0; i < 18; ++i) pixels[i] = static_cast<unsigned char>(i * 7);
     const Bytes original(pixels, pixels + 18);
     ImageData image = imageOf(pixels, 3, 2, 3);
-    const size_t mark = rendererLines().size();
+    const size_t mark = rendererLines().count();
     ASSERT_TRUE(bmpLoader.save(Path("out.bmp"), image));
     EXPECT_EQ(Bytes(pixels, pixels + 18), original) << "caller's buffer must end as it was";
     EXPECT_TRUE(loggedSince(mark, "[Bmp::save] Saving Bmp \"out.bmp\""));
@@ -131,7 +131,7 @@ TEST(Bmp, SaveWritesUnpaddedRowsThatReadBack) {
 TEST(Bmp, SaveExpandsGreyAndDropsAlpha) {
     unsigned char grey[4] = {0, 100, 200, 255};
     const ImageData g = imageOf(grey, 2, 2, 1);
-    const size_t mark = rendererLines().size();
+    const size_t mark = rendererLines().count();
     ASSERT_TRUE(bmpLoader.save(Path("grey.bmp"), g));
     EXPECT_TRUE(loggedSince(mark, "[Bmp::save] 1 bytesPP"));
     EXPECT_TRUE(loggedSince(mark, "m=4"));
@@ -153,13 +153,13 @@ TEST(Bmp, SaveFailures) {
     unsigned char pixels[3] = {1, 2, 3};
     const ImageData image = imageOf(pixels, 1, 1, 3);
 
-    size_t mark = rendererLines().size();
+    size_t mark = rendererLines().count();
     EXPECT_FALSE(bmpLoader.save(Path("no/such/folder/x.bmp"), image));
     EXPECT_TRUE(loggedSince(mark, "File Not Found : " + Path("no/such/folder/x.bmp").absolute()));
 
     ImageData empty = image;
     empty.pixels = nullptr;
-    mark = rendererLines().size();
+    mark = rendererLines().count();
     EXPECT_FALSE(bmpLoader.save(Path("empty.bmp"), empty));
     EXPECT_TRUE(loggedSince(mark, "[Bmp save] No image data to write!"));
 
@@ -202,7 +202,7 @@ TEST(Bmp, HeaderOnlyRead) {
         EXPECT_EQ(info.error, "Error allocating memory for color-corrected image data") << height;
     }
 
-    const size_t mark = rendererLines().size();
+    const size_t mark = rendererLines().count();
     info = bmpLoader.loadInfo(Path("missing.bmp"));
     EXPECT_FALSE(info.loaded);
     EXPECT_TRUE(loggedSince(mark, "File Not Found : " + Path("missing.bmp").absolute()));
@@ -229,7 +229,7 @@ TEST(Bmp, LengthBeyondTheFileFailsWithoutReading) {
     writeFile("short.bin", paddedFile());
     std::FILE* file = std::fopen("short.bin", "rb");
     ASSERT_NE(file, nullptr);
-    const size_t mark = rendererLines().size();
+    const size_t mark = rendererLines().count();
     ImageData image = bmpLoader.Load(file, 1L << 40, Path("entry.bmp"));
     EXPECT_FALSE(image.loaded);
     EXPECT_EQ(image.pixels, nullptr);
@@ -294,7 +294,7 @@ TEST(Bmp, MalformedFilesFailCleanly) {
     for (const Malformed& c : cases) {
         const std::string file = std::string(c.name) + ".bmp";
         writeFile(file, c.bytes);
-        const size_t mark = rendererLines().size();
+        const size_t mark = rendererLines().count();
         ImageData image = bmpLoader.loadFile(Path(file));
         EXPECT_FALSE(image.loaded) << c.name;
         EXPECT_EQ(image.pixels, nullptr) << c.name;
@@ -308,14 +308,14 @@ TEST(Bmp, MessagesNameThePathAsGiven) {
     BmpHeader planes2;
     planes2.planes = 2;
     writeFile("p.bmp", withHeader(planes2, 18));
-    size_t mark = rendererLines().size();
+    size_t mark = rendererLines().count();
     bmpLoader.loadFile(Path("p.bmp"));
     EXPECT_TRUE(loggedSince(mark, "Planes from p.bmp is not 1, it is 2"));
 
     BmpHeader palette;
     palette.bpp = 8;
     writeFile("pal.bmp", withHeader(palette, 18));
-    mark = rendererLines().size();
+    mark = rendererLines().count();
     bmpLoader.loadFile(Path("pal.bmp"));
     EXPECT_TRUE(loggedSince(mark, "Error reading bpp from 'pal.bmp' bad bpp"));
 }

@@ -21,14 +21,12 @@ namespace {
 
 // True when a line of the channel logged since `mark` ends with `text`.
 bool loggedSince(LogChannel channel, size_t mark, const std::string& text) {
-    const std::vector<std::string>& lines = Logs::channel(channel).getLines();
-    for (size_t i = mark; i < lines.size(); ++i)
-        if (lines[i].size() >= text.size() && lines[i].compare(lines[i].size() - text.size(), text.size(), text) == 0)
-            return true;
+    for (const std::string& line : Logs::channel(channel).getLines().since(mark))
+        if (line.ends_with(text)) return true;
     return false;
 }
 
-size_t lineCount(LogChannel channel) { return Logs::channel(channel).getLines().size(); }
+size_t lineCount(LogChannel channel) { return Logs::channel(channel).getLines().count(); }
 
 class FontTest : public testing::Test {
 protected:

@@ -120,24 +120,24 @@ TEST_F(FrameUpdateTest, PerframeRunsOnlyWhenNeitherPausedNorLoading) {
 }
 
 TEST_F(FrameUpdateTest, NoPerframeIsNoError) {
-    const std::size_t before = ScriptMessages::instance().getEntries().size();
+    const std::size_t before = ScriptMessages::instance().getEntries().count();
     updateFrame();
     ASSERT_TRUE(Script::instance().doString("perframe = 5"));
     updateFrame();
-    EXPECT_EQ(ScriptMessages::instance().getEntries().size(), before);
+    EXPECT_EQ(ScriptMessages::instance().getEntries().count(), before);
 }
 
 TEST_F(FrameUpdateTest, RepeatedPerframeErrorIsOneMessageWithItsCount) {
     ASSERT_TRUE(Script::instance().doString("function perframe() undefinedFunction() end"));
     for (int i = 0; i < 10; ++i) updateFrame();
 
-    const std::vector<std::string>& entries = ScriptMessages::instance().getEntries();
+    const RecentLines& entries = ScriptMessages::instance().getEntries();
     ASSERT_FALSE(entries.empty());
     const std::string& last = entries.back();
     EXPECT_NE(last.find("undefinedFunction"), std::string::npos) << last;
     EXPECT_NE(last.find(" [X10]"), std::string::npos) << last;
 
-    const std::vector<std::string>& lines = Logs::channel(LogChannel::Script).getLines();
+    const RecentLines& lines = Logs::channel(LogChannel::Script).getLines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) {
                                 return line.find("undefinedFunction") != std::string::npos;

@@ -35,7 +35,7 @@ std::string makeGreyJpeg() {
     return "grey.jpg";
 }
 
-const std::vector<std::string>& mainLines() { return Logs::instance().getLines(); }
+const RecentLines& mainLines() { return Logs::instance().getLines(); }
 
 bool loggedSince(size_t mark, const std::string& text) { return imagetest::loggedSince(LogChannel::Main, mark, text); }
 
@@ -118,7 +118,7 @@ TEST(Jpg, DamagedFiles) {
     };
     for (const Case& c : cases) {
         writeFile(c.name, c.bytes);
-        const size_t mark = mainLines().size();
+        const size_t mark = mainLines().count();
         ImageData image = jpgLoader.loadFile(Path(c.name));
         EXPECT_FALSE(image.loaded) << c.name;
         EXPECT_EQ(image.pixels, nullptr) << c.name;
@@ -208,12 +208,12 @@ TEST(Jpg, CorruptFilesFailBeforeTheirPixelsAreAllocated) {
 }
 
 TEST(Jpg, MissingFileAndSave) {
-    const size_t mark = mainLines().size();
+    const size_t mark = mainLines().count();
     ImageData image = jpgLoader.loadFile(Path("missing.jpg"));
     EXPECT_FALSE(image.loaded);
     EXPECT_EQ(image.error, "can't open " + Path("missing.jpg").absolute());
     EXPECT_EQ(jpgLoader.loadInfo(Path("missing.jpg")).error, "can't open " + Path("missing.jpg").absolute());
-    EXPECT_EQ(mainLines().size(), mark);
+    EXPECT_EQ(mainLines().count(), mark);
 
     unsigned char pixels[3] = {1, 2, 3};
     ImageData some;

@@ -3,10 +3,17 @@
 // and the round trip through saveLevel.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FreshLevel.h"
@@ -459,8 +466,11 @@ TEST_F(LevelLoad, FailuresLogTheirMessageAndEndTheLoad) {
         ScriptMessages::instance().add(c.what);  // so that a repeated message is logged again
         const std::size_t mark = logMark(c.channel);
         c.file().save(c.fileName);
-        EXPECT_FALSE(loadLevel(level(), Path(c.fileName))) << c.what;
+        std::string reason;
+        EXPECT_FALSE(loadLevel(level(), Path(c.fileName), &reason)) << c.what;
         EXPECT_TRUE(logged(c.channel, mark, c.line)) << c.what << ": " << c.line;
+        // The reason that level.load puts after its message tells the same.
+        EXPECT_NE(reason.find(c.line), std::string::npos) << c.what << ": " << reason;
         EXPECT_FALSE(levelLoading) << c.what;  // perframe runs again at the next frame
     }
 }
@@ -639,12 +649,61 @@ TEST_F(LevelLoad, AFileCutWhileItLoadsFailsAsAShortFile) {
 
 TEST_F(LevelLoad, AMissingFileFailsWithItsName) {
     const std::size_t mark = logMark(LogChannel::Main);
-    EXPECT_FALSE(loadLevel(level(), Path("nowhere.qzl")));
+    std::string reason;
+    EXPECT_FALSE(loadLevel(level(), Path("nowhere.qzl"), &reason));
     const std::vector<std::string> lines = logLinesSince(LogChannel::Main, mark);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("Could not open file: '", 0), 0u);
     EXPECT_NE(lines.back().find("nowhere.qzl'"), std::string::npos);
+    EXPECT_EQ(reason, lines.back());
     EXPECT_FALSE(levelLoading);
+}
+
+// A name that is not a regular file is refused before it is opened, level file or OBJ: a
+// named pipe would block the open until a signal, a link to an endless device would be read
+// until the memory ran out, a folder is no level.
+TEST_F(LevelLoad, ANameThatIsNotAFileIsRefusedUnopened) {
+    fs::remove_all("special");
+    fs::create_directories("special/folder.qzl");
+    fs::create_directories("special/folder.obj");
+    ASSERT_EQ(mkfifo("special/pipe.qzl", 0600), 0);
+    ASSERT_EQ(mkfifo("special/pipe.obj", 0600), 0);
+    fs::create_symlink("/dev/zero", "special/zero.obj");
+    fs::create_symlink("/dev/zero", "special/zero.qzl");
+    fs::create_symlink("pipe.obj", "special/to-pipe.obj");
+    const std::pair<const char*, const char*> cases[] = {
+        {"special/pipe.qzl", "a named pipe"}, {"special/pipe.obj", "a named pipe"},
+        {"special/to-pipe.obj", "a named pipe"}, {"special/zero.qzl", "a device"},
+        {"special/zero.obj", "a device"},     {"special/folder.qzl", "a folder"},
+        {"special/folder.obj", "a folder"},
+    };
+    // Should a pipe be opened after all, a writer lets the open go after a while, so that the
+    // case fails instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread unblock([&] {
+        for (int waited = 0; waited < 200 && !done; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const char* pipe : {"special/pipe.qzl", "special/pipe.obj"}) {
+            const int fd = ::open(pipe, O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    });
+    for (const auto& [name, kind] : cases) {
+        SCOPED_TRACE(name);
+        const std::size_t mark = logMark(LogChannel::Main);
+        const auto start = std::chrono::steady_clock::now();
+        std::string reason;
+        EXPECT_FALSE(loadLevel(level(), Path(name), &reason));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        const std::string line = "Could not open file: '" + Path(name).absolute() + "': " + kind + ", not a file";
+        EXPECT_EQ(reason, line);
+        EXPECT_TRUE(logged(LogChannel::Main, mark, line));
+        EXPECT_TRUE(level().polyMeshes.empty());
+        EXPECT_TRUE(level().path.text.empty());
+        EXPECT_FALSE(levelLoading);
+    }
+    done = true;
+    unblock.join();
+    fs::remove_all("special");
 }
 
 TEST_F(LevelLoad, ReferencedImagesAreFoundBesideTheLevelAndSharedBetweenEntries) {

@@ -1,6 +1,12 @@
 // saveLevel, read back with the test builder's parser.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -274,7 +280,7 @@ TEST_F(LevelSaveTextures, StoredPixelsAreReadFromAbsoluteAndRelativeFiles) {
     level->lightmaps.push_back(lightmap);
     level->lightmapCount = 1;
 
-    const size_t mark = Logs::instance().getLines().size();
+    const size_t mark = Logs::instance().getLines().count();
     ASSERT_TRUE(saveLevel(*level, Path("town.qzl"), false));
     EXPECT_FALSE(loggedSince(mark, "its pixels cannot be read back"));
     const qzl::LevelFile file = qzl::parse(qzl::readBytes("town.qzl"));
@@ -300,7 +306,7 @@ TEST_F(LevelSaveTextures, AnImageOfAnotherSizeIsWrittenInItsOwnSize) {
 TEST_F(LevelSaveTextures, PixelsThatCannotBeHadFailTheSaveAndKeepTheOldFile) {
     qzl::LevelFile::saveBytes("town.qzl", qzl::Bytes{'o', 'l', 'd'});
     fs::remove("data/textures/wall.bmp");
-    const size_t mark = Logs::instance().getLines().size();
+    const size_t mark = Logs::instance().getLines().count();
     EXPECT_FALSE(saveLevel(*level, Path("town.qzl"), false));
     EXPECT_TRUE(loggedSince(mark, "could not save texture 'wall': its pixels cannot be read back"));
     EXPECT_EQ(qzl::readBytes("town.qzl"), (qzl::Bytes{'o', 'l', 'd'}));
@@ -310,7 +316,7 @@ TEST_F(LevelSaveTextures, PixelsThatCannotBeHadFailTheSaveAndKeepTheOldFile) {
 
 TEST_F(LevelSave, AFolderThatDoesNotExistFailsWithAMessage) {
     add<PolyMesh>("a", "polymesh");
-    const size_t mark = Logs::instance().getLines().size();
+    const size_t mark = Logs::instance().getLines().count();
     EXPECT_FALSE(saveLevel(*level, Path("missing/folder/x.qzl"), true));
     EXPECT_TRUE(loggedSince(mark, "could not open level file for writing: 'missing/folder/x.qzl'"));
     EXPECT_FALSE(fs::exists("missing"));
@@ -376,6 +382,114 @@ TEST_F(LevelSave, AScratchFileLeftByAnEndedSaveIsReplaced) {
     }
 }
 
+// The new file gets the permissions of the file it replaces, whatever the umask says (a
+// private file stays private), and its group; through a link, the file the link names does.
+TEST_F(LevelSave, TheNewFileKeepsTheModeAndGroupOfTheFileItReplaces) {
+    add<PolyMesh>("a", "polymesh");
+    const mode_t umaskBefore = ::umask(022);
+    const auto modeOf = [](const std::string& file) {
+        struct stat info {};
+        return ::stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+    };
+    for (const mode_t mode : {0600, 0640, 0604, 0666, 0444, 0751}) {
+        SCOPED_TRACE(mode);
+        qzl::LevelFile::saveBytes("private.qzl", qzl::Bytes{'o', 'l', 'd'});
+        ASSERT_EQ(::chmod("private.qzl", mode), 0);
+        ASSERT_TRUE(saveLevel(*level, Path("private.qzl"), true));
+        EXPECT_EQ(qzl::parse(qzl::readBytes("private.qzl")).tag, "QZL2");
+        EXPECT_EQ(modeOf("private.qzl"), mode);
+    }
+    // A new file is made as any other, by the umask.
+    fs::remove("fresh.qzl");
+    ASSERT_TRUE(saveLevel(*level, Path("fresh.qzl"), true));
+    EXPECT_EQ(modeOf("fresh.qzl"), mode_t(0644));
+
+    fs::create_directories("kept");
+    qzl::LevelFile::saveBytes("kept/named.qzl", qzl::Bytes{'o', 'l', 'd'});
+    ASSERT_EQ(::chmod("kept/named.qzl", 0600), 0);
+    fs::remove("through.qzl");
+    fs::create_symlink("kept/named.qzl", "through.qzl");
+    ASSERT_TRUE(saveLevel(*level, Path("through.qzl"), true));
+    EXPECT_TRUE(fs::is_symlink("through.qzl"));
+    EXPECT_EQ(qzl::parse(qzl::readBytes("kept/named.qzl")).tag, "QZL2");
+    EXPECT_EQ(modeOf("kept/named.qzl"), mode_t(0600));
+    ::umask(umaskBefore);
+
+    // A group the user may give: any as root, else one of the user's other groups.
+    gid_t other = geteuid() == 0 ? 4321 : getegid();
+    if (geteuid() != 0) {
+        std::vector<gid_t> groups(std::size_t(std::max(getgroups(0, nullptr), 0)));
+        if (!groups.empty() && getgroups(int(groups.size()), groups.data()) > 0)
+            for (gid_t g : groups)
+                if (g != getegid()) other = g;
+    }
+    if (other == getegid()) GTEST_SKIP() << "no second group to give a file";
+    ASSERT_EQ(::chown("private.qzl", static_cast<uid_t>(-1), other), 0);
+    ASSERT_EQ(::chmod("private.qzl", 0640), 0);
+    ASSERT_TRUE(saveLevel(*level, Path("private.qzl"), true));
+    struct stat info {};
+    ASSERT_EQ(::stat("private.qzl", &info), 0);
+    EXPECT_EQ(info.st_gid, other);
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0640));
+}
+
+// What is not a regular file is never replaced nor written into: a named pipe, a folder, a
+// link to either and (where one can be made) a device. The save fails with its message and
+// leaves no scratch file.
+TEST_F(LevelSave, ATargetThatIsNotAFileIsRefusedAndLeftAsItWas) {
+    add<PolyMesh>("a", "polymesh");
+    fs::remove_all("special");
+    fs::create_directories("special/folder.qzl");
+    ASSERT_EQ(::mkfifo("special/pipe.qzl", 0600), 0);
+    fs::create_symlink("pipe.qzl", "special/to-pipe.qzl");
+    fs::create_symlink("folder.qzl", "special/to-folder.qzl");
+    struct Case {
+        const char* name;
+        const char* named;  // what the save would have written
+        const char* kind;
+        fs::file_type type;
+    };
+    std::vector<Case> cases = {
+        {"special/pipe.qzl", "special/pipe.qzl", "a named pipe", fs::file_type::fifo},
+        {"special/folder.qzl", "special/folder.qzl", "a folder", fs::file_type::directory},
+        {"special/to-pipe.qzl", "special/pipe.qzl", "a named pipe", fs::file_type::fifo},
+        {"special/to-folder.qzl", "special/folder.qzl", "a folder", fs::file_type::directory},
+    };
+    // The null device's numbers, in a folder of the test's own: what replacing it would do is
+    // done to this node only.
+    if (::mknod("special/device.qzl", S_IFCHR | 0600, makedev(1, 3)) == 0)
+        cases.push_back({"special/device.qzl", "special/device.qzl", "a device", fs::file_type::character});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t mark = Logs::instance().getLines().count();
+        EXPECT_FALSE(saveLevel(*level, Path(c.name), true));
+        EXPECT_TRUE(loggedSince(mark, std::string("could not open level file for writing: '") + c.name + "': " +
+                                          c.kind + ", not a file"));
+        EXPECT_EQ(fs::status(c.name).type(), c.type);
+        EXPECT_EQ(fs::symlink_status(c.named).type(), c.type);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(std::string(c.named) + ".saving")));
+    }
+    EXPECT_TRUE(fs::is_empty("special/folder.qzl"));
+    ASSERT_TRUE(Script::instance().doString("level.save('special/pipe.qzl', true)"));
+    EXPECT_TRUE(loggedSince(0, "ERROR:Error: could not save level 'special/pipe.qzl'"));
+    EXPECT_EQ(fs::symlink_status("special/pipe.qzl").type(), fs::file_type::fifo);
+    fs::remove_all("special");
+}
+
+// A save replaces its file whole, under its name, so that a failed save leaves the old file
+// as it was: other hard links to the old file keep the old contents.
+TEST_F(LevelSave, AHardLinkedNameIsReplacedAndItsOtherNamesKeepTheOldFile) {
+    add<PolyMesh>("a", "polymesh");
+    fs::remove("linked.qzl");
+    fs::remove("other-name.qzl");
+    qzl::LevelFile::saveBytes("linked.qzl", qzl::Bytes{'o', 'l', 'd'});
+    fs::create_hard_link("linked.qzl", "other-name.qzl");
+    ASSERT_TRUE(saveLevel(*level, Path("linked.qzl"), true));
+    EXPECT_EQ(qzl::parse(qzl::readBytes("linked.qzl")).tag, "QZL2");
+    EXPECT_EQ(qzl::readBytes("other-name.qzl"), (qzl::Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(fs::hard_link_count("linked.qzl"), 1u);
+}
+
 TEST_F(LevelSave, ScriptFunctionReportsFailure) {
     ASSERT_TRUE(Script::instance().doString("level.save('missing/x.qzl', false)"));
     EXPECT_TRUE(loggedSince(0, "ERROR:Error: could not save level 'missing/x.qzl'"));
@@ -395,7 +509,7 @@ TEST_F(LevelSave, ScriptFunctionsGoThroughTheInstalledWork) {
     } restore;
     work.load = nullptr;
     work.save = nullptr;
-    const size_t mark = Logs::instance().getLines().size();
+    const size_t mark = Logs::instance().getLines().count();
     ASSERT_TRUE(Script::instance().doString("level.save('none.qzl', false) level.load('none.qzl')"));
     EXPECT_TRUE(loggedSince(mark, "ERROR:Error: could not save level 'none.qzl'"));
     EXPECT_TRUE(loggedSince(mark, "ERROR:Error: could not load level 'none.qzl'"));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FreshLevel.h"
@@ -423,6 +424,24 @@ TEST_F(ObjImport, DataBeforeAnyObjectLineGoesToAnUnnamedMesh) {
     // A name free for nameExists but refused by add (a sphere's) is skipped.
     addObject(level(), "unnamed2", "sphere");
     EXPECT_EQ(static_cast<PolyMesh*>(addUnnamedPolymesh(level()).object)->name, "unnamed3");
+}
+
+// The message that stopped an import is the reason the load gives.
+TEST_F(ObjImport, TheMessageThatStopsTheImportIsTheLoadsReason) {
+    ASSERT_TRUE(import("o reasonWall\nv 0 0 0\n", "reason-a.obj"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nusemtl x\nv 1 x 2\n", "unknown .obj file content line 6"},
+        {"g reasonWall\nv 0 0 0\n", "error, coulden't open obj because object 'reasonWall' already exists"},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::ofstream("reason-b.obj", std::ios::binary) << text;
+        std::string reason;
+        EXPECT_FALSE(loadLevel(level(), Path("reason-b.obj"), &reason));
+        EXPECT_EQ(reason, expected);
+    }
+    std::string reason;
+    EXPECT_FALSE(loadLevel(level(), Path("reason-missing.obj"), &reason));
+    EXPECT_EQ(reason, "Could not open file: '" + Path("reason-missing.obj").absolute() + "'");
 }
 
 TEST_F(ObjImport, AFileThatCannotBeOpenedFailsTheLoad) {

@@ -39,7 +39,7 @@ TEST_F(PolyMeshTableTest, VerticesReadAndWritten) {
     mesh->compiled = true;
     ASSERT_TRUE(run("obj.m:setVertex(1, {pos={x=1,y=2,w=3}})"));
     EXPECT_EQ(mesh->vertices[0].pos, Vector3(1, 2, 0));
-    EXPECT_FALSE(mesh->compiled);
+    EXPECT_TRUE(mesh->moved());
     ASSERT_TRUE(run("obj.m:setVertex(1, {})"));
     EXPECT_EQ(mesh->vertices[0].pos, Vector3(0, 0, 0));
 }

@@ -114,12 +114,12 @@ protected:
 TEST_F(TextPanelTest, SetTextWithoutFontsOnlyLogs) {
     ASSERT_EQ(fontManager.fontCount(), 0);
     TextPanel& panel = add("lonely");
-    const size_t mark = Logs::instance().getLines().size();
+    const size_t mark = Logs::instance().getLines().count();
     EXPECT_FALSE(panel.setText("hello"));
     EXPECT_EQ(panel.text, "");
     EXPECT_FLOAT_EQ(panel.scale.x, 100);
     const auto& lines = Logs::instance().getLines();
-    ASSERT_GT(lines.size(), mark);
+    ASSERT_GT(lines.count(), mark);
     EXPECT_NE(lines.back().find("Error, could not set text.  No fonts loaded"), std::string::npos);
 }
 
@@ -129,9 +129,10 @@ TEST_F(TextPanelTest, DrawWithoutFontsLogsOncePerPanelUntilItsTextChanges) {
     ASSERT_EQ(fontManager.fontCount(), 0);
     TextPanel& first = add("quietFirst");
     TextPanel& second = add("quietSecond");
-    const auto said = [] {
+    const size_t mark = Logs::instance().getLines().count();
+    const auto said = [mark] {
         size_t n = 0;
-        for (const std::string& line : Logs::instance().getLines())
+        for (const std::string& line : Logs::instance().getLines().since(mark))
             n += line.find("]: Error, trying to draw a text panel when there are no loaded fonts.") != std::string::npos;
         return n;
     };

@@ -31,7 +31,7 @@ Bytes operator+(Bytes a, const Bytes& b) {
 
 Bytes pixelsOf(const ImageData& image) { return Bytes(image.pixels, image.pixels + image.dataSize); }
 
-const std::vector<std::string>& rendererLines() { return Logs::channel(LogChannel::Renderer).getLines(); }
+const RecentLines& rendererLines() { return Logs::channel(LogChannel::Renderer).getLines(); }
 
 bool loggedSince(size_t mark, const std::string& text) { return imagetest::loggedSince(LogChannel::Renderer, mark, text); }
 
@@ -158,12 +158,12 @@ TEST(Tga, HeaderOnlyRead) {
     EXPECT_EQ(info.bitsPerPixel, 32u);
     EXPECT_EQ(info.dataSize, 640u * 480u * 4u);
 
-    const size_t mark = rendererLines().size();
+    const size_t mark = rendererLines().count();
     writeFile("short.tga", Bytes{0, 0, 2});
     info = tgaLoader.loadInfo(Path("short.tga"));
     EXPECT_FALSE(info.loaded);
     EXPECT_EQ(info.error, "TGAcompare");
-    EXPECT_EQ(rendererLines().size(), mark) << "the header-only read logs nothing";
+    EXPECT_EQ(rendererLines().count(), mark) << "the header-only read logs nothing";
 
     EXPECT_EQ(tgaLoader.loadInfo(Path("missing.tga")).error, "File doesn't exist");
 }
@@ -210,13 +210,13 @@ TEST(Tga, MalformedFilesFailCleanly) {
     for (const Malformed& c : cases) {
         const std::string file = std::string(c.name) + ".tga";
         writeFile(file, c.bytes);
-        const size_t mark = rendererLines().size();
+        const size_t mark = rendererLines().count();
         ImageData image = tgaLoader.loadFile(Path(file));
         EXPECT_FALSE(image.loaded) << c.name;
         EXPECT_EQ(image.pixels, nullptr) << c.name;
         EXPECT_EQ(image.error, c.error) << c.name;
         if (c.logged.empty())
-            EXPECT_EQ(rendererLines().size(), mark) << c.name;
+            EXPECT_EQ(rendererLines().count(), mark) << c.name;
         else
             EXPECT_TRUE(loggedSince(mark, c.logged)) << c.name;
         freePixels(image.pixels);

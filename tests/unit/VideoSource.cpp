@@ -30,11 +30,11 @@ public:
 // Lines logged on a channel since a mark.
 struct LogMark {
     LogChannel channel;
-    size_t position = Logs::channel(channel).getLines().size();
+    size_t position = Logs::channel(channel).getLines().count();
     bool has(const std::string& text) const {
-        const auto& lines = Logs::channel(channel).getLines();
+        const std::vector<std::string> lines = Logs::channel(channel).getLines().since(position);
         // Lines start with their time: "[...]: text".
-        return std::any_of(lines.begin() + static_cast<long>(position), lines.end(), [&](const std::string& line) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
             return line.size() >= text.size() + 3 && line.compare(line.size() - text.size() - 3, 3, "]: ") == 0 &&
                    line.ends_with(text);
         });

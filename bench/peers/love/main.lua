@@ -1,6 +1,7 @@
 -- LÖVE's side of the peers benchmark (bench/peers.cpp runs it in its scratch folder, which
--- holds sprite.bmp, white.bmp, font.tga, DejaVuSansMono.ttf, text.txt and the run's settings in peers.cfg, one "key value"
--- a line). The mode names the work, as bench/peers/player.lua draws it:
+-- holds sprite.bmp, white.bmp, texture.bmp, font.tga, DejaVuSansMono.ttf, text.txt and the
+-- run's settings in peers.cfg, one "key value" a line). The mode names the work, as
+-- bench/peers/player.lua draws it:
 --   sprites  `count` moving 48 x 48 sprites
 --   text     the characters of text.txt, printed in an image font of the player's glyphs
 --   lines    `count` lines printed each frame, line i being line (i + frame) % 25 of text.txt
@@ -13,6 +14,12 @@
 --            uniformly over the window and 256 pixels beyond its left and top edges, they
 --            live past the run
 --   idle     one 48 x 48 sprite
+--   grid     the player's grid (128 x 128 points, 32,258 triangles) as one mesh of 96,774
+--            vertices (x, y, u, v) textured with texture.bmp: every frame each corner gets its
+--            point's place at the wave's height, projected as the player's camera sees it,
+--            and the vertices are written with one setVertices
+--   gridvertex the same written with one setVertex a vertex, the JIT switched off (plain Lua,
+--            as the player's scripts run)
 -- The marker lines are the player script's: "PEERS warm" after `warmup` frames, "PEERS done"
 -- after `frames` more, whose next frame is saved as `shot` ("PEERS shot"), then the run
 -- ends; idle: "PEERS first" once the first frame is shown, the fifth saved, then it idles.
@@ -49,6 +56,61 @@ end
 local sprite, page, starts, particles = nil, nil, {}, nil
 local pageLines = {}
 
+-- The grid modes: the player's points (bench/peers/player.lua), its camera 12 units in front
+-- with a 90-degree view of 768 pixels' height.
+local gridSide, gridWidth, gridHeight, gridDistance = 128, 28, 20, 12
+local gridX, gridY, gridCorner, gridU, gridV = {}, {}, {}, {}, {}
+local gridScreenX, gridScreenY, gridVertices = {}, {}, {}
+local gridMesh
+
+local function buildGrid()
+  for j = 0, gridSide - 1 do
+    for i = 0, gridSide - 1 do
+      local p = j * gridSide + i + 1
+      gridX[p] = (i / (gridSide - 1) - 0.5) * gridWidth
+      gridY[p] = (j / (gridSide - 1) - 0.5) * gridHeight
+    end
+  end
+  local function corner(i, j)
+    local k = #gridCorner + 1
+    gridCorner[k] = j * gridSide + i + 1
+    gridU[k], gridV[k] = i / (gridSide - 1), 1 - j / (gridSide - 1)
+    gridVertices[k] = {0, 0, gridU[k], gridV[k]}
+  end
+  for j = 0, gridSide - 2 do
+    for i = 0, gridSide - 2 do
+      corner(i, j); corner(i + 1, j); corner(i + 1, j + 1)
+      corner(i, j); corner(i + 1, j + 1); corner(i, j + 1)
+    end
+  end
+  gridMesh = love.graphics.newMesh({{"VertexPosition", "float", 2}, {"VertexTexCoord", "float", 2}}, #gridCorner,
+                                   "triangles", "stream")
+  gridMesh:setTexture(love.graphics.newImage(imageData("texture.bmp")))
+  if mode == "gridvertex" then jit.off() end
+end
+
+-- Each point's place on the screen at the wave's height, then the vertices.
+local function waveGrid(frame)
+  local t = frame * 0.15
+  for p = 1, gridSide * gridSide do
+    local depth = gridDistance - math.sin(0.6 * gridX[p] + 0.3 * gridY[p] - t)
+    gridScreenX[p] = 512 + 384 * gridX[p] / depth
+    gridScreenY[p] = 384 - 384 * gridY[p] / depth
+  end
+  if mode == "gridvertex" then
+    for k = 1, #gridCorner do
+      local p = gridCorner[k]
+      gridMesh:setVertex(k, gridScreenX[p], gridScreenY[p], gridU[k], gridV[k])
+    end
+  else
+    for k = 1, #gridCorner do
+      local p, v = gridCorner[k], gridVertices[k]
+      v[1], v[2] = gridScreenX[p], gridScreenY[p]
+    end
+    gridMesh:setVertices(gridVertices)
+  end
+end
+
 local function setup()
   if mode == "text" then
     local glyphs = readFile("glyphs.txt")
@@ -76,6 +138,8 @@ local function setup()
     local file = love.filesystem.newFileData(readFile("DejaVuSansMono.ttf"), "DejaVuSansMono.ttf")
     love.graphics.setFont(love.graphics.newFont(file, 16))
     for line in io.lines("text.txt") do pageLines[#pageLines + 1] = line end
+  elseif mode == "grid" or mode == "gridvertex" then
+    buildGrid()
   else
     sprite = love.graphics.newImage(imageData("sprite.bmp"))
     for i = 0, count - 1 do
@@ -93,6 +157,9 @@ local function draw(frame)
   elseif mode == "particles" then
     particles:update(love.timer.step())
     love.graphics.draw(particles)
+  elseif mode == "grid" or mode == "gridvertex" then
+    waveGrid(frame)
+    love.graphics.draw(gridMesh)
   elseif mode == "text" then
     love.graphics.print(page, 20, 20)
   elseif mode == "lines" then

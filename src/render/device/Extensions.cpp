@@ -27,7 +27,6 @@ QZ_GL_ALL_ENTRIES(QZ_GL_DEFINE_ENTRY)
         if (!complete) { GROUP(QZ_GL_CLEAR_ENTRY) } \
         return complete;                     \
     }()
-#define QZ_GL_CLEAR_GROUP(GROUP) [] { GROUP(QZ_GL_CLEAR_ENTRY) }()
 
 bool hasExtension(const char* name) {
     const char* text = glExtensionFlags.extensions;
@@ -66,8 +65,7 @@ bool loadExtensionsFromText() {
     flags.multitexture = multitexture;
     logSupport("GL_ARB_multitexture", multitexture, "Support");
 
-    bool occlusion = hasExtension("GL_ARB_occlusion_query");
-    if (occlusion) occlusion = QZ_GL_LOAD_GROUP(QZ_GL_OCCLUSION_QUERY_ENTRIES);
+    const bool occlusion = hasExtension("GL_ARB_occlusion_query");
     flags.occlusionQuery = occlusion;
     logSupport("GL_ARB_occlusion_query", occlusion);
 
@@ -77,19 +75,11 @@ bool loadExtensionsFromText() {
     if (shaderObjects) hardware.glsl = true;
     logSupport("GL_ARB_shader_objects", shaderObjects);
 
-    // Both program stages need the shared program entry points; the vertex stage also
-    // needs its attribute functions. They are fetched before the two lines are logged, so
-    // a stage whose entry points are missing is logged as absent.
+    // Both program stages need the shared program entry points. They are fetched before the
+    // two lines are logged, so a stage whose entry points are missing is logged as absent.
     bool vertex = hasExtension("GL_ARB_vertex_program");
     bool fragment = hasExtension("GL_ARB_fragment_program");
     if ((vertex || fragment) && !QZ_GL_LOAD_GROUP(QZ_GL_PROGRAM_ENTRIES)) vertex = fragment = false;
-    if (vertex && !(QZ_GL_LOAD_GROUP(QZ_GL_ATTRIB_LOCATION_ENTRIES) &&
-                    QZ_GL_LOAD_GROUP(QZ_GL_VERTEX_ATTRIB_ENTRIES))) {
-        vertex = false;
-        QZ_GL_CLEAR_GROUP(QZ_GL_ATTRIB_LOCATION_ENTRIES);
-        QZ_GL_CLEAR_GROUP(QZ_GL_VERTEX_ATTRIB_ENTRIES);
-        if (!fragment) QZ_GL_CLEAR_GROUP(QZ_GL_PROGRAM_ENTRIES);
-    }
     flags.vertexProgram = vertex;
     if (vertex) hardware.vertexProgram = true;
     logSupport("GL_ARB_vertex_program", vertex);
@@ -103,8 +93,7 @@ bool loadExtensionsFromText() {
     hardware.vbo = vbo;
     logSupport("GL_ARB_vertex_buffer_object", vbo);
 
-    bool points = hasExtension("GL_ARB_point_parameters");
-    if (points) points = QZ_GL_LOAD_GROUP(QZ_GL_POINT_PARAMETERS_ENTRIES);
+    const bool points = hasExtension("GL_ARB_point_parameters");
     flags.pointParameters = points;
     logSupport("GL_ARB_point_parameters", points);
     return true;

@@ -8,6 +8,7 @@
 #include "render/images/Textures.h"
 #include "render/passes/CameraView.h"
 #include "render/passes/LevelDraw.h"
+#include "render/passes/MarkedPrimitives.h"
 #include "render/passes/MeshDraw.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
@@ -51,15 +52,14 @@ void texture2dOff(int from, int to) {
 template <typename PerVertex>
 void sendVertices(PolyMesh& mesh, PerVertex perVertex) {
     const std::size_t n = std::min(mesh.vertices.size(), static_cast<std::size_t>(std::max(mesh.vertexCount, 0)));
-    for (std::size_t i = 0; i < n; ++i) {
+    const auto send = [&](std::size_t i) {
         const Vertex& v = mesh.vertices[i];
-        if (v.primitiveMarker == 3) glBegin(GL_TRIANGLES);
-        if (v.primitiveMarker == 4) glBegin(GL_TRIANGLE_STRIP);
         perVertex(v);
         glNormal3f(v.normal.x, v.normal.y, v.normal.z);
         glVertex3f(v.pos.x, v.pos.y, v.pos.z);
-        if (v.primitiveMarker == 1 || v.primitiveMarker == 2) glEnd();
-    }
+    };
+    MarkedPrimitives primitives(GL_TRIANGLES, GL_TRIANGLE_STRIP, send);
+    for (std::size_t i = 0; i < n; ++i) primitives.vertex(i, mesh.vertices[i].primitiveMarker);
 }
 
 void coords2(int index, const Vector2& c) {

@@ -14,6 +14,7 @@
 #include "render/effects/Reflection.h"
 #include "render/images/Textures.h"
 #include "render/objects/DrawState.h"
+#include "render/passes/MarkedPrimitives.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -83,14 +84,13 @@ void sendWaterVertex(const Vertex& v, bool shaded) {
 
 void sendVertices(PolyMesh& mesh, bool shaded, int fixedPair = 0) {
     const std::size_t n = std::min(mesh.vertices.size(), static_cast<std::size_t>(std::max(mesh.vertexCount, 0)));
-    for (std::size_t i = 0; i < n; ++i) {
+    const auto send = [&](std::size_t i) {
         const Vertex& v = mesh.vertices[i];
-        if (v.primitiveMarker == 3) glBegin(GL_TRIANGLES);
-        if (v.primitiveMarker == 4) glBegin(GL_TRIANGLE_STRIP);
         if (!shaded) glTexCoord2f(v.texCoords[fixedPair].x, v.texCoords[fixedPair].y);
         sendWaterVertex(v, shaded);
-        if (v.primitiveMarker == 1 || v.primitiveMarker == 2) glEnd();
-    }
+    };
+    MarkedPrimitives primitives(GL_TRIANGLES, GL_TRIANGLE_STRIP, send);
+    for (std::size_t i = 0; i < n; ++i) primitives.vertex(i, mesh.vertices[i].primitiveMarker);
 }
 
 // The per-frame flow of the shaded surface: uv2, uv3 (at 0.45 and 0.35 of the speed, with

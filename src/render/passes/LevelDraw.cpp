@@ -26,6 +26,7 @@ void deleteMeshLists(const PolyMesh& mesh) {
     deleteList(mesh.stateList);
     for (unsigned int list : mesh.batchDisplayLists) deleteList(list);
     deleteWeldBuffers(mesh);
+    deleteStreamBuffer(mesh);
     if (mesh.vertexBuffer != 0 && glDeleteBuffersARB) {
         const GLuint buffer = mesh.vertexBuffer;
         glDeleteBuffersARB(1, &buffer);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
 #include "render/passes/CameraView.h"
+#include "render/passes/MarkedPrimitives.h"
 #include "render/passes/MaterialState.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
@@ -110,13 +112,72 @@ bool weldIntoBuffers(const MeshDrawState& state, PolyMesh& mesh, const Material*
     return true;
 }
 
+// The polymesh's corners welded into its stream buffers, in place of corners recorded one by
+// one or welded for good: for an unbatched, unskinned triangle list whose vertices move frame
+// after frame, while a list is compiled. The welded vertices' positions come first, apart
+// from their other fields, so that a frame's moved positions are one range of the buffer.
+// False when the corners are to be sent as they are.
+bool streamIntoBuffer(const MeshDrawState& state, PolyMesh& mesh, const Material* material, const ShaderConditions& c,
+                      std::size_t count) {
+    if (!state.stream || c.skinned || (engineSettings && engineSettings->wireframe) || mesh.batchCount >= 2) return false;
+    if (count < static_cast<std::size_t>(std::max(state.streamMinimumCorners, 1)) ||
+        count > static_cast<std::size_t>(std::numeric_limits<GLsizei>::max()) || !hardware.vbo || !glGenBuffersARB ||
+        !glBindBufferARB || !glBufferDataARB || !glBufferSubDataARB || !glDeleteBuffersARB)
+        return false;
+    if (!isTriangleList(mesh.vertices, count)) return false;
+    const UnitCoords units;
+    std::vector<CornerField> fields;
+    std::vector<std::int8_t> fieldUnits;
+    sentFields(material, units, fields, fieldUnits);
+    const bool otherUnits = std::any_of(fieldUnits.begin(), fieldUnits.end(), [](std::int8_t u) { return u > 0; });
+    if (otherUnits && !glClientActiveTextureARB) return false;
+    const WeldedCorners welded = weldCorners(mesh.vertices, count, fields);
+    if (welded.indices.size() != count) return false;
+
+    // The welded vertices rearranged: every position, then the other fields of each vertex.
+    std::size_t positionAt = 0;
+    for (const CornerField& f : fields) {
+        if (f.source == CornerField::Position) break;
+        positionAt += static_cast<std::size_t>(f.floats());
+    }
+    const std::size_t stride = welded.stride, vertices = welded.vertexCount();
+    std::vector<float> data(vertices * stride);
+    float* positions = data.data();
+    float* rest = data.data() + 3 * vertices;
+    for (std::size_t v = 0; v < vertices; ++v) {
+        const float* from = &welded.vertices[v * stride];
+        std::copy(from + positionAt, from + positionAt + 3, positions + 3 * v);
+        rest = std::copy(from, from + positionAt, rest);
+        rest = std::copy(from + positionAt + 3, from + stride, rest);
+    }
+
+    if (mesh.streamBuffer == 0) glGenBuffersARB(1, &mesh.streamBuffer);
+    if (mesh.streamIndexBuffer == 0) glGenBuffersARB(1, &mesh.streamIndexBuffer);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.streamBuffer);
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(data.size() * sizeof(float)), data.data(),
+                    GL_DYNAMIC_DRAW_ARB);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.streamIndexBuffer);
+    glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(count * sizeof(std::uint32_t)),
+                    welded.indices.data(), GL_STATIC_DRAW_ARB);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    mesh.streamCorners = static_cast<int>(count);
+    mesh.streamWeld = MovingWeld(welded, positionAt);
+    const float* last = &welded.vertices[std::size_t(welded.indices.back()) * stride];
+    mesh.weldLast.assign(last, last + stride);
+    mesh.weldFields = std::move(fields);
+    mesh.weldUnits = std::move(fieldUnits);
+    return true;
+}
+
 // Every vertex of the polymesh (of its current batch when batched) with the attributes
-// its material's branch reads. `recording` (a list being compiled) may weld the corners into
-// buffer objects instead.
+// its material's branch reads. `recording` (a list being compiled) may stream or weld the
+// corners into buffer objects instead.
 void emitVertices(const MeshDrawState& state, PolyMesh& mesh, const Material* material, const ShaderConditions& c,
                   bool recording) {
     if (recording) {
         const std::size_t corners = std::min(mesh.vertices.size(), static_cast<std::size_t>(std::max(mesh.vertexCount, 0)));
+        if (streamIntoBuffer(state, mesh, material, c, corners)) return;
         if (weldIntoBuffers(state, mesh, material, c, corners)) return;
     }
     const bool batched = mesh.batchCount >= 2 && mesh.currentBatch >= 0 &&
@@ -134,17 +195,8 @@ void emitVertices(const MeshDrawState& state, PolyMesh& mesh, const Material* ma
     const bool specular = material && material->textures[Material::Specular] != -1;
     const int envelopeCount = static_cast<int>(mesh.envelopes.size());
     const UnitCoords units;
-
-    for (std::size_t i = 0; i < count; ++i) {
-        std::size_t index = i;
-        if (batch) {
-            const int at = (*batch)[i];
-            if (at < 0 || static_cast<std::size_t>(at) >= stored) continue;
-            index = static_cast<std::size_t>(at);
-        }
+    const auto send = [&](std::size_t index) {
         const Vertex& v = mesh.vertices[index];
-        if (v.primitiveMarker == 3) glBegin(wireframe ? GL_LINES : GL_TRIANGLES);
-        if (v.primitiveMarker == 4) glBegin(wireframe ? GL_LINE_STRIP : GL_TRIANGLE_STRIP);
         glNormal3f(v.normal.x, v.normal.y, v.normal.z);
         units.pair(0, v.texCoords[1]);
         units.pair(1, v.texCoords[0]);
@@ -175,7 +227,16 @@ void emitVertices(const MeshDrawState& state, PolyMesh& mesh, const Material* ma
             if (specular) units.pair(4, v.texCoords[2]);
         }
         glVertex3f(v.pos.x, v.pos.y, v.pos.z);
-        if (v.primitiveMarker == 1 || v.primitiveMarker == 2) glEnd();
+    };
+    MarkedPrimitives primitives(wireframe ? GL_LINES : GL_TRIANGLES, wireframe ? GL_LINE_STRIP : GL_TRIANGLE_STRIP, send);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t index = i;
+        if (batch) {
+            const int at = (*batch)[i];
+            if (at < 0 || static_cast<std::size_t>(at) >= stored) continue;
+            index = static_cast<std::size_t>(at);
+        }
+        primitives.vertex(index, mesh.vertices[index].primitiveMarker);
     }
 }
 
@@ -197,35 +258,43 @@ void dropWeldBuffers(PolyMesh& mesh) {
     mesh.weldLast.clear();
 }
 
-void drawWeldedGeometry(const PolyMesh& mesh) {
-    if (mesh.weldIndexCount <= 0 || !glBindBufferARB || mesh.weldFields.size() != mesh.weldUnits.size()) return;
-    std::size_t stride = 0;
-    for (const CornerField& f : mesh.weldFields) stride += static_cast<std::size_t>(f.floats());
-    if (mesh.weldLast.size() != stride) return;
-    const auto clientUnit = [](int unit) {
-        if (glClientActiveTextureARB) glClientActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
-    };
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.weldVertexBuffer);
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.weldIndexBuffer);
-    const auto bytes = static_cast<GLsizei>(stride * sizeof(float));
-    std::size_t offset = 0;
+namespace {
+
+// Enables the client arrays of the polymesh's weldFields (`stride` floats a corner) on the
+// bound array buffer: interleaved, or with the `corners` positions apart before the other
+// fields.
+void pointFields(const PolyMesh& mesh, std::size_t stride, bool positionsApart, std::size_t corners) {
+    const std::size_t othersStart = positionsApart ? 3 * corners * sizeof(float) : 0;
+    const auto step = static_cast<GLsizei>((positionsApart ? stride - 3 : stride) * sizeof(float));
+    const auto at = [](std::size_t bytes) { return reinterpret_cast<const GLvoid*>(bytes); };
+    std::size_t offset = 0;  // floats into a corner's interleaved fields
     for (std::size_t i = 0; i < mesh.weldFields.size(); ++i) {
         const CornerField& f = mesh.weldFields[i];
-        const auto* at = reinterpret_cast<const GLvoid*>(offset * sizeof(float));
         if (f.source == CornerField::Position) {
             glEnableClientState(GL_VERTEX_ARRAY);
-            glVertexPointer(3, GL_FLOAT, bytes, at);
+            if (positionsApart) {
+                glVertexPointer(3, GL_FLOAT, 0, at(0));
+                continue;
+            }
+            glVertexPointer(3, GL_FLOAT, step, at(offset * sizeof(float)));
         } else if (f.source == CornerField::Normal) {
             glEnableClientState(GL_NORMAL_ARRAY);
-            glNormalPointer(GL_FLOAT, bytes, at);
+            glNormalPointer(GL_FLOAT, step, at(othersStart + offset * sizeof(float)));
         } else {
-            clientUnit(mesh.weldUnits[i]);
+            if (glClientActiveTextureARB) glClientActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(mesh.weldUnits[i]));
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(f.floats(), GL_FLOAT, bytes, at);
+            glTexCoordPointer(f.floats(), GL_FLOAT, step, at(othersStart + offset * sizeof(float)));
         }
         offset += static_cast<std::size_t>(f.floats());
     }
-    glDrawElements(GL_TRIANGLES, mesh.weldIndexCount, GL_UNSIGNED_INT, nullptr);
+}
+
+// Disables what pointFields enabled and unbinds the buffers; the attributes current after the
+// draw are then the last corner's, as the corner by corner draw leaves them.
+void releaseFields(const PolyMesh& mesh) {
+    const auto clientUnit = [](int unit) {
+        if (glClientActiveTextureARB) glClientActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+    };
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     for (std::size_t i = 0; i < mesh.weldFields.size(); ++i) {
@@ -237,8 +306,6 @@ void drawWeldedGeometry(const PolyMesh& mesh) {
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
 
-    // The attributes current after the draw are the last corner's, as the corner by corner
-    // draw leaves them.
     const UnitCoords units;
     const float* last = mesh.weldLast.data();
     for (std::size_t i = 0; i < mesh.weldFields.size(); ++i) {
@@ -253,6 +320,73 @@ void drawWeldedGeometry(const PolyMesh& mesh) {
         }
         last += f.floats();
     }
+}
+
+// The fields' floats a corner, or 0 when the fields and what goes with them disagree.
+std::size_t fieldFloats(const PolyMesh& mesh) {
+    if (mesh.weldFields.size() != mesh.weldUnits.size()) return 0;
+    std::size_t stride = 0;
+    for (const CornerField& f : mesh.weldFields) stride += static_cast<std::size_t>(f.floats());
+    return mesh.weldLast.size() == stride ? stride : 0;
+}
+
+// The streamed corners: the vertices' positions from the buffer's start, then their other
+// fields interleaved, in weldFields order; the corners by index.
+void drawStreamedGeometry(const PolyMesh& mesh) {
+    const std::size_t stride = fieldFloats(mesh);
+    if (stride <= 3) return;
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.streamBuffer);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.streamIndexBuffer);
+    pointFields(mesh, stride, true, mesh.streamWeld.vertexCount());
+    glDrawElements(GL_TRIANGLES, mesh.streamCorners, GL_UNSIGNED_INT, nullptr);
+    releaseFields(mesh);
+}
+
+}  // namespace
+
+void drawWeldedGeometry(const PolyMesh& mesh) {
+    if (!glBindBufferARB) return;
+    if (mesh.streamCorners > 0) {
+        drawStreamedGeometry(mesh);
+        return;
+    }
+    if (mesh.weldIndexCount <= 0) return;
+    const std::size_t stride = fieldFloats(mesh);
+    if (stride == 0) return;
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.weldVertexBuffer);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.weldIndexBuffer);
+    pointFields(mesh, stride, false, 0);
+    glDrawElements(GL_TRIANGLES, mesh.weldIndexCount, GL_UNSIGNED_INT, nullptr);
+    releaseFields(mesh);
+}
+
+bool streamMovedPositions(PolyMesh& mesh) {
+    const std::size_t from = static_cast<std::size_t>(std::max(mesh.movedFrom, 0));
+    const std::size_t to = static_cast<std::size_t>(std::min(mesh.movedTo, mesh.streamCorners));
+    mesh.clearMoved();
+    std::size_t first = 0, last = 0;
+    if (!mesh.streamWeld.move(mesh.vertices, from, to, first, last)) return false;
+    if (last <= first || mesh.streamBuffer == 0 || !glBufferSubDataARB) return true;
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.streamBuffer);
+    glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLintptrARB>(3 * sizeof(float) * first),
+                       static_cast<GLsizeiptrARB>(3 * sizeof(float) * (last - first)),
+                       &mesh.streamWeld.positions()[3 * first]);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    return true;
+}
+
+void deleteStreamBuffer(const PolyMesh& mesh) {
+    if (!glDeleteBuffersARB) return;
+    for (GLuint name : {mesh.streamBuffer, mesh.streamIndexBuffer})
+        if (name != 0) glDeleteBuffersARB(1, &name);
+}
+
+void dropStreamBuffer(PolyMesh& mesh) {
+    deleteStreamBuffer(mesh);
+    mesh.streamBuffer = 0;
+    mesh.streamIndexBuffer = 0;
+    mesh.streamCorners = 0;
+    mesh.streamWeld = MovingWeld();
 }
 
 Matrix4 meshMatrix(const PolyMesh& mesh) {

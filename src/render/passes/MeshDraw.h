@@ -19,6 +19,12 @@ struct MeshDrawState {
     // one into it: equal corners are sent and lit once. Smaller ones keep their corners in the
     // list, where a draw's own calls would cost more than the vertices they save.
     int weldMinimumCorners = 3000;
+    // Polymeshes of at least this many corners whose vertices move in consecutive frames
+    // stream their corners (streamIntoBuffer): a frame's moved positions are written into a
+    // buffer object instead of the list being recorded again. Smaller ones are recorded again.
+    int streamMinimumCorners = 256;
+    // Set while the lists of a polymesh whose vertices move frame after frame are compiled.
+    bool stream = false;
 };
 
 // Emits one polymesh in immediate mode: lights and lightmap, material, transform and every
@@ -52,12 +58,19 @@ std::vector<std::uint32_t> listStateKey(const MeshDrawState& state, const Level&
 // texture unit it leaves active.
 int recordMeshState(MeshDrawState& state, const Level& level, PolyMesh& mesh);
 void recordMeshGeometry(const MeshDrawState& state, const Level& level, PolyMesh& mesh);
-// The welded geometry of the polymesh, drawn after its geometry list (nothing when it has
-// none); the attributes left current are those the corner by corner draw leaves.
+// The welded or streamed geometry of the polymesh, drawn after its geometry list (nothing
+// when it has none); the attributes left current are those the corner by corner draw leaves.
 void drawWeldedGeometry(const PolyMesh& mesh);
 // Deletes the polymesh's weld buffers (GL names only), or also forgets them.
 void deleteWeldBuffers(const PolyMesh& mesh);
 void dropWeldBuffers(PolyMesh& mesh);
+// Writes the positions setVertex moved into the polymesh's stream buffer and empties its
+// moved range; false when the corners of a welded vertex moved apart, and the corners are to
+// be streamed anew.
+bool streamMovedPositions(PolyMesh& mesh);
+// Deletes the polymesh's stream buffer (GL name only), or also forgets it.
+void deleteStreamBuffer(const PolyMesh& mesh);
+void dropStreamBuffer(PolyMesh& mesh);
 // The polymesh's own transform, T(position) · Rz · Ry · Rx · S(scale), angles in degrees.
 Matrix4 meshMatrix(const PolyMesh& mesh);
 // Multiplies the current GL matrix by meshMatrix, as one matrix.

@@ -76,8 +76,7 @@ void compileMeshList(MeshDrawState& state, Level& level, unsigned int& id, PolyM
 }
 
 // The polymesh's display list, as a state list and a geometry list where it splits.
-void compileMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh) {
-    dropWeldBuffers(mesh);
+void recordMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh) {
     dropList(mesh.stateList);
     mesh.listState.clear();
     if (!listStateSplits(level, mesh)) {
@@ -99,11 +98,21 @@ void compileMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh) {
     glEndList();
 }
 
+// The polymesh's lists recorded anew. The weld buffers of the lists before are let go; the
+// stream buffer is kept when the corners are streamed again.
+void compileMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh) {
+    dropWeldBuffers(mesh);
+    mesh.streamCorners = 0;
+    recordMeshLists(state, level, mesh);
+    if (mesh.streamCorners == 0) dropStreamBuffer(mesh);
+}
+
 void compileMesh(MeshDrawState& state, Level& level, PolyMesh* mesh) {
     if (mesh->batchCount < 2) {
         compileMeshLists(state, level, *mesh);
     } else {
         dropWeldBuffers(*mesh);
+        dropStreamBuffer(*mesh);
         mesh->batchDisplayLists.resize(static_cast<std::size_t>(mesh->batchCount), 0u);
         for (int j = 0; j < mesh->batchCount; ++j) {
             mesh->currentBatch = j;
@@ -111,6 +120,36 @@ void compileMesh(MeshDrawState& state, Level& level, PolyMesh* mesh) {
         }
     }
     mesh->compiled = true;
+}
+
+// Frames a streamed polymesh keeps its stream after its vertices last moved; then its lists
+// take its corners again and it draws as a polymesh that does not change.
+constexpr int streamKeepFrames = 30;
+
+// Brings the polymesh's lists and buffers up to this frame: `stale` (no lists yet, or the
+// polymesh changed) records them anew. Positions setVertex moved are written into a streamed
+// polymesh's buffer; any other polymesh whose vertices moved records its lists again,
+// streaming its corners once they have moved in consecutive frames. `whole` records one
+// list where compileMesh would record the skin batches' lists.
+void refreshMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh, bool stale, bool whole = false) {
+    const bool streamed = mesh.streamCorners > 0;
+    if (!stale) {
+        if (streamed && mesh.moved()) {
+            if (streamMovedPositions(mesh)) return;
+            // The corners of a vertex moved apart: they are welded anew as they are now.
+        } else if (!mesh.moved() && !(streamed && mesh.stillFrames >= streamKeepFrames)) {
+            return;
+        }
+    }
+    state.stream = streamed ? mesh.stillFrames < streamKeepFrames : mesh.movingFrames >= 2;
+    if (whole) {
+        compileMeshLists(state, level, mesh);
+        mesh.compiled = true;
+    } else {
+        compileMesh(state, level, &mesh);
+    }
+    state.stream = false;
+    mesh.clearMoved();
 }
 
 template <typename DrawMesh>
@@ -323,8 +362,7 @@ void dropStaticList(Level& level) {
 void invalidateStaticList(SceneDrawState& state) { state.staticListValid = false; }
 
 void compileObjectLists(SceneDrawState& state, Level& level) {
-    for (PolyMesh* mesh : level.opaqueMeshes)
-        if (!mesh->compiled || mesh->changed) compileMesh(state.mesh, level, mesh);
+    for (PolyMesh* mesh : level.opaqueMeshes) refreshMeshLists(state.mesh, level, *mesh, !mesh->compiled || mesh->changed);
 }
 
 void compileStaticMeshLists(SceneDrawState& state, Level& level) {
@@ -334,11 +372,9 @@ void compileStaticMeshLists(SceneDrawState& state, Level& level) {
 }
 
 void compileTransparentLists(SceneDrawState& state, Level& level) {
-    for (PolyMesh* mesh : level.transparentMeshes) {
-        if (mesh->compiled && ((mesh->flags & PolyMesh::flagStatic) || !mesh->changed)) continue;
-        compileMeshLists(state.mesh, level, *mesh);
-        mesh->compiled = true;
-    }
+    for (PolyMesh* mesh : level.transparentMeshes)
+        refreshMeshLists(state.mesh, level, *mesh,
+                         !mesh->compiled || (!(mesh->flags & PolyMesh::flagStatic) && mesh->changed), true);
 }
 
 void drawListPipeline(SceneDrawState& state, Level& level) {
@@ -501,9 +537,11 @@ void buildVboPipeline(SceneDrawState& state, Level& level) {
 
     // Polymeshes drawn with programs, a reflection map or batches keep their display lists,
     // compiled when "modern" compiles them.
+    // So do those whose vertices move frame after frame, streamed as "modern" streams them:
+    // the vertex buffer would be assembled anew every frame.
     for (PolyMesh* mesh : level.opaqueMeshes) {
-        if (!drawsFromBuffer(level, *mesh)) {
-            if (!mesh->compiled || mesh->changed) compileMesh(state.mesh, level, mesh);
+        if (!drawsFromBuffer(level, *mesh) || mesh->streamCorners > 0 || (mesh->moved() && mesh->movingFrames >= 2)) {
+            refreshMeshLists(state.mesh, level, *mesh, !mesh->compiled || mesh->changed);
         } else if (mesh->changed) {
             // "modern" compiles a changed polymesh in the frame of the change.
             mesh->compiled = false;
@@ -517,7 +555,7 @@ void buildVboPipeline(SceneDrawState& state, Level& level) {
     MeshTriangles triangles;
     for (std::vector<PolyMesh*>* group : collectMaterialGroups(level.materialDrawLists))
         for (PolyMesh* mesh : *group)
-            if (!(mesh->flags & PolyMesh::flagTransparent) && drawsFromBuffer(level, *mesh))
+            if (!(mesh->flags & PolyMesh::flagTransparent) && mesh->streamCorners == 0 && drawsFromBuffer(level, *mesh))
                 refreshVertexBuffer(*mesh, triangles);
 }
 

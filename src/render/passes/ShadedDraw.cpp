@@ -159,7 +159,7 @@ bool drawsFromBuffer(const Level& level, const PolyMesh& mesh) {
 }
 
 void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, Level& level, PolyMesh& mesh) {
-    if (mesh.vertexBuffer == 0 || !drawsFromBuffer(level, mesh)) {
+    if (mesh.vertexBuffer == 0 || mesh.streamCorners > 0 || !drawsFromBuffer(level, mesh)) {
         if (mesh.compiled) drawPolyMeshShaded(state, level, mesh);
         return;
     }

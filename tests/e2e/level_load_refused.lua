@@ -1,0 +1,15 @@
+-- level.load of names that are no level: a named pipe, a link to an endless device, a
+-- folder, a file cut short, an OBJ line that cannot be read. Each fails at once with the
+-- message scripts know, followed on the terminal by its reason; the run goes on.
+engine.window.size.x = 320
+engine.window.size.y = 240
+
+function main()
+  for _, file in ipairs({"pipe.qzl", "zero.obj", "folder.qzl", "short.qzl", "bad.obj"}) do
+    level.load(file)
+  end
+  local report = io.open("result.txt", "w")
+  report:write("loaded on\n")
+  report:close()
+  os.exit()
+end
