@@ -31,8 +31,9 @@ void prepareHeapForFrames();
 // frames free more than prepareHeapForFrames keeps (the rasterizer's bins for a mesh of a
 // million triangles, tens of MiB) faults all of it in again each frame, which made such
 // frames five times slower. Two frames in a row that each fault in more than `limitBytes`
-// set the C heap's thresholds to 30 and 60 MiB; scenes that do not (idle ones among them)
-// keep the small thresholds and the memory they spare.
+// set the C heap's mapping threshold to 30 MiB and its trim threshold to twice what such a
+// frame faulted in (60 MiB to 1 GiB); scenes that do not (idle ones among them) keep the
+// small thresholds and the memory they spare.
 class FrameHeapWatch {
 public:
     explicit FrameHeapWatch(std::size_t limitBytes = std::size_t(4) << 20) : limit(limitBytes) {}
@@ -44,6 +45,7 @@ private:
     std::size_t limit;
     long lastFaults = -1;
     int heavyFrames = 0;
+    std::size_t largest = 0;  // bytes faulted in by the heaviest frame
     bool done = false;
 };
 
