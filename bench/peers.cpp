@@ -4,7 +4,13 @@
 //   - 2,000 moving 48 x 48 sprites (panels) and 2,000 characters of text a frame, ms a
 //     frame, against LÖVE 11;
 //   - many text panels whose text is set every frame (25 of 80 characters, the lines of the
-//     page in turn; 40 of 60 characters, each with a counter), ms a frame, against LÖVE 11;
+//     page in turn; 40 of 60 characters, each with a counter), ms a frame, against LÖVE 11,
+//     once in a pixel font of this file's glyphs (LÖVE: an image font) and once in DejaVu Sans
+//     Mono 16 px (LÖVE: the TrueType file through newFont; the player: the font file
+//     scripts/make_font makes of it);
+//   - 2,000 alpha-blended textured quads in 3D, each its own polymesh with a transparent
+//     material (Irrlicht: one scene node each), the camera swinging so that both sides sort
+//     them every frame, ms a frame, against Irrlicht 1.8;
 //   - launch to the first frame (s) and the resident memory after 3 s idle (MiB), against
 //     LÖVE and against Irrlicht, and the player's memory with no audio device beside Irrlicht;
 //   - 20,000 alpha-blended 2D particles of one emitter, ms a frame, against LÖVE's particle
@@ -12,8 +18,9 @@
 //   - the own level file load of a 1,000,000-triangle mesh against the OBJ import of it;
 //   - that mesh's OBJ import, its save as the own level file and the load of that file, each
 //     against Irrlicht's OBJ load of the same file;
-//   - one static 1,000,000-triangle mesh imported from OBJ, lit, the camera orbiting it, ms a
-//     frame, against Irrlicht with and without its static-buffer hint;
+//   - one static 1,000,000-triangle mesh, an OBJ file of 8 groups, lit, the camera orbiting
+//     it, ms a frame, against the mesh Irrlicht's OBJ loader makes of the same file (8 buffers
+//     of 16-bit indices), with and without its static-buffer hint;
 //   - one polymesh of a 128 x 128 grid whose 96,774 corners a script writes every frame (a
 //     travelling wave, one setVertex a corner), ms a frame, against LÖVE's mesh written with
 //     one setVertices a frame and with one setVertex a vertex, its JIT off.
@@ -23,8 +30,8 @@
 // the median of the pairs' ratios. Each side saves one frame, and a row whose pictures
 // differ by more than 20% in their share of non-background pixels is void, as is a row
 // whose peer is not installed (scripts/bench.sh installs them). QZ_PEERS_ROWS, a comma list of
-// row keys (cubes1000, cubes5000, sprites, text, particles, text25, text40, idle, level,
-// meshfiles, bigmesh, grid), runs only those rows. QZ_PEERS_THREADS=n runs every side with Mesa's
+// row keys (cubes1000, cubes5000, sprites, text, particles, text25, text40, ttf25, ttf40,
+// quads, idle, level, meshfiles, bigmesh, grid), runs only those rows. QZ_PEERS_THREADS=n runs every side with Mesa's
 // rasteriser at n threads (LP_NUM_THREADS) on the cores 0 to n - 1 only, and names the rows so.
 #include <fcntl.h>
 #include <sched.h>
@@ -733,6 +740,34 @@ void meshFileRows(const Side& peer) {
     std::printf("  load average %s\n", loadAverage().c_str());
 }
 
+// The TrueType file of the text rows in DejaVu Sans Mono (Debian's fonts-dejavu-core).
+constexpr const char* dejaVuSansMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+// The text rows in DejaVu Sans Mono 16 px: LÖVE loads DejaVuSansMono.ttf with newFont, the
+// player reads ttf16.qzf, which scripts/make_font makes of the same file here.
+void trueTypeTextRows(const Side& player, const Side& love, bool lines, bool counters) {
+    const FrameWork rows[2] = {
+        {"25 text panels of 80 characters in DejaVu Sans Mono 16 px, text set every frame", "ttflines", 25, 10, 60, 0.9},
+        {"40 text panels of 60 characters with a counter in DejaVu Sans Mono 16 px, set every frame", "ttfcounters", 40,
+         10, 60, 0.9}};
+    const bool wanted[2] = {lines, counters};
+    std::string reason;
+    std::error_code error;
+    const std::string makeFont = std::string(QZ_SOURCE_DIR) + "/scripts/make_font";
+    if (!std::filesystem::copy_file(dejaVuSansMono, "DejaVuSansMono.ttf",
+                                    std::filesystem::copy_options::overwrite_existing, error))
+        reason = std::string(dejaVuSansMono) + " not found (package fonts-dejavu-core)";
+    else if (std::system(("'" + makeFont + "' DejaVuSansMono.ttf 16 ttf16.qzf").c_str()) != 0)
+        reason = "scripts/make_font did not make ttf16.qzf (it needs python3-pil)";
+    for (int r = 0; r < 2; ++r) {
+        if (!wanted[r]) continue;
+        if (reason.empty())
+            frameRow(player, love, rows[r]);
+        else
+            bench::printVoid(rows[r].row + rowSuffix, "-", love.label, "at most 0.90", reason);
+    }
+}
+
 // Whether QZ_PEERS_ROWS is unset or lists the row's key.
 bool rowWanted(const std::string& key) {
     const char* rows = std::getenv("QZ_PEERS_ROWS");
@@ -821,6 +856,10 @@ int main() {
     if (rowWanted("text40"))
         frameRow(us, love,
                  {"40 text panels of 60 characters with a counter, set every frame", "counters", 40, 10, 60, 0.9});
+    if (rowWanted("ttf25") || rowWanted("ttf40")) trueTypeTextRows(us, love, rowWanted("ttf25"), rowWanted("ttf40"));
+    if (rowWanted("quads"))
+        frameRow(us, irrlicht,
+                 {"2000 alpha-blended textured quads in 3D, sorted every frame", "quads", 2000, 10, 40, 0.9});
     // No backend of that name: the audio device does not open and the start goes on.
     const Side silent{"player without audio", "silent",
                       {"/usr/bin/env", "ALSOFT_DRIVERS=none", player, source + "/bench/peers/player.lua"}, "bmp", ""};
@@ -828,14 +867,14 @@ int main() {
     if (rowWanted("level")) levelRow();
     if (rowWanted("meshfiles")) meshFileRows(irrlicht);
     if (rowWanted("bigmesh")) {
-        // The grid of the level row, imported by every run.
-        if (!bench::writeObjGrid("grid.obj", gridColumns, gridRows)) {
-            bench::printVoid("1M-triangle static mesh, orbiting camera", "-", irrlicht.label, "at most 0.90",
-                             "grid.obj not written");
+        // The grid of the level row in 8 groups, loaded by every run: Irrlicht's OBJ loader
+        // makes a buffer of 16-bit indices of each.
+        const std::string row = "1M-triangle static mesh, OBJ file of 8 groups, orbiting camera";
+        if (!bench::writeObjGrid("grid8.obj", gridColumns, gridRows, 8)) {
+            bench::printVoid(row + rowSuffix, "-", irrlicht.label, "at most 0.90", "grid8.obj not written");
         } else {
-            frameRow(us, irrlicht, {"1M-triangle static mesh, orbiting camera", "bigmesh", 1, 3, 10, 0.9});
-            frameRow(us, irrlicht,
-                     {"1M-triangle static mesh, orbiting camera (static hint)", "bigmeshstatic", 1, 3, 10, 0.9});
+            frameRow(us, irrlicht, {row, "bigmesh", 1, 3, 10, 0.9});
+            frameRow(us, irrlicht, {row + " (static hint)", "bigmeshstatic", 1, 3, 10, 0.9});
         }
     }
     if (rowWanted("grid")) {

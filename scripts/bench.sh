@@ -61,10 +61,11 @@ for name in "${names[@]}"; do
 done
 
 # bench/peers once more with Mesa's rasteriser at four threads on four cores, only the frame
-# rows where the rasteriser matters; its rows carry the suffix QZ_PEERS_THREADS adds.
+# rows where the rasteriser matters and the launch; its rows carry the suffix QZ_PEERS_THREADS
+# adds.
 cores=$(nproc)
 if [ "$cores" -ge 4 ]; then
-  run peers peers-4threads QZ_PEERS_THREADS=4 QZ_PEERS_ROWS=cubes1000,cubes5000,text25,text40,bigmesh,grid
+  run peers peers-4threads QZ_PEERS_THREADS=4 QZ_PEERS_ROWS=cubes1000,cubes5000,text25,text40,ttf25,ttf40,quads,idle,bigmesh,grid
 else
   echo "bench: $cores cores, fewer than 4: bench/peers is not run at 4 rasteriser threads" >&2
 fi

@@ -1,12 +1,15 @@
 // Irrlicht's side of the peers benchmark (bench/peers.cpp starts it in its scratch folder,
 // with the run's settings in peers.cfg, one "key value" a line). Mode "cubes": `count` lit,
 // textured, turning cubes, 1,000 to a layer of 40 x 25, framed as the player's script
-// frames them; "bigmesh": the player's grid.obj (one static 1,000,000-triangle mesh), built
-// here, lit, the camera orbiting it as the player's script does, and "bigmeshstatic" the same with the mesh's
-// buffers hinted static; "idle": one 48 x 48 sprite; "objload": no window, grid.obj loaded
-// with the mesh loader and the seconds it took written as "PEERS loaded <seconds>". Marker lines on standard output ("PEERS warm",
-// "PEERS done", "PEERS first", "PEERS shot") time the frames as bench/peers/player.lua
-// describes; the frame after "done" (cubes) or the fifth (idle) is saved as `shot`.
+// frames them; "quads": `count` alpha-blended textured quads, one scene node each, the camera
+// swinging so that their order changes; "bigmesh": grid8.obj (one static 1,000,000-triangle
+// mesh in 8 groups) loaded by the OBJ loader, lit, the camera orbiting it as the player's
+// script does, and "bigmeshstatic" the same with the mesh's buffers hinted static; "idle":
+// one 48 x 48 sprite; "objload": no window, grid.obj loaded with the mesh loader and the
+// seconds it took written as "PEERS loaded <seconds>". Marker lines on standard output
+// ("PEERS warm", "PEERS done", "PEERS first", "PEERS shot") time the frames as
+// bench/peers/player.lua describes; the frame after "done" (cubes, quads, bigmesh) or the
+// fifth (idle) is saved as `shot`.
 #include <GL/gl.h>
 #include <irrlicht.h>
 
@@ -96,6 +99,49 @@ int loadObj() {
     return 0;
 }
 
+// Mode "quads": `count` textured quads of side 2.5 at 50% alpha, one scene node each with a
+// transparent material, placed as the player's script places them (its z turned over: this
+// view looks down +z). The scene manager sorts them back to front every frame.
+scene::ICameraSceneNode* addQuads(scene::ISceneManager* scene, video::ITexture* texture, int count) {
+    auto* buffer = new scene::SMeshBuffer;
+    const video::SColor halfAlpha(128, 255, 255, 255);
+    const float h = 1.25f;
+    buffer->Vertices.push_back(video::S3DVertex(-h, -h, 0, 0, 0, -1, halfAlpha, 0, 1));
+    buffer->Vertices.push_back(video::S3DVertex(h, -h, 0, 0, 0, -1, halfAlpha, 1, 1));
+    buffer->Vertices.push_back(video::S3DVertex(h, h, 0, 0, 0, -1, halfAlpha, 1, 0));
+    buffer->Vertices.push_back(video::S3DVertex(-h, h, 0, 0, 0, -1, halfAlpha, 0, 0));
+    for (const u16 i : {0, 2, 1, 0, 3, 2}) buffer->Indices.push_back(i);
+    buffer->recalculateBoundingBox();
+    auto* quad = new scene::SMesh;
+    quad->addMeshBuffer(buffer);
+    buffer->drop();
+    quad->recalculateBoundingBox();
+    for (int i = 0; i < count; ++i) {
+        const int x = (i * 37 + i * i * 13) % 64, y = (i * 53 + i * i * 7) % 40, z = (i * 71 + i * i * 3) % 50;
+        const core::vector3df at((x - 31.5f) * 0.9f, (y - 19.5f) * 0.9f, z * 0.8f);
+        scene::IMeshSceneNode* node = scene->addMeshSceneNode(quad, nullptr, -1, at);
+        node->setMaterialTexture(0, texture);
+        node->setMaterialType(video::EMT_TRANSPARENT_VERTEX_ALPHA);
+        node->setMaterialFlag(video::EMF_LIGHTING, false);
+        node->setMaterialFlag(video::EMF_TRILINEAR_FILTER, true);
+    }
+    quad->drop();
+    scene::ICameraSceneNode* camera = scene->addCameraSceneNode();
+    camera->setFOV(core::PI / 2);
+    camera->setNearValue(1);
+    camera->setFarValue(1000);
+    return camera;
+}
+
+// The quads' camera at frame `frame`: 50 units from the middle of the quads, swinging 30
+// degrees to either side, as the player's script moves its camera.
+void moveQuadCamera(scene::ICameraSceneNode* camera, int frame) {
+    const core::vector3df middle(0, 0, 20);
+    const float a = 30 * std::sin(float(frame * 3 % 360) * core::DEGTORAD) * core::DEGTORAD;
+    camera->setPosition(middle + core::vector3df(50 * std::sin(a), 0, -50 * std::cos(a)));
+    camera->setTarget(middle);
+}
+
 }  // namespace
 
 int main() {
@@ -107,7 +153,8 @@ int main() {
     const std::string shot = settings.count("shot") ? settings.at("shot") : "irrlicht.bmp";
     const bool bigMesh = mode == "bigmesh" || mode == "bigmeshstatic";
     if (mode == "objload") return loadObj();
-    if (mode != "cubes" && mode != "idle" && !bigMesh) {
+    const bool framed = mode == "cubes" || mode == "quads" || bigMesh;
+    if (!framed && mode != "idle") {
         std::fprintf(stderr, "irrlicht peer: unknown mode '%s' in peers.cfg\n", mode.c_str());
         return 2;
     }
@@ -125,34 +172,23 @@ int main() {
     std::vector<scene::ISceneNode*> cubes;
     video::ITexture* sprite = nullptr;
     scene::ICameraSceneNode* orbiting = nullptr;
+    scene::ICameraSceneNode* swinging = nullptr;
     core::vector3df gridCentre;
     if (bigMesh) {
-        // The grid of bench/ObjGrid.h built here with 32-bit indices, one vertex a grid point:
-        // Irrlicht's OBJ import keeps 16-bit indices and cannot hold its 501,501 vertices.
-        constexpr int columns = 1000, rows = 500;
-        auto* buffer = new scene::CDynamicMeshBuffer(video::EVT_STANDARD, video::EIT_32BIT);
-        buffer->getVertexBuffer().reallocate(u32((columns + 1) * (rows + 1)));
-        for (int y = 0; y <= rows; ++y)
-            for (int x = 0; x <= columns; ++x)
-                buffer->getVertexBuffer().push_back(video::S3DVertex(
-                    core::vector3df(x * 0.1f, float(x * y % 7) * 0.01f, y * 0.1f),
-                    core::vector3df(0.0f, 1.0f, float(x % 3) * 0.001f), video::SColor(255, 255, 255, 255),
-                    core::vector2df(float(x) / columns, float(y) / rows)));
-        buffer->getIndexBuffer().reallocate(u32(6 * columns * rows));
-        const auto index = [](int x, int y) { return u32(y * (columns + 1) + x); };
-        for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < columns; ++x)
-                for (const u32 i : {index(x, y), index(x + 1, y), index(x + 1, y + 1), index(x, y), index(x + 1, y + 1),
-                                    index(x, y + 1)})
-                    buffer->getIndexBuffer().push_back(i);
-        buffer->recalculateBoundingBox();
-        auto* grid = new scene::SMesh;
-        grid->addMeshBuffer(buffer);
-        buffer->drop();
-        grid->recalculateBoundingBox();
+        // grid8.obj through the OBJ loader, as a user loads a model: its 8 groups become 8
+        // buffers of 16-bit indices, each within the 65,536 vertices such a buffer holds.
+        scene::IAnimatedMesh* loaded = scene->getMesh("grid8.obj");
+        if (!loaded || loaded->getMeshBufferCount() == 0) {
+            std::fprintf(stderr, "irrlicht peer: grid8.obj did not load\n");
+            return 1;
+        }
+        scene::IMesh* grid = loaded->getMesh(0);
+        for (u32 b = 0; b < grid->getMeshBufferCount(); ++b)
+            std::fprintf(stderr, "irrlicht peer: grid8.obj buffer %u: %u vertices, %u indices, %s indices\n", b,
+                         grid->getMeshBuffer(b)->getVertexCount(), grid->getMeshBuffer(b)->getIndexCount(),
+                         grid->getMeshBuffer(b)->getIndexType() == video::EIT_16BIT ? "16-bit" : "32-bit");
         if (mode == "bigmeshstatic") grid->setHardwareMappingHint(scene::EHM_STATIC);
         scene::IMeshSceneNode* node = scene->addMeshSceneNode(grid);
-        grid->drop();
         node->setMaterialFlag(video::EMF_LIGHTING, true);
         // The triangles wind the other way in Irrlicht's view: none is culled, as none of the
         // player's is from its side.
@@ -192,6 +228,13 @@ int main() {
         camera->setFOV(core::PI / 2);  // 90 degrees vertically, as the player's camera
         camera->setNearValue(1);
         camera->setFarValue(1000);
+    } else if (mode == "quads") {
+        video::ITexture* texture = driver->getTexture("texture.bmp");
+        if (!texture) {
+            std::fprintf(stderr, "irrlicht peer: texture.bmp did not load\n");
+            return 1;
+        }
+        swinging = addQuads(scene, texture, count);
     } else {
         sprite = driver->getTexture("sprite.bmp");
         if (!sprite) {
@@ -205,7 +248,7 @@ int main() {
     while (device->run()) {
         ++frame;
         // At the top of frame k, frames 1 to k - 1 are on the screen.
-        if (mode == "cubes" || bigMesh) {
+        if (framed) {
             if (frame == warmup) mark("warm");
             if (frame == warmup + frames) {
                 mark("done");
@@ -220,6 +263,7 @@ int main() {
                 orbiting->setPosition(gridCentre + core::vector3df(70 * std::sin(a), -40, 70 * std::cos(a)));
                 orbiting->setTarget(gridCentre);
             }
+            if (swinging) moveQuadCamera(swinging, frame);
             for (size_t i = 0; i < cubes.size(); ++i)
                 cubes[i]->setRotation(
                     core::vector3df(float((frame + int(i) * 3) % 360), float((frame * 2 + int(i) * 7) % 360), 0));
@@ -229,7 +273,7 @@ int main() {
             if (frame == 6) mark("shot");
         }
         driver->beginScene(true, true, background);
-        if (mode == "cubes" || bigMesh)
+        if (framed)
             scene->drawAll();
         else
             driver->draw2DImage(sprite, core::position2d<s32>(20, 20));

@@ -1,6 +1,6 @@
 -- The player's side of the peers benchmark (bench/peers.cpp runs it in its scratch folder,
--- which holds texture.bmp, white.bmp, sprite.bmp, font.qzf, text.txt and the run's settings in
--- peers.cfg, one "key value" a line). The mode names the work:
+-- which holds texture.bmp, white.bmp, sprite.bmp, font.qzf, ttf16.qzf, text.txt and the
+-- run's settings in peers.cfg, one "key value" a line). The mode names the work:
 --   cubes    `count` lit, textured, turning cubes, 1,000 to a layer of 40 x 25
 --   sprites  `count` moving 48 x 48 panels
 --   text     the characters of text.txt in one text panel
@@ -12,7 +12,12 @@
 --            down at 15 and 7.5 pixels a second; born uniformly over the window and 256 pixels
 --            beyond its left and top edges, they live past the run
 --   idle     one 48 x 48 panel
---   bigmesh  grid.obj (one static 1,000,000-triangle mesh, no material) lit, the camera orbiting it
+--   quads    `count` textured quads of side 2.5 at 50% alpha, each a polymesh of its own with
+--            one transparent material, the camera swinging so that their order changes
+--   ttflines, ttfcounters  as lines and counters in DejaVu Sans Mono 16 px (ttf16.qzf,
+--            made from the TrueType file LÖVE reads), the panels 18 pixels apart
+--   bigmesh  grid8.obj (one static 1,000,000-triangle mesh in 8 groups, no material) lit, the
+--            camera orbiting it
 --   grid     one polymesh of a 128 x 128 grid of points (32,258 triangles, 96,774 corners),
 --            textured with texture.bmp and unlit, seen face on over 896 x 640 pixels; every
 --            frame the heights (z) of a wave travelling along it are written into its corners,
@@ -115,7 +120,7 @@ local function buildBigMesh()
   level.ambient.r, level.ambient.g, level.ambient.b = 0.3, 0.3, 0.3
   camera.fly = true
   camera.freeze = true
-  level.load("grid.obj")  -- one polymesh, "grid", without a material
+  level.load("grid8.obj")  -- eight polymeshes, "grid0" to "grid7", without a material
   level.add("lamp", "pointlight")
   obj.lamp.pos.x, obj.lamp.pos.y, obj.lamp.pos.z = gridCentre.x, 60, gridCentre.z
   obj.lamp.color.r, obj.lamp.color.g, obj.lamp.color.b = 1, 1, 1
@@ -133,6 +138,39 @@ local function orbit(frame)
   camera.rot.y = angle
   camera.rot.x = -math.deg(math.atan2(height, distance))
   camera.rot.z = 0
+end
+
+-- The quads in a block 57 x 35 units wide and 39 deep, facing the camera.
+local function buildQuads()
+  level.ambient.r, level.ambient.g, level.ambient.b = 1, 1, 1
+  camera.fly = true
+  camera.freeze = true
+  level.add("glass", "material")
+  mat.glass.diffuse.r, mat.glass.diffuse.g, mat.glass.diffuse.b, mat.glass.diffuse.a = 1, 1, 1, 0.5
+  mat.glass:addTexture("diffuse", "texture.bmp")
+  local h = 1.25
+  local function corner(x, y, u, v)
+    return {pos = {x = x, y = y, z = 0}, normal = {x = 0, y = 0, z = 1}, uv = {x = u, y = v}}
+  end
+  for i = 0, count - 1 do
+    local name = "quad" .. i
+    level.add(name, "mesh")
+    local quad = obj[name]
+    quad:addPolygon({corner(-h, -h, 0, 0), corner(h, -h, 1, 0), corner(h, h, 1, 1)})
+    quad:addPolygon({corner(-h, -h, 0, 0), corner(h, h, 1, 1), corner(-h, h, 0, 1)})
+    quad:material("glass")
+    -- Scattered by a quadratic step: a linear one stacks them in rows of equal x and y.
+    local x, y, z = (i * 37 + i * i * 13) % 64, (i * 53 + i * i * 7) % 40, (i * 71 + i * i * 3) % 50
+    quad.pos.x, quad.pos.y, quad.pos.z = (x - 31.5) * 0.9, (y - 19.5) * 0.9, -z * 0.8
+  end
+end
+
+-- The camera 50 units from the middle of the quads, swinging 30 degrees to either side.
+local function swing(frame)
+  local angle = 30 * math.sin(math.rad(frame * 3 % 360))
+  local a = math.rad(angle)
+  camera.pos.x, camera.pos.y, camera.pos.z = 50 * math.sin(a), 0, -20 + 50 * math.cos(a)
+  camera.rot.x, camera.rot.y, camera.rot.z = 0, angle, 0
 end
 
 -- The grid rows' mesh: 128 x 128 points over 28 x 20 units at z = 0, the camera 12 units in
@@ -219,16 +257,16 @@ local function buildText()
   obj.page.color.r, obj.page.color.g, obj.page.color.b = 1, 1, 1
 end
 
--- Text panels of 12 pixel rows each, one under the other.
-local function buildPanels()
-  text.loadFont("pixel", "font.qzf")
+-- Text panels one under the other, `pitch` pixels apart, in the font of that file.
+local function buildPanels(fontFile, pitch)
+  text.loadFont("pixel", fontFile)
   for line in io.lines("text.txt") do pageLines[#pageLines + 1] = line end
   for i = 0, count - 1 do
     local name = "line" .. i
     level.add(name, "textpanel")
     local panel = obj[name]
     panel:text(" ")
-    panel.pos.x, panel.pos.y = 20, -(20 + 12 * i)
+    panel.pos.x, panel.pos.y = 20, -(20 + pitch * i)
     panel.color.r, panel.color.g, panel.color.b = 1, 1, 1
     panels[i] = panel
   end
@@ -243,7 +281,11 @@ function main()
   elseif mode == "text" then
     buildText()
   elseif mode == "lines" or mode == "counters" then
-    buildPanels()
+    buildPanels("font.qzf", 12)
+  elseif mode == "ttflines" or mode == "ttfcounters" then
+    buildPanels("ttf16.qzf", 18)
+  elseif mode == "quads" then
+    buildQuads()
   elseif mode == "bigmesh" or mode == "bigmeshstatic" then
     buildBigMesh()
   elseif mode == "particles" then
@@ -273,16 +315,18 @@ local function move()
       sprite.pos.x = (s[1] + s[3] * frame) % 976
       sprite.pos.y = -((s[2] + s[4] * frame) % 720)
     end
-  elseif mode == "lines" then
+  elseif mode == "lines" or mode == "ttflines" then
     for i = 0, count - 1 do
       panels[i]:text(pageLines[(i + frame) % 25 + 1])
     end
-  elseif mode == "counters" then
+  elseif mode == "counters" or mode == "ttfcounters" then
     for i = 0, count - 1 do
       panels[i]:text(pageLines[i % 25 + 1]:sub(1, 48) .. string.format(" %011d", frame * 7 + i))
     end
   elseif mode == "bigmesh" or mode == "bigmeshstatic" then
     orbit(frame)
+  elseif mode == "quads" then
+    swing(frame)
   elseif mode == "grid" or mode == "gridvertex" then
     waveGrid(frame)
   end

@@ -389,6 +389,7 @@ bool runStage(const std::function<void()>& stage) {
 
 void pumpMessages(RenderState& render) {
     platform::WindowEvent event;
+    platform::FrameHeapWatch heap;
     for (;;) {
         profiler.start("os");
         if (platform::peekEvent(event)) {
@@ -409,6 +410,7 @@ void pumpMessages(RenderState& render) {
         profiler.start("swap");
         platform::swapBuffers(glWindow.hWnd);
         profiler.stop("swap", false);
+        heap.frameEnded();
     }
 }
 

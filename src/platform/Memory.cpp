@@ -4,9 +4,11 @@
 #include <malloc.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -58,6 +60,38 @@ void prepareHeapForFrames() {
     void* volatile block = std::malloc(std::size_t(2) << 20);
     std::free(block);
 #endif
+}
+
+bool FrameHeapWatch::frameEnded() {
+    if (done) return false;
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return false;
+    const long faults = usage.ru_minflt;
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::size_t bytes = lastFaults >= 0 && page > 0 && faults > lastFaults
+                                  ? static_cast<std::size_t>(faults - lastFaults) * static_cast<std::size_t>(page)
+                                  : 0;
+    lastFaults = faults;
+    // One heavy frame is a frame that grew (the first of a scene, a load); it takes two in a
+    // row to show memory given back and taken again.
+    if (bytes <= limit) {
+        heavyFrames = 0;
+        return false;
+    }
+    largest = std::max(largest, bytes);
+    if (++heavyFrames < 2) return false;
+    done = true;
+#ifdef __GLIBC__
+    // Set, not raised by a freed block as prepareHeapForFrames does: a block that size may be
+    // cut from a hole in the heap, which raises nothing. The mapping threshold near the
+    // library's own limit (32 MiB), the trim threshold at twice what such a frame takes, so
+    // that a frame's free top is not given back (100 MiB for a million triangles when the
+    // rasterizer draws on the main thread alone).
+    mallopt(M_MMAP_THRESHOLD, 30 << 20);
+    const std::size_t keep = std::min(std::max(std::size_t(60) << 20, 2 * largest), std::size_t(1) << 30);
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(keep));
+#endif
+    return true;
 }
 
 namespace {

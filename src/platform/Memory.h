@@ -27,6 +27,28 @@ void releaseFreeHeap();
 // for the next frame instead of going back to the OS and being faulted in again.
 void prepareHeapForFrames();
 
+// Watches the frames for memory taken from the OS and given back every frame: a scene whose
+// frames free more than prepareHeapForFrames keeps (the rasterizer's bins for a mesh of a
+// million triangles, tens of MiB) faults all of it in again each frame, which made such
+// frames five times slower. Two frames in a row that each fault in more than `limitBytes`
+// set the C heap's mapping threshold to 30 MiB and its trim threshold to twice what such a
+// frame faulted in (60 MiB to 1 GiB); scenes that do not (idle ones among them) keep the
+// small thresholds and the memory they spare.
+class FrameHeapWatch {
+public:
+    explicit FrameHeapWatch(std::size_t limitBytes = std::size_t(4) << 20) : limit(limitBytes) {}
+    // After each frame. True on the frame that raised the thresholds.
+    bool frameEnded();
+    bool raised() const { return done; }
+
+private:
+    std::size_t limit;
+    long lastFaults = -1;
+    int heavyFrames = 0;
+    std::size_t largest = 0;  // bytes faulted in by the heaviest frame
+    bool done = false;
+};
+
 // A whole file mapped read-only, for a reader that walks it once: it decodes the OS's
 // cached pages in place instead of copying them into a buffer first. Not ok() for what
 // cannot be mapped (a missing or empty file); a name that is not a regular file (a pipe, a

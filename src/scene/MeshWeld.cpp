@@ -48,6 +48,14 @@ std::uint64_t hashFloats(const float* values, std::size_t n) {
 
 }  // namespace
 
+std::vector<float> cornerFields(const Vertex& corner, const std::vector<CornerField>& fields) {
+    float values[maxFloats];
+    std::size_t stride = 0;
+    for (const CornerField& f : fields) stride += std::size_t(f.floats());
+    if (stride > maxFloats) return {};
+    return std::vector<float>(values, values + gather(corner, fields, values));
+}
+
 bool isTriangleList(const std::vector<Vertex>& vertices, std::size_t count) {
     count = std::min(count, vertices.size());
     bool open = false;

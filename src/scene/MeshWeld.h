@@ -35,6 +35,9 @@ struct WeldedCorners {
 // corners, no strip and no corner outside a primitive. Such corners draw as one list.
 bool isTriangleList(const std::vector<Vertex>& vertices, std::size_t count);
 
+// One corner's fields, in order, as weldCorners stores them.
+std::vector<float> cornerFields(const Vertex& corner, const std::vector<CornerField>& fields);
+
 // The first `count` vertices welded: two corners share a vertex when the fields' floats are
 // equal bit for bit. Linear in the corners (a hash of the fields); the vertices keep the
 // order of their first corner. No fields, or more corners than an index holds, give an empty

@@ -56,8 +56,11 @@ void PolyMesh::copyPropertiesFrom(const PolyMesh& s) {
     weldVertexBuffer = 0;
     weldIndexBuffer = 0;
     weldIndexCount = 0;
+    weldShortIndices = false;
     weldFields.clear();
     weldUnits.clear();
+    weldLastFields.clear();
+    weldLastUnits.clear();
     weldLast.clear();
     listState.clear();
     listLightmapped = false;

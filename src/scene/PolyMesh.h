@@ -212,13 +212,16 @@ struct PolyMesh {
     int listUnit = 0;
     // The geometry recorded as buffer objects instead of into displayList, when weldIndexCount
     // is above 0: distinct corners (weldFields, interleaved) and a triangle list of indices,
-    // drawn right after displayList. weldLast is the last corner's fields, which the corner
-    // by corner draw leaves current.
+    // 16-bit where they fit, drawn right after displayList. weldLast is the last corner's
+    // weldLastFields (every field the corner by corner draw sends, which it leaves current).
     unsigned int weldVertexBuffer = 0;
     unsigned int weldIndexBuffer = 0;
     int weldIndexCount = 0;
+    bool weldShortIndices = false;
     std::vector<CornerField> weldFields;
     std::vector<std::int8_t> weldUnits;  // the texture unit a field feeds, -1 none
+    std::vector<CornerField> weldLastFields;
+    std::vector<std::int8_t> weldLastUnits;
     std::vector<float> weldLast;
     // The geometry of a polymesh whose vertices move frame after frame, when streamCorners is
     // above 0: welded as above, but with the vertices' positions apart, before their other

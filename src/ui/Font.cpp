@@ -153,6 +153,7 @@ bool Font::remakeFont() {
     lineHeight = data.lineHeight;
     placeGlyphs(glyphs, data.width, data.height, lineHeight);
     blankGlyphs = findBlankGlyphs(glyphs, data.width, data.height, data.bitmap);
+    glyphInk = findGlyphInk(glyphs, data.width, data.height, data.bitmap);
     if (!withGl) return true;
 
     if (hasTexture) glDeleteTextures(1, &texture);
@@ -180,6 +181,7 @@ void Font::compileGlyphLists() {
     listedGlyphs = glyphs;
     listedSpacing = spacing;
     listedBlank = blankGlyphs;
+    listedInk = glyphInk;
     listStamp = ++lastListStamp;
 }
 
@@ -219,12 +221,22 @@ void Font::draw(float x, float y, float z, const std::string& text, TextBatch* b
     TextBatch& kept = batch ? *batch : sharedBatch();
     // Blank glyphs (spaces) are sent only where a zero alpha could change a buffer.
     const bool leaveOutBlanks = zeroAlphaDrawsNothing();
-    if (kept.listStamp != listStamp || kept.text != text || kept.blanksLeftOut != leaveOutBlanks) {
-        placeGlyphQuads(listedGlyphs, listedSpacing, prepareTextLines(text), kept.quads,
-                        leaveOutBlanks ? &listedBlank : nullptr);
+    // Text on whole pixels at scale 1 is sampled texel for texel (see `nearest` below): there
+    // a quad needs to cover only its glyph's ink, which spares the rasterizer the rest of the
+    // line box that every glyph of a font file spans.
+    const bool unscaled = drawScale.x == 1 && drawScale.y == 1;
+    const bool inkOnly = leaveOutBlanks && unscaled;
+    if (kept.listStamp != listStamp || kept.text != text || kept.blanksLeftOut != leaveOutBlanks ||
+        kept.inkAsked != inkOnly) {
+        const std::vector<std::string> lines = prepareTextLines(text);
+        const GlyphFlags* blanks = leaveOutBlanks ? &listedBlank : nullptr;
+        placeGlyphQuads(listedGlyphs, listedSpacing, lines, kept.quads, blanks, inkOnly ? &listedInk : nullptr);
+        // Off whole pixels the linear filter reaches past the ink.
+        if (inkOnly && !kept.quads.onPixelGrid) placeGlyphQuads(listedGlyphs, listedSpacing, lines, kept.quads, blanks);
         kept.text = text;
         kept.listStamp = listStamp;
         kept.blanksLeftOut = leaveOutBlanks;
+        kept.inkAsked = inkOnly;
     }
     const int width = engineSettings ? engineSettings->width : 1024;
     const int height = engineSettings ? engineSettings->height : 768;
@@ -269,11 +281,16 @@ void Font::draw(float x, float y, float z, const std::string& text, TextBatch* b
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         // Texels one to one on whole pixels: every sample lies on a texel's centre, where
-        // the nearest texel is what the linear filter gives, for less work a pixel.
-        const bool nearest = kept.quads.onPixelGrid && drawScale.x == 1 && drawScale.y == 1;
-        if (nearest) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // the nearest texel is what the linear filter gives, for less work a pixel. The
+        // filter stays as the last draw set it: set for every draw, it made the GL take
+        // the texture's state anew each time.
+        const bool nearest = kept.quads.onPixelGrid && unscaled;
+        const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+        GLint current = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &current);
+        if (current != filter) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         }
         const float* corners = kept.quads.corners.data();
         glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), corners);
@@ -287,10 +304,6 @@ void Font::draw(float x, float y, float z, const std::string& text, TextBatch* b
                 glDrawArrays(GL_QUADS, line.firstCorner, line.cornerCount);
             }
             d += leading * lineHeight * drawScale.y;
-        }
-        if (nearest) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         }
         glPopClientAttrib();
     }

@@ -14,6 +14,7 @@ struct TextBatch {
     std::string text;
     unsigned listStamp = 0;  // 0: never made
     bool blanksLeftOut = false;  // the quads of blank glyphs were left out
+    bool inkAsked = false;       // the quads were asked to cover only the glyphs' ink
 };
 
 // A bitmap font: one alpha texture and one display list per character code 0 to 127.
@@ -46,6 +47,10 @@ public:
     // as the lists were last compiled.
     GlyphFlags blankGlyphs{};
     GlyphFlags listedBlank{};
+    // Each glyph's ink box (see findGlyphInk): of the file as made, and as the lists were
+    // last compiled.
+    GlyphInkTable glyphInk{};
+    GlyphInkTable listedInk{};
 
     // Reserves the 128 display lists and makes the font from its file.
     bool Init();

@@ -107,3 +107,46 @@ GlyphFlags findBlankGlyphs(const FontGlyphTable& glyphs, int width, int height, 
     }
     return blank;
 }
+
+GlyphInkTable findGlyphInk(const FontGlyphTable& glyphs, int width, int height, const std::vector<uint8_t>& bitmap) {
+    GlyphInkTable ink{};
+    const bool readable =
+        width > 0 && height > 0 && bitmap.size() >= static_cast<size_t>(width) * static_cast<size_t>(height);
+    const int cellWidth = width / 8;
+    const int cellHeight = height / 16;
+    for (int c = 0; c < fontGlyphCount; ++c) {
+        const FontGlyph& glyph = glyphs[static_cast<size_t>(c)];
+        GlyphInk& box = ink[static_cast<size_t>(c)];
+        if (glyph.width == 0 || glyph.height == 0) continue;
+        if (!readable || glyph.width < 0 || glyph.height < 0 || glyph.width > cellWidth || glyph.height > cellHeight) {
+            box.whole = true;
+            continue;
+        }
+        const int cx = (c % 8) * cellWidth;
+        const int cy = (c / 8) * cellHeight;
+        box.left = glyph.width;
+        box.top = glyph.height;
+        for (int y = 0; y < glyph.height; ++y) {
+            const uint8_t* row = bitmap.data() + static_cast<size_t>(cy + y) * static_cast<size_t>(width) + cx;
+            for (int x = 0; x < glyph.width; ++x) {
+                if (row[x] == 0) continue;
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x + 1);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y + 1);
+            }
+        }
+        if (box.left >= box.right) {
+            box = GlyphInk{};
+            continue;
+        }
+        // As placeGlyphs works out the whole quad's.
+        const float w = static_cast<float>(width);
+        const float h = static_cast<float>(height);
+        box.texLeft = (static_cast<float>(cx) + static_cast<float>(box.left)) / w;
+        box.texRight = (static_cast<float>(cx) + static_cast<float>(box.right)) / w;
+        box.texTop = (static_cast<float>(cy) + static_cast<float>(box.top)) / h;
+        box.texBottom = (static_cast<float>(cy) + static_cast<float>(box.bottom)) / h;
+    }
+    return ink;
+}

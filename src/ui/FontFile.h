@@ -69,3 +69,26 @@ void placeGlyphs(FontGlyphTable& glyphs, int width, int height, float lineHeight
 // its width or height being 0. The texture repeats, so the ring wraps at the bitmap's edges.
 using GlyphFlags = std::array<bool, fontGlyphCount>;
 GlyphFlags findBlankGlyphs(const FontGlyphTable& glyphs, int width, int height, const std::vector<uint8_t>& bitmap);
+
+// Per character, the texels of alpha above 0 inside its quad's width x height texels (as
+// placeGlyphs points them): columns [left, right) and rows [top, bottom) from the quad's
+// top-left corner, and the texture coordinates of that box; none such: an empty box. A quad
+// that is not looked into is `whole`: it keeps its own box. Those are the quads that are
+// mirrored or reach past their cell (which bounds the search to one look at each texel), and
+// all of them when the bitmap is shorter than its size. Sampled texel for texel, a quad drawn
+// over this box alone leaves the same pixels as the whole quad wherever a fragment of alpha 0
+// changes nothing.
+struct GlyphInk {
+    bool whole = false;
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    float texLeft = 0;
+    float texTop = 0;
+    float texRight = 0;
+    float texBottom = 0;
+    bool empty() const { return !whole && (left >= right || top >= bottom); }
+};
+using GlyphInkTable = std::array<GlyphInk, fontGlyphCount>;
+GlyphInkTable findGlyphInk(const FontGlyphTable& glyphs, int width, int height, const std::vector<uint8_t>& bitmap);

@@ -122,7 +122,7 @@ Vector2 smartSizeOfLines(const FontMetrics& font, std::vector<std::string> lines
 }
 
 void placeGlyphQuads(const FontGlyphTable& glyphs, float spacing, const std::vector<std::string>& lines,
-                     GlyphQuads& quads, const GlyphFlags* leaveOut) {
+                     GlyphQuads& quads, const GlyphFlags* leaveOut, const GlyphInkTable* ink) {
     size_t glyphCount = 0;
     for (const std::string& line : lines) glyphCount += line.size();
     quads.corners.clear();
@@ -137,14 +137,22 @@ void placeGlyphQuads(const FontGlyphTable& glyphs, float spacing, const std::vec
             // prepareTextLines keeps only codes below 128.
             const size_t code = static_cast<unsigned char>(c) & (fontGlyphCount - 1);
             const FontGlyph& g = glyphs[code];
-            if (!leaveOut || !(*leaveOut)[code]) {
-                const float left = pen + g.offsetX;
-                const float right = left + static_cast<float>(g.width);
-                const float top = g.offsetY;
-                const float bottom = top - static_cast<float>(g.height);
-                quads.corners.insert(quads.corners.end(), {left, bottom, g.texLeft, g.texBottom, left, top, g.texLeft,
-                                                           g.texTop, right, top, g.texRight, g.texTop, right, bottom,
-                                                           g.texRight, g.texBottom});
+            const GlyphInk* box = ink && !(*ink)[code].whole ? &(*ink)[code] : nullptr;
+            if ((!leaveOut || !(*leaveOut)[code]) && !(box && box->empty())) {
+                float left = pen + g.offsetX;
+                float right = left + static_cast<float>(g.width);
+                float top = g.offsetY;
+                float bottom = top - static_cast<float>(g.height);
+                float s0 = g.texLeft, t0 = g.texTop, s1 = g.texRight, t1 = g.texBottom;
+                if (box) {
+                    right = left + static_cast<float>(box->right);
+                    left += static_cast<float>(box->left);
+                    bottom = top - static_cast<float>(box->bottom);
+                    top -= static_cast<float>(box->top);
+                    s0 = box->texLeft, t0 = box->texTop, s1 = box->texRight, t1 = box->texBottom;
+                }
+                quads.corners.insert(quads.corners.end(),
+                                     {left, bottom, s0, t1, left, top, s0, t0, right, top, s1, t0, right, bottom, s1, t1});
                 quads.onPixelGrid = quads.onPixelGrid && whole(left) && whole(right) && whole(top) && whole(bottom);
             }
             pen += g.advanceX * spacing;

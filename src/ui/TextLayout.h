@@ -57,6 +57,8 @@ Vector2 smartSizeOfLines(const FontMetrics& font, std::vector<std::string> lines
 // in font units (y upward), four corners a glyph, bottom-left, top-left, top-right and
 // bottom-right, each x, y, s, t. The pen moves by each glyph's advance times the spacing.
 // Characters flagged in `leaveOut`, when given, get no quad; the pen still moves past them.
+// With `ink`, each quad covers only its glyph's ink box (none when that is empty), for draws
+// that sample texel for texel where a fragment of alpha 0 changes nothing.
 struct GlyphQuads {
     struct Line {
         int firstCorner = 0;
@@ -68,4 +70,4 @@ struct GlyphQuads {
 };
 
 void placeGlyphQuads(const FontGlyphTable& glyphs, float spacing, const std::vector<std::string>& lines,
-                     GlyphQuads& quads, const GlyphFlags* leaveOut = nullptr);
+                     GlyphQuads& quads, const GlyphFlags* leaveOut = nullptr, const GlyphInkTable* ink = nullptr);

@@ -52,7 +52,8 @@ protected:
     }
 
     // A font whose glyphs differ in size, offset (some reach back over the previous glyph) and
-    // fractional advance, with alpha that varies over each glyph.
+    // fractional advance, with alpha that varies over each glyph and, in most, rows and
+    // columns of alpha 0 at the quad's edges, which an ink-only quad leaves out.
     static int variedFont() {
         static int index = [] {
             FontFileBuilder font(256, 256);
@@ -62,9 +63,11 @@ protected:
                               static_cast<float>(c % 5) - 2);
                 const int x0 = (c % 8) * 32, y0 = (c / 8) * 16;
                 for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x)
+                    for (int x = 0; x < w; ++x) {
+                        const bool margin = x < c % 3 || y < c / 3 % 3 || (c % 4 == 0 && y == h - 1);
                         font.bitmap[static_cast<size_t>((y0 + y) * 256 + x0 + x)] =
-                            static_cast<uint8_t>(80 + (x * 37 + y * 23 + c) % 176);
+                            margin ? 0 : static_cast<uint8_t>(80 + (x * 37 + y * 23 + c) % 176);
+                    }
             }
             font.write("fonts/varied.qzf");
             return fontManager.loadFont(Path("fonts/varied.qzf"));

@@ -670,8 +670,9 @@ std::array<int, 2> windowPixel(const Vector3& p) {
 
 // Polymeshes drawn one after another from their display lists, where consecutive ones share
 // all but one piece of state (material, lightmap, texture, lighting, transform): each looks as
-// it does drawn alone, in both list pipelines. The quads go from near to far in table order,
-// so that each is drawn next to the one before it.
+// it does drawn alone, in both list pipelines, opaque and in the transparent pass (which draws
+// them far to near and sends a state list only where it differs from the one before). The
+// quads go from near to far in table order, so that each is drawn next to the one before it.
 TEST_F(SceneDrawTest, PolymeshesDrawnInARowEachLookAsDrawnAlone) {
     std::vector<GLuint> names;
     const int white = addOneTexel(level().lightmaps, level().lightmapCount, {255, 255, 255}, names);
@@ -701,48 +702,64 @@ TEST_F(SceneDrawTest, PolymeshesDrawnInARowEachLookAsDrawnAlone) {
         {"white, white lightmap", -1, {1, 1, 1, 1}, white, false, 0, true},
         {"white, cyan texture, white lightmap", -1, {1, 1, 1, 1}, white, true, 0, true},
         {"red again, white lightmap", 0, {}, white, false, 0, true},
+        {"red again, white lightmap, the same again", 0, {}, white, false, 0, false},
     };
     constexpr int count = sizeof cases / sizeof cases[0];
-    std::vector<PolyMesh*> meshes;
-    for (int i = 0; i < count; ++i) {
-        const Case& c = cases[i];
-        PolyMesh* mesh = square("quad" + std::to_string(i), 10.0f + 1.5f * float(i),
-                                c.sharesMaterialOf < 0 ? c.colour : Vector4(1, 1, 1, 1), 0.9f);
-        if (c.sharesMaterialOf >= 0) mesh->assignMaterial(level(), meshes[std::size_t(c.sharesMaterialOf)]->materialIndex);
-        if (c.textured) level().materials.back()->textures[Material::Diffuse] = cyan;
-        mesh->lightmapIndex = c.lightmap;
-        mesh->pos.x = -4.5f + 1.5f * float(i);
-        mesh->pos.y = i % 2 ? 1.2f : -1.2f;
-        mesh->rot.y = c.turn;
-        meshes.push_back(mesh);
-    }
-    const auto showAll = [&](int only) {
-        for (int i = 0; i < count; ++i) meshes[std::size_t(i)]->visible = only < 0 || i == only;
-    };
-
-    for (const char* pipeline : {"list", "modern"}) {
-        engineSettings->optimize = pipeline;
-        std::vector<Rgb> alone;
-        std::vector<std::array<int, 2>> at;
+    std::vector<PolyMesh*> all;
+    for (const float alpha : {1.0f, 0.5f}) {
+        const std::string kind = alpha < 1 ? "transparent" : "opaque";
+        std::vector<PolyMesh*> meshes;
         for (int i = 0; i < count; ++i) {
-            showAll(i);
-            frame();
-            at.push_back(windowPixel(meshes[std::size_t(i)]->pos));
-            ASSERT_TRUE(at[i][0] > 0 && at[i][0] < gltest::windowWidth() && at[i][1] > 0 &&
-                        at[i][1] < gltest::windowHeight())
-                << cases[i].what;
-            alone.push_back(gltest::pixel(at[i][0], at[i][1]));
+            const Case& c = cases[i];
+            Vector4 colour = c.sharesMaterialOf < 0 ? c.colour : Vector4(1, 1, 1, 1);
+            colour.w = alpha;
+            PolyMesh* mesh = square(kind + std::to_string(i), 10.0f + 1.5f * float(i), colour, 0.9f);
+            // Its own material's alpha takes it to the transparent list before it trades that
+            // material for the shared one.
+            level().update();
+            if (c.sharesMaterialOf >= 0)
+                mesh->assignMaterial(level(), meshes[std::size_t(c.sharesMaterialOf)]->materialIndex);
+            if (c.textured) level().materials.back()->textures[Material::Diffuse] = cyan;
+            mesh->lightmapIndex = c.lightmap;
+            mesh->pos.x = -6.0f + 1.5f * float(i);
+            mesh->pos.y = i % 2 ? 1.2f : -1.2f;
+            mesh->rot.y = c.turn;
+            meshes.push_back(mesh);
         }
-        // Each piece of state shows: a leak from the quad before would change the picture.
-        for (int i = 1; i < count; ++i)
-            EXPECT_TRUE(!cases[i].lookDiffers || !near(alone[std::size_t(i)], alone[std::size_t(i - 1)], 8))
-                << pipeline << ": " << cases[i].what << " looks like the quad before it, " << show(alone[std::size_t(i)]);
+        all.insert(all.end(), meshes.begin(), meshes.end());
+        const auto showAll = [&](int only) {
+            for (PolyMesh* mesh : all) mesh->visible = false;
+            for (int i = 0; i < count; ++i) meshes[std::size_t(i)]->visible = only < 0 || i == only;
+        };
         showAll(-1);
         frame();
-        for (int i = 0; i < count; ++i) {
-            const Rgb together = gltest::pixel(at[i][0], at[i][1]);
-            EXPECT_TRUE(near(together, alone[std::size_t(i)], 1))
-                << pipeline << ": " << cases[i].what << " " << show(together) << ", alone " << show(alone[std::size_t(i)]);
+        ASSERT_EQ(level().transparentMeshes.size(), alpha < 1 ? std::size_t(count) : 0u);
+
+        for (const char* pipeline : {"list", "modern"}) {
+            engineSettings->optimize = pipeline;
+            const std::string what = kind + ", " + pipeline + ": ";
+            std::vector<Rgb> alone;
+            std::vector<std::array<int, 2>> at;
+            for (int i = 0; i < count; ++i) {
+                showAll(i);
+                frame();
+                at.push_back(windowPixel(meshes[std::size_t(i)]->pos));
+                ASSERT_TRUE(at[i][0] > 0 && at[i][0] < gltest::windowWidth() && at[i][1] > 0 &&
+                            at[i][1] < gltest::windowHeight())
+                    << what << cases[i].what;
+                alone.push_back(gltest::pixel(at[i][0], at[i][1]));
+            }
+            // Each piece of state shows: a leak from the quad before would change the picture.
+            for (int i = 1; i < count; ++i)
+                EXPECT_TRUE(!cases[i].lookDiffers || !near(alone[std::size_t(i)], alone[std::size_t(i - 1)], 8))
+                    << what << cases[i].what << " looks like the quad before it, " << show(alone[std::size_t(i)]);
+            showAll(-1);
+            frame();
+            for (int i = 0; i < count; ++i) {
+                const Rgb together = gltest::pixel(at[i][0], at[i][1]);
+                EXPECT_TRUE(near(together, alone[std::size_t(i)], 1))
+                    << what << cases[i].what << " " << show(together) << ", alone " << show(alone[std::size_t(i)]);
+            }
         }
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -947,40 +964,15 @@ TEST_F(SceneDrawTest, TurningCubeIsLitFromWhereTheLampStands) {
 // vertex: the picture is the one its corners drawn one by one give, byte for byte, in both
 // list pipelines. The surface has smooth normals over shared corners, flat faces (shared
 // positions, other normals), a texture seam (shared positions, other coordinates), a
-// diffuse chequer on unit 0 and a lightmap on unit 1, lit by a point light.
+// diffuse chequer on unit 0 and a lightmap on unit 1, lit by a point light. Without a
+// material the buffer holds what still reaches a pixel (the normal, the position and the
+// lightmap's coordinates), and the seam's corners weld. A surface of more vertices than
+// 16-bit indices name is drawn by 32-bit ones.
 TEST_F(SceneDrawTest, WeldedIndexedDrawGivesTheCornerByCornerPicture) {
     writeChequer("chequer.bmp");
     addObject(level(), "welded", "material");
     level().materials.back()->diffuse = Vector4(1, 1, 1, 1);
     ASSERT_TRUE(run("mat.welded:addTexture('diffuse', 'chequer.bmp')"));
-    auto* mesh = static_cast<PolyMesh*>(addObject(level(), "surface", "mesh").object);
-    ASSERT_NE(mesh, nullptr);
-    constexpr int cells = 8;
-    const auto point = [&](int i, int j, bool flat, bool seam) {
-        const float u = float(i) / cells, v = float(j) / cells;
-        const float x = 3.0f * u - 1.5f, y = 3.0f * v - 1.5f;
-        Vertex p;
-        p.pos = Vector3(x, y, 0.4f * std::sin(2.0f * x) * std::cos(1.5f * y));
-        const Vector3 smooth(-0.8f * std::cos(2.0f * x) * std::cos(1.5f * y),
-                             0.6f * std::sin(2.0f * x) * std::sin(1.5f * y), 1.0f);
-        p.normal = flat ? Vector3(0.3f, 0.0f, 1.0f) : smooth;
-        p.texCoords[1] = Vector2(2.0f * u + (seam ? 0.25f : 0.0f), 2.0f * v);  // unit 0, the diffuse texture
-        p.texCoords[0] = Vector2(u, v);                                        // unit 1, the lightmap
-        return p;
-    };
-    for (int j = 0; j < cells; ++j)
-        for (int i = 0; i < cells; ++i) {
-            // The top rows are flat faces; the right half's diffuse coordinates jump at the seam.
-            const bool flat = j >= cells - 2, seam = i >= cells / 2;
-            const Vertex a = point(i, j, flat, seam), b = point(i + 1, j, flat, seam),
-                         c = point(i + 1, j + 1, flat, seam), d = point(i, j + 1, flat, seam);
-            mesh->addPolygon({a, b, c});
-            mesh->addPolygon({a, c, d});
-        }
-    mesh->pos = Vector3(0.0f, 0.0f, -3.0f);
-    ASSERT_TRUE(run("obj.surface:material('welded')"));
-    ASSERT_TRUE(messages().empty()) << messages().front();
-
     GLuint ramp = 0;
     glGenTextures(1, &ramp);
     glBindTexture(GL_TEXTURE_2D, ramp);
@@ -991,43 +983,113 @@ TEST_F(SceneDrawTest, WeldedIndexedDrawGivesTheCornerByCornerPicture) {
     entry.setGlId(ramp);
     level().lightmaps.push_back(entry);
     level().lightmapCount = 1;
-    mesh->lightmapIndex = 0;
     auto* light = static_cast<Light*>(addObject(level(), "lamp", "pointlight").object);
     ASSERT_NE(light, nullptr);
     light->pos = Vector3(1.0f, 1.5f, 1.0f);
 
-    const int corners = mesh->vertexCount;
-    ASSERT_EQ(corners, cells * cells * 6);
-    for (const char* pipeline : {"list", "modern"}) {
-        engineSettings->optimize = pipeline;
-        const auto picture = [&](int minimum) {
-            draw.mesh.weldMinimumCorners = minimum;
-            mesh->compiled = false;
-            frame();
-            return gltest::capture();
+    struct Case {
+        const char* what;
+        bool material;
+        bool lightmap;
+        int cells;          // a side of the surface's grid
+        bool apartCorners;  // every triangle's corners its own (a normal per face)
+        bool shortIndices;
+    };
+    const Case cases[] = {
+        {"textured, lightmapped", true, true, 8, false, true},
+        {"without a material, lightmapped", false, true, 8, false, true},
+        {"without a material or a lightmap", false, false, 8, false, true},
+        {"without a material, more vertices than 16 bits name", false, false, 105, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto* mesh = static_cast<PolyMesh*>(addObject(level(), "surface", "mesh").object);
+        ASSERT_NE(mesh, nullptr);
+        const int cells = k.cells;
+        const auto point = [&](int i, int j, bool flat, bool seam) {
+            const float u = float(i) / float(cells), v = float(j) / float(cells);
+            const float x = 3.0f * u - 1.5f, y = 3.0f * v - 1.5f;
+            Vertex p;
+            p.pos = Vector3(x, y, 0.4f * std::sin(2.0f * x) * std::cos(1.5f * y));
+            const Vector3 smooth(-0.8f * std::cos(2.0f * x) * std::cos(1.5f * y),
+                                 0.6f * std::sin(2.0f * x) * std::sin(1.5f * y), 1.0f);
+            p.normal = flat ? Vector3(0.3f, 0.0f, 1.0f) : smooth;
+            p.texCoords[1] = Vector2(2.0f * u + (seam ? 0.25f : 0.0f), 2.0f * v);  // unit 0, the diffuse texture
+            p.texCoords[0] = Vector2(u, v);                                        // unit 1, the lightmap
+            return p;
         };
-        const gltest::Picture cornerByCorner = picture(corners + 1);
-        EXPECT_EQ(mesh->weldIndexCount, 0) << pipeline;
-        const gltest::Picture welded = picture(corners);
-        EXPECT_EQ(mesh->weldIndexCount, corners) << pipeline;
-        // Smooth corners shared by up to six triangles, flat and seam corners apart.
-        EXPECT_LT(weldCorners(mesh->vertices, std::size_t(corners), mesh->weldFields).vertexCount(), std::size_t(corners) / 3)
-            << pipeline;
-        // A picture worth comparing: most of the window lit and textured, many colours.
-        std::size_t lit = 0;
-        for (std::size_t i = 0; i < welded.size(); i += 3) lit += welded[i] + welded[i + 1] + welded[i + 2] > 60;
-        EXPECT_GT(lit, welded.size() / 3 / 4) << pipeline;
-        EXPECT_EQ(gltest::largestDifference(cornerByCorner, welded), 0) << pipeline;
-        EXPECT_TRUE(cornerByCorner == welded) << pipeline;
-        // The attributes left current are the last corner's, as the corner by corner draw leaves them.
-        GLfloat normal[4] = {};
-        glGetFloatv(GL_CURRENT_NORMAL, normal);
-        const Vertex& last = mesh->vertices.back();
-        EXPECT_EQ(normal[0], last.normal.x) << pipeline;
-        EXPECT_EQ(normal[2], last.normal.z) << pipeline;
+        for (int j = 0; j < cells; ++j)
+            for (int i = 0; i < cells; ++i) {
+                // The top rows are flat faces; the right half's diffuse coordinates jump at the seam.
+                const bool flat = j >= cells - 2, seam = i >= cells / 2;
+                Vertex a = point(i, j, flat, seam), b = point(i + 1, j, flat, seam), c = point(i + 1, j + 1, flat, seam),
+                       d = point(i, j + 1, flat, seam);
+                if (k.apartCorners) {
+                    for (Vertex* corner : {&a, &b, &c}) corner->normal = Vector3(0.01f * float(i), 0.01f * float(j), 1.0f);
+                    mesh->addPolygon({a, b, c});
+                    for (Vertex* corner : {&a, &c, &d}) corner->normal = Vector3(0.01f * float(i), 0.01f * float(j), 0.9f);
+                    mesh->addPolygon({a, c, d});
+                } else {
+                    mesh->addPolygon({a, b, c});
+                    mesh->addPolygon({a, c, d});
+                }
+            }
+        mesh->pos = Vector3(0.0f, 0.0f, -3.0f);
+        if (k.material)
+            ASSERT_TRUE(run("obj.surface:material('welded')"));
+        else
+            mesh->assignMaterial(level(), -1);  // as a level file's polymesh of no material
+        ASSERT_TRUE(messages().empty()) << messages().front();
+        mesh->lightmapIndex = k.lightmap ? 0 : -1;
+
+        const int corners = mesh->vertexCount;
+        ASSERT_EQ(corners, cells * cells * 6);
+        for (const char* pipeline : {"list", "modern"}) {
+            engineSettings->optimize = pipeline;
+            const auto picture = [&](int minimum) {
+                draw.mesh.weldMinimumCorners = minimum;
+                mesh->compiled = false;
+                frame();
+                return gltest::capture();
+            };
+            const gltest::Picture cornerByCorner = picture(corners + 1);
+            EXPECT_EQ(mesh->weldIndexCount, 0) << pipeline;
+            const gltest::Picture welded = picture(corners);
+            EXPECT_EQ(mesh->weldIndexCount, corners) << pipeline;
+            EXPECT_EQ(mesh->weldShortIndices, k.shortIndices) << pipeline;
+            const std::size_t vertices = weldCorners(mesh->vertices, std::size_t(corners), mesh->weldFields).vertexCount();
+            if (k.apartCorners) {
+                EXPECT_EQ(vertices, std::size_t(corners)) << pipeline;
+            } else {
+                // Smooth corners shared by up to six triangles; the row where the flat faces
+                // start apart, and the seam's column too where the diffuse coordinates are read.
+                const std::size_t side = std::size_t(cells) + 1;
+                EXPECT_EQ(vertices, side * side + side + (k.material ? side + 1 : 0)) << pipeline;
+            }
+            // A picture worth comparing: most of the window lit, many colours.
+            std::size_t lit = 0;
+            for (std::size_t i = 0; i < welded.size(); i += 3) lit += welded[i] + welded[i + 1] + welded[i + 2] > 60;
+            EXPECT_GT(lit, welded.size() / 3 / 4) << pipeline;
+            EXPECT_EQ(gltest::largestDifference(cornerByCorner, welded), 0) << pipeline;
+            EXPECT_TRUE(cornerByCorner == welded) << pipeline;
+            // The attributes left current are the last corner's, as the corner by corner draw
+            // leaves them, those the buffer does not hold included.
+            const Vertex& last = mesh->vertices.back();
+            GLfloat normal[4] = {}, unit0[4] = {}, unit1[4] = {};
+            glGetFloatv(GL_CURRENT_NORMAL, normal);
+            glActiveTexture(GL_TEXTURE0);
+            glGetFloatv(GL_CURRENT_TEXTURE_COORDS, unit0);
+            glActiveTexture(GL_TEXTURE1);
+            glGetFloatv(GL_CURRENT_TEXTURE_COORDS, unit1);
+            glActiveTexture(GL_TEXTURE0);
+            EXPECT_EQ(normal[0], last.normal.x) << pipeline;
+            EXPECT_EQ(normal[2], last.normal.z) << pipeline;
+            EXPECT_EQ(unit0[0], last.texCoords[1].x) << pipeline;
+            EXPECT_EQ(unit1[1], last.texCoords[0].y) << pipeline;
+        }
+        ASSERT_TRUE(deleteObject(level(), "surface"));
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    ASSERT_TRUE(deleteObject(level(), "surface"));
     glDeleteTextures(1, &ramp);
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -122,4 +123,42 @@ TEST(LargeBlocks, VertexListsKeepTheirVerticesAcrossThePoolsEdge) {
         ASSERT_EQ(v.weights.size(), i % 1000 == 0 ? 1u : 0u);
     }
     for (int i = 0; i < 100; ++i) ASSERT_EQ(vertices[std::size_t(i)].primitiveMarker, i % 4);
+}
+
+// Frames that each fault in fresh pages (mapped, filled and unmapped, as a heap that gives
+// its top back and takes it again): the watch acts on the second heavy frame in a row only.
+TEST(FrameHeapWatch, ActsOnTwoHeavyFramesInARow) {
+    const auto frameFaulting = [](std::size_t bytes) {
+        if (bytes == 0) return;
+        void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(pages, MAP_FAILED);
+        std::memset(pages, 1, bytes);
+        munmap(pages, bytes);
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> frames;  // MiB faulted in each
+        int actsAt;                       // the frame that acts, -1 none
+    };
+    const Case cases[] = {
+        {"two heavy frames", {16, 16, 16}, 1},
+        {"light frames", {0, 0, 0, 0}, -1},
+        {"one heavy frame at a time", {16, 0, 16, 0, 16}, -1},
+        {"a growing start, then frames that fault again", {16, 0, 0, 16, 16}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::FrameHeapWatch watch(4 * MiB);
+        watch.frameEnded();  // the frames count from here
+        int acted = -1;
+        for (std::size_t f = 0; f < c.frames.size(); ++f) {
+            frameFaulting(c.frames[f] * MiB);
+            if (watch.frameEnded()) {
+                EXPECT_EQ(acted, -1) << "acts once";
+                acted = int(f);
+            }
+        }
+        EXPECT_EQ(acted, c.actsAt);
+        EXPECT_EQ(watch.raised(), c.actsAt >= 0);
+    }
 }

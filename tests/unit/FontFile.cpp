@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -147,6 +149,54 @@ TEST(FontFile, BlankGlyphsAreThoseWithNoInkInReachOfASample) {
     EXPECT_TRUE(blank[127]);  // its cell holds the texel, but 4 x 2 at the corner does not reach it
     // A bitmap shorter than its size flags nothing.
     EXPECT_FALSE(findBlankGlyphs(glyphs, 64, 32, std::vector<uint8_t>(10))[1]);
+}
+
+// A 64 x 32 bitmap: cells of 8 x 2; each case's glyph at column 1, row 1 (texels 8 to 15,
+// rows 2 and 3), with ink at the texels the case lists.
+TEST(FontFile, GlyphInkIsTheBoxOfItsInkedTexels) {
+    struct Case {
+        const char* what;
+        int32_t width, height;
+        std::vector<std::array<int, 2>> ink;  // texels (x, y) of the bitmap
+        bool whole, empty;
+        int left, top, right, bottom;
+    };
+    const Case cases[] = {
+        {"no ink", 4, 2, {}, false, true, 0, 0, 0, 0},
+        {"one texel", 4, 2, {{10, 3}}, false, false, 2, 1, 3, 2},
+        {"two corners", 4, 2, {{8, 2}, {11, 3}}, false, false, 0, 0, 4, 2},
+        {"ink in the cell, past the quad", 4, 2, {{12, 2}}, false, true, 0, 0, 0, 0},
+        {"the whole cell", 8, 2, {{15, 3}}, false, false, 7, 1, 8, 2},
+        {"no width", 0, 2, {{8, 2}}, false, true, 0, 0, 0, 0},
+        {"mirrored", -4, 2, {{8, 2}}, true, false, 0, 0, 0, 0},
+        {"wider than its cell", 9, 2, {{8, 2}}, true, false, 0, 0, 0, 0},
+        {"taller than its cell", 4, 3, {{8, 2}}, true, false, 0, 0, 0, 0},
+    };
+    const int c = 9;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        FontGlyphTable glyphs{};
+        for (FontGlyph& g : glyphs) g.width = 4, g.height = 2;
+        glyphs[c].width = k.width;
+        glyphs[c].height = k.height;
+        placeGlyphs(glyphs, 64, 32, 0);
+        std::vector<uint8_t> bitmap(64 * 32, 0);
+        for (const auto& [x, y] : k.ink) bitmap[size_t(y * 64 + x)] = 7;
+        const GlyphInk box = findGlyphInk(glyphs, 64, 32, bitmap)[c];
+        EXPECT_EQ(box.whole, k.whole);
+        EXPECT_EQ(box.empty(), k.empty);
+        if (k.whole || k.empty) continue;
+        EXPECT_EQ((std::array<int, 4>{box.left, box.top, box.right, box.bottom}),
+                  (std::array<int, 4>{k.left, k.top, k.right, k.bottom}));
+        EXPECT_FLOAT_EQ(box.texLeft, float(8 + k.left) / 64);
+        EXPECT_FLOAT_EQ(box.texRight, float(8 + k.right) / 64);
+        EXPECT_FLOAT_EQ(box.texTop, float(2 + k.top) / 32);
+        EXPECT_FLOAT_EQ(box.texBottom, float(2 + k.bottom) / 32);
+    }
+    // A bitmap shorter than its size keeps every quad whole.
+    FontGlyphTable glyphs{};
+    for (FontGlyph& g : glyphs) g.width = 4, g.height = 2;
+    EXPECT_TRUE(findGlyphInk(glyphs, 64, 32, std::vector<uint8_t>(10))[9].whole);
 }
 
 // The fonts that come with the examples, made by scripts/make_font: every printable

@@ -166,6 +166,28 @@ TEST(TextLayout, LeftOutGlyphsMoveThePenAndTheGridIsOfWholeCorners) {
     EXPECT_FALSE(quads.onPixelGrid);
 }
 
+// With ink boxes, a quad covers its glyph's ink only, the pen moving as before; a glyph
+// without ink gets none, a whole one its own quad.
+TEST(TextLayout, InkOnlyQuadsCoverTheGlyphsInk) {
+    FontGlyphTable glyphs{};
+    // 'a': 4 x 6 from 1 right of the pen, its top 2 above the line, texels 0.1 to 0.5 by 0.2 to 0.8.
+    glyphs['a'] = {5, 0, 1, 2, 4, 6, 0.1f, 0.2f, 0.5f, 0.8f};
+    glyphs['b'] = glyphs['a'];
+    glyphs[' '] = glyphs['a'];
+    GlyphInkTable ink{};
+    ink['a'] = {false, 1, 2, 3, 5, 0.2f, 0.4f, 0.4f, 0.7f};  // columns 1 and 2, rows 2 to 4
+    ink['b'].whole = true;
+    GlyphQuads quads;
+    placeGlyphQuads(glyphs, 1, prepareTextLines("a b"), quads, nullptr, &ink);
+    const std::vector<float> expected = {
+        2, -3, 0.2f, 0.7f, 2, 0, 0.2f, 0.4f, 4, 0, 0.4f, 0.4f, 4, -3, 0.4f, 0.7f,  // 'a' at pen 0
+        11, -4, 0.1f, 0.8f, 11, 2, 0.1f, 0.2f, 15, 2, 0.5f, 0.2f, 15, -4, 0.5f, 0.8f,  // 'b' whole at pen 10
+    };
+    ASSERT_EQ(quads.corners.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(quads.corners[i], expected[i]) << "value " << i;
+    EXPECT_TRUE(quads.onPixelGrid);
+}
+
 TEST(TextLayout, MeasurementsLeaveThePenStacksBalanced) {
     TestFont font(0, 0, 2, 10, 3);
     font.size("ab\ncd\nef");

@@ -1,12 +1,14 @@
 -- LÖVE's side of the peers benchmark (bench/peers.cpp runs it in its scratch folder, which
--- holds sprite.bmp, white.bmp, texture.bmp, font.tga, text.txt and the run's settings in
--- peers.cfg, one "key value" a line). The mode names the work, as bench/peers/player.lua
--- draws it:
+-- holds sprite.bmp, white.bmp, texture.bmp, font.tga, DejaVuSansMono.ttf, text.txt and the
+-- run's settings in peers.cfg, one "key value" a line). The mode names the work, as
+-- bench/peers/player.lua draws it:
 --   sprites  `count` moving 48 x 48 sprites
 --   text     the characters of text.txt, printed in an image font of the player's glyphs
 --   lines    `count` lines printed each frame, line i being line (i + frame) % 25 of text.txt
 --   counters `count` lines of 60 characters printed each frame: the first 48 of line i % 25
 --            of text.txt, a space and the counter frame * 7 + i in 11 digits
+--   ttflines, ttfcounters  as lines and counters in DejaVu Sans Mono 16 px, loaded with newFont
+--            from DejaVuSansMono.ttf, the lines 18 pixels apart
 --   particles `count` alpha-blended 6 x 6 particles of one particle system, drifting right
 --            and down at 15 and 7.5 pixels a second (by the time between frames); born
 --            uniformly over the window and 256 pixels beyond its left and top edges, they
@@ -132,6 +134,10 @@ local function setup()
   elseif mode == "lines" or mode == "counters" then
     love.graphics.setFont(love.graphics.newImageFont(imageData("font.tga"), readFile("glyphs.txt")))
     for line in io.lines("text.txt") do pageLines[#pageLines + 1] = line end
+  elseif mode == "ttflines" or mode == "ttfcounters" then
+    local file = love.filesystem.newFileData(readFile("DejaVuSansMono.ttf"), "DejaVuSansMono.ttf")
+    love.graphics.setFont(love.graphics.newFont(file, 16))
+    for line in io.lines("text.txt") do pageLines[#pageLines + 1] = line end
   elseif mode == "grid" or mode == "gridvertex" then
     buildGrid()
   else
@@ -163,6 +169,14 @@ local function draw(frame)
   elseif mode == "counters" then
     for i = 0, count - 1 do
       love.graphics.print(pageLines[i % 25 + 1]:sub(1, 48) .. string.format(" %011d", frame * 7 + i), 20, 20 + 12 * i)
+    end
+  elseif mode == "ttflines" then
+    for i = 0, count - 1 do
+      love.graphics.print(pageLines[(i + frame) % 25 + 1], 20, 20 + 18 * i)
+    end
+  elseif mode == "ttfcounters" then
+    for i = 0, count - 1 do
+      love.graphics.print(pageLines[i % 25 + 1]:sub(1, 48) .. string.format(" %011d", frame * 7 + i), 20, 20 + 18 * i)
     end
   else
     love.graphics.draw(sprite, 20, 20)

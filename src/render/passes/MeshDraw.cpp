@@ -85,10 +85,29 @@ bool weldIntoBuffers(const MeshDrawState& state, PolyMesh& mesh, const Material*
     std::vector<CornerField> fields;
     std::vector<std::int8_t> fieldUnits;
     sentFields(material, units, fields, fieldUnits);
-    const bool otherUnits = std::any_of(fieldUnits.begin(), fieldUnits.end(), [](std::int8_t u) { return u > 0; });
+    // What reaches a pixel of them. Without a material the recorded state has no program and
+    // every texture unit off (setupMaterial's reset) but the lightmap's: the normal, the
+    // position and, with a lightmap, its coordinates. The buffer then holds those alone, and
+    // corners that differ only in what nothing reads weld.
+    std::vector<CornerField> read = fields;
+    std::vector<std::int8_t> readUnits = fieldUnits;
+    if (!material) {
+        read.clear();
+        readUnits.clear();
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fieldUnits[i] < 0 || (fieldUnits[i] == 1 && mesh.lightmapIndex >= 0)) {
+                read.push_back(fields[i]);
+                readUnits.push_back(fieldUnits[i]);
+            }
+    }
+    const bool otherUnits = std::any_of(readUnits.begin(), readUnits.end(), [](std::int8_t u) { return u > 0; });
     if (otherUnits && !glClientActiveTextureARB) return false;
-    const WeldedCorners welded = weldCorners(mesh.vertices, count, fields);
+    const WeldedCorners welded = weldCorners(mesh.vertices, count, read);
     if (welded.indices.size() != count) return false;
+    // Half the index bytes for the GL to read where every vertex has a 16-bit name.
+    const bool shortIndices = welded.vertexCount() <= 65536;
+    std::vector<std::uint16_t> shortNames;
+    if (shortIndices) shortNames.assign(welded.indices.begin(), welded.indices.end());
 
     deleteWeldBuffers(mesh);
     GLuint names[2] = {0, 0};
@@ -98,17 +117,24 @@ bool weldIntoBuffers(const MeshDrawState& state, PolyMesh& mesh, const Material*
                     welded.vertices.data(), GL_STATIC_DRAW_ARB);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, names[1]);
-    glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB,
-                    static_cast<GLsizeiptrARB>(welded.indices.size() * sizeof(std::uint32_t)), welded.indices.data(),
-                    GL_STATIC_DRAW_ARB);
+    if (shortIndices) {
+        glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(shortNames.size() * sizeof(std::uint16_t)),
+                        shortNames.data(), GL_STATIC_DRAW_ARB);
+    } else {
+        glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB,
+                        static_cast<GLsizeiptrARB>(welded.indices.size() * sizeof(std::uint32_t)),
+                        welded.indices.data(), GL_STATIC_DRAW_ARB);
+    }
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     mesh.weldVertexBuffer = names[0];
     mesh.weldIndexBuffer = names[1];
     mesh.weldIndexCount = static_cast<int>(count);
-    mesh.weldFields = std::move(fields);
-    mesh.weldUnits = std::move(fieldUnits);
-    const float* last = &welded.vertices[std::size_t(welded.indices.back()) * welded.stride];
-    mesh.weldLast.assign(last, last + welded.stride);
+    mesh.weldShortIndices = shortIndices;
+    mesh.weldFields = std::move(read);
+    mesh.weldUnits = std::move(readUnits);
+    mesh.weldLast = cornerFields(mesh.vertices[count - 1], fields);
+    mesh.weldLastFields = std::move(fields);
+    mesh.weldLastUnits = std::move(fieldUnits);
     return true;
 }
 
@@ -165,6 +191,8 @@ bool streamIntoBuffer(const MeshDrawState& state, PolyMesh& mesh, const Material
     mesh.streamWeld = MovingWeld(welded, positionAt);
     const float* last = &welded.vertices[std::size_t(welded.indices.back()) * stride];
     mesh.weldLast.assign(last, last + stride);
+    mesh.weldLastFields = fields;
+    mesh.weldLastUnits = fieldUnits;
     mesh.weldFields = std::move(fields);
     mesh.weldUnits = std::move(fieldUnits);
     return true;
@@ -253,8 +281,11 @@ void dropWeldBuffers(PolyMesh& mesh) {
     mesh.weldVertexBuffer = 0;
     mesh.weldIndexBuffer = 0;
     mesh.weldIndexCount = 0;
+    mesh.weldShortIndices = false;
     mesh.weldFields.clear();
     mesh.weldUnits.clear();
+    mesh.weldLastFields.clear();
+    mesh.weldLastUnits.clear();
     mesh.weldLast.clear();
 }
 
@@ -308,15 +339,15 @@ void releaseFields(const PolyMesh& mesh) {
 
     const UnitCoords units;
     const float* last = mesh.weldLast.data();
-    for (std::size_t i = 0; i < mesh.weldFields.size(); ++i) {
-        const CornerField& f = mesh.weldFields[i];
+    for (std::size_t i = 0; i < mesh.weldLastFields.size(); ++i) {
+        const CornerField& f = mesh.weldLastFields[i];
         if (f.source == CornerField::Normal) {
             glNormal3f(last[0], last[1], last[2]);
         } else if (f.source != CornerField::Position) {
             if (f.floats() == 2)
-                units.pair(mesh.weldUnits[i], Vector2(last[0], last[1]));
+                units.pair(mesh.weldLastUnits[i], Vector2(last[0], last[1]));
             else
-                units.triple(mesh.weldUnits[i], last[0], last[1], last[2]);
+                units.triple(mesh.weldLastUnits[i], last[0], last[1], last[2]);
         }
         last += f.floats();
     }
@@ -324,10 +355,12 @@ void releaseFields(const PolyMesh& mesh) {
 
 // The fields' floats a corner, or 0 when the fields and what goes with them disagree.
 std::size_t fieldFloats(const PolyMesh& mesh) {
-    if (mesh.weldFields.size() != mesh.weldUnits.size()) return 0;
-    std::size_t stride = 0;
+    if (mesh.weldFields.size() != mesh.weldUnits.size() || mesh.weldLastFields.size() != mesh.weldLastUnits.size())
+        return 0;
+    std::size_t stride = 0, lastFloats = 0;
     for (const CornerField& f : mesh.weldFields) stride += static_cast<std::size_t>(f.floats());
-    return mesh.weldLast.size() == stride ? stride : 0;
+    for (const CornerField& f : mesh.weldLastFields) lastFloats += static_cast<std::size_t>(f.floats());
+    return mesh.weldLast.size() == lastFloats ? stride : 0;
 }
 
 // The streamed corners: the vertices' positions from the buffer's start, then their other
@@ -356,7 +389,8 @@ void drawWeldedGeometry(const PolyMesh& mesh) {
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.weldVertexBuffer);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.weldIndexBuffer);
     pointFields(mesh, stride, false, 0);
-    glDrawElements(GL_TRIANGLES, mesh.weldIndexCount, GL_UNSIGNED_INT, nullptr);
+    glDrawElements(GL_TRIANGLES, mesh.weldIndexCount, mesh.weldShortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                   nullptr);
     releaseFields(mesh);
 }
 

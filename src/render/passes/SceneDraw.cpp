@@ -226,9 +226,20 @@ void drawTransparent(SceneDrawState& state, Level& level, float waterHeight, int
         }
     } else if (pipeline == "list" || pipeline == "modern" || pipeline == "vbo") {
         compileTransparentLists(state, level);
+        forgetShadedState(state.shaded);
         for (int i : order) {
             PolyMesh* mesh = transparentMeshes[static_cast<std::size_t>(i)];
-            resetTextureUnitsForShadedDraw(state.shaded);
+            // Polymeshes of one material follow each other once sorted: the reset and the
+            // state list of the one before still hold. Sent again, they would make the GL
+            // take its texture state anew at the next draw, a copy of the whole rasterizer
+            // state for each polymesh. Only the texture matrix the reset loads is loaded
+            // again: it is the active unit's, which the state list chose.
+            if (stateListInEffect(state.shaded, *mesh)) {
+                glMatrixMode(GL_TEXTURE);
+                glLoadIdentity();
+            } else {
+                resetTextureUnitsForShadedDraw(state.shaded);
+            }
             const Material* material = mesh->material(level);
             if (material && (material->flags & 0x2)) setupReflectionMap(level, *mesh);
             glMatrixMode(GL_MODELVIEW);
@@ -241,10 +252,11 @@ void drawTransparent(SceneDrawState& state, Level& level, float waterHeight, int
                 const float g = boxDiagonal(mesh->worldBounds);
                 pushFittedProjection(*level.camera, std::max(d - g, 1.0f), d + g);
             }
-            callMeshLists(state.shaded, *mesh);
+            callMeshListsKeepingState(state.shaded, *mesh);
             if (fitted) popFittedProjection();
             glPopMatrix();
         }
+        forgetShadedState(state.shaded);
     }
     glDepthMask(GL_TRUE);
 }

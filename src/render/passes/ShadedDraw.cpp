@@ -71,6 +71,22 @@ void callMeshLists(ShadedDrawState& state, const PolyMesh& mesh) {
     forgetShadedState(state);
 }
 
+bool stateListInEffect(const ShadedDrawState& state, const PolyMesh& mesh) {
+    return mesh.stateList != 0 && state.stateInEffect && *state.stateInEffect == mesh.listState;
+}
+
+void callMeshListsKeepingState(ShadedDrawState& state, const PolyMesh& mesh) {
+    if (mesh.stateList == 0) {
+        callMeshLists(state, mesh);
+        return;
+    }
+    if (!stateListInEffect(state, mesh)) glCallList(mesh.stateList);
+    bindListLightmap(state, mesh);
+    glCallList(mesh.displayList);
+    drawWeldedGeometry(mesh);
+    state.stateInEffect = &mesh.listState;
+}
+
 Vector3 rotateAboutX(const Vector3& v, float angle) {
     const float r = std::sqrt(v.y * v.y + v.z * v.z);
     const float theta = (angleBetween2d(0.0f, -1.0f, v.y, -v.z) + angle) * radiansPerDegree;
