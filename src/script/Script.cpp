@@ -373,6 +373,8 @@ inline const Script::RegistrySlot* boundSlotOf(const GlueName& name) {
 
 struct GlueNames {
     size_t mask;
+    // The entry of "name", found once: every method call reads it to find its object.
+    const GlueName* nameEntry;
 
     GlueName* entries() { return reinterpret_cast<GlueName*>(this + 1); }
     const GlueName* entries() const { return reinterpret_cast<const GlueName*>(this + 1); }
@@ -511,11 +513,18 @@ void pushGlueNames(lua_State* L, int namesIndex) {
     void* block = lua_newuserdata(L, sizeof(GlueNames) + capacity * sizeof(GlueName));
     auto* names = static_cast<GlueNames*>(block);
     names->mask = capacity - 1;
+    names->nameEntry = nullptr;
     std::fill_n(names->entries(), capacity, GlueName{nullptr, 0, noNameSlot, 0});
+    const char* nameText = nullptr;
     for (lua_pushnil(L); lua_next(L, namesIndex); lua_pop(L, 1)) {
         const lua_Number slot = lua_tonumber(L, -1);
-        if (lua_type(L, -2) == LUA_TSTRING && slot != 0) names->insert(lua_tolstring(L, -2, nullptr), slot - 1);
+        if (lua_type(L, -2) != LUA_TSTRING || slot == 0) continue;
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -2, &length);
+        names->insert(text, slot - 1);
+        if (length == 4 && std::memcmp(text, "name", 4) == 0) nameText = text;
     }
+    if (nameText) names->nameEntry = names->find(nameText);
 }
 
 // makeIndex(glue, old) and makeNewIndex(glue, old), handed to each glue text: the handler
@@ -861,6 +870,31 @@ GlueRead readGlue(lua_State* L, int table, const char* internedKey) {
         }
     }
     lua_pop(L, pushed);
+    return read;
+}
+
+GlueRead readGlueName(lua_State* L) {
+    GlueRead read;
+    if (!indexKey.push(L)) return read;
+    lua_rawget(L, -2);
+    if (lua_tocfunction(L, -1) != glueIndex) [[unlikely]] {
+        read.kind = GlueRead::OtherMetatable;
+        lua_pop(L, 1);
+        if (nextKey.push(L)) {
+            lua_rawget(L, -2);
+            read.listsItself = lua_isfunction(L, -1);
+        }
+        return read;
+    }
+    read.kind = GlueRead::Glue;
+    if (lua_getupvalue(L, -1, 3)) {
+        if (const auto* names = static_cast<const GlueNames*>(lua_touserdata(L, -1))) {
+            if (const GlueName* name = names->nameEntry) {
+                read.named = true;
+                read.slot = boundSlotOf(*name);
+            }
+        }
+    }
     return read;
 }
 

@@ -106,21 +106,26 @@ std::string_view ScriptArgs::name(int position) {
     if (position < 1 || position > count_) return {};
     lua_State* L = L_;
     if (lua_type(L, position) != LUA_TTABLE) return {};
-    const char* key = scriptKeys::name.pushInterned(L);
-    if (!key) return {};
+    const int top = lua_gettop(L);
+    if (!scriptKeys::name.push(L)) return {};
     lua_rawget(L, position);
     const int type = lua_type(L, -1);
     if (type != LUA_TNIL) {
         // The table keeps the text alive.
         const std::string_view text =
             type == LUA_TSTRING ? scriptText(lua_tolstring(L, -1, nullptr)) : std::string_view();
-        lua_pop(L, 1);
+        lua_settop(L, top);
         return text;
     }
-    lua_pop(L, 1);
-    const GlueRead glue = readGlue(L, position, key);
-    if (glue.kind == GlueRead::Glue)
+    GlueRead glue;
+    if (lua_getmetatable(L, position)) glue = readGlueName(L);
+    lua_settop(L, top);
+    if (glue.kind == GlueRead::Glue) {
+        // The bound variable keeps the text alive.
+        if (glue.named && glue.slot && glue.slot->type == ScriptVariable::StringRef) [[likely]]
+            return scriptText(static_cast<const std::string*>(glue.slot->address)->c_str());
         return glue.named ? ScriptValueAccess::ofBound(this, glue.slot).text() : std::string_view();
+    }
     if (glue.kind != GlueRead::OtherMetatable || !glue.listsItself) return {};
     ScriptValue self;
     self.args_ = this;
@@ -153,15 +158,26 @@ ScriptValue ScriptValue::field(const ScriptKey& key) const {
     const char* interned = key.pushInterned(L);
     if (!interned) return absent;
     lua_rawget(L, index_);
-    if (!lua_isnil(L, -1)) {
+    // Read in place, one value built: every method reads its table's fields this way.
+    switch (lua_type(L, -1)) {
+    case LUA_TNIL: break;
+    case LUA_TNUMBER:
+        absent.present_ = true;
+        absent.setNumber(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+        return absent;
+    case LUA_TTABLE:
+        // It stays on the stack to be read by its index.
+        absent.present_ = true;
+        absent.type_ = Type::Table;
+        absent.index_ = lua_gettop(L);
+        return absent;
+    default: {
+        // The table holding the value keeps it (and a text's characters) alive.
         ScriptValue value = args_->valueAt(-1, true);
-        // A table stays on the stack to be read by its index; the table holding any other value
-        // keeps it (and a text's characters) alive.
-        if (value.isTable())
-            value.index_ = lua_gettop(L);
-        else
-            lua_pop(L, 1);
+        lua_pop(L, 1);
         return value;
+    }
     }
     lua_pop(L, 1);
     const GlueRead glue = readGlue(L, index_, interned);

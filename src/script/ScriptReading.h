@@ -22,6 +22,10 @@ struct GlueRead {
 // the stack is left as it was.
 GlueRead readGlue(lua_State* L, int table, const char* internedKey);
 
+// As readGlue for the key "name", with the table's metatable on top of the stack: what
+// it pushes stays there for the caller to drop with the metatable.
+GlueRead readGlueName(lua_State* L);
+
 // For a glued table: `visit` for each text name its glue binds that the table does not hold
 // itself, with the bound variable (null once it is gone), in the names table's order; the stack
 // is left as it was between calls.
