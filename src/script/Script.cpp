@@ -873,29 +873,34 @@ GlueRead readGlue(lua_State* L, int table, const char* internedKey) {
     return read;
 }
 
-GlueRead readGlueName(lua_State* L) {
-    GlueRead read;
-    if (!indexKey.push(L)) return read;
+NameBinding readGlueName(lua_State* L, int table, const Script::RegistrySlot*& slot) {
+    if (!lua_getmetatable(L, table)) return NameBinding::None;
+    if (!indexKey.push(L)) {
+        lua_pop(L, 1);
+        return NameBinding::None;
+    }
     lua_rawget(L, -2);
     if (lua_tocfunction(L, -1) != glueIndex) [[unlikely]] {
-        read.kind = GlueRead::OtherMetatable;
-        lua_pop(L, 1);
+        bool listsItself = false;
         if (nextKey.push(L)) {
-            lua_rawget(L, -2);
-            read.listsItself = lua_isfunction(L, -1);
+            lua_rawget(L, -3);
+            listsItself = lua_isfunction(L, -1);
+            lua_pop(L, 1);
         }
-        return read;
+        lua_pop(L, 2);
+        return listsItself ? NameBinding::ListsItself : NameBinding::None;
     }
-    read.kind = GlueRead::Glue;
+    NameBinding binding = NameBinding::None;
     if (lua_getupvalue(L, -1, 3)) {
-        if (const auto* names = static_cast<const GlueNames*>(lua_touserdata(L, -1))) {
-            if (const GlueName* name = names->nameEntry) {
-                read.named = true;
-                read.slot = boundSlotOf(*name);
-            }
+        const auto* names = static_cast<const GlueNames*>(lua_touserdata(L, -1));
+        if (names && names->nameEntry) {
+            binding = NameBinding::Bound;
+            slot = boundSlotOf(*names->nameEntry);
         }
+        lua_pop(L, 1);
     }
-    return read;
+    lua_pop(L, 2);
+    return binding;
 }
 
 void forEachGlueName(lua_State* L, int table,

@@ -106,7 +106,6 @@ std::string_view ScriptArgs::name(int position) {
     if (position < 1 || position > count_) return {};
     lua_State* L = L_;
     if (lua_type(L, position) != LUA_TTABLE) return {};
-    const int top = lua_gettop(L);
     if (!scriptKeys::name.push(L)) return {};
     lua_rawget(L, position);
     const int type = lua_type(L, -1);
@@ -114,19 +113,20 @@ std::string_view ScriptArgs::name(int position) {
         // The table keeps the text alive.
         const std::string_view text =
             type == LUA_TSTRING ? scriptText(lua_tolstring(L, -1, nullptr)) : std::string_view();
-        lua_settop(L, top);
+        lua_pop(L, 1);
         return text;
     }
-    GlueRead glue;
-    if (lua_getmetatable(L, position)) glue = readGlueName(L);
-    lua_settop(L, top);
-    if (glue.kind == GlueRead::Glue) {
+    lua_pop(L, 1);
+    const Script::RegistrySlot* slot = nullptr;
+    switch (readGlueName(L, position, slot)) {
+    case NameBinding::Bound:
         // The bound variable keeps the text alive.
-        if (glue.named && glue.slot && glue.slot->type == ScriptVariable::StringRef) [[likely]]
-            return scriptText(static_cast<const std::string*>(glue.slot->address)->c_str());
-        return glue.named ? ScriptValueAccess::ofBound(this, glue.slot).text() : std::string_view();
+        if (slot && slot->type == ScriptVariable::StringRef) [[likely]]
+            return scriptText(static_cast<const std::string*>(slot->address)->c_str());
+        return ScriptValueAccess::ofBound(this, slot).text();
+    case NameBinding::None: return {};
+    case NameBinding::ListsItself: break;
     }
-    if (glue.kind != GlueRead::OtherMetatable || !glue.listsItself) return {};
     ScriptValue self;
     self.args_ = this;
     self.present_ = true;
