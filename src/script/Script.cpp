@@ -927,10 +927,9 @@ void forEachGlueName(lua_State* L, int table,
     lua_settop(L, top);
 }
 
-// What the protected readers of arguments and tables fill.
+// What the protected reader of tables fills.
 struct Script::ReadRequest {
     Script* script;
-    std::vector<ScriptVariable>* arguments;
     ScriptVariable::List* list;
 };
 
@@ -1097,9 +1096,7 @@ bool Script::init() {
     lua_setglobal(luaState, "cSetFunc");
     lua_pushcfunction(luaState, cGetFunc);
     lua_setglobal(luaState, "cGetFunc");
-    // Made once, so that fetching them allocates nothing (see getArgs).
-    lua_pushcfunction(luaState, readArgumentsProtected);
-    argumentReader = luaL_ref(luaState, LUA_REGISTRYINDEX);
+    // Made once, so that fetching them allocates nothing (see readProtected).
     lua_pushcfunction(luaState, readTableProtected);
     tableReader = luaL_ref(luaState, LUA_REGISTRYINDEX);
     lua_pushboolean(luaState, 0);
@@ -1537,23 +1534,10 @@ ScriptVariable* Script::renameTable(ScriptVariable* node, std::string newName) {
     return node;
 }
 
-// Both readers run under protectedPcall. A read allocates (strings of numbers, the __next
-// calls), and the collection step that may follow can run a finalizer that raises; the
-// lists they fill belong to the caller, so such an error unwinds no C++ object. Nothing
-// in their own frames has a destructor.
-int Script::readArgumentsProtected(lua_State* L) {
-    auto* request = static_cast<ReadRequest*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    const int count = lua_gettop(L);
-    request->arguments->resize(static_cast<size_t>(count));
-    for (int i = count - 1; i >= 0; --i) {
-        ScriptVariable& argument = (*request->arguments)[static_cast<size_t>(i)];
-        request->script->readValue(argument, L);
-        lua_pop(L, 1);
-    }
-    return 0;
-}
-
+// The reader runs under protectedPcall. A read allocates (strings of numbers, the __next
+// calls), and the collection step that may follow can run a finalizer that raises; the list
+// it fills belongs to the caller, so such an error unwinds no C++ object. Nothing in its own
+// frame has a destructor.
 int Script::readTableProtected(lua_State* L) {
     auto* request = static_cast<ReadRequest*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
@@ -1573,18 +1557,9 @@ bool Script::readProtected(lua_State* L, int reader, int valueCount, ReadRequest
     return read;
 }
 
-std::vector<ScriptVariable> Script::getArgs(lua_State* L) {
-    std::vector<ScriptVariable> arguments;
-    ReadRequest request{this, &arguments, nullptr};
-    // An interrupted read gives no arguments rather than a list with gaps.
-    if (!readProtected(L, argumentReader, lua_gettop(L), request)) arguments.clear();
-    lua_settop(L, 0);
-    return arguments;
-}
-
 void Script::readTable(ScriptVariable::List& list, lua_State* L) {
     Busy busy;
-    ReadRequest request{this, nullptr, &list};
+    ReadRequest request{this, &list};
     lua_pushvalue(L, -1);
     readProtected(L, tableReader, 1, request);
 }
