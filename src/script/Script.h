@@ -105,10 +105,6 @@ public:
     bool removeGlobal(ScriptVariable* node);
     ScriptVariable* renameTable(ScriptVariable* node, std::string newName);
 
-    // Native function arguments: reads the whole stack, first argument first, and
-    // empties it. Never raises: a Lua error during the read (a finalizer's) goes to the
-    // script messages and the list comes back empty.
-    std::vector<ScriptVariable> getArgs(lua_State* L);
     // Appends one child per entry of the table on top; the table stays there. A Lua error
     // during the read goes to the script messages and ends it.
     void readTable(ScriptVariable::List& list, lua_State* L);
@@ -148,7 +144,6 @@ private:
     bool deferredGlobalGlue = false;
 
     struct ReadRequest;
-    static int readArgumentsProtected(lua_State* L);
     static int readTableProtected(lua_State* L);
     // Calls `reader` (a registry reference) on the `valueCount` values on top in protected
     // mode; whatever happens, the set of tables being read is as it was before.
@@ -156,7 +151,6 @@ private:
     void readValue(ScriptVariable& node, lua_State* L);
     void readEntries(ScriptVariable::List& list, lua_State* L);
 
-    int argumentReader = LUA_NOREF;
     int tableReader = LUA_NOREF;
     int resultSlot = LUA_NOREF;  // registry slot that carries a protected build's result
     std::vector<const void*> tablesBeingRead;  // guards readTable against cycles

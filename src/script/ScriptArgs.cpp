@@ -106,8 +106,7 @@ std::string_view ScriptArgs::name(int position) {
     if (position < 1 || position > count_) return {};
     lua_State* L = L_;
     if (lua_type(L, position) != LUA_TTABLE) return {};
-    const char* key = scriptKeys::name.pushInterned(L);
-    if (!key) return {};
+    if (!scriptKeys::name.push(L)) return {};
     lua_rawget(L, position);
     const int type = lua_type(L, -1);
     if (type != LUA_TNIL) {
@@ -118,10 +117,16 @@ std::string_view ScriptArgs::name(int position) {
         return text;
     }
     lua_pop(L, 1);
-    const GlueRead glue = readGlue(L, position, key);
-    if (glue.kind == GlueRead::Glue)
-        return glue.named ? ScriptValueAccess::ofBound(this, glue.slot).text() : std::string_view();
-    if (glue.kind != GlueRead::OtherMetatable || !glue.listsItself) return {};
+    const Script::RegistrySlot* slot = nullptr;
+    switch (readGlueName(L, position, slot)) {
+    case NameBinding::Bound:
+        // The bound variable keeps the text alive.
+        if (slot && slot->type == ScriptVariable::StringRef) [[likely]]
+            return scriptText(static_cast<const std::string*>(slot->address)->c_str());
+        return ScriptValueAccess::ofBound(this, slot).text();
+    case NameBinding::None: return {};
+    case NameBinding::ListsItself: break;
+    }
     ScriptValue self;
     self.args_ = this;
     self.present_ = true;
@@ -153,15 +158,26 @@ ScriptValue ScriptValue::field(const ScriptKey& key) const {
     const char* interned = key.pushInterned(L);
     if (!interned) return absent;
     lua_rawget(L, index_);
-    if (!lua_isnil(L, -1)) {
+    // Read in place, one value built: every method reads its table's fields this way.
+    switch (lua_type(L, -1)) {
+    case LUA_TNIL: break;
+    case LUA_TNUMBER:
+        absent.present_ = true;
+        absent.setNumber(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+        return absent;
+    case LUA_TTABLE:
+        // It stays on the stack to be read by its index.
+        absent.present_ = true;
+        absent.type_ = Type::Table;
+        absent.index_ = lua_gettop(L);
+        return absent;
+    default: {
+        // The table holding the value keeps it (and a text's characters) alive.
         ScriptValue value = args_->valueAt(-1, true);
-        // A table stays on the stack to be read by its index; the table holding any other value
-        // keeps it (and a text's characters) alive.
-        if (value.isTable())
-            value.index_ = lua_gettop(L);
-        else
-            lua_pop(L, 1);
+        lua_pop(L, 1);
         return value;
+    }
     }
     lua_pop(L, 1);
     const GlueRead glue = readGlue(L, index_, interned);

@@ -22,6 +22,12 @@ struct GlueRead {
 // the stack is left as it was.
 GlueRead readGlue(lua_State* L, int table, const char* internedKey);
 
+// How a table's metatable gives its "name" entry when the table holds none itself: not at
+// all, through a binding's glue (`slot` set: the bound variable, null once it is gone), or
+// through a listing of the script's own (__next). The stack is left as it was.
+enum class NameBinding { None, Bound, ListsItself };
+NameBinding readGlueName(lua_State* L, int table, const Script::RegistrySlot*& slot);
+
 // For a glued table: `visit` for each text name its glue binds that the table does not hold
 // itself, with the bound variable (null once it is gone), in the names table's order; the stack
 // is left as it was between calls.

@@ -8,6 +8,7 @@
 #include "core/ScriptMessages.h"
 #include "script/LuaHelpers.h"
 #include "script/Script.h"
+#include "script/ScriptArgs.h"
 
 namespace {
 
@@ -252,10 +253,8 @@ TEST_F(BindingTree, MethodCalledWithColonSeesBoundName) {
     ScriptVariable* t = script().addTable("methodObj");
     t->addString(script(), "name", &objectName);
     t->addFunction(script(), "who", [](lua_State* L) {
-        std::vector<ScriptVariable> args = Script::instance().getArgs(L);
-        received.clear();
-        if (!args.empty() && args[0].isTable())
-            if (ScriptVariable* n = args[0].findChild("name"); n && n->isString()) received = n->stringValue;
+        ScriptArgs args(L);
+        received = std::string(args.name());
         return 0;
     });
     ASSERT_TRUE(script().doString("methodObj:who()"));

@@ -17,8 +17,41 @@ Script& script() { return Script::instance(); }
 std::vector<ScriptVariable> captured;
 int stackAfterRead = -1;
 
+// The arguments as whole copies: values, and tables through Script::readTable (in protected
+// mode, cycles cut, a metatable's __next honoured). Empties the stack.
+std::vector<ScriptVariable> copyArguments(lua_State* L) {
+    const int count = lua_gettop(L);
+    std::vector<ScriptVariable> copies(static_cast<size_t>(count));
+    for (int i = 1; i <= count; ++i) {
+        ScriptVariable& node = copies[static_cast<size_t>(i - 1)];
+        switch (lua_type(L, i)) {
+        case LUA_TNUMBER:
+            node.type = ScriptVariable::Number;
+            node.value.number = lua_tonumber(L, i);
+            break;
+        case LUA_TSTRING:
+            node.type = ScriptVariable::String;
+            node.stringValue = lua_tostring(L, i);
+            break;
+        case LUA_TBOOLEAN:
+            node.type = ScriptVariable::Boolean;
+            node.value.boolean = lua_toboolean(L, i) != 0;
+            break;
+        case LUA_TTABLE:
+            node.type = ScriptVariable::Table;
+            lua_pushvalue(L, i);
+            Script::instance().readTable(node.children, L);
+            lua_pop(L, 1);
+            break;
+        default: node.type = ScriptVariable::None; break;
+        }
+    }
+    lua_settop(L, 0);
+    return copies;
+}
+
 int capture(lua_State* L) {
-    captured = Script::instance().getArgs(L);
+    captured = copyArguments(L);
     stackAfterRead = lua_gettop(L);
     return 0;
 }
@@ -275,7 +308,7 @@ TEST(ScriptArgs, MethodNamesAreTheNameEntryOfTheWholeRead) {
 
 TEST(ScriptArgs, ResultHelpersBuildValues) {
     script().registerFunction("makeResults", [](lua_State* L) {
-        Script::instance().getArgs(L);
+        lua_settop(L, 0);
         newTable(L);
         setNumberField(L, "x", 1.5f);
         setFunctionField(L, "f", [](lua_State* L2) {
@@ -303,10 +336,11 @@ TEST(ScriptArgs, ResultHelpersBuildValues) {
 
 TEST(ScriptArgs, AddingNodesEmptiesTheStack) {
     script().registerFunction("addsNode", [](lua_State* L) {
-        std::vector<ScriptVariable> args = Script::instance().getArgs(L);
+        const int count = lua_gettop(L);
+        lua_settop(L, 0);
         lua_pushnumber(L, 1);
         ScriptVariable* table = Script::instance().addTable("addedFromCall");
-        table->addIntConstant(Script::instance(), "n", static_cast<int>(args.size()));
+        table->addIntConstant(Script::instance(), "n", count);
         int height = lua_gettop(L);
         pushInt(L, height);
         return 1;
@@ -331,7 +365,8 @@ TEST(ScriptArgs, FinalizerRaisingDuringATableReadLeavesNothingBehind) {
     ASSERT_TRUE(script().doString("arm() pcall(function() garbage() capture(readTwice) end) armed = false"));
     // An earlier test's same message makes this one a repeat ("... [X2]").
     EXPECT_EQ(lastMessage().rfind("finalizer raised", 0), 0u) << lastMessage();
-    EXPECT_TRUE(captured.empty());
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_LT(captured[0].children.size(), 2u);
     ASSERT_TRUE(script().doString("capture(readTwice)"));
     relaxCollector();
     ASSERT_EQ(captured.size(), 1u);
@@ -432,7 +467,7 @@ int captureBoth(lua_State* L) {
         }
         luaBytesDuringRead = luaBytes(L) - before;
     }
-    for (const ScriptVariable& node : Script::instance().getArgs(L)) copyRead.push_back(describe(node, 0));
+    for (const ScriptVariable& node : copyArguments(L)) copyRead.push_back(describe(node, 0));
     return 0;
 }
 

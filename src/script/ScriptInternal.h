@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "core/Logger.h"
+#include "script/Script.h"
+
+// What the files of the Script share among themselves: its protected runs (ScriptRuns.cpp),
+// the glue's handlers (ScriptGlue.cpp), the binding tree (ScriptBindings.cpp) and the reading
+// and pushing of values (ScriptValues.cpp).
+
+inline Logger& scriptLog() { return Logs::channel(LogChannel::Script); }
+
+// Glue keys: slot + generation * 2^24 (exact in a double for every generation kept).
+constexpr double registrySlotSpan = 16777216.0;
+constexpr uint32_t lastGeneration = (1u << 29) - 1;
+
+// The registry slots of the one Script, for the glue's handlers.
+extern std::vector<Script::RegistrySlot>* scriptRegistrySlots;
+
+// Protected runs.
+// Makes the message handler and the request caller of the protected calls, notes what the
+// messages' places and the finalizer wrapping need; with the state, before any protected call.
+void prepareProtectedRuns(lua_State* L);
+// Wraps every finalizer so that what it raises is reported, and closes the state (when there
+// is one); from then on the engine's messages name no script place.
+void closeState(lua_State* L);
+int protectedCall(lua_State* L, lua_CFunction function, void* data);
+int protectedPcall(lua_State* L, int argumentCount, int resultCount);
+// Sends the error value on top of the stack to the script messages with its place.
+void reportScriptError(lua_State* L);
+bool reportRunFailure(lua_State* L);
+void markSection(const char* name);
+bool finishRun(lua_State* L, int status, int argumentCount);
+
+// The glue's handler makers, makeIndex and makeNewIndex of every glue text.
+int makeGlueIndex(lua_State* L);
+int makeGlueNewIndex(lua_State* L);
+
+// Binding tree: keeps the handler makers as registry references, with the state.
+void keepGlueMakers(lua_State* L);
+
+// Reading values: the global next and pairs, which follow a metatable's __next.
+int nextHonouringMetatable(lua_State* L);
+int pairsHonouringMetatable(lua_State* L);
