@@ -83,7 +83,7 @@ void fullWindowState() {
 // Programs unbound, generation and cube maps off on units 0 and 1, everything off on 2 to 7,
 // unit 0 2D texturing on.
 void passUnits() {
-    shaderManager.unbindAll();
+    unbindPrograms();
     unit(0);
     texGenOff();
     glDisable(GL_TEXTURE_CUBE_MAP);
@@ -287,7 +287,7 @@ void renderBlur(EffectsState& e) {
     const float quarter[4][2] = {{0, 0.75f * v}, {0.25f * u, 0.75f * v}, {0.25f * u, v}, {0, v}};
     const float frame[4][2] = {{0, v}, {u, v}, {u, 0}, {0, 0}};
     compositeQuad(quarter, frame);
-    shaderManager.unbindAll();
+    unbindPrograms();
 }
 
 void renderGlow(EffectsState& e) {
@@ -310,7 +310,7 @@ void renderGlow(EffectsState& e) {
     glMatrixMode(GL_MODELVIEW);
     glDisable(GL_BLEND);
     glColor4f(1, 1, 1, 1);
-    shaderManager.unbindAll();
+    unbindPrograms();
     compositeUnits(e.glowBlurTexture, e.glowSceneTexture);
     shaderManager.bind(e.exposureShader);
     const float k = 1.0f / (1.0f + s.glowExposure);
@@ -322,7 +322,7 @@ void renderGlow(EffectsState& e) {
     const float blurred[4][2] = {{0, 0}, {uq, 0}, {uq, vq}, {0, vq}};
     const float frame[4][2] = {{0, vf}, {uf, vf}, {uf, 0}, {0, 0}};
     compositeQuad(blurred, frame);
-    shaderManager.unbindAll();
+    unbindPrograms();
     // The glow has drawn over the bars.
     if (s.widescreenOn) drawWidescreenBars(20.0f);
 }

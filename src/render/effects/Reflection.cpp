@@ -163,7 +163,7 @@ void beginSurface(const PolyMesh& mesh) {
 void endSurface() {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    shaderManager.unbindAll();
+    unbindPrograms();
     unit(0);
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
@@ -262,7 +262,7 @@ void renderReflectiveObjectsFixed(Level& level) {
     for (PolyMesh* each : level.reflectiveMeshes) {
         PolyMesh& mesh = *each;
         Material* material = mesh.material(level);
-        shaderManager.unbindAll();
+        unbindPrograms();
         glEnable(GL_NORMALIZE);
         surface::beginSurface(mesh);
         mesh.update(level);

@@ -261,7 +261,7 @@ void renderWaterFixed(WaterState& state, Level& level) {
     if (level.water) {
         PolyMesh& water = *level.water;
         Material* material = water.material(level);
-        shaderManager.unbindAll();
+        unbindPrograms();
         if (!state.fixedAnimationPending && material) scrollFixed(state, water, *material);
         state.fixedAnimationPending = false;
         water.update(level);
