@@ -78,10 +78,10 @@ int main() {
     glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
     glDepthFunc(GL_LEQUAL);
     RenderState render;
-    initWater(render.water);
-    initReflection(render.reflection);
-    initGlow(render.effects);
-    initBlur(render.effects);
+    initWater(render.water, render.shaders);
+    initReflection(render.reflection, render.shaders);
+    initGlow(render.effects, render.shaders);
+    initBlur(render.effects, render.shaders);
 
     registerMaterialTable();
     Level level;
@@ -111,10 +111,10 @@ int main() {
         if (lake) renderWaterReflection(render.water, render.scene, level);
         if (mirror) renderReflectionTextures(render.reflection, render.scene, level);
         drawScene(render.scene, level);
-        if (mirror) renderReflectiveObjects(render.reflection, level);
-        if (lake) renderWater(render.water, level);
-        if (s.blurOn) renderBlur(render.effects);
-        if (s.glowOn) renderGlow(render.effects);
+        if (mirror) renderReflectiveObjects(render.reflection, render.shaders, level);
+        if (lake) renderWater(render.water, render.shaders, level);
+        if (s.blurOn) renderBlur(render.effects, render.shaders);
+        if (s.glowOn) renderGlow(render.effects, render.shaders);
     };
     // Each setting's best over several rounds, the settings taking turns: a frame time this
     // short drifts with the machine, and the plain frame is the reference of every ratio.

@@ -101,14 +101,14 @@ static void drawFrame(RenderState& render) {
 
         if (reflective) {
             if (programs && settings.reflect == "best") {
-                renderReflectiveObjects(render.reflection, *level);
+                renderReflectiveObjects(render.reflection, render.shaders, *level);
             } else if (settings.reflect == "bad") {
                 renderReflectiveObjectsFixed(*level);
             }
         }
 
         if (settings.water == "best" && programs) {
-            renderWater(render.water, *level);
+            renderWater(render.water, render.shaders, *level);
         } else if (settings.water == "best" || settings.water == "good" || settings.water == "bad") {
             renderWaterFixed(render.water, *level);
         }
@@ -126,8 +126,8 @@ static void drawFrame(RenderState& render) {
 
     if (settings.glowPanels) drawLayer2d();
     profiler.start("glow");
-    if (settings.blurOn) renderBlur(render.effects);
-    if (settings.glowOn) renderGlow(render.effects);
+    if (settings.blurOn) renderBlur(render.effects, render.shaders);
+    if (settings.glowOn) renderGlow(render.effects, render.shaders);
     profiler.stop("glow", false);
     if (!settings.glowPanels) drawLayer2d();
 

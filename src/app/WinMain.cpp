@@ -257,15 +257,15 @@ bool initializeEngine(GLWindow&, RenderState& render) {
 
     initPhysics();
     log.write("physics init success");
-    initWater(render.water);
+    initWater(render.water, render.shaders);
     log.write("water init success");
-    initReflection(render.reflection);
+    initReflection(render.reflection, render.shaders);
     log.write("reflective Objects init success");
-    initGlow(render.effects);
+    initGlow(render.effects, render.shaders);
     log.write("glow init success");
-    initBlur(render.effects);
+    initBlur(render.effects, render.shaders);
     log.write("blur init success");
-    loadBuiltinShaders(shaderManager);
+    loadBuiltinShaders(render.shaders);
     log.write("draw init success");
     // A level viewer has no user script, so no main() to call. The box of a failed main()
     // names the script error that stopped it.

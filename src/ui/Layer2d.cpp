@@ -47,7 +47,7 @@ void setLayerState(int width, int height) {
     if (qz_glActiveTextureARB) glActiveTextureARB(GL_TEXTURE0_ARB);
     glDisable(GL_TEXTURE_CUBE_MAP);
     for (GLenum coord : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q}) glDisable(coord);
-    shaderManager.unbindAll();
+    unbindPrograms();
     if (qz_glActiveTextureARB) {
         const int units = textureUnitCount();
         for (int unit = 0; unit < 5 && unit < units; ++unit) {
@@ -82,7 +82,7 @@ struct LayerItem {
 // A video panel leaves its program and its texture units for the caller; the draws that
 // follow it on the layer expect those of the layer's state.
 void restoreAfterVideo() {
-    shaderManager.unbindAll();
+    unbindPrograms();
     if (!qz_glActiveTextureARB) return;
     const int units = textureUnitCount();
     for (int unit = std::min(7, units - 1); unit >= 1; --unit) {

@@ -205,7 +205,7 @@ void VideoPanel::draw() {
     }
     glColor4f(color.x, color.y, color.z, color.w);
     if (shader == -1) {
-        shaderManager.unbindAll();
+        unbindPrograms();
     } else {
         shaderManager.bind(shader);
         for (size_t i = 0; i < shaderParameters.size(); ++i)

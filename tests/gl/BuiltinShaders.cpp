@@ -34,7 +34,7 @@ protected:
         hack.mixer3_fp = genericMixers[5];
         mark = logMark(LogChannel::Renderer);
     }
-    void TearDown() override { shaderManager.unbindAll(); }
+    void TearDown() override { unbindPrograms(); }
 
     std::vector<std::string> logged() const { return logLinesSince(LogChannel::Renderer, mark); }
 

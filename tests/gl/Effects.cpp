@@ -60,8 +60,8 @@ protected:
     const KeptHardware kept;
     void SetUp() override {
         ASSERT_TRUE(programsReady([] {
-            initGlow(loadedEffects());
-            initBlur(loadedEffects());
+            initGlow(loadedEffects(), shaderManager);
+            initBlur(loadedEffects(), shaderManager);
         }));
         effects = loadedEffects();
         settings = *engineSettings;
@@ -75,9 +75,9 @@ protected:
     }
 
     // The pattern after one effect.
-    Picture after(void (*effect)(EffectsState&)) {
+    Picture after(void (*effect)(EffectsState&, ShaderManager&)) {
         drawPattern();
-        effect(effects);
+        effect(effects, shaderManager);
         return capture();
     }
 
@@ -102,7 +102,7 @@ TEST(EffectBuffers, BlurTexturesOnlyWithTheBlurPrograms) {
         std::filesystem::create_directories("blur-without-shaders");
         std::filesystem::current_path("blur-without-shaders");
         System::get().workingDirectory = platform::workingDirectory();
-        initBlur(missing);
+        initBlur(missing, shaderManager);
         std::filesystem::current_path(shared);
         System::get().workingDirectory = sharedDirectory;
     }
@@ -111,7 +111,7 @@ TEST(EffectBuffers, BlurTexturesOnlyWithTheBlurPrograms) {
     EXPECT_EQ(missing.blurTexture, 0u);
     installShippedShaders();
     EffectsState loaded;
-    initBlur(loaded);
+    initBlur(loaded, shaderManager);
     ASSERT_GE(loaded.fullBlurShader, 0);
     ASSERT_GE(loaded.simpleBlendShader, 0);
     EXPECT_TRUE(glIsTexture(loaded.blurSceneTexture));
@@ -136,7 +136,7 @@ TEST(EffectBuffers, SizesFollowTheWindow) {
 }
 
 TEST_F(Effects, GlowKeepsAPlainPictureAndMakesTheBrightSquareBleed) {
-    const Picture plain = after([](EffectsState&) {});
+    const Picture plain = after([](EffectsState&, ShaderManager&) {});
     const Picture glowing = after(renderGlow);
     EXPECT_EQ(effects.glowBufferSize, 256);
     EXPECT_EQ(effects.glowBlurBufferSize, 256);
@@ -152,7 +152,7 @@ TEST_F(Effects, GlowKeepsAPlainPictureAndMakesTheBrightSquareBleed) {
 }
 
 TEST_F(Effects, ZeroExposureAndZeroAlphaLeaveThePictureAlone) {
-    const Picture plain = after([](EffectsState&) {});
+    const Picture plain = after([](EffectsState&, ShaderManager&) {});
     engineSettings->glowExposure = 0.0f;
     EXPECT_EQ(largestDifference(after(renderGlow), plain), 0);
     engineSettings->blurOn = true;
@@ -173,15 +173,15 @@ TEST_F(Effects, FirstGlowFrameOfA1024By768WindowLogsItsBuffers) {
     engineSettings->width = 1024;
     engineSettings->height = 768;
     drawPattern();
-    renderGlow(effects);
-    renderGlow(effects);
+    renderGlow(effects, shaderManager);
+    renderGlow(effects, shaderManager);
     const std::vector<std::string> lines = logLinesSince(LogChannel::Renderer, mark);
     const std::vector<std::string> expected = {"glow buffer resized to 1024", "glow blur buffer resized to 256"};
     EXPECT_EQ(lines, expected);
 }
 
 TEST_F(Effects, EffectsWithoutTheirProgramsLeaveTheFrameAlone) {
-    const Picture plain = after([](EffectsState&) {});
+    const Picture plain = after([](EffectsState&, ShaderManager&) {});
     effects.fastBlurShader = effects.fullBlurShader = -1;
     engineSettings->blurOn = true;
     EXPECT_EQ(largestDifference(after(renderGlow), plain), 0);

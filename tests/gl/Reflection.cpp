@@ -11,6 +11,7 @@
 #include "FreshLevel.h"
 #include "GlTestWindow.h"
 #include "ShippedShaders.h"
+#include "render/device/ShaderManager.h"
 #include "render/passes/CameraView.h"
 #include "render/passes/LevelDraw.h"
 #include "render/passes/SceneDraw.h"
@@ -35,7 +36,7 @@ protected:
 
     void SetUp() override {
         FreshLevelTest::SetUp();
-        ASSERT_TRUE(programsReady([] { initReflection(loadedReflection()); }));
+        ASSERT_TRUE(programsReady([] { initReflection(loadedReflection(), shaderManager); }));
         state = loadedReflection();
         camera.pos = Vector3d(0, 5, 10);
         level().camera = &camera;
@@ -104,7 +105,7 @@ TEST_F(Reflection, ProgramDrawSetsTheReflectivityAlphaAndMissingMapsAreHarmless)
     material->reflectivity = Vector4(0.5f, 0.5f, 0.5f, 0.2f);
     // No diffuse texture and no lightmap: stand-ins are bound, nothing reads past a list.
     gltest::clear();
-    renderReflectiveObjects(state, level());
+    renderReflectiveObjects(state, shaderManager, level());
     renderReflectiveObjectsFixed(level());
     EXPECT_EQ(material->reflectivity.w, 1.0f);
     GLint mode = 0;
@@ -179,7 +180,7 @@ TEST_F(Reflection, MirrorFloorShowsWhatLiesAboveItOnly) {
         applyCameraView(camera);
         if (s.reflect == "best") renderReflectionTextures(state, draw, level());
         drawScene(draw, level());
-        if (s.reflect == "best") renderReflectiveObjects(state, level());
+        if (s.reflect == "best") renderReflectiveObjects(state, shaderManager, level());
         if (s.reflect == "bad") renderReflectiveObjectsFixed(level());
         return countColours();
     };

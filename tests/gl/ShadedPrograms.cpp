@@ -103,7 +103,7 @@ protected:
     }
     void TearDown() override {
         *engineSettings = saved;
-        shaderManager.unbindAll();
+        unbindPrograms();
         FreshLevelTest::TearDown();
     }
 

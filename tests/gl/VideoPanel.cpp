@@ -55,7 +55,7 @@ protected:
         gltest::clearErrors();
     }
     void TearDown() override {
-        shaderManager.unbindAll();
+        unbindPrograms();
         engineSettings->width = gltest::windowWidth();
         engineSettings->height = gltest::windowHeight();
     }

@@ -33,7 +33,7 @@ protected:
     SceneDrawState draw;
     void SetUp() override {
         FreshLevelTest::SetUp();
-        ASSERT_TRUE(programsReady([] { initWater(loadedWater()); }));
+        ASSERT_TRUE(programsReady([] { initWater(loadedWater(), shaderManager); }));
         state = loadedWater();
         ObjectRef ref = addObject(level(), "lake", "polymesh");
         ASSERT_EQ(ref.kind, ObjectKind::PolyMesh);
@@ -90,7 +90,7 @@ TEST_F(Water, TenFramesScrollByTheSurfacesCoordinateRatios) {
     material->uv[0].scale = {2, 2};
     material->uv[2].scale = {3, 3};
     gltest::clear();
-    for (int frame = 0; frame < 10; ++frame) renderWater(state, level());
+    for (int frame = 0; frame < 10; ++frame) renderWater(state, shaderManager, level());
     // Nine scrolls (the first frame skips), pair 3 over the surface: 0.4 per unit of x and
     // 0.2 per unit of z, in the direction (1, 3).
     EXPECT_NEAR(material->uv[2].pos.x, 9 * 0.4f, 1e-4);
@@ -115,7 +115,7 @@ TEST_F(Water, TenFramesScrollByTheSurfacesCoordinateRatios) {
 TEST_F(Water, DirectionZeroStopsTheScrolling) {
     state.direction = {0, 0};
     for (int frame = 0; frame < 3; ++frame) {
-        renderWater(state, level());
+        renderWater(state, shaderManager, level());
         renderWaterFixed(state, level());
     }
     for (const TexTransform& t : material->uv) EXPECT_EQ(t.pos, Vector2(0, 0));
@@ -140,7 +140,7 @@ TEST_F(Water, CameraAtTheWaterHeightAndFlatCoordinatesStayFinite) {
     gltest::clear();
     for (int frame = 0; frame < 3; ++frame) {
         renderWaterReflection(state, draw, level());
-        renderWater(state, level());
+        renderWater(state, shaderManager, level());
         renderWaterFixed(state, level());
     }
     EXPECT_TRUE(materialFinite());
@@ -196,7 +196,7 @@ TEST_F(Water, ReflectionDefinesTheMirrorTexturesImage) {
     EXPECT_EQ(levelZero(GL_TEXTURE_WIDTH), 512);
     EXPECT_EQ(levelZero(GL_TEXTURE_HEIGHT), 512);
     EXPECT_EQ(levelZero(GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA);
-    renderWater(state, level());
+    renderWater(state, shaderManager, level());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     glDeleteTextures(1, &mirror);
 }

@@ -9,6 +9,7 @@
 #include "core/MD5.h"
 #include "core/ScriptMessages.h"
 #include "platform/FileSystem.h"
+#include "render/device/Extensions.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
 
@@ -225,10 +226,14 @@ void ShaderManager::bind(int index) {
     glBindProgramARB(shader->target, shader->programId);
 }
 
-bool ShaderManager::unbindAll() {
-    if (hardware.glsl) glUseProgramObjectARB(0);
+void unbindPrograms() {
+    if (glExtensionFlags.shaderObjects) glUseProgramObjectARB(0);
     glDisable(GL_FRAGMENT_PROGRAM_ARB);
     glDisable(GL_VERTEX_PROGRAM_ARB);
+}
+
+bool ShaderManager::unbindAll() {
+    unbindPrograms();
     currentFragment = -1;
     currentVertex = -1;
     return true;

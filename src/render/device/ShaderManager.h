@@ -92,6 +92,10 @@ private:
 
 extern ShaderManager shaderManager;
 
+// Every program stage off: no GLSL program in use, neither assembly stage enabled. Which
+// program is bound is GL state, so this needs no manager.
+void unbindPrograms();
+
 // The shader script table with its function reload.
 void registerShaderTable();
 // Loads the built-in programs of the material system into `manager`, noting their indices

@@ -83,7 +83,7 @@ void fullWindowState() {
 // Programs unbound, generation and cube maps off on units 0 and 1, everything off on 2 to 7,
 // unit 0 2D texturing on.
 void passUnits() {
-    shaderManager.unbindAll();
+    unbindPrograms();
     unit(0);
     texGenOff();
     glDisable(GL_TEXTURE_CUBE_MAP);
@@ -178,11 +178,11 @@ void quarterPass(uint32_t frame, int bufferSize, const float (&corners)[4][2], u
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, copyWidth, copyHeight);
 }
 
-void blurPass(const EffectsState& e, int width, int height) {
+void blurPass(const EffectsState& e, ShaderManager& shaders, int width, int height) {
     static const float topLeft[4][2] = {{0, 0}, {0.25f, 0}, {0.25f, -0.25f}, {0, -0.25f}};
-    quarterPass(e.blurSceneTexture, e.blurBufferSize, topLeft, e.blurTexture, width, height, [&e] {
-        shaderManager.bind(e.fullBlurShader);
-        shaderManager.setFragmentScalar(engineSettings->blurSize * 0.01f);
+    quarterPass(e.blurSceneTexture, e.blurBufferSize, topLeft, e.blurTexture, width, height, [&e, &shaders] {
+        shaders.bind(e.fullBlurShader);
+        shaders.setFragmentScalar(engineSettings->blurSize * 0.01f);
     });
 }
 
@@ -202,25 +202,25 @@ void resizeGlowBuffers(EffectsState& e) {
     followWindow("glow blur buffer", w * 0.25f, h * 0.25f, e.glowBlurBufferSize, e.glowBlurTexture);
 }
 
-void glowPass(const EffectsState& e, int width, int height) {
+void glowPass(const EffectsState& e, ShaderManager& shaders, int width, int height) {
     static const float bottomLeft[4][2] = {{0, -0.75f}, {0.25f, -0.75f}, {0.25f, -1}, {0, -1}};
     quarterPass(e.glowSceneTexture, e.glowBufferSize, bottomLeft, e.glowBlurTexture, width / 4, height / 4,
-                [&e, width, height] {
+                [&e, &shaders, width, height] {
         const EngineSettings& s = *engineSettings;
         const float u = static_cast<float>(width) / static_cast<float>(e.glowBufferSize);
         const float v = static_cast<float>(height) / static_cast<float>(e.glowBufferSize);
-        shaderManager.bind(e.fastBlurShader);
+        shaders.bind(e.fastBlurShader);
         const double reach = s.glowSize * 0.05;
-        shaderManager.setFragmentParameterd(1, reach * height / width, reach, 0, 0);
+        shaders.setFragmentParameterd(1, reach * height / width, reach, 0, 0);
         if (s.widescreenOn) {
             const Float4 r = letterboxViewportRect();  // left, right, bottom, top
             const double left = r[0] / width, right = r[1] / width;
             const double bottom = r[2] / height, top = r[3] / height;
-            shaderManager.setFragmentParameterd(0, right * u - 0.006, top * v - 0.006, 0, 0);
-            shaderManager.setFragmentParameterd(2, left * u + 0.006, bottom * v + 0.006, 0, 0);
+            shaders.setFragmentParameterd(0, right * u - 0.006, top * v - 0.006, 0, 0);
+            shaders.setFragmentParameterd(2, left * u + 0.006, bottom * v + 0.006, 0, 0);
         } else {
-            shaderManager.setFragmentParameterd(0, u - 0.01, v - 0.01, 0, 0);
-            shaderManager.setFragmentParameterd(2, 0, 0, 0, 0);
+            shaders.setFragmentParameterd(0, u - 0.01, v - 0.01, 0, 0);
+            shaders.setFragmentParameterd(2, 0, 0, 0, 0);
         }
     });
     clearBlack();
@@ -241,11 +241,11 @@ int glowBufferSizeFor(float width, float height) {
     return 0;
 }
 
-void initBlur(EffectsState& e) {
+void initBlur(EffectsState& e, ShaderManager& shaders) {
     if (!hardware.fragmentProgram) return;
     e.blurBufferSize = 1024;
-    e.fullBlurShader = shaderManager.addFragmentShader("", Path("shaders/fullblur.fp"));
-    e.simpleBlendShader = shaderManager.addFragmentShader("", Path("shaders/simpleblend.fp"));
+    e.fullBlurShader = shaders.addFragmentShader("", Path("shaders/fullblur.fp"));
+    e.simpleBlendShader = shaders.addFragmentShader("", Path("shaders/simpleblend.fp"));
     // Two zeroed window-sized textures, which only the programs draw with: a game without
     // them would hold 8 MiB for nothing.
     if (programsLoaded(e.fullBlurShader, e.simpleBlendShader)) {
@@ -254,15 +254,15 @@ void initBlur(EffectsState& e) {
     }
 }
 
-void initGlow(EffectsState& e) {
+void initGlow(EffectsState& e, ShaderManager& shaders) {
     if (!hardware.fragmentProgram) return;
     e.glowBufferSize = 0;
     e.glowBlurBufferSize = 0;
-    e.fastBlurShader = shaderManager.addFragmentShader("", Path("shaders/fastblur.fp"));
-    e.exposureShader = shaderManager.addFragmentShader("", Path("shaders/exposure.fp"));
+    e.fastBlurShader = shaders.addFragmentShader("", Path("shaders/fastblur.fp"));
+    e.exposureShader = shaders.addFragmentShader("", Path("shaders/exposure.fp"));
 }
 
-void renderBlur(EffectsState& e) {
+void renderBlur(EffectsState& e, ShaderManager& shaders) {
     const EngineSettings& s = *engineSettings;
     if (!hardware.fragmentProgram || !s.blurOn || !(s.blurAlpha > 0.0f)) return;
     if (!programsLoaded(e.fullBlurShader, e.simpleBlendShader)) return;
@@ -274,23 +274,23 @@ void renderBlur(EffectsState& e) {
 
     copyWindowInto(e.blurSceneTexture, width, height);
     fullWindowState();
-    blurPass(e, width, height);
+    blurPass(e, shaders, width, height);
 
     clearBlack();
     glDisable(GL_BLEND);
     glColor4f(1, 1, 1, 1);
-    shaderManager.bind(e.simpleBlendShader);
-    shaderManager.setFragmentScalar(s.blurAlpha);
+    shaders.bind(e.simpleBlendShader);
+    shaders.setFragmentScalar(s.blurAlpha);
     compositeUnits(e.blurTexture, e.blurSceneTexture);
     const float u = static_cast<float>(width) / static_cast<float>(e.blurBufferSize);
     const float v = static_cast<float>(height) / static_cast<float>(e.blurBufferSize);
     const float quarter[4][2] = {{0, 0.75f * v}, {0.25f * u, 0.75f * v}, {0.25f * u, v}, {0, v}};
     const float frame[4][2] = {{0, v}, {u, v}, {u, 0}, {0, 0}};
     compositeQuad(quarter, frame);
-    shaderManager.unbindAll();
+    unbindPrograms();
 }
 
-void renderGlow(EffectsState& e) {
+void renderGlow(EffectsState& e, ShaderManager& shaders) {
     const EngineSettings& s = *engineSettings;
     if (!hardware.fragmentProgram || !(s.glowExposure > 0.0f)) return;
     if (!programsLoaded(e.fastBlurShader, e.exposureShader)) return;
@@ -302,7 +302,7 @@ void renderGlow(EffectsState& e) {
     copyWindowInto(e.glowSceneTexture, width, height);
     clampAndFilter(e.glowBlurTexture);
     fullWindowState();
-    glowPass(e, width, height);
+    glowPass(e, shaders, width, height);
 
     clearBlack();
     glMatrixMode(GL_TEXTURE);
@@ -310,11 +310,11 @@ void renderGlow(EffectsState& e) {
     glMatrixMode(GL_MODELVIEW);
     glDisable(GL_BLEND);
     glColor4f(1, 1, 1, 1);
-    shaderManager.unbindAll();
+    unbindPrograms();
     compositeUnits(e.glowBlurTexture, e.glowSceneTexture);
-    shaderManager.bind(e.exposureShader);
+    shaders.bind(e.exposureShader);
     const float k = 1.0f / (1.0f + s.glowExposure);
-    shaderManager.setFragmentParameter(0, Vector4(k, k, k, 0.0f));
+    shaders.setFragmentParameter(0, Vector4(k, k, k, 0.0f));
     const float uq = static_cast<float>(width) * 0.25f / static_cast<float>(e.glowBlurBufferSize);
     const float vq = static_cast<float>(height) * 0.25f / static_cast<float>(e.glowBlurBufferSize);
     const float uf = static_cast<float>(width) / static_cast<float>(e.glowBufferSize);
@@ -322,7 +322,7 @@ void renderGlow(EffectsState& e) {
     const float blurred[4][2] = {{0, 0}, {uq, 0}, {uq, vq}, {0, vq}};
     const float frame[4][2] = {{0, vf}, {uf, vf}, {uf, 0}, {0, 0}};
     compositeQuad(blurred, frame);
-    shaderManager.unbindAll();
+    unbindPrograms();
     // The glow has drawn over the bars.
     if (s.widescreenOn) drawWidescreenBars(20.0f);
 }

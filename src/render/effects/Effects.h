@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class ShaderManager;
+
 // The buffers and programs of the full-window effects; buffer sides 0 and textures 0 until
 // made, programs -1 until loaded.
 struct EffectsState {
@@ -19,11 +21,11 @@ struct EffectsState {
 };
 
 // Engine start-up steps (glow before blur).
-void initGlow(EffectsState& state);
-void initBlur(EffectsState& state);
+void initGlow(EffectsState& state, ShaderManager& shaders);
+void initBlur(EffectsState& state, ShaderManager& shaders);
 // Full-window effects on the picture drawn so far.
-void renderBlur(EffectsState& state);
-void renderGlow(EffectsState& state);
+void renderBlur(EffectsState& state, ShaderManager& shaders);
+void renderGlow(EffectsState& state, ShaderManager& shaders);
 
 // The blur buffer side after a frame at a W x H window: 4096, 2048 or 1024, changed only
 // when the window outgrows the current side or fits a 1024 one again.

@@ -101,15 +101,15 @@ uint32_t levelLightmap(const Level& level, int index) {
     return levelTexture(level, -1);
 }
 
-void uploadSurfaceParameters(const PolyMesh& mesh, const Level& level) {
+void uploadSurfaceParameters(ShaderManager& shaders, const PolyMesh& mesh, const Level& level) {
     const Matrix4 model = modelMatrix(mesh.pos, mesh.rot, mesh.scale);
     const Matrix4 rotation = rotationMatrix(mesh.rot);
-    for (int r = 0; r < 4; ++r) shaderManager.setVertexParameter(r, model.row(r));
+    for (int r = 0; r < 4; ++r) shaders.setVertexParameter(r, model.row(r));
     if (level.camera) {
         const Vector3d& c = level.camera->pos;
-        shaderManager.setVertexParameterd(c.x, c.y, c.z, 0.0);
+        shaders.setVertexParameterd(c.x, c.y, c.z, 0.0);
     }
-    for (int r = 0; r < 3; ++r) shaderManager.setVertexParameter(5 + r, rotation.row(r));
+    for (int r = 0; r < 3; ++r) shaders.setVertexParameter(5 + r, rotation.row(r));
 }
 
 void sunLight() {
@@ -163,7 +163,7 @@ void beginSurface(const PolyMesh& mesh) {
 void endSurface() {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    shaderManager.unbindAll();
+    unbindPrograms();
     unit(0);
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
@@ -199,10 +199,10 @@ void setupReflectionTexGen() {
     }
 }
 
-void initReflection(ReflectionState& state) {
+void initReflection(ReflectionState& state, ShaderManager& shaders) {
     if (!hardware.fragmentProgram) return;
-    state.fragmentShader = shaderManager.addFragmentShader("", Path("shaders/reflect.fp"));
-    state.vertexShader = shaderManager.addVertexShader("", Path("shaders/reflect_hardware.vp"));
+    state.fragmentShader = shaders.addFragmentShader("", Path("shaders/reflect.fp"));
+    state.vertexShader = shaders.addVertexShader("", Path("shaders/reflect_hardware.vp"));
 }
 
 void renderReflectionTextures(ReflectionState& state, SceneDrawState& scene, Level& level) {
@@ -223,15 +223,15 @@ void renderReflectionTextures(ReflectionState& state, SceneDrawState& scene, Lev
     }
 }
 
-void renderReflectiveObjects(ReflectionState& state, Level& level) {
+void renderReflectiveObjects(ReflectionState& state, ShaderManager& shaders, Level& level) {
     for (std::size_t i = 0; i < level.reflectiveMeshes.size(); ++i) {
         PolyMesh& mesh = *level.reflectiveMeshes[i];
         Material* material = mesh.material(level);
         ensureTexture(state.textures, i);
-        shaderManager.bind(state.fragmentShader);
-        shaderManager.bind(state.vertexShader);
+        shaders.bind(state.fragmentShader);
+        shaders.bind(state.vertexShader);
         glEnable(GL_NORMALIZE);
-        surface::uploadSurfaceParameters(mesh, level);
+        surface::uploadSurfaceParameters(shaders, mesh, level);
         surface::beginSurface(mesh);
         surface::unit(0);
         setupReflectionTexGen();
@@ -244,7 +244,7 @@ void renderReflectiveObjects(ReflectionState& state, Level& level) {
         litSurface(material);
         if (material) {
             material->reflectivity.w = 1.0f;
-            shaderManager.setFragmentParameter(0, material->reflectivity);
+            shaders.setFragmentParameter(0, material->reflectivity);
         }
         sendVertices(mesh, [](const Vertex& v) {
             coords2(0, v.texCoords[0]);
@@ -262,7 +262,7 @@ void renderReflectiveObjectsFixed(Level& level) {
     for (PolyMesh* each : level.reflectiveMeshes) {
         PolyMesh& mesh = *each;
         Material* material = mesh.material(level);
-        shaderManager.unbindAll();
+        unbindPrograms();
         glEnable(GL_NORMALIZE);
         surface::beginSurface(mesh);
         mesh.update(level);

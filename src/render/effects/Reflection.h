@@ -4,6 +4,7 @@
 #include <vector>
 
 class Level;
+class ShaderManager;
 struct PolyMesh;
 struct SceneDrawState;
 
@@ -16,11 +17,11 @@ struct ReflectionState {
 };
 
 // Engine start-up step.
-void initReflection(ReflectionState& state);
+void initReflection(ReflectionState& state, ShaderManager& shaders);
 // The scene mirrored about each reflective polymesh, into textures.
 void renderReflectionTextures(ReflectionState& state, SceneDrawState& scene, Level& level);
 // The reflective polymeshes with the reflection programs, or without programs.
-void renderReflectiveObjects(ReflectionState& state, Level& level);
+void renderReflectiveObjects(ReflectionState& state, ShaderManager& shaders, Level& level);
 void renderReflectiveObjectsFixed(Level& level);
 
 // Eye-linear generation of S, T, R and Q on the active unit with the identity rows as
@@ -38,7 +39,7 @@ uint32_t levelTexture(const Level& level, int index, bool flatNormal = false);
 uint32_t levelLightmap(const Level& level, int index);
 // Vertex-program parameters 0 to 3 the model matrix rows, 4 the camera position, 5 to 7
 // the rotation rows.
-void uploadSurfaceParameters(const PolyMesh& mesh, const Level& level);
+void uploadSurfaceParameters(ShaderManager& shaders, const PolyMesh& mesh, const Level& level);
 // The mirror passes: the modelview pushed and widescreen off (its value returned) for the
 // caller's mirror transform; then the mirrored scene drawn, copied into the 512 x 512
 // texture, the clip plane off and cleared, widescreen and the camera restored.

@@ -156,15 +156,15 @@ void registerWaterTable(WaterState& state) {
     state.direction = Vector2(1.0f, 3.0f);
 }
 
-void initWater(WaterState& state) {
+void initWater(WaterState& state, ShaderManager& shaders) {
     if (!hardware.fragmentProgram) return;
-    state.fragmentShader = shaderManager.addFragmentShader(shippedDigest::waterFragment, Path(waterFragmentPath));
-    state.vertexShader = shaderManager.addVertexShader(shippedDigest::waterVertex, Path(waterVertexPath));
-    state.noBiasVertexShader = shaderManager.addVertexShader("", Path(waterVertexPath));
+    state.fragmentShader = shaders.addFragmentShader(shippedDigest::waterFragment, Path(waterFragmentPath));
+    state.vertexShader = shaders.addVertexShader(shippedDigest::waterVertex, Path(waterVertexPath));
+    state.noBiasVertexShader = shaders.addVertexShader("", Path(waterVertexPath));
     // An empty text would fail to compile, and a failed compile switches fragment programs
     // off for the whole run: without the file the variant stays unloaded instead.
     std::string code;
-    if (programWithoutDepth(code)) state.noBiasFragmentShader = shaderManager.addFragmentShaderFromCode(code);
+    if (programWithoutDepth(code)) state.noBiasFragmentShader = shaders.addFragmentShaderFromCode(code);
     // The reflection pass copies the whole mirror into it before the water draws with it.
     state.texture = copyTargetTexture();
 }
@@ -200,7 +200,7 @@ void renderWaterReflection(const WaterState& state, SceneDrawState& scene, Level
     surface::endMirror(scene, level, state.texture, widescreen);
 }
 
-void renderWater(WaterState& state, Level& level) {
+void renderWater(WaterState& state, ShaderManager& shaders, Level& level) {
     if (!level.water) return;
     PolyMesh& water = *level.water;
     Material* material = water.material(level);
@@ -208,14 +208,14 @@ void renderWater(WaterState& state, Level& level) {
 
     glLineWidth(1.0f);
     if (state.zBias != 0.0f) {
-        shaderManager.bind(state.fragmentShader);
-        shaderManager.bind(state.vertexShader);
+        shaders.bind(state.fragmentShader);
+        shaders.bind(state.vertexShader);
     } else {
-        shaderManager.bind(state.noBiasFragmentShader);
-        shaderManager.bind(state.noBiasVertexShader);
+        shaders.bind(state.noBiasFragmentShader);
+        shaders.bind(state.noBiasVertexShader);
     }
     glEnable(GL_NORMALIZE);
-    surface::uploadSurfaceParameters(water, level);
+    surface::uploadSurfaceParameters(shaders, water, level);
     surface::beginSurface(water);
     setupWaterTexGen();
     surface::mirrorTextureMatrix(water, level);
@@ -233,10 +233,10 @@ void renderWater(WaterState& state, Level& level) {
     surface::sunLight();
     if (material) {
         glColor4f(material->diffuse.x, material->diffuse.y, material->diffuse.z, material->diffuse.w);
-        shaderManager.setFragmentParameter(0, Vector4(material->shininess, 0.0f, state.distort, state.fresnel));
-        shaderManager.setFragmentParameter(2, material->reflectivity);
+        shaders.setFragmentParameter(0, Vector4(material->shininess, 0.0f, state.distort, state.fresnel));
+        shaders.setFragmentParameter(2, material->reflectivity);
     }
-    shaderManager.setFragmentParameter(1, Vector4(0.0f, 0.0f, waterDepthOffset(state, cy, water.pos.y), 0.0f));
+    shaders.setFragmentParameter(1, Vector4(0.0f, 0.0f, waterDepthOffset(state, cy, water.pos.y), 0.0f));
 
     for (int u = 1; u <= 2; ++u) {
         surface::unit(u);
@@ -261,7 +261,7 @@ void renderWaterFixed(WaterState& state, Level& level) {
     if (level.water) {
         PolyMesh& water = *level.water;
         Material* material = water.material(level);
-        shaderManager.unbindAll();
+        unbindPrograms();
         if (!state.fixedAnimationPending && material) scrollFixed(state, water, *material);
         state.fixedAnimationPending = false;
         water.update(level);

@@ -5,6 +5,7 @@
 #include "core/Vector2.h"
 
 class Level;
+class ShaderManager;
 struct PolyMesh;
 struct SceneDrawState;
 
@@ -29,11 +30,11 @@ struct WaterState {
 // The water script table, bound to `state`, which must outlive the script.
 void registerWaterTable(WaterState& state);
 // Engine start-up step.
-void initWater(WaterState& state);
+void initWater(WaterState& state, ShaderManager& shaders);
 // The scene mirrored about the water surface, into a texture.
 void renderWaterReflection(const WaterState& state, SceneDrawState& scene, Level& level);
 // The water surface with the water programs, or without programs.
-void renderWater(WaterState& state, Level& level);
+void renderWater(WaterState& state, ShaderManager& shaders, Level& level);
 void renderWaterFixed(WaterState& state, Level& level);
 // Texture unit 0 selected, with the eye-linear generation of the mirrors.
 void setupWaterTexGen();

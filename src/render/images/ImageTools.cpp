@@ -79,7 +79,7 @@ bool makeThumbnail(const std::string& destination, int size, Path source) {
 
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    shaderManager.unbindAll();
+    unbindPrograms();
     glViewport(0, 0, windowWidth, windowHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

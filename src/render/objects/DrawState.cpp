@@ -35,7 +35,7 @@ void flat(float lineWidth, const Vector4& color, bool cubeMaps) {
     glEnable(GL_BLEND);
     glColor4f(color.x, color.y, color.z, color.w);
     texturingOff(1, 6, cubeMaps);
-    shaderManager.unbindAll();
+    unbindPrograms();
 }
 
 void applyObjectTransform(const Vector3& pos, const Vector3& rot, const Vector3& scale) {

@@ -50,7 +50,7 @@ void renderParticle(Particle& emitter, const Camera* camera) {
     }
     glDisable(GL_TEXTURE_CUBE_MAP_ARB);
     glDisable(GL_BLEND);
-    shaderManager.unbindAll();
+    unbindPrograms();
     setColor(emitter.color);
 
     if (type == "lines") {

@@ -58,7 +58,7 @@ void reset(MaterialDrawState& state, const PolyMesh& mesh, const Material* mater
     disableTextureUnits(3, 3, true);
     disableTextureUnits(4, 8, false);
     const bool keepPrograms = hardware.fragmentProgram && !immediate && (flags & (flagDisplacement | flagSpecular));
-    if (mesh.envelopes.empty() && !keepPrograms) shaderManager.unbindAll();
+    if (mesh.envelopes.empty() && !keepPrograms) unbindPrograms();
     state.dirty = false;
 }
 

@@ -36,7 +36,7 @@ void overlayProjection() {
     glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);
     disableTexGen(true);
-    shaderManager.unbindAll();
+    unbindPrograms();
     disableTextureUnits(0, 5, true);
     activeTextureUnit(0);
     const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -120,7 +120,7 @@ void debugDrawState() {
     activeTextureUnit(0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    shaderManager.unbindAll();
+    unbindPrograms();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
     const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};

@@ -212,7 +212,7 @@ void drawTransparent(SceneDrawState& state, Level& level, float waterHeight, int
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    shaderManager.unbindAll();
+    unbindPrograms();
 
     const std::string& pipeline = optimize();
     if (pipeline == "none") {
