@@ -15,5 +15,5 @@ struct RenderState {
     EffectsState effects;
     WaterState water;
     ReflectionState reflection;
-    SceneDrawState scene;
+    SceneDrawState scene{shaders};
 };
