@@ -17,6 +17,8 @@
 #include "kinds/LevelRelease.h"
 #include "platform/Window.h"
 #include "render/device/Extensions.h"
+#include "render/device/Hardware.h"
+#include "render/device/ShaderManager.h"
 #include "render/passes/CameraView.h"
 #include "render/passes/LevelDraw.h"
 #include "render/passes/SceneDraw.h"
@@ -186,7 +188,8 @@ int main() {
         fillLevel(*level, count);
         Camera& camera = *level->camera;
 
-        SceneDrawState drawState;
+        ShaderManager shaders(hardware);
+        SceneDrawState drawState(shaders);
         const auto pipeline = [&](const char* name) {
             return [&, name] {
                 engineSettings->optimize = name;
@@ -247,7 +250,8 @@ int main() {
         scene.fill(*level);
         lightAndTexture(*level);
         Camera& camera = *level->camera;
-        SceneDrawState drawState;
+        ShaderManager shaders(hardware);
+        SceneDrawState drawState(shaders);
         const auto pipeline = [&](const char* name) {
             return [&, name] {
                 engineSettings->optimize = name;

@@ -24,6 +24,8 @@
 #include "kinds/LevelRelease.h"
 #include "platform/Window.h"
 #include "render/device/Extensions.h"
+#include "render/device/Hardware.h"
+#include "render/device/ShaderManager.h"
 #include "render/passes/CameraView.h"
 #include "render/passes/LevelDraw.h"
 #include "render/passes/SceneDraw.h"
@@ -174,7 +176,8 @@ int main() {
     camera.freeze = true;
     camera.pos = Vector3d(0.0, 0.0, 12.0);
     Grid grid = makeGrid(*level);
-    SceneDrawState drawState;
+    ShaderManager shaders(hardware);
+    SceneDrawState drawState(shaders);
     int frame = 0;
     const auto draw = [&](const char* pipeline, bool moving, bool recorded) {
         return [&, pipeline, moving, recorded] {

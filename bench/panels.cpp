@@ -18,6 +18,8 @@
 #include "core/GLWindow.h"
 #include "kinds/LevelAdd.h"
 #include "render/device/Extensions.h"
+#include "render/device/Hardware.h"
+#include "render/device/ShaderManager.h"
 #include "render/images/Bmp.h"
 #include "scene/Level.h"
 #include "ui/Layer2d.h"
@@ -61,6 +63,7 @@ void writePicture(const std::string& name, unsigned char shade) {
 }  // namespace
 
 int main() {
+    ShaderManager shaders(hardware);
     ScratchFolder scratch("panels");
     if (!bench::openGlWindow("panels", 1024, 768)) return 1;
     glDepthFunc(GL_LEQUAL);
@@ -76,9 +79,9 @@ int main() {
         panel.loadImage(Panel::Image::Main, Path("picture" + std::to_string(i % pictureCount) + ".bmp"));
         panel.pos = Vector3(static_cast<float>((i * 37) % 992), -static_cast<float>((i * 53) % 736), static_cast<float>(i % 10));
     }
-    const double pass = bestFrame(20, [] {
+    const double pass = bestFrame(20, [&] {
         glClear(GL_COLOR_BUFFER_BIT);
-        drawLayer2d();
+        drawLayer2d(shaders);
     });
     // The same quads, textures and state with nothing but the GL calls.
     const double bare = bestFrame(20, [&] {
@@ -109,7 +112,7 @@ int main() {
     Thumbnails& grid = *gridLevel->thumbnailsMap.get("grid");
     grid.scale.x = 1000;
     for (int i = 0; i < thumbnailCount; ++i) grid.addFile("picture" + std::to_string(i % pictureCount) + ".bmp");
-    drawLayer2d();
+    drawLayer2d(shaders);
     // Frames of the grid, standing still or scrolled by 3 pixels each, the best of five
     // alternating rounds of 100 frames against the load of a shared machine; the second
     // pair with an empty scissor box, so that only the grid's own work is left: the layout

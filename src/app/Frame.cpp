@@ -124,12 +124,12 @@ static void drawFrame(RenderState& render) {
     }
     drawWidescreenBars(0.0f);
 
-    if (settings.glowPanels) drawLayer2d();
+    if (settings.glowPanels) drawLayer2d(render.shaders);
     profiler.start("glow");
     if (settings.blurOn) renderBlur(render.effects, render.shaders);
     if (settings.glowOn) renderGlow(render.effects, render.shaders);
     profiler.stop("glow", false);
-    if (!settings.glowPanels) drawLayer2d();
+    if (!settings.glowPanels) drawLayer2d(render.shaders);
 
     drawCursor();
     profiler.stop("render", false);

@@ -148,7 +148,10 @@ bool initScriptLibraries(RenderState& render) {
          }, "water init success",
          "water script error: init error"},
         {cannotFail(Audio::registerScript), "audio init success", "audio script error: init error"},
-        {cannotFail(registerShaderTable), "shader init success", "shader script error: init error"},
+        {[&render] {
+             registerShaderTable(render.shaders);
+             return true;
+         }, "shader init success", "shader script error: init error"},
         {cannotFail(registerMouseTable), "mouse init success", "mouse script error: init error"},
         {cannotFail(registerTextureTable), "textureLibrary init success", "textureLibrary script error: init error"},
         {cannotFail(registerKeyboardTable), "keyboard init success", "keyboard script error: init error"},

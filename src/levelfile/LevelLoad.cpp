@@ -29,6 +29,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Memory.h"
 #include "platform/Window.h"
+#include "render/device/ShaderManager.h"
 #include "render/images/ImageData.h"
 #include "render/images/ImageTools.h"
 #include "render/images/TextureImages.h"
@@ -72,7 +73,8 @@ void updateLoadProgress() {
     Script::instance().doString("if loadProgress~=nil and type(loadProgress)=='function' then loadProgress(" +
                                 toString(fraction) + ") end");
     if (gl) {
-        drawLayer2d();
+        // No render state reaches a level load; the app's manager is still the process-wide one.
+        drawLayer2d(shaderManager);
         if (glWindow.hWnd) platform::swapBuffers(glWindow.hWnd);
     }
 }

@@ -9,11 +9,11 @@
 // The renderer's module state, one record per part. The application owns the one record of
 // the run and hands it down to the passes that use it; a test makes its own.
 struct RenderState {
-    // Still the process-wide manager: the material passes, the video panel and the shader
-    // table reach it directly until they too are handed this one.
+    // Still the process-wide manager: a video panel's shader method and the progressive
+    // load's 2D draw have no render state to be handed this one through.
     ShaderManager& shaders = shaderManager;
     EffectsState effects;
     WaterState water;
     ReflectionState reflection;
-    SceneDrawState scene;
+    SceneDrawState scene{shaders};
 };

@@ -97,7 +97,7 @@ void restoreAfterVideo() {
 // panels go among them by their layer, each after the panels and text panels of its own
 // layer, thumbnails before video panels, so that what lies under a see-through panel shows
 // through it instead of being rejected by the depth the panel wrote.
-void drawPanelsByLayer(Level& level) {
+void drawPanelsByLayer(Level& level, ShaderManager& shaders) {
     const int panelCount = static_cast<int>(level.panels.size());
     std::vector<SortPair> pairs;
     pairs.reserve(level.panels.size() + level.textPanels.size());
@@ -125,7 +125,7 @@ void drawPanelsByLayer(Level& level) {
             batch.flush();
             const LayerItem& item = items[nextItem];
             if (item.video) {
-                item.video->draw();
+                item.video->draw(shaders);
                 videoState = item.video->visible;
                 continue;
             }
@@ -158,7 +158,7 @@ bool hits(const Vector3& corner, const Vector2& size) {
 
 }  // namespace
 
-void drawLayer2d() {
+void drawLayer2d(ShaderManager& shaders) {
     if (!currentLevel || !engineSettings) return;
     setLayerState(engineSettings->width, engineSettings->height);
 
@@ -188,7 +188,7 @@ void drawLayer2d() {
         glEnable(GL_DEPTH_TEST);
     else
         glDisable(GL_DEPTH_TEST);
-    drawPanelsByLayer(level);
+    drawPanelsByLayer(level, shaders);
     glEnable(GL_DEPTH_TEST);
     for (Particle2d* emitter : level.particles2d) emitter->draw();
     for (const Line2d* line : level.lines2d) drawLine2d(*line);

@@ -1,5 +1,8 @@
 #pragma once
 
-// The 2D layer of the current Level over the whole window, with panel picking.
-void drawLayer2d();
+class ShaderManager;
+
+// The 2D layer of the current Level over the whole window, with panel picking; video panels
+// bind their programs from `shaders`.
+void drawLayer2d(ShaderManager& shaders);
 void pickPanels2d();

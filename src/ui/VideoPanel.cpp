@@ -125,14 +125,14 @@ bool VideoPanel::loadSlot(int slot, const std::string& source) {
     return false;
 }
 
-bool VideoPanel::setShader(const std::string& programText) {
+bool VideoPanel::setShader(ShaderManager& manager, const std::string& programText) {
     if (programText.empty()) return true;
     const auto found = shaders.find(programText);
     if (found != shaders.end()) {
         shader = found->second;
         return true;
     }
-    shader = shaderManager.addFragmentShaderFromCode(programText);
+    shader = manager.addFragmentShaderFromCode(programText);
     if (shader == -1) {
         report("error loading shader");
         return false;
@@ -194,7 +194,7 @@ Vector4 VideoPanel::rectangle() const {
     return Vector4(pos.x * width, pos.y * height, scale.x * width, scale.y * height);
 }
 
-void VideoPanel::draw() {
+void VideoPanel::draw(ShaderManager& manager) {
     if (!visible) return;
     // Units 1 to 7 (eight units, as far as the context has them), then unit 0, which stays
     // selected.
@@ -207,9 +207,9 @@ void VideoPanel::draw() {
     if (shader == -1) {
         unbindPrograms();
     } else {
-        shaderManager.bind(shader);
+        manager.bind(shader);
         for (size_t i = 0; i < shaderParameters.size(); ++i)
-            shaderManager.setFragmentParameter(static_cast<int>(i), shaderParameters[i]);
+            manager.setFragmentParameter(static_cast<int>(i), shaderParameters[i]);
     }
     const Vector4 rect = rectangle();
     const float x = rect.x, y = rect.y, w = rect.z, h = rect.w, z = pos.z;

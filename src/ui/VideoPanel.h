@@ -11,6 +11,7 @@
 #include "core/Vector4.h"
 
 class ScriptVariable;
+class ShaderManager;
 class VideoSource;
 
 // A screen-space rectangle showing up to four video sources at once, one per texture unit,
@@ -44,12 +45,15 @@ struct VideoPanel {
     // Slot and parameter numbers above this are refused: the lists grow to the number given.
     static constexpr int maxSlot = 256;
 
-    // Draws the panel with the current 2D layer projection (origin top-left, y up).
-    void draw();
+    // Draws the panel with the current 2D layer projection (origin top-left, y up), its
+    // program bound from `manager`.
+    void draw(ShaderManager& manager);
 
     // Puts a source text into slot n (from 1), opening its source on its first use.
     bool loadSlot(int slot, const std::string& source);
-    bool setShader(const std::string& programText);
+    // The program of the text, compiled once into `manager`; the panel draws with the same
+    // manager.
+    bool setShader(ShaderManager& manager, const std::string& programText);
     Vector4 getShaderParameter(int index);
     bool setShaderParameter(int index, const Vector4& value);
     void setAutoplay(int slot, bool on);

@@ -1,6 +1,7 @@
 // The methods of a video panel's script table: each reads its arguments, finds its panel
 // through the table's name in the current Level, calls the panel and pushes the result.
 #include "core/ScriptMessages.h"
+#include "render/device/ShaderManager.h"
 #include "scene/Level.h"
 #include "script/Script.h"
 #include "script/ScriptArgs.h"
@@ -86,7 +87,8 @@ int VideoPanel::scriptShader(lua_State* L) {
         report("VideoPanel::shader error: bad arguments");
         return 0;
     }
-    if (VideoPanel* panel = panelOf(args)) panel->setShader(std::string(args[2].text()));
+    // An object's method has no render state; the app's manager is still the process-wide one.
+    if (VideoPanel* panel = panelOf(args)) panel->setShader(shaderManager, std::string(args[2].text()));
     return 0;
 }
 

@@ -23,6 +23,7 @@ const char* const genericMixers[] = {"shaders/mixer1_hardware.vp", "shaders/mixe
 class BuiltinShaders : public testing::Test {
 protected:
     const KeptHardware kept;
+    ShaderManager shaders{hardware};
     void SetUp() override {
         ASSERT_TRUE(programsReady([] {}));
         HardwareHack& hack = hardware.hack;
@@ -51,7 +52,7 @@ std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines
 }  // namespace
 
 TEST_F(BuiltinShaders, FifteenProgramsLoadInTableOrderWithoutErrorsOrDigestMismatches) {
-    loadBuiltinShaders(shaderManager);
+    loadBuiltinShaders(shaders);
     const std::vector<std::string> adds = linesStartingWith(logged(), "adding ");
     const std::vector<std::string> expected = {
         "adding fragment shader shaders/displace.fp",
@@ -80,7 +81,7 @@ TEST_F(BuiltinShaders, FifteenProgramsLoadInTableOrderWithoutErrorsOrDigestMisma
     EXPECT_TRUE(hardware.vertexProgram);
 
     // Consecutive indices, in table order.
-    const BuiltinPrograms& b = shaderManager.builtin;
+    const BuiltinPrograms& b = shaders.builtin;
     const int handles[] = {b.displaceFragmentProgram,         b.displaceVertexProgram,
                            b.specFragmentProgram,             b.specVertexProgram,
                            b.displaceSpecFragmentProgram,     b.displaceSpecVertexProgram,
@@ -99,8 +100,8 @@ TEST_F(BuiltinShaders, EveryShippedProgramCompiles) {
     for (const auto& entry : std::filesystem::directory_iterator("shaders")) {
         const std::string path = "shaders/" + entry.path().filename().string();
         const bool fragment = entry.path().extension() == ".fp";
-        const int index = fragment ? shaderManager.addFragmentShader("", Path(path))
-                                   : shaderManager.addVertexShader("", Path(path));
+        const int index = fragment ? shaders.addFragmentShader("", Path(path))
+                                   : shaders.addVertexShader("", Path(path));
         EXPECT_GE(index, 0) << path;
         ++files;
     }
@@ -117,8 +118,8 @@ TEST_F(BuiltinShaders, NothingLoadsWithoutFragmentPrograms) {
     settings.minimumHardwareDebug = true;
     Hardware::applyMinimumHardwareDebug();
     settings.minimumHardwareDebug = false;
-    const int before = shaderManager.count();
-    loadBuiltinShaders(shaderManager);
-    EXPECT_EQ(shaderManager.count(), before);
+    const int before = shaders.count();
+    loadBuiltinShaders(shaders);
+    EXPECT_EQ(shaders.count(), before);
     EXPECT_TRUE(linesStartingWith(logged(), "adding ").empty());
 }

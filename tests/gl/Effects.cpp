@@ -16,6 +16,7 @@
 #include "core/System.h"
 #include "platform/FileSystem.h"
 #include "render/device/GlEntryPoints.h"
+#include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
 
 namespace {
@@ -49,6 +50,12 @@ void drawPattern() {
     rect(44, 28, 52, 36, 1, 1, 1);
 }
 
+// The programs those records index, kept as long as they are.
+ShaderManager& loadedPrograms() {
+    static ShaderManager manager(hardware);
+    return manager;
+}
+
 // The programs load once per process; each test draws with a copy of what they left.
 EffectsState& loadedEffects() {
     static EffectsState state;
@@ -60,8 +67,8 @@ protected:
     const KeptHardware kept;
     void SetUp() override {
         ASSERT_TRUE(programsReady([] {
-            initGlow(loadedEffects(), shaderManager);
-            initBlur(loadedEffects(), shaderManager);
+            initGlow(loadedEffects(), loadedPrograms());
+            initBlur(loadedEffects(), loadedPrograms());
         }));
         effects = loadedEffects();
         settings = *engineSettings;
@@ -77,7 +84,7 @@ protected:
     // The pattern after one effect.
     Picture after(void (*effect)(EffectsState&, ShaderManager&)) {
         drawPattern();
-        effect(effects, shaderManager);
+        effect(effects, loadedPrograms());
         return capture();
     }
 
@@ -95,6 +102,7 @@ TEST(EffectBuffers, BlurTexturesOnlyWithTheBlurPrograms) {
     loadExtensions();
     hardware.fragmentProgram = true;
     EffectsState missing;
+    ShaderManager withoutFiles(hardware);
     {
         // A folder of its own without shaders/: other tests install them in the shared one.
         const std::filesystem::path shared = std::filesystem::current_path();
@@ -102,7 +110,7 @@ TEST(EffectBuffers, BlurTexturesOnlyWithTheBlurPrograms) {
         std::filesystem::create_directories("blur-without-shaders");
         std::filesystem::current_path("blur-without-shaders");
         System::get().workingDirectory = platform::workingDirectory();
-        initBlur(missing, shaderManager);
+        initBlur(missing, withoutFiles);
         std::filesystem::current_path(shared);
         System::get().workingDirectory = sharedDirectory;
     }
@@ -111,7 +119,8 @@ TEST(EffectBuffers, BlurTexturesOnlyWithTheBlurPrograms) {
     EXPECT_EQ(missing.blurTexture, 0u);
     installShippedShaders();
     EffectsState loaded;
-    initBlur(loaded, shaderManager);
+    ShaderManager withFiles(hardware);
+    initBlur(loaded, withFiles);
     ASSERT_GE(loaded.fullBlurShader, 0);
     ASSERT_GE(loaded.simpleBlendShader, 0);
     EXPECT_TRUE(glIsTexture(loaded.blurSceneTexture));
@@ -173,8 +182,8 @@ TEST_F(Effects, FirstGlowFrameOfA1024By768WindowLogsItsBuffers) {
     engineSettings->width = 1024;
     engineSettings->height = 768;
     drawPattern();
-    renderGlow(effects, shaderManager);
-    renderGlow(effects, shaderManager);
+    renderGlow(effects, loadedPrograms());
+    renderGlow(effects, loadedPrograms());
     const std::vector<std::string> lines = logLinesSince(LogChannel::Renderer, mark);
     const std::vector<std::string> expected = {"glow buffer resized to 1024", "glow blur buffer resized to 256"};
     EXPECT_EQ(lines, expected);

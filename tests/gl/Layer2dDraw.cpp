@@ -15,6 +15,8 @@
 #include "input/Mouse.h"
 #include "kinds/LevelAdd.h"
 #include "platform/FileSystem.h"
+#include "render/device/Hardware.h"
+#include "render/device/ShaderManager.h"
 #include "render/images/Bmp.h"
 #include "scene/Level.h"
 #include "scene/objects/Circle.h"
@@ -39,6 +41,12 @@
 using drawtest::Rgb;
 
 namespace {
+
+// The programs of this file's video panels.
+ShaderManager& layerPrograms() {
+    static ShaderManager manager(hardware);
+    return manager;
+}
 
 const Rgb white{255, 255, 255}, red{255, 0, 0}, blue{0, 0, 255}, black{0, 0, 0};
 
@@ -104,7 +112,7 @@ protected:
         Level empty;
         {
             const CurrentLevel drawn(empty);
-            drawLayer2d();
+            drawLayer2d(layerPrograms());
         }
         std::vector<SortPair> pairs;
         const int panelCount = static_cast<int>(level->panels.size());
@@ -138,7 +146,7 @@ protected:
     void frame() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        drawLayer2d();
+        drawLayer2d(layerPrograms());
         readBack();
     }
 
@@ -407,7 +415,7 @@ TEST_F(Layer2dTest, BatchedPanelsDrawWhatPanelsDrawnOneByOneDraw) {
     for (int way = 0; way < 2; ++way) {
         glClear(GL_COLOR_BUFFER_BIT);
         if (way == 0) {
-            drawLayer2d();
+            drawLayer2d(layerPrograms());
         } else {
             drawPanelsOneByOne();
         }
@@ -460,7 +468,7 @@ TEST_F(Layer2dTest, OpaquePanelsStackedManyDeepShowTheLastDrawnAndLeaveTheDepthC
     for (int way = 0; way < 2; ++way) {
         glClear(GL_COLOR_BUFFER_BIT);
         if (way == 0) {
-            drawLayer2d();
+            drawLayer2d(layerPrograms());
             // Every pixel's depth is the cleared one again.
             std::vector<float> depth(static_cast<size_t>(width * height), 0.0f);
             glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
@@ -667,7 +675,7 @@ TEST_F(Layer2dTest, WhatLiesOverAVideoPanelIsNotDrawnWithItsProgramOrUnits) {
     messages.mark();
     for (const char* program : {"", "!!ARBfp1.0\nMOV result.color, program.local[0];\nEND\n"}) {
         if (*program) {
-            ASSERT_TRUE(video.setShader(program));
+            ASSERT_TRUE(video.setShader(layerPrograms(), program));
             video.setShaderParameter(1, Vector4(1, 0, 1, 1));
         }
         frame();

@@ -12,13 +12,15 @@
 #include "render/device/Extensions.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
+#include "render/device/ShaderManager.h"
 #include "render/passes/MaterialState.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 
 class MaterialStateTest : public GlLevelTest {
 protected:
-    MaterialDrawState drawn;
+    ShaderManager shaders{hardware};
+    MaterialDrawState drawn{shaders};
     void SetUp() override {
         GlLevelTest::SetUp();
         if (HasFatalFailure()) return;

@@ -13,6 +13,8 @@
 #include "kinds/LevelAdd.h"
 #include "render/device/Extensions.h"
 #include "render/device/GlEntryPoints.h"
+#include "render/device/Hardware.h"
+#include "render/device/ShaderManager.h"
 #include "render/passes/MaterialState.h"
 #include "render/passes/MeshDraw.h"
 #include "render/passes/SceneDraw.h"
@@ -23,7 +25,8 @@
 
 class MeshDrawTest : public GlLevelTest {
 protected:
-    MeshDrawState meshDraw;
+    ShaderManager shaders{hardware};
+    MeshDrawState meshDraw{shaders};
     void SetUp() override {
         GlLevelTest::SetUp();
         if (HasFatalFailure()) return;
@@ -225,7 +228,7 @@ TEST_F(MeshDrawTest, LocalRotationModeTurnsAboutTheMovedAxes) {
         float ax, ay, bx, by;
     };
     // Both turn y by 90 first; "local" then turns 45 degrees about x, "global" about z.
-    ShadedDrawState shaded;
+    ShadedDrawState shaded{shaders};
     for (const Case& c : {Case{"local", 48, 32, 32, 32 + s}, Case{"global", 32 + s, 32 + s, 32 - s, 32 + s}}) {
         mesh->rotMode = c.mode;
         const auto polygons = gltest::feedback([&] { drawPolyMeshShaded(shaded, level(), *mesh); });

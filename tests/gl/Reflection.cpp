@@ -11,6 +11,7 @@
 #include "FreshLevel.h"
 #include "GlTestWindow.h"
 #include "ShippedShaders.h"
+#include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
 #include "render/passes/CameraView.h"
 #include "render/passes/LevelDraw.h"
@@ -21,6 +22,12 @@
 
 namespace {
 
+// The programs those records index, kept as long as they are.
+ShaderManager& loadedPrograms() {
+    static ShaderManager manager(hardware);
+    return manager;
+}
+
 // The programs load once per process; each test draws with a copy of what they left.
 ReflectionState& loadedReflection() {
     static ReflectionState state;
@@ -30,13 +37,13 @@ ReflectionState& loadedReflection() {
 class Reflection : public FreshLevelTest {
 protected:
     // The scene draw's state across this test's frames.
-    SceneDrawState draw;
+    SceneDrawState draw{loadedPrograms()};
     // The mirror image is copied from a 512 x 512 corner of the window.
     gltest::WindowSize window{512};
 
     void SetUp() override {
         FreshLevelTest::SetUp();
-        ASSERT_TRUE(programsReady([] { initReflection(loadedReflection(), shaderManager); }));
+        ASSERT_TRUE(programsReady([] { initReflection(loadedReflection(), loadedPrograms()); }));
         state = loadedReflection();
         camera.pos = Vector3d(0, 5, 10);
         level().camera = &camera;
@@ -105,7 +112,7 @@ TEST_F(Reflection, ProgramDrawSetsTheReflectivityAlphaAndMissingMapsAreHarmless)
     material->reflectivity = Vector4(0.5f, 0.5f, 0.5f, 0.2f);
     // No diffuse texture and no lightmap: stand-ins are bound, nothing reads past a list.
     gltest::clear();
-    renderReflectiveObjects(state, shaderManager, level());
+    renderReflectiveObjects(state, loadedPrograms(), level());
     renderReflectiveObjectsFixed(level());
     EXPECT_EQ(material->reflectivity.w, 1.0f);
     GLint mode = 0;
@@ -180,7 +187,7 @@ TEST_F(Reflection, MirrorFloorShowsWhatLiesAboveItOnly) {
         applyCameraView(camera);
         if (s.reflect == "best") renderReflectionTextures(state, draw, level());
         drawScene(draw, level());
-        if (s.reflect == "best") renderReflectiveObjects(state, shaderManager, level());
+        if (s.reflect == "best") renderReflectiveObjects(state, loadedPrograms(), level());
         if (s.reflect == "bad") renderReflectiveObjectsFixed(level());
         return countColours();
     };

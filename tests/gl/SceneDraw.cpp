@@ -28,6 +28,7 @@
 #include "render/device/Extensions.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
+#include "render/device/ShaderManager.h"
 #include "render/images/Bmp.h"
 #include "render/images/Textures.h"
 #include "render/passes/CameraView.h"
@@ -98,7 +99,8 @@ ColourCount countColours() {
 class SceneDrawTest : public GlLevelTest {
 protected:
     // The scene draw's state across this test's frames.
-    SceneDrawState draw;
+    ShaderManager shaders{hardware};
+    SceneDrawState draw{shaders};
     void SetUp() override {
         GlLevelTest::SetUp();
         if (HasFatalFailure()) return;

@@ -15,6 +15,7 @@
 #include "kinds/LevelAdd.h"
 #include "render/device/BuiltinShaders.h"
 #include "render/device/GlEntryPoints.h"
+#include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
 #include "render/passes/CameraView.h"
 #include "render/passes/LevelDraw.h"
@@ -72,10 +73,16 @@ int addTexture(Level& level, int w, int h, const std::vector<unsigned char>& rgb
     return static_cast<int>(level.textures.size()) - 1;
 }
 
+// The built-in programs load once per process.
+ShaderManager& loadedPrograms() {
+    static ShaderManager manager(hardware);
+    return manager;
+}
+
 class ShadedPrograms : public FreshLevelTest {
 protected:
     // The scene draw's state across this test's frames.
-    SceneDrawState draw;
+    SceneDrawState draw{loadedPrograms()};
     void SetUp() override {
         FreshLevelTest::SetUp();
         ASSERT_TRUE(programsReady([] {
@@ -86,9 +93,9 @@ protected:
             hack.mixer1_hardware_vp = "shaders/mixer1_hardware.vp";
             hack.mixer2_hardware_vp = "shaders/mixer2_hardware.vp";
             hack.mixer3_hardware_vp = "shaders/mixer3_hardware.vp";
-            loadBuiltinShaders(shaderManager);
+            loadBuiltinShaders(loadedPrograms());
         }));
-        ASSERT_GE(shaderManager.builtin.envelopeVertexProgram, 0);
+        ASSERT_GE(loadedPrograms().builtin.envelopeVertexProgram, 0);
         glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
         EngineSettings& s = *engineSettings;
         saved = s;

@@ -185,7 +185,7 @@ TEST_F(Shaders, BindingAndParameters) {
     EXPECT_EQ(local0[2], 0.5f);
     EXPECT_EQ(local3[1], 2.0f);
 
-    EXPECT_TRUE(shaders.unbindAll());
+    shaders.unbindAll();
     EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
     EXPECT_FALSE(glIsEnabled(GL_VERTEX_PROGRAM_ARB));
     EXPECT_EQ(shaders.currentFragment, -1);
@@ -232,7 +232,7 @@ TEST_F(Shaders, GlslShadersCompileAttachAndReportErrors) {
 }
 
 TEST_F(Shaders, ScriptReloadOfAnUnknownPathIsReported) {
-    registerShaderTable();
+    registerShaderTable(shaders);
     ScriptMessageMark messages;
     messages.mark();
     EXPECT_TRUE(Script::instance().doString("shader.reload('nowhere.fp')"));

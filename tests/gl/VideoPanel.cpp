@@ -84,7 +84,8 @@ protected:
         glDisable(GL_BLEND);
         glDisable(GL_LIGHTING);
         glDisable(GL_CULL_FACE);
-        panel.draw();
+        // The panel's shader method compiles into the process-wide manager.
+        panel.draw(shaderManager);
         glFinish();
     }
 

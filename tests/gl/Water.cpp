@@ -11,6 +11,7 @@
 #include "ShippedShaders.h"
 #include "core/Profiler.h"
 #include "kinds/LevelAdd.h"
+#include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
 #include "render/images/Textures.h"
 #include "scene/Camera.h"
@@ -18,6 +19,12 @@
 #include "scene/PolyMesh.h"
 
 namespace {
+
+// The programs those records index, kept as long as they are.
+ShaderManager& loadedPrograms() {
+    static ShaderManager manager(hardware);
+    return manager;
+}
 
 // The programs load once per process; each test draws with a copy of what they left.
 WaterState& loadedWater() {
@@ -30,10 +37,10 @@ WaterState& loadedWater() {
 class Water : public FreshLevelTest {
 protected:
     // The scene draw's state across this test's frames.
-    SceneDrawState draw;
+    SceneDrawState draw{loadedPrograms()};
     void SetUp() override {
         FreshLevelTest::SetUp();
-        ASSERT_TRUE(programsReady([] { initWater(loadedWater(), shaderManager); }));
+        ASSERT_TRUE(programsReady([] { initWater(loadedWater(), loadedPrograms()); }));
         state = loadedWater();
         ObjectRef ref = addObject(level(), "lake", "polymesh");
         ASSERT_EQ(ref.kind, ObjectKind::PolyMesh);
@@ -90,7 +97,7 @@ TEST_F(Water, TenFramesScrollByTheSurfacesCoordinateRatios) {
     material->uv[0].scale = {2, 2};
     material->uv[2].scale = {3, 3};
     gltest::clear();
-    for (int frame = 0; frame < 10; ++frame) renderWater(state, shaderManager, level());
+    for (int frame = 0; frame < 10; ++frame) renderWater(state, loadedPrograms(), level());
     // Nine scrolls (the first frame skips), pair 3 over the surface: 0.4 per unit of x and
     // 0.2 per unit of z, in the direction (1, 3).
     EXPECT_NEAR(material->uv[2].pos.x, 9 * 0.4f, 1e-4);
@@ -115,7 +122,7 @@ TEST_F(Water, TenFramesScrollByTheSurfacesCoordinateRatios) {
 TEST_F(Water, DirectionZeroStopsTheScrolling) {
     state.direction = {0, 0};
     for (int frame = 0; frame < 3; ++frame) {
-        renderWater(state, shaderManager, level());
+        renderWater(state, loadedPrograms(), level());
         renderWaterFixed(state, level());
     }
     for (const TexTransform& t : material->uv) EXPECT_EQ(t.pos, Vector2(0, 0));
@@ -140,7 +147,7 @@ TEST_F(Water, CameraAtTheWaterHeightAndFlatCoordinatesStayFinite) {
     gltest::clear();
     for (int frame = 0; frame < 3; ++frame) {
         renderWaterReflection(state, draw, level());
-        renderWater(state, shaderManager, level());
+        renderWater(state, loadedPrograms(), level());
         renderWaterFixed(state, level());
     }
     EXPECT_TRUE(materialFinite());
@@ -148,8 +155,8 @@ TEST_F(Water, CameraAtTheWaterHeightAndFlatCoordinatesStayFinite) {
 }
 
 TEST_F(Water, NoBiasProgramLeavesOutOnlyTheDepthInstruction) {
-    const Shader* biased = shaderManager.at(state.fragmentShader);
-    const Shader* unbiased = shaderManager.at(state.noBiasFragmentShader);
+    const Shader* biased = loadedPrograms().at(state.fragmentShader);
+    const Shader* unbiased = loadedPrograms().at(state.noBiasFragmentShader);
     ASSERT_NE(biased, nullptr);
     ASSERT_NE(unbiased, nullptr);
     const std::string depth = "SUB result.depth, fragment.position.z, z;";
@@ -196,7 +203,7 @@ TEST_F(Water, ReflectionDefinesTheMirrorTexturesImage) {
     EXPECT_EQ(levelZero(GL_TEXTURE_WIDTH), 512);
     EXPECT_EQ(levelZero(GL_TEXTURE_HEIGHT), 512);
     EXPECT_EQ(levelZero(GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA);
-    renderWater(state, shaderManager, level());
+    renderWater(state, loadedPrograms(), level());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     glDeleteTextures(1, &mirror);
 }

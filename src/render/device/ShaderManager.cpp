@@ -232,11 +232,10 @@ void unbindPrograms() {
     glDisable(GL_VERTEX_PROGRAM_ARB);
 }
 
-bool ShaderManager::unbindAll() {
+void ShaderManager::unbindAll() {
     unbindPrograms();
     currentFragment = -1;
     currentVertex = -1;
-    return true;
 }
 
 void ShaderManager::setFragmentParameter(int index, const Vector4& v) {

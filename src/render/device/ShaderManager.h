@@ -52,7 +52,7 @@ public:
     int addFragmentShaderFromCode(const std::string& code);
 
     void bind(int index);
-    bool unbindAll();
+    void unbindAll();
 
     void setFragmentParameter(int index, const Vector4& value);
     void setFragmentParameterd(int index, double x, double y, double z, double w);
@@ -96,8 +96,9 @@ extern ShaderManager shaderManager;
 // program is bound is GL state, so this needs no manager.
 void unbindPrograms();
 
-// The shader script table with its function reload.
-void registerShaderTable();
+// The shader script table with its function reload, which reloads in `manager`; the manager
+// outlives the script state.
+void registerShaderTable(ShaderManager& manager);
 // Loads the built-in programs of the material system into `manager`, noting their indices
 // in its record of them, when fragment programs are supported.
 void loadBuiltinShaders(ShaderManager& manager);

@@ -119,7 +119,7 @@ void buildStaticList(SceneDrawState& state, Level& level) {
     if (level.staticList != 0) glDeleteLists(level.staticList, 1);
     level.staticList = glGenLists(1);
     state.staticListLights = placedLightPositions(level);
-    state.staticListReloads = shaderManager.reloads;
+    state.staticListReloads = state.shaders.reloads;
     glNewList(level.staticList, GL_COMPILE);
     drawObjectList(state.mesh, level, &level.staticMeshes, true);
     glEndList();

@@ -19,50 +19,50 @@ constexpr int maxEnvelopeMatrices = 18;
 
 bool slotSet(const Material& m, Material::Slot slot) { return m.textures[slot] != -1; }
 
-const BuiltinPrograms& builtin() { return shaderManager.builtin; }
-
 // Vertex-program parameters 0 to 3 the rows of the model matrix, 4 to 6 those of its
 // rotation.
-void uploadModel(const PolyMesh& mesh) {
+void uploadModel(ShaderManager& shaders, const PolyMesh& mesh) {
     const Matrix4 model = modelMatrix(mesh.pos, mesh.rot, mesh.scale);
     const Matrix4 rotation = rotationMatrix(mesh.rot);
-    for (int r = 0; r < 4; ++r) shaderManager.setVertexParameter(r, model.row(r));
-    for (int r = 0; r < 3; ++r) shaderManager.setVertexParameter(4 + r, rotation.row(r));
+    for (int r = 0; r < 4; ++r) shaders.setVertexParameter(r, model.row(r));
+    for (int r = 0; r < 3; ++r) shaders.setVertexParameter(4 + r, rotation.row(r));
 }
 
-void bindPair(int fragment, int vertex) {
-    shaderManager.bind(fragment);
-    shaderManager.bind(vertex);
+void bindPair(ShaderManager& shaders, int fragment, int vertex) {
+    shaders.bind(fragment);
+    shaders.bind(vertex);
 }
 
-void mixerPrograms(const Material& m) {
+void mixerPrograms(ShaderManager& shaders, const Material& m) {
+    const BuiltinPrograms& builtin = shaders.builtin;
     if (slotSet(m, Material::Layer3) && slotSet(m, Material::Mask3)) {
-        shaderManager.bind(builtin().mixer3VertexProgram);
-        shaderManager.bind(builtin().mixer3FragmentProgram);
+        shaders.bind(builtin.mixer3VertexProgram);
+        shaders.bind(builtin.mixer3FragmentProgram);
     } else if (slotSet(m, Material::Layer2) && slotSet(m, Material::Mask2)) {
-        shaderManager.bind(builtin().mixer2VertexProgram);
-        shaderManager.bind(builtin().mixer2FragmentProgram);
+        shaders.bind(builtin.mixer2VertexProgram);
+        shaders.bind(builtin.mixer2FragmentProgram);
     } else {
-        shaderManager.bind(builtin().mixer1VertexProgram);
-        shaderManager.bind(builtin().mixer1FragmentProgram);
+        shaders.bind(builtin.mixer1VertexProgram);
+        shaders.bind(builtin.mixer1FragmentProgram);
     }
 }
 
-void displaceSpecPrograms(const Material& m) {
+void displaceSpecPrograms(ShaderManager& shaders, const Material& m) {
+    const BuiltinPrograms& builtin = shaders.builtin;
     if (slotSet(m, Material::Bump)) {
-        bindPair(builtin().displaceSpecBumpFragmentProgram, builtin().displaceSpecBumpVertexProgram);
+        bindPair(shaders, builtin.displaceSpecBumpFragmentProgram, builtin.displaceSpecBumpVertexProgram);
     } else {
-        bindPair(builtin().displaceSpecFragmentProgram, builtin().displaceSpecVertexProgram);
+        bindPair(shaders, builtin.displaceSpecFragmentProgram, builtin.displaceSpecVertexProgram);
         glEnable(GL_ALPHA_TEST);
         glAlphaFunc(GL_GREATER, 0.1f);
     }
 }
 
-void shininess(const Material& m) { shaderManager.setFragmentScalar(m.shininess); }
+void shininess(ShaderManager& shaders, const Material& m) { shaders.setFragmentScalar(m.shininess); }
 
 // One matrix per envelope, or per entry of the current skin batch's envelope list, as
 // parameters 7 + 4e onward.
-void uploadEnvelopes(PolyMesh& mesh, Level& level) {
+void uploadEnvelopes(ShaderManager& shaders, PolyMesh& mesh, Level& level) {
     const bool batched = mesh.batchCount >= 2 && mesh.currentBatch >= 0 &&
                          static_cast<std::size_t>(mesh.currentBatch) < mesh.batchEnvelopes.size();
     const std::size_t count =
@@ -72,76 +72,82 @@ void uploadEnvelopes(PolyMesh& mesh, Level& level) {
                                   : static_cast<int>(e);
         if (index < 0 || static_cast<std::size_t>(index) >= mesh.envelopes.size()) continue;
         const Matrix4 m = envelopeMatrix(mesh, mesh.envelopes[static_cast<std::size_t>(index)], &level.sceneGraph.root);
-        for (int r = 0; r < 4; ++r) shaderManager.setVertexParameter(7 + 4 * static_cast<int>(e) + r, m.row(r));
+        for (int r = 0; r < 4; ++r) shaders.setVertexParameter(7 + 4 * static_cast<int>(e) + r, m.row(r));
     }
 }
 
 }  // namespace
 
-void setupLayeredMaterial(const Level& level, PolyMesh&, const Material& m, bool) {
+void setupLayeredMaterial(ShaderManager& shaders, const Level& level, PolyMesh&, const Material& m, bool) {
     bindTextureUnit(level, 0, m.textures[Material::Diffuse]);
     bindTextureUnit(level, 2, m.textures[Material::Layer1]);
     bindTextureUnit(level, 3, m.textures[Material::Mask1]);
     const Material::Slot further[4] = {Material::Layer2, Material::Mask2, Material::Layer3, Material::Mask3};
     for (int k = 0; k < 4; ++k) bindTextureUnit(level, 4 + k, m.textures[further[k]]);
-    mixerPrograms(m);
+    mixerPrograms(shaders, m);
     const Vector2& tiling = m.uv[6].scale;
-    shaderManager.setFragmentParameter(0, Vector4(tiling.x, tiling.y, 1.0f, 1.0f));
+    shaders.setFragmentParameter(0, Vector4(tiling.x, tiling.y, 1.0f, 1.0f));
 }
 
-void setupDisplaceSpecMaterial(const Level& level, PolyMesh& mesh, const Material& m, bool immediate) {
+void setupDisplaceSpecMaterial(ShaderManager& shaders, const Level& level, PolyMesh& mesh, const Material& m,
+                               bool immediate) {
     if (immediate) {
-        displaceSpecPrograms(m);
-        uploadModel(mesh);
+        displaceSpecPrograms(shaders, m);
+        uploadModel(shaders, mesh);
     }
     bindTextureUnit(level, 0, m.textures[Material::Diffuse]);
     bindTextureUnit(level, 2, m.textures[Material::Displacement]);
     bindTextureUnit(level, 3, m.textures[Material::Specular]);
     bindTextureUnit(level, 4, m.textures[Material::Bump]);
     surface::sunLight();
-    shininess(m);
+    shininess(shaders, m);
 }
 
-void setupDisplaceMaterial(const Level& level, PolyMesh& mesh, const Material& m, bool immediate) {
+void setupDisplaceMaterial(ShaderManager& shaders, const Level& level, PolyMesh& mesh, const Material& m,
+                           bool immediate) {
+    const BuiltinPrograms& builtin = shaders.builtin;
     bindTextureUnit(level, 0, m.textures[Material::Diffuse]);
     bindTextureUnit(level, 2, m.textures[Material::Displacement]);
     if (immediate) {
-        bindPair(builtin().displaceFragmentProgram, builtin().displaceVertexProgram);
-        uploadModel(mesh);
+        bindPair(shaders, builtin.displaceFragmentProgram, builtin.displaceVertexProgram);
+        uploadModel(shaders, mesh);
     }
 }
 
-void setupSpecularMaterial(const Level& level, PolyMesh& mesh, const Material& m, bool immediate) {
+void setupSpecularMaterial(ShaderManager& shaders, const Level& level, PolyMesh& mesh, const Material& m,
+                           bool immediate) {
+    const BuiltinPrograms& builtin = shaders.builtin;
     bindTextureUnit(level, 0, m.textures[Material::Diffuse]);
     bindTextureUnit(level, 2, m.textures[Material::Specular]);
-    if (immediate) bindPair(builtin().specFragmentProgram, builtin().specVertexProgram);
+    if (immediate) bindPair(shaders, builtin.specFragmentProgram, builtin.specVertexProgram);
     surface::sunLight();
-    if (immediate) uploadModel(mesh);
-    shininess(m);
+    if (immediate) uploadModel(shaders, mesh);
+    shininess(shaders, m);
 }
 
-bool bindShadedPrograms(Level& level, PolyMesh& mesh, const ShaderConditions& c) {
+bool bindShadedPrograms(ShaderManager& shaders, Level& level, PolyMesh& mesh, const ShaderConditions& c) {
+    const BuiltinPrograms& builtin = shaders.builtin;
     const Material* material = mesh.material(level);
     if (!material) return false;
     if (c.displaceOnly) {
-        bindPair(builtin().displaceFragmentProgram, builtin().displaceVertexProgram);
+        bindPair(shaders, builtin.displaceFragmentProgram, builtin.displaceVertexProgram);
     } else if (c.displaceSpec) {
-        displaceSpecPrograms(*material);
+        displaceSpecPrograms(shaders, *material);
     } else if (c.specOnly) {
-        bindPair(builtin().specFragmentProgram, builtin().specVertexProgram);
+        bindPair(shaders, builtin.specFragmentProgram, builtin.specVertexProgram);
     } else if (c.skinned && c.layered) {
-        mixerPrograms(*material);
+        mixerPrograms(shaders, *material);
     } else if (c.skinned) {
         // Without the envelope program (no program support, or its file did not load) the
         // skinned polymesh is drawn rigid in its own transform.
-        if (builtin().envelopeVertexProgram < 0 || !hardware.vertexProgram) return false;
-        shaderManager.bind(builtin().envelopeVertexProgram);
+        if (builtin.envelopeVertexProgram < 0 || !hardware.vertexProgram) return false;
+        shaders.bind(builtin.envelopeVertexProgram);
         glDisable(GL_FRAGMENT_PROGRAM_ARB);
-        uploadEnvelopes(mesh, level);
+        uploadEnvelopes(shaders, mesh, level);
     } else {
         return false;
     }
-    uploadModel(mesh);
+    uploadModel(shaders, mesh);
     return true;
 }
 

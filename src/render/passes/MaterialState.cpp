@@ -182,13 +182,13 @@ void setupMaterial(MaterialDrawState& state, const Level& level, PolyMesh& mesh,
     const ShaderConditions c = shaderConditions(mesh, material);
     if (c.anyProgram()) {
         if (c.layered) {
-            setupLayeredMaterial(level, mesh, m, immediate);
+            setupLayeredMaterial(state.shaders, level, mesh, m, immediate);
         } else if (c.displaceSpec) {
-            setupDisplaceSpecMaterial(level, mesh, m, immediate);
+            setupDisplaceSpecMaterial(state.shaders, level, mesh, m, immediate);
         } else if (c.displaceOnly) {
-            setupDisplaceMaterial(level, mesh, m, immediate);
+            setupDisplaceMaterial(state.shaders, level, mesh, m, immediate);
         } else {
-            setupSpecularMaterial(level, mesh, m, immediate);
+            setupSpecularMaterial(state.shaders, level, mesh, m, immediate);
         }
         state.dirty = true;
     } else if ((m.flags & flagEnvironment) && slotSet(m, Material::Layer1) && !environmentMapsOff()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+class ShaderManager;
 struct Material;
 struct PolyMesh;
 class Level;
@@ -18,8 +19,10 @@ struct ShaderConditions {
 
 ShaderConditions shaderConditions(const PolyMesh& mesh, const Material* material);
 
-// What the material set-ups before left in GL.
+// What the material set-ups before left in GL, and the programs they bind.
 struct MaterialDrawState {
+    explicit MaterialDrawState(ShaderManager& shaders) : shaders(shaders) {}
+    ShaderManager& shaders;
     // The previous material left programs, textures or alpha testing behind.
     bool dirty = true;
     // An environment-map set-up may still be in effect.
@@ -57,7 +60,7 @@ void bindTextureUnit(const Level& level, int unit, int texture);
 // Program halves of the material branches, one per branch; each binds what the built-in
 // program set needs (textures, programs, parameters, the sun light); setupMaterial then
 // counts the material state dirty.
-void setupLayeredMaterial(const Level& level, PolyMesh& mesh, const Material& material, bool immediate);
-void setupDisplaceSpecMaterial(const Level& level, PolyMesh& mesh, const Material& material, bool immediate);
-void setupDisplaceMaterial(const Level& level, PolyMesh& mesh, const Material& material, bool immediate);
-void setupSpecularMaterial(const Level& level, PolyMesh& mesh, const Material& material, bool immediate);
+void setupLayeredMaterial(ShaderManager& shaders, const Level& level, PolyMesh& mesh, const Material& material, bool immediate);
+void setupDisplaceSpecMaterial(ShaderManager& shaders, const Level& level, PolyMesh& mesh, const Material& material, bool immediate);
+void setupDisplaceMaterial(ShaderManager& shaders, const Level& level, PolyMesh& mesh, const Material& material, bool immediate);
+void setupSpecularMaterial(ShaderManager& shaders, const Level& level, PolyMesh& mesh, const Material& material, bool immediate);

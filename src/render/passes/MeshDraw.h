@@ -13,6 +13,7 @@ class Camera;
 
 // The mesh draw's settings and what its material set-ups left in GL.
 struct MeshDrawState {
+    explicit MeshDrawState(ShaderManager& shaders) : material(shaders) {}
     MaterialDrawState material;
     // Polymeshes of at least this many corners that are plain triangle lists have their
     // corners welded into buffer objects when a list is compiled, instead of recorded one by

@@ -153,7 +153,7 @@ void drawScene(SceneDrawState& state, Level& level) {
         // A light that moved is placed anew in a list rebuilt for it, and so are programs
         // reloaded since the list was recorded.
         if (!state.staticListValid || &level != state.lastBuiltLevel || level.staticList == 0 ||
-            state.staticListLights != placedLightPositions(level) || state.staticListReloads != shaderManager.reloads) {
+            state.staticListLights != placedLightPositions(level) || state.staticListReloads != state.shaders.reloads) {
             buildStaticList(state, level);
             state.staticListValid = true;
             state.lastBuiltLevel = &level;

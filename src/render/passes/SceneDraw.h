@@ -10,6 +10,7 @@
 #include "render/passes/ShadedDraw.h"
 
 class Level;
+class ShaderManager;
 struct PolyMesh;
 
 // GL_MAX_LIGHTS of the window's context, stored by the engine start-up.
@@ -18,6 +19,9 @@ extern int maxLights;
 // What the pipelines keep from frame to frame: which Level their lists and groups were built
 // for, the frustum freeze and the latest transparent pass.
 struct SceneDrawState {
+    explicit SceneDrawState(ShaderManager& shaders) : shaders(shaders), shaded(shaders), mesh(shaders) {}
+    // The programs the passes bind; its reloads date the static list.
+    ShaderManager& shaders;
     // Whether the modern pass hands a Level of many polymeshes to the GL in parts: a frame
     // that is shown waits for the rasterizer at the swap, and the parts let it start early.
     // Off for draws that are not shown each frame (a draw of many frames between waits

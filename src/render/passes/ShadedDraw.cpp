@@ -106,7 +106,7 @@ void drawPolyMeshShaded(ShadedDrawState& state, Level& level, PolyMesh& mesh) {
     // Under the caller's modelview (the parent's frame), as the immediate draw places them:
     // the lists hold no light position, so the lights stay put while the polymesh turns.
     if (mesh.visible) placeObjectLights(level);
-    const bool programs = bindShadedPrograms(level, mesh, conditions);
+    const bool programs = bindShadedPrograms(state.shaders, level, mesh, conditions);
     if (!programs) applyPlainTransform(mesh);
     const bool reflection = material && (material->flags & 0x2);
     if (reflection) setupReflectionMap(level, mesh);

@@ -9,9 +9,13 @@ class Level;
 struct MeshDrawState;
 struct PolyMesh;
 struct ShaderConditions;
+class ShaderManager;
 
 // What a pass of shaded draws knows of the GL state the draws before left.
 struct ShadedDrawState {
+    explicit ShadedDrawState(ShaderManager& shaders) : shaders(shaders) {}
+    // Where the program branches bind their programs.
+    ShaderManager& shaders;
     // The key of the state list that set the state now in effect, or null when it is unknown;
     // the lightmap a split list's draw bound on unit 1, when known.
     const std::vector<std::uint32_t>* stateInEffect = nullptr;
@@ -57,7 +61,7 @@ void callMeshListsKeepingState(ShadedDrawState& state, const PolyMesh& mesh);
 
 // The program branches of the shaded draw: binds the programs the conditions ask for and
 // uploads the matrices; false when no program branch applies, so the plain transform is used.
-bool bindShadedPrograms(Level& level, PolyMesh& mesh, const ShaderConditions& conditions);
+bool bindShadedPrograms(ShaderManager& shaders, Level& level, PolyMesh& mesh, const ShaderConditions& conditions);
 // Undoes what the chosen program branch set for the list call alone.
 void restoreShadedPrograms(const Level& level, PolyMesh& mesh, const ShaderConditions& conditions);
 
