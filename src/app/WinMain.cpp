@@ -218,16 +218,6 @@ void setFixedGlState() {
     glCullFace(GL_BACK);
 }
 
-// An engine start-up step: its success line, or the failure reported.
-bool step(bool succeeded, const char* successLine, const char* failureText) {
-    if (!succeeded) {
-        reportError(failureText);
-        return false;
-    }
-    Logs::instance().write(successLine);
-    return true;
-}
-
 }  // namespace
 
 bool initializeEngine(GLWindow&, RenderState& render) {

@@ -28,9 +28,12 @@ bool installed = false;
 #ifdef QZ_LEAK_CHECK_AT_EXIT
 // The sanitizer build runs its shutdown several times slower than a release build; its
 // time limits are scaled alike so that a loaded machine does not cut an orderly end short.
+// Its shutdown (finalizers, libraries closing) took up to 9 s beside eight busy loops.
 constexpr long quitTimeScale = 4;
+constexpr long quitDeadlineScale = 12;
 #else
 constexpr long quitTimeScale = 1;
+constexpr long quitDeadlineScale = 1;
 #endif
 
 // How long a quit request may wait for the pump before the process ends without it: a
@@ -38,7 +41,7 @@ constexpr long quitTimeScale = 1;
 constexpr long quitGraceMicroseconds = 300000 * quitTimeScale;
 // How long after the signal a run that took the request may go on ending: the shutdown
 // runs script finalizers and closes libraries, and none of them may hold the run either.
-constexpr long quitDeadlineMicroseconds = 900000 * quitTimeScale;
+constexpr long quitDeadlineMicroseconds = 900000 * quitDeadlineScale;
 // The shortest timer: a zero value would disarm it.
 constexpr long shortestTimerMicroseconds = 1000;
 

@@ -1,9 +1,10 @@
 -- The panels example with real input: the pointer moved over the button and one quick click
 -- (press and release between two frames) switch the lamp on. Slow frames make sure that both
--- events arrive within one frame. The cursor is hidden so it covers nothing.
+-- events arrive within one frame, even on a loaded machine. The cursor is hidden so it covers
+-- nothing.
 dofile("driver_done.lua")
 dofile("panels.lua")
-engine.limitFps = 5
+engine.limitFps = 2
 
 local over, lampOn = false, false
 
