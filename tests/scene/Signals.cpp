@@ -29,8 +29,8 @@ void quitAndRunOn(int signal, Then then, std::chrono::milliseconds spin) {
 
 // However the request is handled, a process that does not end by itself ends by the signal:
 // 0.3 s when the pump never takes it, 0.9 s after the signal when its shutdown does not
-// return (four times that in the sanitizer build), at once on a second signal. The spins
-// leave a wide margin for a loaded machine: the signal ends them long before.
+// return (four and twelve times those in the sanitizer build), at once on a second signal.
+// The spins leave a wide margin for a loaded machine: the signal ends them long before.
 TEST(QuitSignals, EndTheProcessThatRunsOn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
@@ -40,7 +40,7 @@ TEST(QuitSignals, EndTheProcessThatRunsOn) {
     };
     const Case cases[] = {
         {"not taken", Then::NotTaken, std::chrono::milliseconds(10000)},
-        {"taken, shutdown runs on", Then::Taken, std::chrono::milliseconds(10000)},
+        {"taken, shutdown runs on", Then::Taken, std::chrono::milliseconds(30000)},
         {"taken, then a second signal", Then::TakenAndSignalledAgain, std::chrono::milliseconds(600)},
     };
     for (int signal : {SIGTERM, SIGINT}) {
