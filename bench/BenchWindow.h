@@ -13,6 +13,7 @@
 #include "app/WindowProc.h"
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
+#include "platform/Window.h"
 #include "render/device/Extensions.h"
 
 namespace bench {
@@ -40,6 +41,19 @@ inline bool openGlWindow(const char* name, int width, int height) {
     }
     loadExtensions();
     return true;
+}
+
+// A width x height window of 24 colour bits with a current context, opened through the
+// platform layer alone: for benchmarks that time the draw paths without the engine's window.
+inline bool openBareGlWindow(int width, int height) {
+    if (!platform::initVideo()) return false;
+    platform::PixelFormat format;
+    format.colourBits = 24;
+    platform::NativeWindow* window = platform::createWindow("bench", 0, 0, width, height,
+                                                            platform::WindowStyle::Overlapped, false, false, format, nullptr);
+    if (!window) return false;
+    platform::GLContextHandle context = platform::createGLContext(window);
+    return context && platform::makeContextCurrent(window, context);
 }
 
 // The shortest of `count` runs of a frame in seconds, GL work finished in each, after one

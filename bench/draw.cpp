@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "core/EngineSettings.h"
 #include "kinds/LevelAdd.h"
 #include "kinds/LevelRelease.h"
-#include "platform/Window.h"
 #include "render/device/Extensions.h"
 #include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
@@ -33,17 +33,6 @@ namespace {
 constexpr int side = 256;
 constexpr int frames = 30;
 constexpr int rounds = 9;
-
-bool openGlWindow() {
-    if (!platform::initVideo()) return false;
-    platform::PixelFormat format;
-    format.colourBits = 24;
-    platform::NativeWindow* window = platform::createWindow("bench", 0, 0, side, side, platform::WindowStyle::Overlapped,
-                                                            false, false, format, nullptr);
-    if (!window) return false;
-    platform::GLContextHandle context = platform::createGLContext(window);
-    return context && platform::makeContextCurrent(window, context);
-}
 
 // A unit box of twelve triangles.
 void addBox(PolyMesh& mesh) {
@@ -168,7 +157,7 @@ void fillOneMesh(Level& level, int triangles) {
 }  // namespace
 
 int main() {
-    if (!openGlWindow()) {
+    if (!bench::openBareGlWindow(side, side)) {
         std::fprintf(stderr, "no GL window\n");
         return 1;
     }

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "core/EngineSettings.h"
 #include "kinds/LevelAdd.h"
 #include "kinds/LevelRelease.h"
-#include "platform/Window.h"
 #include "render/device/Extensions.h"
 #include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
@@ -41,17 +41,6 @@ constexpr int height = 768;
 constexpr int frames = 20;
 constexpr int rounds = 7;
 constexpr int gridSide = 128;
-
-bool openGlWindow() {
-    if (!platform::initVideo()) return false;
-    platform::PixelFormat format;
-    format.colourBits = 24;
-    platform::NativeWindow* window = platform::createWindow("bench", 0, 0, width, height,
-                                                            platform::WindowStyle::Overlapped, false, false, format, nullptr);
-    if (!window) return false;
-    platform::GLContextHandle context = platform::createGLContext(window);
-    return context && platform::makeContextCurrent(window, context);
-}
 
 // The grid's points, and the point of each corner of the polymesh.
 struct Grid {
@@ -157,7 +146,7 @@ FrameTimes secondsPerFrame(const std::vector<std::function<void()>>& draws) {
 }  // namespace
 
 int main() {
-    if (!openGlWindow()) {
+    if (!bench::openBareGlWindow(width, height)) {
         std::fprintf(stderr, "no GL window\n");
         return 1;
     }
