@@ -14,6 +14,7 @@
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "render/device/Extensions.h"
+#include "render/device/Hardware.h"
 
 namespace bench {
 
@@ -38,7 +39,7 @@ inline bool openGlWindow(const char* name, int width, int height) {
         std::fprintf(stderr, "%s benchmark: no GL window\n", name);
         return false;
     }
-    loadExtensions();
+    loadExtensions(hardware);
     return true;
 }
 

@@ -50,7 +50,7 @@ TEST(LoadExtensions, DriverWithEveryExtensionLogsSevenLinesAndLoadsEntryPoints) 
     ASSERT_TRUE(gltest::ready());
     resetFlags();
     const std::size_t mark = logMark(LogChannel::Renderer);
-    loadExtensions();
+    loadExtensions(hardware);
     const std::vector<std::string> expected = {
         "[Extensions] GL_ARB_multitexture Support",
         "[Extensions] GL_ARB_occlusion_query Supported",
@@ -89,7 +89,7 @@ TEST(LoadExtensions, FragmentProgramsWithoutVertexProgramsGetOnlyTheProgramEntry
 #undef QZ_GL_CLEAR_FOR_TEST
     const std::size_t mark = logMark(LogChannel::Renderer);
     glExtensionFlags.extensions = "GL_ARB_multitexture GL_ARB_fragment_program";
-    loadExtensionsFromText();
+    loadExtensionsFromText(hardware);
     const std::vector<std::string> expected = {
         "[Extensions] GL_ARB_multitexture Support",
         "[Extensions] GL_ARB_occlusion_query NOT Supported",
@@ -115,7 +115,7 @@ TEST(LoadExtensions, WithoutMultitextureTheFirstLineSaysNotSupported) {
     resetFlags();
     const std::size_t mark = logMark(LogChannel::Renderer);
     glExtensionFlags.extensions = "GL_ARB_multitexture_plus";
-    loadExtensionsFromText();
+    loadExtensionsFromText(hardware);
     ASSERT_FALSE(logLinesSince(LogChannel::Renderer, mark).empty());
     EXPECT_EQ(logLinesSince(LogChannel::Renderer, mark).front(), "[Extensions] GL_ARB_multitexture NOT Supported");
     EXPECT_FALSE(glExtensionFlags.multitexture);

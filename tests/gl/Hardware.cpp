@@ -29,13 +29,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
         // Fresh tables with their defaults, and the flags as the extension probe left them.
-        registerHardwareTables();
+        registerHardwareTables(hardware);
         hardware.fragmentProgram = hardware.vertexProgram = hardware.glsl = hardware.vbo = true;
         mark = logMark(LogChannel::Renderer);
     }
 
     std::vector<std::string> detectLog() {
-        Hardware::detect();
+        hardware.detect();
         return logLinesSince(LogChannel::Renderer, mark);
     }
 
@@ -107,16 +107,16 @@ TEST_F(HardwareDetect, AnEntryReplacedByANonTableFallsBackAndIsReported) {
 }
 
 TEST(Hardware, MinimumHardwareDebugClearsProgramsAndBuffersButNotAudio) {
-    const KeptHardware kept;
     if (!engineSettings) engineSettings = new EngineSettings();
+    Hardware hardware;
     hardware.fragmentProgram = hardware.vertexProgram = hardware.glsl = hardware.vbo = true;
     hardware.audio = true;
     engineSettings->minimumHardwareDebug = false;
-    Hardware::applyMinimumHardwareDebug();
+    hardware.applyMinimumHardwareDebug();
     EXPECT_TRUE(hardware.fragmentProgram && hardware.vertexProgram && hardware.glsl && hardware.vbo);
 
     engineSettings->minimumHardwareDebug = true;
-    Hardware::applyMinimumHardwareDebug();
+    hardware.applyMinimumHardwareDebug();
     EXPECT_FALSE(hardware.fragmentProgram || hardware.vertexProgram || hardware.glsl || hardware.vbo);
     EXPECT_TRUE(hardware.audio);
     engineSettings->minimumHardwareDebug = false;
@@ -158,7 +158,7 @@ TEST(ChooseScreenMode, NearestWidthThenHeightThenDepth) {
 
 TEST(HardwareTable, BoundFieldsDefaultsAndValidateScreenMode) {
     const KeptHardware kept;
-    registerHardwareTables();
+    registerHardwareTables(hardware);
     hardware.vendor = "nvidia";
     hardware.textureMemoryUsed = 1024;
     EXPECT_EQ(evalScript("hardware.vendor"), "nvidia");
@@ -189,7 +189,7 @@ TEST(HardwareTable, ScreenModesOfUnknownRateAreListedAndChosen) {
     platform::DisplayModeInfo desktop;
     ASSERT_TRUE(platform::currentDisplayMode(desktop));
     ASSERT_FALSE(all.empty());
-    registerHardwareTables();
+    registerHardwareTables(hardware);
     EXPECT_EQ(evalScript("#hardware.screenModes"), std::to_string(all.size()));
     const auto& first = all.front();
     EXPECT_EQ(evalScript("hardware.screenModes[1].size.x"), std::to_string(first.width));
