@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "GlTestWindow.h"
-#include "KeptHardware.h"
+#include "KeptExtensions.h"
 #include "LogLines.h"
 #include "core/Logger.h"
 #include "render/device/GlEntryPoints.h"
@@ -15,15 +15,12 @@
 namespace {
 
 
-void resetFlags() {
-    glExtensionFlags = GlExtensionFlags();
-    hardware = Hardware();
-}
+void resetFlags() { glExtensionFlags = GlExtensionFlags(); }
 
 }  // namespace
 
 TEST(HasExtension, MatchesWholeNamesOnly) {
-    const KeptHardware kept;
+    const KeptExtensions kept;
     struct Case {
         const char* text;
         const char* name;
@@ -46,9 +43,10 @@ TEST(HasExtension, MatchesWholeNamesOnly) {
 }
 
 TEST(LoadExtensions, DriverWithEveryExtensionLogsSevenLinesAndLoadsEntryPoints) {
-    const KeptHardware kept;
+    const KeptExtensions kept;
     ASSERT_TRUE(gltest::ready());
     resetFlags();
+    Hardware hardware;
     const std::size_t mark = logMark(LogChannel::Renderer);
     loadExtensions(hardware);
     const std::vector<std::string> expected = {
@@ -80,9 +78,10 @@ TEST(LoadExtensions, DriverWithEveryExtensionLogsSevenLinesAndLoadsEntryPoints) 
 }
 
 TEST(LoadExtensions, FragmentProgramsWithoutVertexProgramsGetOnlyTheProgramEntryPoints) {
-    const KeptHardware kept;
+    const KeptExtensions kept;
     ASSERT_TRUE(gltest::ready());
     resetFlags();
+    Hardware hardware;
     // As in a fresh process: no entry point loaded yet.
 #define QZ_GL_CLEAR_FOR_TEST(type, name) qz_##name = nullptr;
     QZ_GL_ALL_ENTRIES(QZ_GL_CLEAR_FOR_TEST)
@@ -111,8 +110,9 @@ TEST(LoadExtensions, FragmentProgramsWithoutVertexProgramsGetOnlyTheProgramEntry
 }
 
 TEST(LoadExtensions, WithoutMultitextureTheFirstLineSaysNotSupported) {
-    const KeptHardware kept;
+    const KeptExtensions kept;
     resetFlags();
+    Hardware hardware;
     const std::size_t mark = logMark(LogChannel::Renderer);
     glExtensionFlags.extensions = "GL_ARB_multitexture_plus";
     loadExtensionsFromText(hardware);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "GlTestWindow.h"
-#include "KeptHardware.h"
 #include "LogLines.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
@@ -24,11 +23,20 @@ namespace {
 std::string glText(GLenum name) { return reinterpret_cast<const char*>(glGetString(name)); }
 
 
+// The record the hardware tables bind in these tests: like the app's, it outlives the script
+// state.
+Hardware& tableRecord() {
+    static Hardware record;
+    return record;
+}
+
 class HardwareDetect : public testing::Test {
 protected:
+    Hardware& hardware = tableRecord();
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
         // Fresh tables with their defaults, and the flags as the extension probe left them.
+        hardware = Hardware();
         registerHardwareTables(hardware);
         hardware.fragmentProgram = hardware.vertexProgram = hardware.glsl = hardware.vbo = true;
         mark = logMark(LogChannel::Renderer);
@@ -40,7 +48,6 @@ protected:
     }
 
     std::size_t mark = 0;
-    const KeptHardware kept;
 };
 
 }  // namespace
@@ -157,7 +164,8 @@ TEST(ChooseScreenMode, NearestWidthThenHeightThenDepth) {
 }
 
 TEST(HardwareTable, BoundFieldsDefaultsAndValidateScreenMode) {
-    const KeptHardware kept;
+    Hardware& hardware = tableRecord();
+    hardware = Hardware();
     registerHardwareTables(hardware);
     hardware.vendor = "nvidia";
     hardware.textureMemoryUsed = 1024;
@@ -189,7 +197,7 @@ TEST(HardwareTable, ScreenModesOfUnknownRateAreListedAndChosen) {
     platform::DisplayModeInfo desktop;
     ASSERT_TRUE(platform::currentDisplayMode(desktop));
     ASSERT_FALSE(all.empty());
-    registerHardwareTables(hardware);
+    registerHardwareTables(tableRecord());
     EXPECT_EQ(evalScript("#hardware.screenModes"), std::to_string(all.size()));
     const auto& first = all.front();
     EXPECT_EQ(evalScript("hardware.screenModes[1].size.x"), std::to_string(first.width));
