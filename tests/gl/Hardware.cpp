@@ -64,6 +64,7 @@ TEST_F(HardwareDetect, DefaultsForAnUnlistedVendorLogTheDriverAndKeepPrograms) {
         "FRAGMENT PROGRAM SUPPORT",
     };
     EXPECT_EQ(detectLog(), expected);
+    EXPECT_EQ(hardware.vendor, vendorClass(glText(GL_VENDOR)));
     EXPECT_TRUE(hardware.hack.shaders);
     EXPECT_FALSE(hardware.hack.slowTextureLevel);
     EXPECT_EQ(hardware.hack.mixer1_fp, "shaders/mixer1.fp");

@@ -51,7 +51,7 @@ void Hardware::detect() {
     const std::string glVendor = glText(GL_VENDOR);
     const std::string glRenderer = glText(GL_RENDERER);
     const std::string glVersion = glText(GL_VERSION);
-    vendor = vendorClass(glVendor);
+    this->vendor = vendorClass(glVendor);  // the local `vendor` below is the table key
 
     GLint lights = 0;
     glGetIntegerv(GL_MAX_LIGHTS, &lights);

@@ -78,8 +78,9 @@ void sentFields(const Material* material, const UnitCoords& units, std::vector<C
 bool weldIntoBuffers(const MeshDrawState& state, PolyMesh& mesh, const Material* material, const ShaderConditions& c,
                      std::size_t count) {
     if (c.skinned || (engineSettings && engineSettings->wireframe) || mesh.batchCount >= 2) return false;
-    if (count < static_cast<std::size_t>(std::max(state.weldMinimumCorners, 1)) || !state.material.shaders.hardware.vbo ||
-        !glGenBuffersARB || !glBindBufferARB || !glBufferDataARB || !glDeleteBuffersARB)
+    if (count < static_cast<std::size_t>(std::max(state.weldMinimumCorners, 1)) ||
+        !state.material.shaders.hardware.vbo || !glGenBuffersARB || !glBindBufferARB || !glBufferDataARB ||
+        !glDeleteBuffersARB)
         return false;
     if (!isTriangleList(mesh.vertices, count)) return false;
     const UnitCoords units;
