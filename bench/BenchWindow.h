@@ -15,6 +15,7 @@
 #include "core/GLWindow.h"
 #include "platform/Window.h"
 #include "render/device/Extensions.h"
+#include "render/device/Hardware.h"
 
 namespace bench {
 
@@ -39,7 +40,7 @@ inline bool openGlWindow(const char* name, int width, int height) {
         std::fprintf(stderr, "%s benchmark: no GL window\n", name);
         return false;
     }
-    loadExtensions();
+    loadExtensions(hardware);
     return true;
 }
 

@@ -150,7 +150,7 @@ int main() {
     currentLevel = level;
     levels.push_back(level);
     // The script tables bind its fields by address: it lasts as long as the process.
-    static RenderState render;
+    static RenderState render{hardware};
     if (FILE* file = std::fopen("calls.lua", "w")) {
         std::fputs(setupScript, file);
         std::fclose(file);
@@ -160,7 +160,7 @@ int main() {
         std::fprintf(stderr, "calls benchmark: the script tables were not made\n");
         return 1;
     }
-    Hardware::detect();
+    hardware.detect();
     Script& script = Script::instance();
     script.registerFunction("bare", bare);
     if (!script.doString("setup('mono.qzf')")) {

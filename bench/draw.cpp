@@ -165,7 +165,7 @@ int main() {
     engineSettings->width = side;
     engineSettings->height = side;
     engineSettings->widescreenOn = false;
-    loadExtensions();
+    loadExtensions(hardware);
     glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
 
     for (int count : {1000, 5000}) {

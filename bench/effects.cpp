@@ -77,7 +77,7 @@ int main() {
     hardware.fragmentProgram = hardware.vertexProgram = true;
     glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
     glDepthFunc(GL_LEQUAL);
-    RenderState render;
+    RenderState render{hardware};
     initWater(render.water, render.shaders);
     initReflection(render.reflection, render.shaders);
     initGlow(render.effects, render.shaders);

@@ -154,7 +154,7 @@ int main() {
     engineSettings->width = width;
     engineSettings->height = height;
     engineSettings->widescreenOn = false;
-    loadExtensions();
+    loadExtensions(hardware);
     glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
 
     auto* level = new Level;

@@ -142,7 +142,7 @@ int main() {
             for (auto& e : emitters) e->advance(timeStep);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             const auto start = Clock::now();
-            for (auto& e : emitters) renderParticle(*e, nullptr);
+            for (auto& e : emitters) renderParticle(hardware, *e, nullptr);
             glFinish();
             timing.add(secondsSince(start));
         }

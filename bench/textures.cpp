@@ -16,6 +16,7 @@
 #include "core/EngineSettings.h"
 #include "platform/Window.h"
 #include "render/device/Extensions.h"
+#include "render/device/Hardware.h"
 #include "render/images/Jpg.h"
 #include "render/images/Textures.h"
 
@@ -108,7 +109,7 @@ int main(int, char** argv) {
     std::printf("djpeg to shm   %8.1f Mpixel/s\n", megapixels / toolBest);
 
     if (openGlWindow()) {
-        loadExtensions();
+        loadExtensions(hardware);
         double uploadBest = 1e30;
         for (int i = 0; i < 2; ++i) {
             const auto start = std::chrono::steady_clock::now();

@@ -92,7 +92,7 @@ static void drawFrame(RenderState& render) {
     profiler.start("render");
 
     if (level != nullptr) {
-        const bool programs = hardware.fragmentProgram;
+        const bool programs = render.hardware.fragmentProgram;
         const bool reflective = !level->reflectiveMeshes.empty();
         if (settings.water == "best" && programs) renderWaterReflection(render.water, render.scene, *level);
         if (reflective && programs) renderReflectionTextures(render.reflection, render.scene, *level);

@@ -49,6 +49,7 @@
 #include "script/OsTable.h"
 #include "script/Script.h"
 #include "ui/FontManager.h"
+#include "ui/VideoPanel.h"
 
 std::string windowTitle;
 
@@ -150,12 +151,19 @@ bool initScriptLibraries(RenderState& render) {
         {cannotFail(Audio::registerScript), "audio init success", "audio script error: init error"},
         {[&render] {
              registerShaderTable(render.shaders);
+             // Programs a script compiles for a video panel, and the load progress's 2D
+             // draw, use the frame's manager.
+             setVideoPanelShaders(render.shaders);
+             setLoadProgressShaders(render.shaders);
              return true;
          }, "shader init success", "shader script error: init error"},
         {cannotFail(registerMouseTable), "mouse init success", "mouse script error: init error"},
         {cannotFail(registerTextureTable), "textureLibrary init success", "textureLibrary script error: init error"},
         {cannotFail(registerKeyboardTable), "keyboard init success", "keyboard script error: init error"},
-        {cannotFail(registerHardwareTables), "hardware init success", "hardware script error: init error"},
+        {[&render] {
+             registerHardwareTables(render.hardware);
+             return true;
+         }, "hardware init success", "hardware script error: init error"},
         {cannotFail(registerSceneGraphTable), "scene graph init success", "scene graph script error: init error"},
         {cannotFail(FontManager::registerScript), "text init success", "text script error: init error"},
         {cannotFail(registerAnimationTable), "animation init success", "animation script error: init error"},
@@ -197,7 +205,7 @@ bool initScripts(RenderState& render) {
         return false;
     }
     Logs::instance().write("script init success");
-    Hardware::applyMinimumHardwareDebug();
+    render.hardware.applyMinimumHardwareDebug();
     return true;
 }
 
@@ -229,7 +237,7 @@ bool initializeEngine(GLWindow&, RenderState& render) {
         reportError("Gl Multitexture required!");
         return false;
     }
-    Hardware::detect();
+    render.hardware.detect();
     log.write("hardware init success");
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
@@ -239,13 +247,13 @@ bool initializeEngine(GLWindow&, RenderState& render) {
 
     if (Audio::init()) {
         log.write("audio init success");
-        hardware.audio = true;
+        render.hardware.audio = true;
     } else {
         Logs::channel(LogChannel::Audio).write("audio error: init error");
         // Also where the audio step's success would stand: the script start-up's "audio init
         // success" only says that the audio table was made.
         log.write("audio error: init error");
-        hardware.audio = false;
+        render.hardware.audio = false;
     }
 
     initPhysics();
@@ -273,7 +281,7 @@ bool initializeEngine(GLWindow&, RenderState& render) {
         log.write("user script run success");
     }
 
-    Hardware::applyMinimumHardwareDebug();
+    render.hardware.applyMinimumHardwareDebug();
     log.write("END INITIALIZE:SUCCESS");
     return true;
 }
@@ -290,7 +298,7 @@ int64_t probeWindowProcedure(platform::NativeWindow*, uint32_t, uint64_t, int64_
 
 }  // namespace
 
-bool probeGraphicsCard() {
+bool probeGraphicsCard(Hardware& hardware) {
     if (!registerWindowClass(windowClass)) {
         platform::showWarningBox("Error", "Error Registering Window Class!");
         return false;
@@ -332,7 +340,7 @@ bool probeGraphicsCard() {
     if (failure != nullptr) {
         Logs::instance().write(failure);
     } else {
-        loadExtensions();
+        loadExtensions(hardware);
         if (glExtensionFlags.multitexture) {
             result = true;
         } else {
@@ -453,12 +461,12 @@ int WinMain(const std::vector<std::string>& arguments) {
     // Never freed: it outlives every user of the settings.
     engineSettings = new EngineSettings();
     // The script tables bind its fields by address: it lasts as long as the process.
-    static RenderState render;
+    static RenderState render{hardware};
     render.scene.submitInParts = true;  // every frame is shown
     Logger& log = Logs::instance();
     log.write("start engine");
 
-    if (!probeGraphicsCard()) {
+    if (!probeGraphicsCard(render.hardware)) {
         unregisterWindowClass(windowClass);
         return 1;
     }

@@ -6,6 +6,7 @@
 
 class EngineSettings;
 struct GLWindow;
+struct Hardware;
 struct RenderState;
 
 // The window title, copied once from engine.title before the first window.
@@ -31,8 +32,9 @@ std::string startFileError(const std::string& startFile, const EngineSettings& s
 bool runStage(const std::function<void()>& stage);
 
 // A hidden window with a GL context: true when the driver offers multitexturing. The
-// window and its context are then kept in probeWindow for the engine's window to take.
-bool probeGraphicsCard();
+// window and its context are then kept in probeWindow for the engine's window to take. The
+// driver's extensions are recorded in `hardware`.
+bool probeGraphicsCard(Hardware& hardware);
 // The script tables (those of the renderer bound to `render`), then the user script.
 bool initScriptLibraries(RenderState& render);
 bool initScripts(RenderState& render);

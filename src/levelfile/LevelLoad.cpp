@@ -56,6 +56,15 @@ int32_t loadProgressTotal = 0;
 int32_t loadProgressCount = 0;
 int32_t loadProgressPhase = 0;
 
+namespace {
+
+// The manager of the last setLoadProgressShaders; the application's outlives every load.
+ShaderManager* progressShaders = nullptr;
+
+}  // namespace
+
+void setLoadProgressShaders(ShaderManager& manager) { progressShaders = &manager; }
+
 void updateLoadProgress() {
     ++loadProgressCount;
     if (loadProgressPhase < 4) {
@@ -73,8 +82,7 @@ void updateLoadProgress() {
     Script::instance().doString("if loadProgress~=nil and type(loadProgress)=='function' then loadProgress(" +
                                 toString(fraction) + ") end");
     if (gl) {
-        // No render state reaches a level load; the app's manager is still the process-wide one.
-        drawLayer2d(shaderManager);
+        if (progressShaders) drawLayer2d(*progressShaders);
         if (glWindow.hWnd) platform::swapBuffers(glWindow.hWnd);
     }
 }

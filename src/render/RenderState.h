@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
 #include "render/effects/Effects.h"
 #include "render/effects/Reflection.h"
@@ -9,9 +10,13 @@
 // The renderer's module state, one record per part. The application owns the one record of
 // the run and hands it down to the passes that use it; a test makes its own.
 struct RenderState {
-    // Still the process-wide manager: a video panel's shader method and the progressive
-    // load's 2D draw have no render state to be handed this one through.
-    ShaderManager& shaders = shaderManager;
+    explicit RenderState(Hardware& hardware) : hardware(hardware) {}
+    RenderState(const RenderState&) = delete;
+    RenderState& operator=(const RenderState&) = delete;
+
+    // The driver's capabilities; the application's record, or a test's own.
+    Hardware& hardware;
+    ShaderManager shaders{hardware};
     EffectsState effects;
     WaterState water;
     ReflectionState reflection;

@@ -81,3 +81,7 @@ private:
     template <typename T>
     bool growTo(int slot, std::vector<T>& list, T filler);
 };
+
+// The manager the script method shader compiles into, the one the 2D layer draws the panels
+// with; it outlives the script state. Without one the method does nothing.
+void setVideoPanelShaders(ShaderManager& manager);

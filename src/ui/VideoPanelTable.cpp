@@ -12,6 +12,9 @@ namespace {
 
 void report(const std::string& text) { ScriptMessages::instance().add(text); }
 
+// The manager of the last setVideoPanelShaders; the application's outlives its script state.
+ShaderManager* panelShaders = nullptr;
+
 // The current Level's video panel named by a method's own table, or null.
 VideoPanel* panelOf(ScriptArgs& args) {
     const ScriptValue name = args[1].field(scriptKeys::name);
@@ -66,6 +69,8 @@ int valueMethod(lua_State* L, const std::string& method, float (VideoPanel::*get
 
 }  // namespace
 
+void setVideoPanelShaders(ShaderManager& manager) { panelShaders = &manager; }
+
 int VideoPanel::scriptLoad(lua_State* L) {
     ScriptArgs args(L);
     if (!slotCallValid(args, "VideoPanel::load", 3, 3)) return 0;
@@ -87,8 +92,8 @@ int VideoPanel::scriptShader(lua_State* L) {
         report("VideoPanel::shader error: bad arguments");
         return 0;
     }
-    // An object's method has no render state; the app's manager is still the process-wide one.
-    if (VideoPanel* panel = panelOf(args)) panel->setShader(shaderManager, std::string(args[2].text()));
+    if (!panelShaders) return 0;
+    if (VideoPanel* panel = panelOf(args)) panel->setShader(*panelShaders, std::string(args[2].text()));
     return 0;
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "GlTestWindow.h"
-#include "KeptHardware.h"
 #include "LogLines.h"
 #include "ShippedShaders.h"
 #include "core/EngineSettings.h"
@@ -22,10 +21,11 @@ const char* const genericMixers[] = {"shaders/mixer1_hardware.vp", "shaders/mixe
 
 class BuiltinShaders : public testing::Test {
 protected:
-    const KeptHardware kept;
+    // Driver flags of the test's own for its manager.
+    Hardware hardware;
     ShaderManager shaders{hardware};
     void SetUp() override {
-        ASSERT_TRUE(programsReady([] {}));
+        ASSERT_TRUE(programsReady(hardware, [] {}));
         HardwareHack& hack = hardware.hack;
         hack.mixer1_hardware_vp = genericMixers[0];
         hack.mixer2_hardware_vp = genericMixers[1];
@@ -116,7 +116,7 @@ TEST_F(BuiltinShaders, NothingLoadsWithoutFragmentPrograms) {
     // engine.minimumHardwareDebug switches the program stages off before the set loads.
     EngineSettings& settings = *engineSettings;
     settings.minimumHardwareDebug = true;
-    Hardware::applyMinimumHardwareDebug();
+    hardware.applyMinimumHardwareDebug();
     settings.minimumHardwareDebug = false;
     const int before = shaders.count();
     loadBuiltinShaders(shaders);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "GlTestWindow.h"
-#include "KeptHardware.h"
 #include "LogLines.h"
 #include "ShippedShaders.h"
 #include "core/EngineSettings.h"
@@ -50,9 +49,13 @@ void drawPattern() {
     rect(44, 28, 52, 36, 1, 1, 1);
 }
 
-// The programs those records index, kept as long as they are.
+// The programs those records index, kept as long as they are, over driver flags of their own.
+Hardware& programFlags() {
+    static Hardware flags;
+    return flags;
+}
 ShaderManager& loadedPrograms() {
-    static ShaderManager manager(hardware);
+    static ShaderManager manager(programFlags());
     return manager;
 }
 
@@ -64,9 +67,8 @@ EffectsState& loadedEffects() {
 
 class Effects : public testing::Test {
 protected:
-    const KeptHardware kept;
     void SetUp() override {
-        ASSERT_TRUE(programsReady([] {
+        ASSERT_TRUE(programsReady(programFlags(), [] {
             initGlow(loadedEffects(), loadedPrograms());
             initBlur(loadedEffects(), loadedPrograms());
         }));
@@ -97,12 +99,12 @@ protected:
 
 // The blur's two window-sized textures are made only where its programs loaded.
 TEST(EffectBuffers, BlurTexturesOnlyWithTheBlurPrograms) {
-    const KeptHardware kept;
     ASSERT_TRUE(gltest::ready());
-    loadExtensions();
-    hardware.fragmentProgram = true;
+    gltest::loadExtensionsOnce();
+    Hardware flags = hardware;
+    flags.fragmentProgram = true;
     EffectsState missing;
-    ShaderManager withoutFiles(hardware);
+    ShaderManager withoutFiles(flags);
     {
         // A folder of its own without shaders/: other tests install them in the shared one.
         const std::filesystem::path shared = std::filesystem::current_path();
@@ -119,7 +121,7 @@ TEST(EffectBuffers, BlurTexturesOnlyWithTheBlurPrograms) {
     EXPECT_EQ(missing.blurTexture, 0u);
     installShippedShaders();
     EffectsState loaded;
-    ShaderManager withFiles(hardware);
+    ShaderManager withFiles(flags);
     initBlur(loaded, withFiles);
     ASSERT_GE(loaded.fullBlurShader, 0);
     ASSERT_GE(loaded.simpleBlendShader, 0);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "GlTestWindow.h"
-#include "KeptHardware.h"
+#include "KeptExtensions.h"
 #include "LogLines.h"
 #include "core/Logger.h"
 #include "render/device/GlEntryPoints.h"
@@ -15,15 +15,12 @@
 namespace {
 
 
-void resetFlags() {
-    glExtensionFlags = GlExtensionFlags();
-    hardware = Hardware();
-}
+void resetFlags() { glExtensionFlags = GlExtensionFlags(); }
 
 }  // namespace
 
 TEST(HasExtension, MatchesWholeNamesOnly) {
-    const KeptHardware kept;
+    const KeptExtensions kept;
     struct Case {
         const char* text;
         const char* name;
@@ -46,11 +43,12 @@ TEST(HasExtension, MatchesWholeNamesOnly) {
 }
 
 TEST(LoadExtensions, DriverWithEveryExtensionLogsSevenLinesAndLoadsEntryPoints) {
-    const KeptHardware kept;
+    const KeptExtensions kept;
     ASSERT_TRUE(gltest::ready());
     resetFlags();
+    Hardware hardware;
     const std::size_t mark = logMark(LogChannel::Renderer);
-    loadExtensions();
+    loadExtensions(hardware);
     const std::vector<std::string> expected = {
         "[Extensions] GL_ARB_multitexture Support",
         "[Extensions] GL_ARB_occlusion_query Supported",
@@ -80,16 +78,17 @@ TEST(LoadExtensions, DriverWithEveryExtensionLogsSevenLinesAndLoadsEntryPoints) 
 }
 
 TEST(LoadExtensions, FragmentProgramsWithoutVertexProgramsGetOnlyTheProgramEntryPoints) {
-    const KeptHardware kept;
+    const KeptExtensions kept;
     ASSERT_TRUE(gltest::ready());
     resetFlags();
+    Hardware hardware;
     // As in a fresh process: no entry point loaded yet.
 #define QZ_GL_CLEAR_FOR_TEST(type, name) qz_##name = nullptr;
     QZ_GL_ALL_ENTRIES(QZ_GL_CLEAR_FOR_TEST)
 #undef QZ_GL_CLEAR_FOR_TEST
     const std::size_t mark = logMark(LogChannel::Renderer);
     glExtensionFlags.extensions = "GL_ARB_multitexture GL_ARB_fragment_program";
-    loadExtensionsFromText();
+    loadExtensionsFromText(hardware);
     const std::vector<std::string> expected = {
         "[Extensions] GL_ARB_multitexture Support",
         "[Extensions] GL_ARB_occlusion_query NOT Supported",
@@ -111,11 +110,12 @@ TEST(LoadExtensions, FragmentProgramsWithoutVertexProgramsGetOnlyTheProgramEntry
 }
 
 TEST(LoadExtensions, WithoutMultitextureTheFirstLineSaysNotSupported) {
-    const KeptHardware kept;
+    const KeptExtensions kept;
     resetFlags();
+    Hardware hardware;
     const std::size_t mark = logMark(LogChannel::Renderer);
     glExtensionFlags.extensions = "GL_ARB_multitexture_plus";
-    loadExtensionsFromText();
+    loadExtensionsFromText(hardware);
     ASSERT_FALSE(logLinesSince(LogChannel::Renderer, mark).empty());
     EXPECT_EQ(logLinesSince(LogChannel::Renderer, mark).front(), "[Extensions] GL_ARB_multitexture NOT Supported");
     EXPECT_FALSE(glExtensionFlags.multitexture);

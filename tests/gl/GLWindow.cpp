@@ -22,6 +22,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Signals.h"
 #include "platform/Window.h"
+#include "render/device/Hardware.h"
 
 namespace {
 
@@ -333,7 +334,7 @@ TEST_F(GLWindowTest, TheProbesWindowBecomesTheWindowWhereItHasTheSurfaceAskedFor
 TEST_F(GLWindowTest, APassingProbeKeepsItsWindowForTheEngineWindowOrTheEnd) {
     for (const bool windowOpens : {true, false}) {
         SCOPED_TRACE(windowOpens ? "the window opens" : "the start ends first");
-        ASSERT_TRUE(probeGraphicsCard());
+        ASSERT_TRUE(probeGraphicsCard(hardware));
         platform::NativeWindow* kept = probeWindow.hWnd;
         ASSERT_NE(kept, nullptr);
         ASSERT_NE(probeWindow.hRC, nullptr);

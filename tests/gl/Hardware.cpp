@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "GlTestWindow.h"
-#include "KeptHardware.h"
 #include "LogLines.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
@@ -24,23 +23,31 @@ namespace {
 std::string glText(GLenum name) { return reinterpret_cast<const char*>(glGetString(name)); }
 
 
+// The record the hardware tables bind in these tests: like the app's, it outlives the script
+// state.
+Hardware& tableRecord() {
+    static Hardware record;
+    return record;
+}
+
 class HardwareDetect : public testing::Test {
 protected:
+    Hardware& hardware = tableRecord();
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
         // Fresh tables with their defaults, and the flags as the extension probe left them.
-        registerHardwareTables();
+        hardware = Hardware();
+        registerHardwareTables(hardware);
         hardware.fragmentProgram = hardware.vertexProgram = hardware.glsl = hardware.vbo = true;
         mark = logMark(LogChannel::Renderer);
     }
 
     std::vector<std::string> detectLog() {
-        Hardware::detect();
+        hardware.detect();
         return logLinesSince(LogChannel::Renderer, mark);
     }
 
     std::size_t mark = 0;
-    const KeptHardware kept;
 };
 
 }  // namespace
@@ -57,6 +64,7 @@ TEST_F(HardwareDetect, DefaultsForAnUnlistedVendorLogTheDriverAndKeepPrograms) {
         "FRAGMENT PROGRAM SUPPORT",
     };
     EXPECT_EQ(detectLog(), expected);
+    EXPECT_EQ(hardware.vendor, vendorClass(glText(GL_VENDOR)));
     EXPECT_TRUE(hardware.hack.shaders);
     EXPECT_FALSE(hardware.hack.slowTextureLevel);
     EXPECT_EQ(hardware.hack.mixer1_fp, "shaders/mixer1.fp");
@@ -107,16 +115,16 @@ TEST_F(HardwareDetect, AnEntryReplacedByANonTableFallsBackAndIsReported) {
 }
 
 TEST(Hardware, MinimumHardwareDebugClearsProgramsAndBuffersButNotAudio) {
-    const KeptHardware kept;
     if (!engineSettings) engineSettings = new EngineSettings();
+    Hardware hardware;
     hardware.fragmentProgram = hardware.vertexProgram = hardware.glsl = hardware.vbo = true;
     hardware.audio = true;
     engineSettings->minimumHardwareDebug = false;
-    Hardware::applyMinimumHardwareDebug();
+    hardware.applyMinimumHardwareDebug();
     EXPECT_TRUE(hardware.fragmentProgram && hardware.vertexProgram && hardware.glsl && hardware.vbo);
 
     engineSettings->minimumHardwareDebug = true;
-    Hardware::applyMinimumHardwareDebug();
+    hardware.applyMinimumHardwareDebug();
     EXPECT_FALSE(hardware.fragmentProgram || hardware.vertexProgram || hardware.glsl || hardware.vbo);
     EXPECT_TRUE(hardware.audio);
     engineSettings->minimumHardwareDebug = false;
@@ -157,8 +165,9 @@ TEST(ChooseScreenMode, NearestWidthThenHeightThenDepth) {
 }
 
 TEST(HardwareTable, BoundFieldsDefaultsAndValidateScreenMode) {
-    const KeptHardware kept;
-    registerHardwareTables();
+    Hardware& hardware = tableRecord();
+    hardware = Hardware();
+    registerHardwareTables(hardware);
     hardware.vendor = "nvidia";
     hardware.textureMemoryUsed = 1024;
     EXPECT_EQ(evalScript("hardware.vendor"), "nvidia");
@@ -189,7 +198,7 @@ TEST(HardwareTable, ScreenModesOfUnknownRateAreListedAndChosen) {
     platform::DisplayModeInfo desktop;
     ASSERT_TRUE(platform::currentDisplayMode(desktop));
     ASSERT_FALSE(all.empty());
-    registerHardwareTables();
+    registerHardwareTables(tableRecord());
     EXPECT_EQ(evalScript("#hardware.screenModes"), std::to_string(all.size()));
     const auto& first = all.front();
     EXPECT_EQ(evalScript("hardware.screenModes[1].size.x"), std::to_string(first.width));

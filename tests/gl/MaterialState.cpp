@@ -19,19 +19,17 @@
 
 class MaterialStateTest : public GlLevelTest {
 protected:
+    // The test's own driver flags, the driver's as each test starts.
+    Hardware hardware;
     ShaderManager shaders{hardware};
     MaterialDrawState drawn{shaders};
     void SetUp() override {
         GlLevelTest::SetUp();
         if (HasFatalFailure()) return;
-        savedPrograms = hardware.fragmentProgram;
+        hardware = ::hardware;
         mesh = static_cast<PolyMesh*>(addObject(level(), "mesh", "mesh").object);
         material = level().materials[0];
         gltest::clearErrors();
-    }
-    void TearDown() override {
-        hardware.fragmentProgram = savedPrograms;
-        GlLevelTest::TearDown();
     }
 
     // A GL texture entry in the Level's texture list; its index.
@@ -52,7 +50,6 @@ protected:
 
     PolyMesh* mesh = nullptr;
     Material* material = nullptr;
-    bool savedPrograms = false;
 };
 
 TEST_F(MaterialStateTest, BranchConditionsFollowSlotsFlagsAndSettings) {
@@ -83,7 +80,7 @@ TEST_F(MaterialStateTest, BranchConditionsFollowSlotsFlagsAndSettings) {
         material->flags = c.flags;
         hardware.fragmentProgram = c.programs;
         engineSettings->displacement = c.displacement;
-        const ShaderConditions s = shaderConditions(*mesh, material);
+        const ShaderConditions s = shaderConditions(hardware, *mesh, material);
         const std::string branch = s.layered        ? "layered"
                                    : s.displaceSpec ? "displaceSpec"
                                    : s.displaceOnly ? "displaceOnly"
@@ -92,7 +89,7 @@ TEST_F(MaterialStateTest, BranchConditionsFollowSlotsFlagsAndSettings) {
         EXPECT_EQ(branch, c.branch) << c.what;
     }
     mesh->envelopes.resize(1);
-    EXPECT_TRUE(shaderConditions(*mesh, nullptr).skinned);
+    EXPECT_TRUE(shaderConditions(hardware, *mesh, nullptr).skinned);
 }
 
 TEST_F(MaterialStateTest, PlainColoursAndShininess) {

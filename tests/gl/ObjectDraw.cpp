@@ -28,7 +28,6 @@
 #include "scene/objects/Sphere.h"
 
 #include "GlTestWindow.h"
-#include "KeptHardware.h"
 
 namespace {
 
@@ -57,7 +56,8 @@ size_t countOf(const std::vector<Primitive>& primitives, GLfloat token) {
 
 class ObjectDraw : public testing::Test {
 protected:
-    const KeptHardware kept;
+    // The driver flags the particle draws read; no buffer objects until a test says so.
+    Hardware hardware;
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
         gltest::clearErrors();
@@ -298,16 +298,16 @@ TEST_F(ObjectDraw, ParticleLinesShowOnlyLivingParticlesWithoutBufferObjects) {
     emitter.area = Vector3(2, 0, 2);
     emitter.pos = Vector3(0, 1, 0);
     emitter.number = 10;
-    const auto first = gltest::feedback([&] { drawParticle(emitter, nullptr); });
+    const auto first = gltest::feedback([&] { drawParticle(hardware, emitter, nullptr); });
     ASSERT_EQ(countOf(first, GL_LINE_TOKEN), 10u);
     for (const Primitive& p : first) {
         const auto v = worldVertices(p);
         EXPECT_NEAR(v[1].y - v[0].y, -1.0, 1e-3);  // one unit long, pointing down
     }
     emitter.items[3].alive = false;
-    EXPECT_EQ(countOf(gltest::feedback([&] { renderParticle(emitter, nullptr); }), GL_LINE_TOKEN), 9u);
+    EXPECT_EQ(countOf(gltest::feedback([&] { renderParticle(hardware, emitter, nullptr); }), GL_LINE_TOKEN), 9u);
     emitter.number = -5;
-    EXPECT_TRUE(gltest::feedback([&] { drawParticle(emitter, nullptr); }).empty());
+    EXPECT_TRUE(gltest::feedback([&] { drawParticle(hardware, emitter, nullptr); }).empty());
     EXPECT_EQ(emitter.number, 0.0f);
 }
 
@@ -322,7 +322,7 @@ TEST_F(ObjectDraw, ParticleLinesThroughABufferObjectShowEveryParticle) {
     emitter.number = 10;
     emitter.advance(1.0f);
     emitter.items[3].alive = false;  // drawn all the same from the buffer
-    const auto lines = gltest::feedback([&] { renderParticle(emitter, nullptr); });
+    const auto lines = gltest::feedback([&] { renderParticle(hardware, emitter, nullptr); });
     EXPECT_EQ(countOf(lines, GL_LINE_TOKEN), 10u);
     EXPECT_TRUE(emitter.bufferMade);
     // The buffer is unbound again, so that later client-side arrays read memory.
@@ -331,8 +331,7 @@ TEST_F(ObjectDraw, ParticleLinesThroughABufferObjectShowEveryParticle) {
     EXPECT_EQ(bound, 0);
     emitter.number = 4;  // fewer particles in the same buffer
     emitter.advance(1.0f);
-    EXPECT_EQ(countOf(gltest::feedback([&] { renderParticle(emitter, nullptr); }), GL_LINE_TOKEN), 4u);
-    hardware.vbo = false;
+    EXPECT_EQ(countOf(gltest::feedback([&] { renderParticle(hardware, emitter, nullptr); }), GL_LINE_TOKEN), 4u);
     glDisable(GL_BLEND);
 }
 
@@ -352,7 +351,7 @@ TEST_F(ObjectDraw, ParticleSpritesAreQuadsHangingFromThePositionTurnedToTheCamer
     emitter.texture = static_cast<int>(texture);
     const auto quadCorners = [&] {
         std::set<Corner> corners;
-        for (const Primitive& p : gltest::feedback([&] { renderParticle(emitter, level.camera); })) {
+        for (const Primitive& p : gltest::feedback([&] { renderParticle(hardware, emitter, level.camera); })) {
             EXPECT_EQ(p.token, GL_POLYGON_TOKEN);
             for (const Point3& v : worldVertices(p)) corners.insert(corner(v));
         }
@@ -379,7 +378,7 @@ TEST_F(ObjectDraw, ParticleSpritesWithoutAnImageAreSizedPoints) {
     emitter.scale = Vector3(3, 0, 0);
     emitter.advance(1.0f);
     emitter.items[0].alive = false;  // dead particles still show in this draw
-    const auto primitives = gltest::feedback([&] { renderParticle(emitter, nullptr); });
+    const auto primitives = gltest::feedback([&] { renderParticle(hardware, emitter, nullptr); });
     EXPECT_EQ(countOf(primitives, GL_POINT_TOKEN), 5u);
     GLfloat size = 0;
     glGetFloatv(GL_POINT_SIZE, &size);

@@ -22,9 +22,13 @@
 
 namespace {
 
-// The programs those records index, kept as long as they are.
+// The programs those records index, kept as long as they are, over driver flags of their own.
+Hardware& programFlags() {
+    static Hardware flags;
+    return flags;
+}
 ShaderManager& loadedPrograms() {
-    static ShaderManager manager(hardware);
+    static ShaderManager manager(programFlags());
     return manager;
 }
 
@@ -43,7 +47,7 @@ protected:
 
     void SetUp() override {
         FreshLevelTest::SetUp();
-        ASSERT_TRUE(programsReady([] { initReflection(loadedReflection(), loadedPrograms()); }));
+        ASSERT_TRUE(programsReady(programFlags(), [] { initReflection(loadedReflection(), loadedPrograms()); }));
         state = loadedReflection();
         camera.pos = Vector3d(0, 5, 10);
         level().camera = &camera;

@@ -98,12 +98,15 @@ ColourCount countColours() {
 
 class SceneDrawTest : public GlLevelTest {
 protected:
-    // The scene draw's state across this test's frames.
+    // The scene draw's state across this test's frames, over driver flags of its own (the
+    // driver's as the test starts).
+    Hardware hardware;
     ShaderManager shaders{hardware};
     SceneDrawState draw{shaders};
     void SetUp() override {
         GlLevelTest::SetUp();
         if (HasFatalFailure()) return;
+        hardware = ::hardware;
         glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
         EngineSettings& s = *engineSettings;
         s.widescreenOn = false;
@@ -1371,7 +1374,6 @@ TEST_F(VboPipelineTest, WithoutBufferObjectsDrawsAsModern) {
     PolyMesh* glass = square("glass", 5.0f, Vector4(0.2f, 0.4f, 1, 0.5f), 0.7f);
     glass->flags |= PolyMesh::flagTransparent;
 
-    const bool had = hardware.vbo;
     hardware.vbo = false;
     for (bool graph : {true, false}) {
         engineSettings->sceneGraph = graph;
@@ -1380,7 +1382,6 @@ TEST_F(VboPipelineTest, WithoutBufferObjectsDrawsAsModern) {
         EXPECT_GT(drawnPixels(modern), 400) << graph;
         EXPECT_LE(gltest::largestDifference(vbo, modern), 2) << graph;
     }
-    hardware.vbo = had;
     EXPECT_EQ(lit->vertexBuffer, 0u);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -73,9 +73,13 @@ int addTexture(Level& level, int w, int h, const std::vector<unsigned char>& rgb
     return static_cast<int>(level.textures.size()) - 1;
 }
 
-// The built-in programs load once per process.
+// The built-in programs load once per process, over driver flags of their own.
+Hardware& programFlags() {
+    static Hardware flags;
+    return flags;
+}
 ShaderManager& loadedPrograms() {
-    static ShaderManager manager(hardware);
+    static ShaderManager manager(programFlags());
     return manager;
 }
 
@@ -85,8 +89,8 @@ protected:
     SceneDrawState draw{loadedPrograms()};
     void SetUp() override {
         FreshLevelTest::SetUp();
-        ASSERT_TRUE(programsReady([] {
-            HardwareHack& hack = hardware.hack;
+        ASSERT_TRUE(programsReady(programFlags(), [] {
+            HardwareHack& hack = programFlags().hack;
             hack.mixer1_fp = "shaders/mixer1.fp";
             hack.mixer2_fp = "shaders/mixer2.fp";
             hack.mixer3_fp = "shaders/mixer3.fp";

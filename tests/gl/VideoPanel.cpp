@@ -15,7 +15,6 @@
 #include "CurrentLevel.h"
 #include "FakeCamera.h"
 #include "GlTestWindow.h"
-#include "KeptHardware.h"
 #include "ImageTestFiles.h"
 #include "LogLines.h"
 #include "ScriptEval.h"
@@ -38,11 +37,23 @@ using avitest::colourOf;
 
 class VideoPanelTest : public testing::Test {
 protected:
-    const KeptHardware kept;
+    // The panels' programs: the driver's flags with fragment programs on, and a manager
+    // over them that lasts the process, as the app's does.
+    struct Programs {
+        Hardware hardware;
+        ShaderManager shaders{hardware};
+    };
+    static Programs& programs() {
+        static Programs own;
+        return own;
+    }
+
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
         gltest::loadExtensionsOnce();
-        hardware.fragmentProgram = true;
+        programs().hardware = hardware;
+        programs().hardware.fragmentProgram = true;
+        setVideoPanelShaders(programs().shaders);
         System::get().workingDirectory = platform::workingDirectory();
         static Level* level = newBoundLevel();
         ASSERT_TRUE(level);
@@ -84,8 +95,8 @@ protected:
         glDisable(GL_BLEND);
         glDisable(GL_LIGHTING);
         glDisable(GL_CULL_FACE);
-        // The panel's shader method compiles into the process-wide manager.
-        panel.draw(shaderManager);
+        // The manager the panel's shader method compiles into.
+        panel.draw(programs().shaders);
         glFinish();
     }
 
@@ -281,7 +292,7 @@ TEST_F(VideoPanelTest, ProgramMixesTheSlots) {
     drawIn(panel, 64, 64);
     EXPECT_TRUE(shows(32, 48, {0, 255, 0}));
 
-    hardware.fragmentProgram = false;
+    programs().hardware.fragmentProgram = false;
     ASSERT_TRUE(run("obj.mix:shader('!!ARBfp1.0\\nMOV result.color, fragment.color;\\nEND\\n')"));
     EXPECT_EQ(messages.newest(), "error loading shader");
     EXPECT_EQ(panel.shader, -1);

@@ -20,9 +20,13 @@
 
 namespace {
 
-// The programs those records index, kept as long as they are.
+// The programs those records index, kept as long as they are, over driver flags of their own.
+Hardware& programFlags() {
+    static Hardware flags;
+    return flags;
+}
 ShaderManager& loadedPrograms() {
-    static ShaderManager manager(hardware);
+    static ShaderManager manager(programFlags());
     return manager;
 }
 
@@ -40,7 +44,7 @@ protected:
     SceneDrawState draw{loadedPrograms()};
     void SetUp() override {
         FreshLevelTest::SetUp();
-        ASSERT_TRUE(programsReady([] { initWater(loadedWater(), loadedPrograms()); }));
+        ASSERT_TRUE(programsReady(programFlags(), [] { initWater(loadedWater(), loadedPrograms()); }));
         state = loadedWater();
         ObjectRef ref = addObject(level(), "lake", "polymesh");
         ASSERT_EQ(ref.kind, ObjectKind::PolyMesh);

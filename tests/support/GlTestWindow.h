@@ -25,6 +25,7 @@
 #include "platform/Events.h"
 #include "platform/Window.h"
 #include "render/device/Extensions.h"
+#include "render/device/Hardware.h"
 
 namespace gltest {
 
@@ -253,7 +254,7 @@ inline void clearErrors() {
 // caller only, so that a flag a test switched off is not switched on again by the next load.
 inline void loadExtensionsOnce() {
     if (!ready()) return;
-    static const bool loaded = (loadExtensions(), true);
+    static const bool loaded = (loadExtensions(hardware), true);
     (void)loaded;
 }
 

@@ -15,14 +15,17 @@ inline void installShippedShaders() {
     fs::copy(QZ_SHADER_DIR, "shaders", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
-// The GL test window with the extension entry points, both program stages on and the
-// shipped programs in place; `load` (the start-up steps the test needs) runs once per
+// The GL test window with the extension entry points, `flags` (the record a test's managers
+// use) holding the driver's shader objects and buffer objects with both program stages on,
+// and the shipped programs in place; `load` (the start-up steps the test needs) runs once per
 // process. False without a GL context.
 template <typename Load>
-bool programsReady(Load load) {
+bool programsReady(Hardware& flags, Load load) {
     if (!gltest::ready()) return false;
     gltest::loadExtensionsOnce();
-    hardware.fragmentProgram = hardware.vertexProgram = true;
+    flags.glsl = hardware.glsl;
+    flags.vbo = hardware.vbo;
+    flags.fragmentProgram = flags.vertexProgram = true;
     static const bool installed = [&] {
         installShippedShaders();
         load();

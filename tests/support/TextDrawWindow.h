@@ -16,6 +16,7 @@
 #include "core/GLWindow.h"
 #include "platform/Window.h"
 #include "render/device/Extensions.h"
+#include "render/device/Hardware.h"
 
 namespace drawtest {
 
@@ -48,7 +49,7 @@ protected:
             glWindow.width = width;
             glWindow.height = height;
             const bool made = createGLWindow(glWindow);
-            if (made) loadExtensions();
+            if (made) loadExtensions(hardware);
             window = glWindow;
             return made && engineSettings->width == width && engineSettings->height == height;
         }();

@@ -157,7 +157,7 @@ TEST(WindowLoopPump, MessagesComeBetweenFramesAndQuitEndsThePump) {
     platform::setWindowProcedure(markerProcedure);
     glWindow.visible = true;
     markerFrames.clear();
-    RenderState render;
+    RenderState render{hardware};
     pumpMessages(render);
     platform::setWindowProcedure(previous);
 

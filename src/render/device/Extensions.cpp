@@ -57,7 +57,7 @@ void logSupport(const char* extension, bool present, const char* presentWord = "
 
 }  // namespace
 
-void loadExtensionsFromText() {
+void loadExtensionsFromText(Hardware& hardware) {
     GlExtensionFlags& flags = glExtensionFlags;
 
     bool multitexture = hasExtension("GL_ARB_multitexture");
@@ -98,7 +98,7 @@ void loadExtensionsFromText() {
     logSupport("GL_ARB_point_parameters", points);
 }
 
-void loadExtensions() {
+void loadExtensions(Hardware& hardware) {
     glExtensionString();
-    loadExtensionsFromText();
+    loadExtensionsFromText(hardware);
 }

@@ -37,7 +37,7 @@ std::string indexText(const std::string& key) {
 // Whether hardware.compatibility<path> holds `key`. The answer comes back through the bound
 // hardwarehack.slowTextureLevel; it is set to "missing" first, so a test that fails in the
 // script state (an entry replaced by a non-table) falls back to the "all" key.
-bool compatibilityHas(const std::string& path, const std::string& key) {
+bool compatibilityHas(Hardware& hardware, const std::string& path, const std::string& key) {
     hardware.hack.slowTextureLevel = true;
     Script::instance().doString("hardwarehack.slowTextureLevel = (hardware.compatibility" + path +
                                 indexText(key) + " == nil)");
@@ -51,7 +51,7 @@ void Hardware::detect() {
     const std::string glVendor = glText(GL_VENDOR);
     const std::string glRenderer = glText(GL_RENDERER);
     const std::string glVersion = glText(GL_VERSION);
-    hardware.vendor = vendorClass(glVendor);
+    this->vendor = vendorClass(glVendor);  // the local `vendor` below is the table key
 
     GLint lights = 0;
     glGetIntegerv(GL_MAX_LIGHTS, &lights);
@@ -61,11 +61,11 @@ void Hardware::detect() {
     log.writeString("MAX_LIGHTS:" + std::to_string(lights));
 
     // The driver texts are only ever table keys, passed as quoted string literals.
-    const std::string os = compatibilityHas("", "windows") ? "windows" : "all";
+    const std::string os = compatibilityHas(*this, "", "windows") ? "windows" : "all";
     const std::string osPath = indexText(os);
-    const std::string vendor = compatibilityHas(osPath, glVendor) ? glVendor : "all";
+    const std::string vendor = compatibilityHas(*this, osPath, glVendor) ? glVendor : "all";
     const std::string vendorPath = osPath + indexText(vendor);
-    const std::string renderer = compatibilityHas(vendorPath, glRenderer) ? glRenderer : "all";
+    const std::string renderer = compatibilityHas(*this, vendorPath, glRenderer) ? glRenderer : "all";
     const std::string entry = "hardware.compatibility" + vendorPath + indexText(renderer);
     log.writeString("['" + os + "']['" + vendor + "']['" + renderer + "']");
 
@@ -76,20 +76,20 @@ void Hardware::detect() {
     for (const char* field : fields)
         Script::instance().doString(std::string("hardwarehack.") + field + " = " + entry + "." + field);
 
-    if (!hardware.hack.shaders) {
-        hardware.fragmentProgram = false;
-        hardware.vertexProgram = false;
-        hardware.glsl = false;
+    if (!hack.shaders) {
+        fragmentProgram = false;
+        vertexProgram = false;
+        glsl = false;
     }
-    log.write(hardware.fragmentProgram ? "FRAGMENT PROGRAM SUPPORT" : "FRAGMENT PROGRAM DISABLED");
+    log.write(fragmentProgram ? "FRAGMENT PROGRAM SUPPORT" : "FRAGMENT PROGRAM DISABLED");
 }
 
 void Hardware::applyMinimumHardwareDebug() {
     if (!engineSettings || !engineSettings->minimumHardwareDebug) return;
     Logs::channel(LogChannel::Renderer)
         .write("Minimum Hardware Debug enabled, all extensions have been DISABLED");
-    hardware.glsl = false;
-    hardware.vertexProgram = false;
-    hardware.fragmentProgram = false;
-    hardware.vbo = false;
+    glsl = false;
+    vertexProgram = false;
+    fragmentProgram = false;
+    vbo = false;
 }

@@ -34,17 +34,19 @@ struct Hardware {
     std::string vendor;               // "nvidia", "ati" or "unknown"
     double textureMemoryUsed = 0.0;   // bytes of every texture upload; never lowered
 
-    // Needs the window's current GL context and the hardware tables: identifies the driver,
-    // logs it and applies the compatibility entry resolved for it.
-    static void detect();
+    // Needs the window's current GL context and this record's hardware tables: identifies the
+    // driver, logs it and applies the compatibility entry resolved for it.
+    void detect();
     // With engine.minimumHardwareDebug on, switches every program stage and buffer objects off.
-    static void applyMinimumHardwareDebug();
+    void applyMinimumHardwareDebug();
 };
 
+// The application's record, handed down from its start. Texture uploads and the audio start
+// still read it here: they are called from many places that hold no render state.
 extern Hardware hardware;
 
 // "nvidia", "ati" or "unknown" for a GL_VENDOR text.
 std::string vendorClass(const std::string& glVendor);
 
-// The hardware and hardwarehack tables.
-void registerHardwareTables();
+// The hardware and hardwarehack tables, bound to `hardware`, which outlives the script state.
+void registerHardwareTables(Hardware& hardware);

@@ -99,7 +99,7 @@ void registerCompatibility(Script& script, ScriptVariable* hardwareTable) {
 
 }  // namespace
 
-void registerHardwareTables() {
+void registerHardwareTables(Hardware& hardware) {
     Script& script = Script::instance();
     Hardware& h = hardware;
     h.scriptTable = script.addTable("hardware");

@@ -13,8 +13,6 @@
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
 
-ShaderManager shaderManager(hardware);
-
 namespace {
 
 Logger& log() { return Logs::channel(LogChannel::Renderer); }

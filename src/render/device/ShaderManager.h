@@ -90,8 +90,6 @@ private:
     std::set<std::string> missingFolders;
 };
 
-extern ShaderManager shaderManager;
-
 // Every program stage off: no GLSL program in use, neither assembly stage enabled. Which
 // program is bound is GL state, so this needs no manager.
 void unbindPrograms();

@@ -242,7 +242,7 @@ int glowBufferSizeFor(float width, float height) {
 }
 
 void initBlur(EffectsState& e, ShaderManager& shaders) {
-    if (!hardware.fragmentProgram) return;
+    if (!shaders.hardware.fragmentProgram) return;
     e.blurBufferSize = 1024;
     e.fullBlurShader = shaders.addFragmentShader("", Path("shaders/fullblur.fp"));
     e.simpleBlendShader = shaders.addFragmentShader("", Path("shaders/simpleblend.fp"));
@@ -255,7 +255,7 @@ void initBlur(EffectsState& e, ShaderManager& shaders) {
 }
 
 void initGlow(EffectsState& e, ShaderManager& shaders) {
-    if (!hardware.fragmentProgram) return;
+    if (!shaders.hardware.fragmentProgram) return;
     e.glowBufferSize = 0;
     e.glowBlurBufferSize = 0;
     e.fastBlurShader = shaders.addFragmentShader("", Path("shaders/fastblur.fp"));
@@ -264,7 +264,7 @@ void initGlow(EffectsState& e, ShaderManager& shaders) {
 
 void renderBlur(EffectsState& e, ShaderManager& shaders) {
     const EngineSettings& s = *engineSettings;
-    if (!hardware.fragmentProgram || !s.blurOn || !(s.blurAlpha > 0.0f)) return;
+    if (!shaders.hardware.fragmentProgram || !s.blurOn || !(s.blurAlpha > 0.0f)) return;
     if (!programsLoaded(e.fullBlurShader, e.simpleBlendShader)) return;
     resizeBlurBuffer(e);
     const int width = s.width;
@@ -292,7 +292,7 @@ void renderBlur(EffectsState& e, ShaderManager& shaders) {
 
 void renderGlow(EffectsState& e, ShaderManager& shaders) {
     const EngineSettings& s = *engineSettings;
-    if (!hardware.fragmentProgram || !(s.glowExposure > 0.0f)) return;
+    if (!shaders.hardware.fragmentProgram || !(s.glowExposure > 0.0f)) return;
     if (!programsLoaded(e.fastBlurShader, e.exposureShader)) return;
     resizeGlowBuffers(e);
     const int width = s.width;

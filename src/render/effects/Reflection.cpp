@@ -200,7 +200,7 @@ void setupReflectionTexGen() {
 }
 
 void initReflection(ReflectionState& state, ShaderManager& shaders) {
-    if (!hardware.fragmentProgram) return;
+    if (!shaders.hardware.fragmentProgram) return;
     state.fragmentShader = shaders.addFragmentShader("", Path("shaders/reflect.fp"));
     state.vertexShader = shaders.addVertexShader("", Path("shaders/reflect_hardware.vp"));
 }

@@ -157,7 +157,7 @@ void registerWaterTable(WaterState& state) {
 }
 
 void initWater(WaterState& state, ShaderManager& shaders) {
-    if (!hardware.fragmentProgram) return;
+    if (!shaders.hardware.fragmentProgram) return;
     state.fragmentShader = shaders.addFragmentShader(shippedDigest::waterFragment, Path(waterFragmentPath));
     state.vertexShader = shaders.addVertexShader(shippedDigest::waterVertex, Path(waterVertexPath));
     state.noBiasVertexShader = shaders.addVertexShader("", Path(waterVertexPath));

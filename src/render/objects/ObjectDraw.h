@@ -4,6 +4,7 @@
 // implicit-object pass and the 2D layer dispatch to them.
 
 class Camera;
+struct Hardware;
 struct Bone;
 struct Box;
 struct ChainRoot;
@@ -50,10 +51,10 @@ void drawPolyMeshNormals(const PolyMesh& mesh);
 void drawPolyMeshBounds(const PolyMesh& mesh);
 // One call of the scene draw: resizes the pool or advances the particles by the frame's time
 // factor, then draws.
-void drawParticle(Particle& emitter, const Camera* camera);
+void drawParticle(const Hardware& hardware, Particle& emitter, const Camera* camera);
 // The draw half: the current particles as lines, sprites or points; sprites turn to face the
-// camera (none: unturned).
-void renderParticle(Particle& emitter, const Camera* camera);
+// camera (none: unturned). Lines stream through a buffer object when `hardware` has them.
+void renderParticle(const Hardware& hardware, Particle& emitter, const Camera* camera);
 // Deletes the emitter's streak buffer and sprite texture; the record keeps none afterwards.
 // Called before the record is freed (a deleted emitter, a Level's release).
 void releaseParticleGl(Particle& emitter);

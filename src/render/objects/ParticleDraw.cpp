@@ -35,7 +35,7 @@ void releaseParticleGl(Particle& emitter) {
     emitter.texture = -1;
 }
 
-void renderParticle(Particle& emitter, const Camera* camera) {
+void renderParticle(const Hardware& hardware, Particle& emitter, const Camera* camera) {
     using Item = Particle::Item;
     const std::vector<Item>& items = emitter.items;
     const std::string& type = emitter.type;
@@ -144,7 +144,7 @@ void renderParticle(Particle& emitter, const Camera* camera) {
     }
 }
 
-void drawParticle(Particle& emitter, const Camera* camera) {
+void drawParticle(const Hardware& hardware, Particle& emitter, const Camera* camera) {
     emitter.advance(profiler.timeFactor);
-    renderParticle(emitter, camera);
+    renderParticle(hardware, emitter, camera);
 }

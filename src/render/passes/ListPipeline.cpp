@@ -36,7 +36,7 @@ void compileMeshList(MeshDrawState& state, Level& level, unsigned int& id, PolyM
 void recordMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh) {
     dropList(mesh.stateList);
     mesh.listState.clear();
-    if (!listStateSplits(level, mesh)) {
+    if (!listStateSplits(state.material.shaders.hardware, level, mesh)) {
         compileMeshList(state, level, mesh.displayList, &mesh);
         return;
     }

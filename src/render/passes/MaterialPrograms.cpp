@@ -140,7 +140,7 @@ bool bindShadedPrograms(ShaderManager& shaders, Level& level, PolyMesh& mesh, co
     } else if (c.skinned) {
         // Without the envelope program (no program support, or its file did not load) the
         // skinned polymesh is drawn rigid in its own transform.
-        if (builtin.envelopeVertexProgram < 0 || !hardware.vertexProgram) return false;
+        if (builtin.envelopeVertexProgram < 0 || !shaders.hardware.vertexProgram) return false;
         shaders.bind(builtin.envelopeVertexProgram);
         glDisable(GL_FRAGMENT_PROGRAM_ARB);
         uploadEnvelopes(shaders, mesh, level);

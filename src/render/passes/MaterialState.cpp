@@ -57,7 +57,8 @@ void reset(MaterialDrawState& state, const PolyMesh& mesh, const Material* mater
     disableTextureUnits(2, 2, false);
     disableTextureUnits(3, 3, true);
     disableTextureUnits(4, 8, false);
-    const bool keepPrograms = hardware.fragmentProgram && !immediate && (flags & (flagDisplacement | flagSpecular));
+    const bool keepPrograms =
+        state.shaders.hardware.fragmentProgram && !immediate && (flags & (flagDisplacement | flagSpecular));
     if (mesh.envelopes.empty() && !keepPrograms) unbindPrograms();
     state.dirty = false;
 }
@@ -142,7 +143,7 @@ void plainBranch(MaterialDrawState& state, const PolyMesh& mesh, const Material&
 
 }  // namespace
 
-ShaderConditions shaderConditions(const PolyMesh& mesh, const Material* material) {
+ShaderConditions shaderConditions(const Hardware& hardware, const PolyMesh& mesh, const Material* material) {
     ShaderConditions c;
     c.skinned = !mesh.envelopes.empty();
     if (!material) return c;
@@ -179,7 +180,7 @@ void setupMaterial(MaterialDrawState& state, const Level& level, PolyMesh& mesh,
     // of an integer conversion it cannot hold.
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::trunc(m.shininess));
 
-    const ShaderConditions c = shaderConditions(mesh, material);
+    const ShaderConditions c = shaderConditions(state.shaders.hardware, mesh, material);
     if (c.anyProgram()) {
         if (c.layered) {
             setupLayeredMaterial(state.shaders, level, mesh, m, immediate);

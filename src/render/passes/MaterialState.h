@@ -1,6 +1,7 @@
 #pragma once
 
 class ShaderManager;
+struct Hardware;
 struct Material;
 struct PolyMesh;
 class Level;
@@ -17,7 +18,7 @@ struct ShaderConditions {
     bool anyProgram() const { return displaceOnly || displaceSpec || specOnly || layered; }
 };
 
-ShaderConditions shaderConditions(const PolyMesh& mesh, const Material* material);
+ShaderConditions shaderConditions(const Hardware& hardware, const PolyMesh& mesh, const Material* material);
 
 // What the material set-ups before left in GL, and the programs they bind.
 struct MaterialDrawState {

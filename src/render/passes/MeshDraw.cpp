@@ -11,6 +11,7 @@
 #include "core/EngineSettings.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
+#include "render/device/ShaderManager.h"
 #include "render/passes/CameraView.h"
 #include "render/passes/MarkedPrimitives.h"
 #include "render/passes/MaterialState.h"
@@ -77,8 +78,9 @@ void sentFields(const Material* material, const UnitCoords& units, std::vector<C
 bool weldIntoBuffers(const MeshDrawState& state, PolyMesh& mesh, const Material* material, const ShaderConditions& c,
                      std::size_t count) {
     if (c.skinned || (engineSettings && engineSettings->wireframe) || mesh.batchCount >= 2) return false;
-    if (count < static_cast<std::size_t>(std::max(state.weldMinimumCorners, 1)) || !hardware.vbo || !glGenBuffersARB ||
-        !glBindBufferARB || !glBufferDataARB || !glDeleteBuffersARB)
+    if (count < static_cast<std::size_t>(std::max(state.weldMinimumCorners, 1)) ||
+        !state.material.shaders.hardware.vbo || !glGenBuffersARB || !glBindBufferARB || !glBufferDataARB ||
+        !glDeleteBuffersARB)
         return false;
     if (!isTriangleList(mesh.vertices, count)) return false;
     const UnitCoords units;
@@ -147,8 +149,8 @@ bool streamIntoBuffer(const MeshDrawState& state, PolyMesh& mesh, const Material
                       std::size_t count) {
     if (!state.stream || c.skinned || (engineSettings && engineSettings->wireframe) || mesh.batchCount >= 2) return false;
     if (count < static_cast<std::size_t>(std::max(state.streamMinimumCorners, 1)) ||
-        count > static_cast<std::size_t>(std::numeric_limits<GLsizei>::max()) || !hardware.vbo || !glGenBuffersARB ||
-        !glBindBufferARB || !glBufferDataARB || !glBufferSubDataARB || !glDeleteBuffersARB)
+        count > static_cast<std::size_t>(std::numeric_limits<GLsizei>::max()) || !state.material.shaders.hardware.vbo ||
+        !glGenBuffersARB || !glBindBufferARB || !glBufferDataARB || !glBufferSubDataARB || !glDeleteBuffersARB)
         return false;
     if (!isTriangleList(mesh.vertices, count)) return false;
     const UnitCoords units;
@@ -557,7 +559,7 @@ void drawPolyMesh(MeshDrawState& state, const Level& level, PolyMesh& mesh, bool
     }
     setupMaterial(state.material, level, mesh, immediate);
 
-    const ShaderConditions c = shaderConditions(mesh, material);
+    const ShaderConditions c = shaderConditions(state.material.shaders.hardware, mesh, material);
     const bool pushed = immediate && !(c.displaceOnly || c.displaceSpec || c.specOnly || c.skinned);
     if (immediate) glMatrixMode(GL_MODELVIEW);
     if (pushed) {
@@ -575,11 +577,11 @@ void drawPolyMesh(MeshDrawState& state, const Level& level, PolyMesh& mesh, bool
     if (fitted) popFittedProjection();
 }
 
-bool listStateSplits(const Level& level, const PolyMesh& mesh) {
+bool listStateSplits(const Hardware& hardware, const Level& level, const PolyMesh& mesh) {
     const Material* material = mesh.material(level);
     if (!material || (material->flags & 0x2) || mesh.batchCount >= 2) return false;
     if ((mesh.flags & PolyMesh::flagWater) || mesh.recordKind != 0) return false;
-    const ShaderConditions c = shaderConditions(mesh, material);
+    const ShaderConditions c = shaderConditions(hardware, mesh, material);
     return !c.anyProgram() && !c.skinned;
 }
 
@@ -633,6 +635,6 @@ void recordMeshGeometry(const MeshDrawState& state, const Level& level, PolyMesh
     const Material* material = mesh.material(level);
     const bool fogOff = mesh.noFog && level.fog.on;
     if (fogOff) glDisable(GL_FOG);
-    emitVertices(state, mesh, material, shaderConditions(mesh, material), !fogOff);
+    emitVertices(state, mesh, material, shaderConditions(state.material.shaders.hardware, mesh, material), !fogOff);
     if (fogOff) glEnable(GL_FOG);
 }

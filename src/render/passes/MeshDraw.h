@@ -7,6 +7,7 @@
 #include "core/Matrix4.h"
 #include "render/passes/MaterialState.h"
 
+struct Hardware;
 struct PolyMesh;
 class Level;
 class Camera;
@@ -50,7 +51,7 @@ std::vector<float> placedLightPositions(const Level& level);
 // they do what the whole list does. Only polymeshes whose shaded draw
 // sets no state of its own around the list are split: no programs, no reflection map, no
 // batches.
-bool listStateSplits(const Level& level, const PolyMesh& mesh);
+bool listStateSplits(const Hardware& hardware, const Level& level, const PolyMesh& mesh);
 // The values the state list of the polymesh is recorded from, taken before it is recorded:
 // two state lists with equal keys set the same state.
 std::vector<std::uint32_t> listStateKey(const MeshDrawState& state, const Level& level, const PolyMesh& mesh);

@@ -113,7 +113,7 @@ void drawVisible(const std::vector<T*>& list, Draw draw) {
 }
 
 // The 3D kinds other than polymeshes, in their fixed order.
-void drawOtherKinds(const Level& level) {
+void drawOtherKinds(const Hardware& hardware, const Level& level) {
     drawVisible(level.hair, drawHair);
     drawVisible(level.points, drawPoint);
     drawVisible(level.lines, drawLine);
@@ -121,7 +121,7 @@ void drawOtherKinds(const Level& level) {
     drawVisible(level.spheres, drawSphere);
     drawVisible(level.boxes, drawBox);
     const Camera* camera = level.camera;
-    drawVisible(level.particles, [camera](Particle& emitter) { drawParticle(emitter, camera); });
+    drawVisible(level.particles, [&hardware, camera](Particle& emitter) { drawParticle(hardware, emitter, camera); });
 }
 
 void drawDebugViews(Level& level) {
@@ -165,7 +165,7 @@ void drawScene(SceneDrawState& state, Level& level) {
         drawModernPipeline(state, level);
     } else if (pipeline == "vbo") {
         // Without buffer objects "vbo" draws as "modern" does.
-        if (buffersUsable()) {
+        if (buffersUsable(state.shaders.hardware)) {
             buildVboPipeline(state, level);
             drawVboPipeline(state, level);
         } else {
@@ -173,7 +173,7 @@ void drawScene(SceneDrawState& state, Level& level) {
         }
     }
 
-    drawOtherKinds(level);
+    drawOtherKinds(state.shaders.hardware, level);
     drawDebugViews(level);
     if (level.water) {
         drawTransparent(state, level, level.water->pos.y, 0, false);

@@ -7,6 +7,7 @@
 #include "scene/SceneGraph.h"
 
 class Camera;
+struct Hardware;
 class Level;
 struct PolyMesh;
 
@@ -32,4 +33,4 @@ void cullingPlanes(SceneDrawState& state, const Camera& camera, FrustumPlane pla
 void markVisibleNodes(Level& level, const FrustumPlane planes[6]);
 
 // Whether the GL gives the buffer objects "vbo" draws from.
-bool buffersUsable();
+bool buffersUsable(const Hardware& hardware);

@@ -11,6 +11,7 @@
 #include "core/Angles.h"
 #include "core/EngineSettings.h"
 #include "render/device/GlEntryPoints.h"
+#include "render/device/ShaderManager.h"
 #include "render/passes/MaterialState.h"
 #include "render/passes/MeshDraw.h"
 #include "render/passes/MeshTriangles.h"
@@ -102,7 +103,7 @@ Vector3 rotateAboutY(const Vector3& v, float angle) {
 void drawPolyMeshShaded(ShadedDrawState& state, Level& level, PolyMesh& mesh) {
     state.bufferedStateKnown = false;
     const Material* material = mesh.material(level);
-    const ShaderConditions conditions = shaderConditions(mesh, material);
+    const ShaderConditions conditions = shaderConditions(state.shaders.hardware, mesh, material);
     // Under the caller's modelview (the parent's frame), as the immediate draw places them:
     // the lists hold no light position, so the lights stay put while the polymesh turns.
     if (mesh.visible) placeObjectLights(level);
@@ -154,12 +155,12 @@ void drawPolyMeshShaded(ShadedDrawState& state, Level& level, PolyMesh& mesh) {
     }
 }
 
-bool drawsFromBuffer(const Level& level, const PolyMesh& mesh) {
-    return !(engineSettings && engineSettings->wireframe) && listStateSplits(level, mesh);
+bool drawsFromBuffer(const Hardware& hardware, const Level& level, const PolyMesh& mesh) {
+    return !(engineSettings && engineSettings->wireframe) && listStateSplits(hardware, level, mesh);
 }
 
 void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, Level& level, PolyMesh& mesh) {
-    if (mesh.vertexBuffer == 0 || mesh.streamCorners > 0 || !drawsFromBuffer(level, mesh)) {
+    if (mesh.vertexBuffer == 0 || mesh.streamCorners > 0 || !drawsFromBuffer(state.shaders.hardware, level, mesh)) {
         if (mesh.compiled) drawPolyMeshShaded(state, level, mesh);
         return;
     }

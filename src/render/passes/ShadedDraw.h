@@ -5,6 +5,7 @@
 
 #include "core/Vector3.h"
 
+struct Hardware;
 class Level;
 struct MeshDrawState;
 struct PolyMesh;
@@ -41,7 +42,7 @@ struct ShadedDrawState {
 void drawPolyMeshShaded(ShadedDrawState& state, Level& level, PolyMesh& mesh);
 // Whether the "vbo" pipeline draws the polymesh from its vertex buffer: a polymesh whose
 // display list would split (no programs, reflection map or batches), outside wireframe.
-bool drawsFromBuffer(const Level& level, const PolyMesh& mesh);
+bool drawsFromBuffer(const Hardware& hardware, const Level& level, const PolyMesh& mesh);
 // One polymesh from its vertex buffer with the state its split list sets, placed as
 // drawPolyMeshShaded places it; one without a buffer falls back to its display lists when
 // compiled. The state is set again only when the material or the lightmap's presence differs

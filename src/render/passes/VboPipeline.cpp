@@ -8,6 +8,7 @@
 #include "core/Profiler.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
+#include "render/device/ShaderManager.h"
 #include "render/passes/MeshTriangles.h"
 #include "render/passes/SceneGraphDraw.h"
 #include "render/passes/ShadedDraw.h"
@@ -26,7 +27,7 @@ std::vector<std::vector<PolyMesh*>*> collectMaterialGroups(std::map<int, std::ve
     return lists;
 }
 
-bool buffersUsable() {
+bool buffersUsable(const Hardware& hardware) {
     return hardware.vbo && glGenBuffersARB && glBindBufferARB && glBufferDataARB && glBufferSubDataARB;
 }
 
@@ -54,7 +55,7 @@ void refreshVertexBuffer(PolyMesh& mesh, MeshTriangles& vboTriangles) {
 }  // namespace
 
 void buildVboPipeline(SceneDrawState& state, Level& level) {
-    if (!buffersUsable()) return;
+    if (!buffersUsable(state.shaders.hardware)) return;
     const bool levelSwitched = &level != state.vboLevel;
     std::size_t grouped = 0;
     for (const auto& [key, list] : level.materialDrawLists) {
@@ -84,7 +85,8 @@ void buildVboPipeline(SceneDrawState& state, Level& level) {
     // So do those whose vertices move frame after frame, streamed as "modern" streams them:
     // the vertex buffer would be assembled anew every frame.
     for (PolyMesh* mesh : level.opaqueMeshes) {
-        if (!drawsFromBuffer(level, *mesh) || mesh->streamCorners > 0 || (mesh->moved() && mesh->movingFrames >= 2)) {
+        if (!drawsFromBuffer(state.shaders.hardware, level, *mesh) || mesh->streamCorners > 0 ||
+            (mesh->moved() && mesh->movingFrames >= 2)) {
             refreshMeshLists(state.mesh, level, *mesh, !mesh->compiled || mesh->changed);
         } else if (mesh->changed) {
             // "modern" compiles a changed polymesh in the frame of the change.
@@ -92,14 +94,15 @@ void buildVboPipeline(SceneDrawState& state, Level& level) {
         }
     }
     for (PolyMesh* mesh : level.staticMeshes) {
-        if (drawsFromBuffer(level, *mesh) || (mesh->compiled && !levelSwitched)) continue;
+        if (drawsFromBuffer(state.shaders.hardware, level, *mesh) || (mesh->compiled && !levelSwitched)) continue;
         compileMeshLists(state.mesh, level, *mesh);
         mesh->compiled = true;
     }
     MeshTriangles triangles;
     for (std::vector<PolyMesh*>* group : collectMaterialGroups(level.materialDrawLists))
         for (PolyMesh* mesh : *group)
-            if (!(mesh->flags & PolyMesh::flagTransparent) && mesh->streamCorners == 0 && drawsFromBuffer(level, *mesh))
+            if (!(mesh->flags & PolyMesh::flagTransparent) && mesh->streamCorners == 0 &&
+                drawsFromBuffer(state.shaders.hardware, level, *mesh))
                 refreshVertexBuffer(*mesh, triangles);
 }
 
