@@ -19,7 +19,9 @@ const ScriptKey uvKey("uv");
 
 // The polymesh of the current Level that a method's self table names by its entry name.
 PolyMesh* meshOf(ScriptArgs& args) {
-    if (!currentLevel || !args.isTable(1)) return nullptr;
+    if (!currentLevel) return nullptr;
+    if (PolyMesh* mesh = args.identified<PolyMesh>(1, currentLevel)) return mesh;
+    if (!args.isTable(1)) return nullptr;
     return currentLevel->polyMeshMap.find(args.name());
 }
 

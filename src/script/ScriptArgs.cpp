@@ -135,6 +135,13 @@ std::string_view ScriptArgs::name(int position) {
     return self.field(scriptKeys::name).text();
 }
 
+void* ScriptArgs::identified(int position, const void* kind, const void* owner) {
+    if (position < 1 || position > count_ || lua_type(L_, position) != LUA_TTABLE) return nullptr;
+    const Script::Identity* identity = readIdentity(L_, position);
+    if (!identity || identity->kind != kind || identity->owner != owner) return nullptr;
+    return identity->object;
+}
+
 const ScriptVariable* ScriptArgs::copyOf(int index) {
     auto copy = std::make_unique<ScriptVariable>();
     copy->type = ScriptVariable::Table;

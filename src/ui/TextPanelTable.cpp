@@ -1,5 +1,6 @@
-// The methods of a text panel's script table: each reads its arguments, finds its panel
-// through the table's name in the current Level, calls the panel and pushes the result.
+// The methods of a text panel's script table: each reads its arguments, finds its panel (the
+// one the table was built for, or the one the table's name names in the current Level),
+// calls the panel and pushes the result.
 #include <cstdio>
 
 #include "core/ScriptMessages.h"
@@ -18,6 +19,20 @@ void report(const std::string& text) { ScriptMessages::instance().add(text); }
 // changed, or whose name entry was changed, reaches no panel.
 TextPanel* panelNamed(std::string_view name) {
     return currentLevel ? currentLevel->textPanelMap.find(name) : nullptr;
+}
+
+// A method's panel: the one its table was built for, else the one its table's name names.
+// `named` is false when the table gives no name.
+struct Found {
+    TextPanel* panel;
+    bool named;
+};
+
+Found panelOf(ScriptArgs& args) {
+    if (currentLevel)
+        if (TextPanel* panel = args.identified<TextPanel>(1, currentLevel)) return {panel, true};
+    const std::string_view name = args.name();
+    return {panelNamed(name), !name.empty()};
 }
 
 // The first font name, in name order, entered for the index.
@@ -43,12 +58,12 @@ bool scissorCall(lua_State* L) {
             report("Panel error: bad arguments");
             return true;
         }
-    const std::string_view name = args.name();
-    if (name.empty()) {
+    const Found found = panelOf(args);
+    if (!found.named) {
         report("panel error (internal): no name given");
         return false;
     }
-    if (TextPanel* panel = panelNamed(name))
+    if (TextPanel* panel = found.panel)
         panel->setScissor(static_cast<float>(args[2].number()), static_cast<float>(args[3].number()),
                           static_cast<float>(args[4].number()), static_cast<float>(args[5].number()));
     return true;
@@ -73,12 +88,12 @@ int TextPanel::scriptText(lua_State* L) {
         report("TextPanel text() error: bad arguments, should be accessed as a class");
         return 0;
     }
-    const std::string_view name = args.name();
-    if (name.empty()) {
+    const Found found = panelOf(args);
+    if (!found.named) {
         report("TextPanel error (internal): no name given");
         return 0;
     }
-    TextPanel* panel = panelNamed(name);
+    TextPanel* panel = found.panel;
     if (args.count() == 1) {
         if (!panel) return 0;
         return pushString(L, panel->text) ? 1 : 0;
@@ -103,18 +118,17 @@ int TextPanel::scriptFont(lua_State* L) {
         return 0;
     }
     if (!args[1].isTable()) report("TextPanel error: bad arguments");
-    const std::string_view name = args.name();
+    const Found found = panelOf(args);
     if (args.count() == 1) {
-        const TextPanel* panel = panelNamed(name);
-        const std::string* fontName = panel ? fontNameOf(panel->font) : nullptr;
+        const std::string* fontName = found.panel ? fontNameOf(found.panel->font) : nullptr;
         if (!fontName) return 0;
         return pushString(L, *fontName) ? 1 : 0;
     }
     if (!args[2].isString()) report("TextPanel error: bad arguments");
-    if (name.empty()) {
+    if (!found.named) {
         report("TextPanel error (internal): no name given");
         return 0;
     }
-    if (TextPanel* panel = panelNamed(name)) panel->setFont(std::string(args[2].text()));
+    if (TextPanel* panel = found.panel) panel->setFont(std::string(args[2].text()));
     return 0;
 }
