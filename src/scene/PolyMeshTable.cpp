@@ -178,7 +178,9 @@ int PolyMesh::scriptMaterial(lua_State* L) {
             material = mesh ? mesh->material(*currentLevel) : nullptr;
         } else {
             const std::string_view name = args[2].text();
-            if (!currentLevel || !currentLevel->materialMap.contains(name)) {
+            // find keeps the entry it found last, so a material set again costs no search.
+            if (!currentLevel ||
+                (!currentLevel->materialMap.find(name) && !currentLevel->materialMap.contains(name))) {
                 report("Error, material '" + std::string(name) + "' not found");
                 return 0;
             }

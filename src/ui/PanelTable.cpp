@@ -74,19 +74,22 @@ Outcome scissorCall(lua_State* L) {
         report("Panel Scissor Error: bad arguments (should be accessed as a class)");
         return Outcome::Done;
     }
-    for (int i = 2; i <= 5; ++i)
-        if (!args[i].isNumber()) {
+    float box[4];
+    for (int i = 2; i <= 5; ++i) {
+        const ScriptValue value = args[i];
+        if (!value.isNumber()) {
             report("Panel error: bad arguments");
             return Outcome::Done;
         }
+        box[i - 2] = static_cast<float>(value.number());
+    }
     const Found found = panelOf(args);
     if (!found.named) {
         report(noName);
         return Outcome::RaiseError;
     }
     if (Panel* panel = found.panel)
-        panel->setScissor(static_cast<float>(args[2].number()), static_cast<float>(args[3].number()),
-                          static_cast<float>(args[4].number()), static_cast<float>(args[5].number()));
+        panel->setScissor(box[0], box[1], box[2], box[3]);
     return Outcome::Done;
 }
 

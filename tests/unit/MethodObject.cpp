@@ -39,23 +39,32 @@ TEST_F(MethodObjectTest, TableReachesTheObjectItsNameNames) {
     struct Case {
         const char* what;
         const char* before;  // run first
-        const char* mesh;    // what kept:getVertexCount() gives, kept being obj.m before `before`
-        const char* panel;   // what label:text() gives, label being obj.label before `before`
+        void (*change)(Level&);
+        const char* mesh;    // what kept:getVertexCount() gives, kept being obj.m before the change
+        const char* panel;   // what label:text() gives, label being obj.label before the change
     };
     const Case cases[] = {
-        {"its own table", "", "3", "A"},
-        {"renamed to another's name", "kept.name = 'x' label.name = 'other'", "6", "B"},
-        {"renamed to a free name", "kept.name = 'gone' label.name = 'gone'", "nil", "nil"},
-        {"renamed away and back", "kept.name = 'x' kept.name = 'm' label.name = 'other' label.name = 'label'", "3",
-         "A"},
-        {"its metatable removed", "setmetatable(kept, nil) setmetatable(label, nil)", "nil", "nil"},
-        {"deleted, its name taken again", "level.delete('m') level.add('m', 'mesh')", "nil", "A"},
+        {"its own table", "", nullptr, "3", "A"},
+        {"renamed to another's name", "kept.name = 'x' label.name = 'other'", nullptr, "6", "B"},
+        {"renamed to a free name", "kept.name = 'gone' label.name = 'gone'", nullptr, "nil", "nil"},
+        {"renamed away and back", "kept.name = 'x' kept.name = 'm' label.name = 'other' label.name = 'label'",
+         nullptr, "3", "A"},
+        // The table is still the one built for the object: it finds it without its glue.
+        {"its metatable removed", "setmetatable(kept, nil) setmetatable(label, nil)", nullptr, "3", "A"},
+        {"deleted, its name taken again", "",
+         [](Level& level) {
+             ASSERT_TRUE(deleteObject(level, "m"));
+             ASSERT_NE(addObject(level, "m", "mesh").object, nullptr);
+             ASSERT_TRUE(run(std::string("obj.m:addPolygon(") + triangle + ")"));
+         },
+         "nil", "A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         renewLevel();
         fill(level(), {"m", "x"}, {"label", "other"});
         ASSERT_TRUE(run(std::string("kept, label = obj.m, obj.label ") + c.before));
+        if (c.change) c.change(level());
         EXPECT_EQ(eval("(kept:getVertexCount())"), c.mesh);
         EXPECT_EQ(eval("(label:text())"), c.panel);
     }

@@ -130,20 +130,24 @@ int imageGetValue(lua_State* L) {
 int imageSetValue(lua_State* L) {
     ScriptArgs args(L);
     const int count = args.count();
-    bool good = (count == 6 || count == 7) && args[1].isTable();
-    for (int i = 2; good && i <= count; ++i) good = args[i].isNumber();
+    bool good = (count == 6 || count == 7) && args.isTable(1);
+    float n[8] = {};  // arguments 2 to 7, each read once
+    for (int i = 2; good && i <= count; ++i) {
+        const ScriptValue argument = args[i];
+        good = argument.isNumber();
+        n[i] = float(argument.number());
+    }
     if (!good) {
         report("set value error, bad args");
         return 0;
     }
-    const float x = float(args[2].number());
-    const float y = float(args[3].number());
+    const float x = n[2];
+    const float y = n[3];
     if (std::floor(x) != x || std::floor(y) != y) {
         report("error, x and y must be integer values");
         return 0;
     }
-    const PixelValue value{float(args[4].number()), float(args[5].number()), float(args[6].number()),
-                           float(args[7].number())};
+    const PixelValue value{n[4], n[5], n[6], n[7]};
     writeImageValue(args.name(), x, y, value, count == 7);
     return 0;
 }
