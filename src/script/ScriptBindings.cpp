@@ -62,6 +62,8 @@ int storeNode(lua_State* L) {
     if (node->type == ScriptVariable::Element && !node->parent) return 0;
     if (node->parent) {
         if (!pushTableChain(L, node->parent) || !lua_istable(L, -1)) return 0;
+        // A table with no bound variables gets no glue: its first entry notes it.
+        noteTableAddress(L, lua_gettop(L), *node->parent);
     }
     if (node->type == ScriptVariable::Element)
         lua_pushnumber(L, node->numericKey);

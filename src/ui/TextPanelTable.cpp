@@ -127,11 +127,12 @@ int TextPanel::scriptFont(lua_State* L) {
         if (!fontName) return 0;
         return pushString(L, *fontName) ? 1 : 0;
     }
-    if (!args[2].isString()) report("TextPanel error: bad arguments");
+    const ScriptValue fontName = args[2];
+    if (!fontName.isString()) report("TextPanel error: bad arguments");
     if (!found.named) {
         report("TextPanel error (internal): no name given");
         return 0;
     }
-    if (TextPanel* panel = found.panel) panel->setFont(std::string(args[2].text()));
+    if (TextPanel* panel = found.panel) panel->setFont(std::string(fontName.text()));
     return 0;
 }
