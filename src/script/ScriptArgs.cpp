@@ -136,7 +136,9 @@ std::string_view ScriptArgs::name(int position) {
 }
 
 void* ScriptArgs::identified(int position, const void* kind, const void* owner) {
-    if (position < 1 || position > count_ || lua_type(L_, position) != LUA_TTABLE) return nullptr;
+    // No type test: only live tables are listed by address, and no other value a script can
+    // hold has the address of one.
+    if (position < 1 || position > count_) return nullptr;
     const Script::Identity* identity = readIdentity(L_, position);
     if (!identity || identity->kind != kind || identity->owner != owner) return nullptr;
     return identity->object;
