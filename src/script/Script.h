@@ -39,7 +39,8 @@ public:
     std::vector<size_t> freeRegistrySlots;  // slots whose node has gone, for reuse
     // Per registry slot of a table node built for an engine object: the object, a tag of its
     // type and its owner (the Level it belongs to), and the node's Lua table once its glue is
-    // made, kept alive by a registry reference so that its address names it alone. A method
+    // made or an entry is stored in it, kept alive by a registry reference so that its address
+    // names it alone. A method
     // finds its object here by its table's address before it looks for it by name; the
     // object is forgotten when a script writes the table's bound "name", all of it when the
     // node leaves its slot.
