@@ -31,6 +31,15 @@ public:
         return it->second;
     }
 
+    // The value for the name, or null when absent; never inserts. It shares find's last entry.
+    const Value* at(std::string_view name) const {
+        if (const auto* last = last_.entry; last && last->first == name) return &last->second;
+        const auto it = entries_.find(name);
+        if (it == entries_.end()) return nullptr;
+        last_.entry = &*it;
+        return &it->second;
+    }
+
     // Never inserts.
     bool contains(std::string_view name) const { return entries_.find(name) != entries_.end(); }
 

@@ -23,6 +23,7 @@
 #include "scene/objects/Particle.h"
 #include "scene/objects/Point.h"
 #include "scene/objects/Sphere.h"
+#include "script/ScriptArgs.h"
 #include "ui/Panel.h"
 #include "ui/Particle2d.h"
 #include "ui/TextPanel.h"
@@ -31,11 +32,15 @@
 
 namespace {
 
-// A new table obj[<name>] of the Level; it takes the place of an earlier one of that name.
-TableBuilder objectTable(Level& level, const std::string& name, ScriptVariable*& table) {
-    table = level.objectTable()->addTable(Script::instance(), name);
-    level.noteObjectTable(name, table);
-    return TableBuilder(table);
+// A new table obj[<name>] of the record; it takes the place of an earlier one of that name.
+// Its methods find the record through it while it is the Level's by that name.
+template <typename T>
+TableBuilder objectTable(Level& level, T& record) {
+    Script& script = Script::instance();
+    record.table = level.objectTable()->addTable(script, record.name);
+    level.noteObjectTable(record.name, record.table);
+    script.identify(record.table, scriptKind<T>(), &record, &level);
+    return TableBuilder(record.table);
 }
 
 TableBuilder& transform(TableBuilder& t, Vector3* pos, Vector3* rot, Vector3* scale) {
@@ -43,7 +48,7 @@ TableBuilder& transform(TableBuilder& t, Vector3* pos, Vector3* rot, Vector3* sc
 }
 
 void registerSphereRecord(Level& level, Sphere& s) {
-    objectTable(level, s.name, s.table)
+    objectTable(level, s)
         .text("name", &s.name)
         .boolean("visible", &s.visible)
         .xyz("pos", &s.pos)
@@ -56,9 +61,7 @@ void registerSphereRecord(Level& level, Sphere& s) {
 }  // namespace
 
 void registerObjectTable(Level& level, PolyMesh& mesh) {
-    mesh.table = level.objectTable()->addTable(Script::instance(), mesh.name);
-    level.noteObjectTable(mesh.name, mesh.table);
-    TableBuilder t(mesh.table);
+    TableBuilder t = objectTable(level, mesh);
     if (mesh.flags & PolyMesh::flagInsideBB) t.boolean("insidebb", &mesh.insidebb);
     t.text("name", &mesh.name)
         .boolean("visible", &mesh.visible)
@@ -115,17 +118,17 @@ void bindDueMaterialTables(Level& level) {
 }
 
 void registerObjectTable(Level& level, Null& null) {
-    TableBuilder t = objectTable(level, null.name, null.table);
+    TableBuilder t = objectTable(level, null);
     transform(t.boolean("visible", &null.visible), &null.pos, &null.rot, &null.scale);
 }
 
 void registerObjectTable(Level& level, ChainRoot& root) {
-    TableBuilder t = objectTable(level, root.name, root.table);
+    TableBuilder t = objectTable(level, root);
     transform(t.boolean("visible", &root.visible), &root.pos, &root.rot, &root.scale);
 }
 
 void registerObjectTable(Level& level, Bone& bone) {
-    TableBuilder t = objectTable(level, bone.name, bone.table);
+    TableBuilder t = objectTable(level, bone);
     transform(t.boolean("visible", &bone.visible), &bone.pos, &bone.rot, &bone.scale);
 }
 
@@ -134,17 +137,17 @@ void registerObjectTable(Level& level, Sphere& sphere) { registerSphereRecord(le
 void registerDiskTable(Level& level, Sphere& disk) { registerSphereRecord(level, disk); }
 
 void registerObjectTable(Level& level, Instance& instance) {
-    objectTable(level, instance.name, instance.table).text("name", &instance.name).function("link", Instance::link);
+    objectTable(level, instance).text("name", &instance.name).function("link", Instance::link);
 }
 
 void registerObjectTable(Level& level, Curve& curve) {
-    TableBuilder t = objectTable(level, curve.name, curve.table);
+    TableBuilder t = objectTable(level, curve);
     transform(t.text("name", &curve.name).boolean("visible", &curve.visible).function("getPos", Curve::getPos), &curve.pos, &curve.rot,
               &curve.scale);
 }
 
 void registerObjectTable(Level& level, Hair& hair) {
-    objectTable(level, hair.name, hair.table)
+    objectTable(level, hair)
         .boolean("visible", &hair.visible)
         .function("setObject", hairSetObject)
         .function("loadWindMap", hairLoadWindMap)
@@ -164,7 +167,7 @@ void registerObjectTable(Level& level, Hair& hair) {
 }
 
 void registerObjectTable(Level& level, Line& line) {
-    objectTable(level, line.name, line.table)
+    objectTable(level, line)
         .text("name", &line.name)
         .number("thickness", &line.thickness)
         .boolean("visible", &line.visible)
@@ -174,7 +177,7 @@ void registerObjectTable(Level& level, Line& line) {
 }
 
 void registerObjectTable(Level& level, Line2d& line) {
-    objectTable(level, line.name, line.table)
+    objectTable(level, line)
         .text("name", &line.name)
         .number("thickness", &line.thickness)
         .boolean("visible", &line.visible)
@@ -186,7 +189,7 @@ void registerObjectTable(Level& level, Line2d& line) {
 }
 
 void registerObjectTable(Level& level, Box& box) {
-    objectTable(level, box.name, box.table)
+    objectTable(level, box)
         .text("name", &box.name)
         .boolean("visible", &box.visible)
         .xyz("pos", &box.pos)
@@ -195,7 +198,7 @@ void registerObjectTable(Level& level, Box& box) {
 }
 
 void registerObjectTable(Level& level, Circle& circle) {
-    objectTable(level, circle.name, circle.table)
+    objectTable(level, circle)
         .text("name", &circle.name)
         .number("thickness", &circle.thickness)
         .boolean("visible", &circle.visible)
@@ -207,7 +210,7 @@ void registerObjectTable(Level& level, Circle& circle) {
 }
 
 void registerObjectTable(Level& level, Point& point) {
-    objectTable(level, point.name, point.table)
+    objectTable(level, point)
         .text("name", &point.name)
         .xyz("pos", &point.pos)
         .number("scale", &point.scale)
@@ -216,7 +219,7 @@ void registerObjectTable(Level& level, Point& point) {
 }
 
 void registerObjectTable(Level& level, Light& light) {
-    TableBuilder t = objectTable(level, light.name, light.table);
+    TableBuilder t = objectTable(level, light);
     t.text("name", &light.name)
         .boolean("shadow", &light.shadow)
         .integer("shadowQuality", &light.shadowQuality)
@@ -230,7 +233,7 @@ void registerObjectTable(Level& level, Light& light) {
 }
 
 void registerObjectTable(Level& level, Panel& panel) {
-    objectTable(level, panel.name, panel.table)
+    objectTable(level, panel)
         .function("load", Panel::load)
         .function("loadMouseover", Panel::loadMouseover)
         .function("enableMouseover", Panel::enableMouseover)
@@ -254,7 +257,7 @@ void registerObjectTable(Level& level, Panel& panel) {
 }
 
 void registerObjectTable(Level& level, VideoPanel& panel) {
-    objectTable(level, panel.name, panel.table)
+    objectTable(level, panel)
         .function("load", VideoPanel::scriptLoad)
         .function("shader", VideoPanel::scriptShader)
         .function("shaderParameter", VideoPanel::scriptShaderParameter)
@@ -271,7 +274,7 @@ void registerObjectTable(Level& level, VideoPanel& panel) {
 }
 
 void registerObjectTable(Level& level, Thumbnails& thumbnails) {
-    objectTable(level, thumbnails.name, thumbnails.table)
+    objectTable(level, thumbnails)
         .function("storeVisibleSet", Thumbnails::storeVisibleSet)
         .function("restoreVisibleSet", Thumbnails::restoreVisibleSet)
         .function("clear", Thumbnails::clear)
@@ -294,7 +297,7 @@ void registerObjectTable(Level& level, Thumbnails& thumbnails) {
 }
 
 void registerObjectTable(Level& level, TextPanel& panel) {
-    objectTable(level, panel.name, panel.table)
+    objectTable(level, panel)
         .function("font", TextPanel::scriptFont)
         .function("scissor", TextPanel::scriptScissor)
         .text("name", &panel.name)
@@ -313,7 +316,7 @@ void registerObjectTable(Level& level, TextPanel& panel) {
 }
 
 void registerObjectTable(Level& level, Particle& particle) {
-    objectTable(level, particle.name, particle.table)
+    objectTable(level, particle)
         .number("life", &particle.life)
         .number("lifeRandom", &particle.lifeRandom)
         .number("number", &particle.number)
@@ -339,7 +342,7 @@ void registerObjectTable(Level& level, Particle& particle) {
 }
 
 void registerObjectTable(Level& level, Particle2d& particles) {
-    objectTable(level, particles.name, particles.table)
+    objectTable(level, particles)
         .number("life", &particles.life)
         .number("lifeRandom", &particles.lifeRandom)
         .function("load", Particle2d::load)

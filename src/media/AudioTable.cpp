@@ -37,13 +37,24 @@ AudioObject* soundFor(ScriptArgs& args, const Checks& checks) {
         message(checks.countError);
         return nullptr;
     }
-    const ScriptValue self = args[1];
-    if (!self.isTable()) {
+    lua_State* L = args.state();
+    if (lua_type(L, 1) != LUA_TTABLE) {
         message(checks.tableError);
         return nullptr;
     }
+    // The table's own id, read with the key the method carries (its upvalue): every call of
+    // a sound's method takes this path.
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_rawget(L, 1);
+    const int type = lua_type(L, -1);
+    const lua_Number own = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    if (type == LUA_TNUMBER) [[likely]]
+        return audio.find(own);
+    if (type != LUA_TNIL) return nullptr;
+    // None of its own: what a listing of the table gives.
     static const ScriptKey idKey("id");
-    const ScriptValue id = self.field(idKey);
+    const ScriptValue id = args[1].field(idKey);
     if (!id.present()) {
         if (checks.reportsMissingId) message("audio error(internal): bad id");
         return nullptr;
@@ -268,7 +279,12 @@ int audioLoad(lua_State* L) {
         return 0;
     }
     pushNumberTable(L, {{"id", static_cast<float>(id)}});
-    for (const auto& [name, function] : soundMethods) setFunctionField(L, name, function);
+    for (const auto& [name, function] : soundMethods) {
+        lua_pushstring(L, name);
+        lua_pushliteral(L, "id");
+        lua_pushcclosure(L, function, 1);
+        lua_rawset(L, -3);
+    }
     return 1;
 }
 

@@ -19,7 +19,9 @@ const ScriptKey uvKey("uv");
 
 // The polymesh of the current Level that a method's self table names by its entry name.
 PolyMesh* meshOf(ScriptArgs& args) {
-    if (!currentLevel || !args.isTable(1)) return nullptr;
+    if (!currentLevel) return nullptr;
+    if (PolyMesh* mesh = args.identified<PolyMesh>(1, currentLevel)) return mesh;
+    if (!args.isTable(1)) return nullptr;
     return currentLevel->polyMeshMap.find(args.name());
 }
 
@@ -176,7 +178,9 @@ int PolyMesh::scriptMaterial(lua_State* L) {
             material = mesh ? mesh->material(*currentLevel) : nullptr;
         } else {
             const std::string_view name = args[2].text();
-            if (!currentLevel || !currentLevel->materialMap.contains(name)) {
+            // find keeps the entry it found last, so a material set again costs no search.
+            if (!currentLevel ||
+                (!currentLevel->materialMap.find(name) && !currentLevel->materialMap.contains(name))) {
                 report("Error, material '" + std::string(name) + "' not found");
                 return 0;
             }

@@ -35,6 +35,7 @@ Script::Script() {
     ScriptMessages::instance();
     scriptRegistry = &registry;
     scriptRegistrySlots = &registrySlots;
+    scriptIdentities = &identities;
     init();
 }
 
@@ -50,6 +51,7 @@ Script::~Script() {
     waiting.clear();
     if (scriptRegistry == &registry) scriptRegistry = nullptr;
     if (scriptRegistrySlots == &registrySlots) scriptRegistrySlots = nullptr;
+    if (scriptIdentities == &identities) scriptIdentities = nullptr;
 }
 
 bool Script::init() {

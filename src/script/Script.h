@@ -37,6 +37,24 @@ public:
     };
     std::vector<RegistrySlot> registrySlots;
     std::vector<size_t> freeRegistrySlots;  // slots whose node has gone, for reuse
+    // Per registry slot of a table node built for an engine object: the object, a tag of its
+    // type and its owner (the Level it belongs to), and the node's Lua table once its glue is
+    // made or an entry is stored in it, kept alive by a registry reference so that its address
+    // names it alone. A method
+    // finds its object here by its table's address before it looks for it by name; the
+    // object is forgotten when a script writes the table's bound "name", all of it when the
+    // node leaves its slot.
+    struct Identity {
+        void* object = nullptr;
+        const void* kind = nullptr;
+        const void* owner = nullptr;
+        const void* table = nullptr;
+        int ref = LUA_NOREF;
+    };
+    std::vector<Identity> identities;
+    // Notes what the table node was built for; an object without a name gets no identity
+    // (a method then reports the missing name as before).
+    void identify(const ScriptVariable* table, const void* kind, void* object, const void* owner);
     // Takes a bound node's type and address into its slot again, after a rebind.
     void refreshSlot(const ScriptVariable& node);
 

@@ -135,6 +135,15 @@ std::string_view ScriptArgs::name(int position) {
     return self.field(scriptKeys::name).text();
 }
 
+void* ScriptArgs::identified(int position, const void* kind, const void* owner) {
+    // No type test: only live tables are listed by address, and no other value a script can
+    // hold has the address of one.
+    if (position < 1 || position > count_) return nullptr;
+    const Script::Identity* identity = readIdentity(L_, position);
+    if (!identity || identity->kind != kind || identity->owner != owner) return nullptr;
+    return identity->object;
+}
+
 const ScriptVariable* ScriptArgs::copyOf(int index) {
     auto copy = std::make_unique<ScriptVariable>();
     copy->type = ScriptVariable::Table;

@@ -148,6 +148,12 @@ public:
     // The text of the "name" entry of the table at `position` (a method's own table), as a
     // listing gives it; "" when the argument is not a table or the entry is not a text.
     std::string_view name(int position = 1);
+    // The object the table at `position` was built for (Script::identify) when it is of type
+    // `kind` and belongs to `owner`; null otherwise. Where it gives one, that is the object
+    // name() names in its owner; where not, the method finds its object by name().
+    void* identified(int position, const void* kind, const void* owner);
+    template <typename T>
+    T* identified(int position, const void* owner);
 
 private:
     friend class ScriptValue;
@@ -187,6 +193,18 @@ private:
     int count_;
     std::vector<std::unique_ptr<ScriptVariable>> copies_;
 };
+
+// The tag of a type of object that a script table identifies.
+template <typename T>
+const void* scriptKind() {
+    static const char tag = 0;
+    return &tag;
+}
+
+template <typename T>
+T* ScriptArgs::identified(int position, const void* owner) {
+    return static_cast<T*>(identified(position, scriptKind<T>(), owner));
+}
 
 template <typename Visit>
 void ScriptValue::forEach(Visit&& visit) const {

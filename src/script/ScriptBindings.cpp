@@ -62,6 +62,8 @@ int storeNode(lua_State* L) {
     if (node->type == ScriptVariable::Element && !node->parent) return 0;
     if (node->parent) {
         if (!pushTableChain(L, node->parent) || !lua_istable(L, -1)) return 0;
+        // A table with no bound variables gets no glue: its first entry notes it.
+        noteTableAddress(L, lua_gettop(L), *node->parent);
     }
     if (node->type == ScriptVariable::Element)
         lua_pushnumber(L, node->numericKey);
@@ -107,6 +109,10 @@ void releaseRegistry(Script& script, ScriptVariable* node) {
         Script::RegistrySlot& entry = script.registrySlots[slot];
         entry.address = nullptr;
         entry.type = ScriptVariable::None;
+        if (static_cast<size_t>(slot) < script.identities.size()) {
+            forgetTableAddress(script.luaState, script.identities[slot]);
+            script.identities[slot] = Script::Identity{};
+        }
         if (entry.generation < lastGeneration) {
             ++entry.generation;
             script.freeRegistrySlots.push_back(static_cast<size_t>(slot));
@@ -353,6 +359,7 @@ int glueReachedTable(lua_State* L) {
     lua_pushcfunction(L, makeGlueNewIndex);
     request->reached = true;
     lua_call(L, 4, 0);
+    noteTableAddress(L, t, *request->table);
     return 0;
 }
 
@@ -409,6 +416,17 @@ double Script::glueKey(const ScriptVariable* node) const {
     const int32_t slot = node->registryIndex;
     if (slot < 0 || static_cast<size_t>(slot) >= registrySlots.size()) return slot;
     return slot + registrySlots[slot].generation * registrySlotSpan;
+}
+
+void Script::identify(const ScriptVariable* table, const void* kind, void* object, const void* owner) {
+    if (!table || table->name.empty()) return;
+    const int32_t slot = table->registryIndex;
+    if (slot < 0 || static_cast<size_t>(slot) >= registry.size() || registry[slot] != table) return;
+    if (identities.size() <= static_cast<size_t>(slot)) identities.resize(static_cast<size_t>(slot) + 1);
+    Identity& identity = identities[slot];
+    identity.object = object;
+    identity.kind = kind;
+    identity.owner = owner;
 }
 
 bool Script::removeVariable(ScriptVariable* node) {

@@ -11,6 +11,7 @@
 
 std::vector<ScriptVariable*>* scriptRegistry = nullptr;
 std::vector<Script::RegistrySlot>* scriptRegistrySlots = nullptr;
+std::vector<Script::Identity>* scriptIdentities = nullptr;
 
 namespace {
 
@@ -107,6 +108,16 @@ inline int pushBoundValue(lua_State* L, const Script::RegistrySlot* bound, lua_N
     return pushAnyBoundValue(L, bound, index);
 }
 
+// A write to a table's bound "name" leaves the map of its kind naming the object by its old
+// name: the table stops identifying the object and its methods look for the new name.
+void forgetRenamedIdentity(lua_Number index) {
+    const ScriptVariable* node = registryNodeAt(index);
+    if (!node || node->name != "name" || !node->parent || !scriptIdentities) return;
+    const int32_t slot = node->parent->registryIndex;
+    if (slot >= 0 && static_cast<size_t>(slot) < scriptIdentities->size())
+        (*scriptIdentities)[static_cast<size_t>(slot)].object = nullptr;
+}
+
 // Stores the value at `valueIndex` in the bound variable in slot `bound` (null for a node
 // that is gone), named by the glue key `index`, by the variable's type rules.
 [[gnu::noinline]] void storeAnyBoundValue(lua_State* L, const Script::RegistrySlot* bound, lua_Number index,
@@ -136,6 +147,7 @@ inline int pushBoundValue(lua_State* L, const Script::RegistrySlot* bound, lua_N
         return;
     }
     case ScriptVariable::StringRef:
+        forgetRenamedIdentity(index);
         if (valueType == LUA_TSTRING)
             *static_cast<std::string*>(address) = lua_tostring(L, valueIndex);
         else if (valueType == LUA_TNIL || valueType == LUA_TNONE)
@@ -502,4 +514,107 @@ int cSetFunc(lua_State* L) {
     const lua_Number index = luaL_checknumber(L, 1);
     storeBoundValue(L, boundSlotAt(index), index, 2);
     return 0;
+}
+
+namespace {
+
+// The identified tables by address: open addressing on a power-of-two block, at most half
+// full, with backward-shift removal. A noted table is kept alive (Script::Identity::ref), so
+// no other object can take its address while it is listed.
+class TableAddresses {
+public:
+    uint32_t find(const void* table) const {
+        if (entries_.empty()) return none;
+        for (size_t i = start(table);; i = (i + 1) & mask()) {
+            if (entries_[i].table == table) return entries_[i].slot;
+            if (!entries_[i].table) return none;
+        }
+    }
+
+    void insert(const void* table, uint32_t slot) {
+        if (2 * (count_ + 1) > entries_.size()) grow();
+        size_t i = start(table);
+        while (entries_[i].table && entries_[i].table != table) i = (i + 1) & mask();
+        if (!entries_[i].table) ++count_;
+        entries_[i] = {table, slot};
+    }
+
+    void erase(const void* table) {
+        if (entries_.empty()) return;
+        size_t i = start(table);
+        while (entries_[i].table != table) {
+            if (!entries_[i].table) return;
+            i = (i + 1) & mask();
+        }
+        // Entries after the hole that would not be found across it move into it.
+        for (size_t j = (i + 1) & mask(); entries_[j].table; j = (j + 1) & mask()) {
+            const size_t home = start(entries_[j].table);
+            if (((j - home) & mask()) >= ((j - i) & mask())) {
+                entries_[i] = entries_[j];
+                i = j;
+            }
+        }
+        entries_[i] = Entry{};
+        --count_;
+    }
+
+    static constexpr uint32_t none = UINT32_MAX;
+
+private:
+    struct Entry {
+        const void* table = nullptr;
+        uint32_t slot = 0;
+    };
+
+    size_t mask() const { return entries_.size() - 1; }
+    size_t start(const void* table) const {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(table) * 0x9E3779B97F4A7C15ull) >> 32) & mask();
+    }
+    void grow() {
+        std::vector<Entry> old = std::move(entries_);
+        entries_.assign(old.empty() ? 64 : old.size() * 2, Entry{});
+        count_ = 0;
+        for (const Entry& entry : old)
+            if (entry.table) insert(entry.table, entry.slot);
+    }
+
+    std::vector<Entry> entries_;
+    size_t count_ = 0;
+};
+
+TableAddresses tableAddresses;
+
+}  // namespace
+
+void noteTableAddress(lua_State* L, int table, const ScriptVariable& node) {
+    const int32_t slot = node.registryIndex;
+    if (!scriptIdentities || slot < 0 || static_cast<size_t>(slot) >= scriptIdentities->size()) return;
+    Script::Identity& identity = (*scriptIdentities)[static_cast<size_t>(slot)];
+    if (!identity.object) return;
+    const void* address = lua_topointer(L, table);
+    if (identity.table == address) return;
+    forgetTableAddress(L, identity);
+    lua_pushvalue(L, table);
+    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    // The identity is read again: the reference's allocation may have run a finalizer.
+    Script::Identity& noted = (*scriptIdentities)[static_cast<size_t>(slot)];
+    noted.table = address;
+    noted.ref = ref;
+    tableAddresses.insert(address, static_cast<uint32_t>(slot));
+}
+
+void forgetTableAddress(lua_State* L, Script::Identity& identity) {
+    if (!identity.table) return;
+    tableAddresses.erase(identity.table);
+    if (L && identity.ref != LUA_NOREF) luaL_unref(L, LUA_REGISTRYINDEX, identity.ref);
+    identity.table = nullptr;
+    identity.ref = LUA_NOREF;
+}
+
+const Script::Identity* readIdentity(lua_State* L, int table) {
+    const void* address = lua_topointer(L, table);
+    const uint32_t slot = tableAddresses.find(address);
+    if (slot == TableAddresses::none || !scriptIdentities || slot >= scriptIdentities->size()) return nullptr;
+    const Script::Identity& identity = (*scriptIdentities)[slot];
+    return identity.object && identity.table == address ? &identity : nullptr;
 }

@@ -18,8 +18,15 @@ inline Logger& scriptLog() { return Logs::channel(LogChannel::Script); }
 constexpr double registrySlotSpan = 16777216.0;
 constexpr uint32_t lastGeneration = (1u << 29) - 1;
 
-// The registry slots of the one Script, for the glue's handlers.
+// The registry slots of the one Script, for the glue's handlers, and their identities.
 extern std::vector<Script::RegistrySlot>* scriptRegistrySlots;
+extern std::vector<Script::Identity>* scriptIdentities;
+
+// Notes the table at `table` as the Lua table of `node`, when the node identifies an object
+// (Script::identify), for readIdentity; the table is kept alive until forgetTableAddress.
+void noteTableAddress(lua_State* L, int table, const ScriptVariable& node);
+// Drops a noted table of an identity (L: null once the state is gone).
+void forgetTableAddress(lua_State* L, Script::Identity& identity);
 
 // Protected runs.
 // Makes the message handler and the request caller of the protected calls, notes what the

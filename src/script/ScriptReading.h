@@ -35,5 +35,9 @@ void forEachGlueName(lua_State* L, int table,
                      void (*visit)(void* context, const char* name, const Script::RegistrySlot* slot),
                      void* context);
 
+// The identity of the value at `table` when it is the Lua table of a node that identifies an
+// object (Script::identify) and still does; null otherwise.
+const Script::Identity* readIdentity(lua_State* L, int table);
+
 // Reports the error value on top of L to the script messages, as a failed run's, and pops it.
 void reportScriptErrorOnTop(lua_State* L);

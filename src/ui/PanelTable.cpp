@@ -1,5 +1,6 @@
-// The methods of a panel's script table: each reads its arguments, finds its panel through
-// the table's name in the current Level and calls the panel.
+// The methods of a panel's script table: each reads its arguments, finds its panel (the one
+// the table was built for, or the one the table's name names in the current Level) and calls
+// the panel.
 #include "core/ScriptMessages.h"
 #include "scene/Level.h"
 #include "script/Script.h"
@@ -16,6 +17,20 @@ const char* const noName = "panel error (internal): no name given";
 // deleted, renamed or left in another Level reaches no panel and adds no map entry.
 Panel* panelNamed(std::string_view name) { return currentLevel ? currentLevel->panelMap.find(name) : nullptr; }
 
+// A method's panel: the one its table was built for, else the one its table's name names.
+// `named` is false when the table gives no name (and so names no panel).
+struct Found {
+    Panel* panel;
+    bool named;
+};
+
+Found panelOf(ScriptArgs& args) {
+    if (currentLevel)
+        if (Panel* panel = args.identified<Panel>(1, currentLevel)) return {panel, true};
+    const std::string_view name = args.name();
+    return {panelNamed(name), !name.empty()};
+}
+
 // What a method does after its checks: go on, or stop the running chunk with an error.
 enum class Outcome { Done, RaiseError };
 
@@ -27,12 +42,12 @@ Outcome loadCall(lua_State* L, Panel::Image kind) {
     }
     if (!args[1].isTable()) report("Panel error: bad arguments");
     if (!args[2].isString()) report("Panel error: bad arguments");
-    const std::string_view name = args.name();
-    if (name.empty()) {
+    const Found found = panelOf(args);
+    if (!found.named) {
         report(noName);
         return Outcome::RaiseError;
     }
-    if (Panel* panel = panelNamed(name)) panel->loadImage(kind, Path(std::string(args[2].text())));
+    if (found.panel) found.panel->loadImage(kind, Path(std::string(args[2].text())));
     return Outcome::Done;
 }
 
@@ -44,12 +59,9 @@ Panel* switchCallPanel(lua_State* L, const char* wrongCount) {
         return nullptr;
     }
     if (!args[1].isTable()) report("Panel error: bad arguments");
-    const std::string_view name = args.name();
-    if (name.empty()) {
-        report(noName);
-        return nullptr;
-    }
-    return panelNamed(name);
+    const Found found = panelOf(args);
+    if (!found.named) report(noName);
+    return found.panel;
 }
 
 Outcome scissorCall(lua_State* L) {
@@ -62,19 +74,22 @@ Outcome scissorCall(lua_State* L) {
         report("Panel Scissor Error: bad arguments (should be accessed as a class)");
         return Outcome::Done;
     }
-    for (int i = 2; i <= 5; ++i)
-        if (!args[i].isNumber()) {
+    float box[4];
+    for (int i = 2; i <= 5; ++i) {
+        const ScriptValue value = args[i];
+        if (!value.isNumber()) {
             report("Panel error: bad arguments");
             return Outcome::Done;
         }
-    const std::string_view name = args.name();
-    if (name.empty()) {
+        box[i - 2] = static_cast<float>(value.number());
+    }
+    const Found found = panelOf(args);
+    if (!found.named) {
         report(noName);
         return Outcome::RaiseError;
     }
-    if (Panel* panel = panelNamed(name))
-        panel->setScissor(static_cast<float>(args[2].number()), static_cast<float>(args[3].number()),
-                          static_cast<float>(args[4].number()), static_cast<float>(args[5].number()));
+    if (Panel* panel = found.panel)
+        panel->setScissor(box[0], box[1], box[2], box[3]);
     return Outcome::Done;
 }
 
@@ -121,6 +136,6 @@ int Panel::scissorOff(lua_State* L) {
         report("Panel Scissor Error: bad arguments (should be accessed as a class)");
         return 0;
     }
-    if (Panel* panel = panelNamed(args.name())) panel->clearScissor();
+    if (Panel* panel = panelOf(args).panel) panel->clearScissor();
     return 0;
 }

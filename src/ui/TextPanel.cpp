@@ -25,10 +25,9 @@ void TextPanel::setScissor(float x, float y, float w, float h) {
 }
 
 void TextPanel::setFont(const std::string& fontName) {
-    if (fontManager.fontNames.contains(fontName)) {
-        const int chosen = fontManager.fontNames.get(fontName);
-        if (chosen != font) noFontReported = false;
-        font = chosen;
+    if (const int* chosen = fontManager.fontNames.at(fontName)) {
+        if (*chosen != font) noFontReported = false;
+        font = *chosen;
     } else
         ScriptMessages::instance().add("Error, no font named '" + fontName + "'");
 }

@@ -1,5 +1,6 @@
-// The methods of a text panel's script table: each reads its arguments, finds its panel
-// through the table's name in the current Level, calls the panel and pushes the result.
+// The methods of a text panel's script table: each reads its arguments, finds its panel (the
+// one the table was built for, or the one the table's name names in the current Level),
+// calls the panel and pushes the result.
 #include <cstdio>
 
 #include "core/ScriptMessages.h"
@@ -20,6 +21,20 @@ TextPanel* panelNamed(std::string_view name) {
     return currentLevel ? currentLevel->textPanelMap.find(name) : nullptr;
 }
 
+// A method's panel: the one its table was built for, else the one its table's name names.
+// `named` is false when the table gives no name.
+struct Found {
+    TextPanel* panel;
+    bool named;
+};
+
+Found panelOf(ScriptArgs& args) {
+    if (currentLevel)
+        if (TextPanel* panel = args.identified<TextPanel>(1, currentLevel)) return {panel, true};
+    const std::string_view name = args.name();
+    return {panelNamed(name), !name.empty()};
+}
+
 // The first font name, in name order, entered for the index.
 const std::string* fontNameOf(int index) {
     for (const auto& [name, entry] : fontManager.fontNames)
@@ -38,19 +53,22 @@ bool scissorCall(lua_State* L) {
         report("Panel Scissor Error: bad arguments (should be accessed as a class)");
         return true;
     }
-    for (int i = 2; i <= 5; ++i)
-        if (!args[i].isNumber()) {
+    float box[4];
+    for (int i = 2; i <= 5; ++i) {
+        const ScriptValue value = args[i];
+        if (!value.isNumber()) {
             report("Panel error: bad arguments");
             return true;
         }
-    const std::string_view name = args.name();
-    if (name.empty()) {
+        box[i - 2] = static_cast<float>(value.number());
+    }
+    const Found found = panelOf(args);
+    if (!found.named) {
         report("panel error (internal): no name given");
         return false;
     }
-    if (TextPanel* panel = panelNamed(name))
-        panel->setScissor(static_cast<float>(args[2].number()), static_cast<float>(args[3].number()),
-                          static_cast<float>(args[4].number()), static_cast<float>(args[5].number()));
+    if (TextPanel* panel = found.panel)
+        panel->setScissor(box[0], box[1], box[2], box[3]);
     return true;
 }
 
@@ -73,12 +91,12 @@ int TextPanel::scriptText(lua_State* L) {
         report("TextPanel text() error: bad arguments, should be accessed as a class");
         return 0;
     }
-    const std::string_view name = args.name();
-    if (name.empty()) {
+    const Found found = panelOf(args);
+    if (!found.named) {
         report("TextPanel error (internal): no name given");
         return 0;
     }
-    TextPanel* panel = panelNamed(name);
+    TextPanel* panel = found.panel;
     if (args.count() == 1) {
         if (!panel) return 0;
         return pushString(L, panel->text) ? 1 : 0;
@@ -103,18 +121,18 @@ int TextPanel::scriptFont(lua_State* L) {
         return 0;
     }
     if (!args[1].isTable()) report("TextPanel error: bad arguments");
-    const std::string_view name = args.name();
+    const Found found = panelOf(args);
     if (args.count() == 1) {
-        const TextPanel* panel = panelNamed(name);
-        const std::string* fontName = panel ? fontNameOf(panel->font) : nullptr;
+        const std::string* fontName = found.panel ? fontNameOf(found.panel->font) : nullptr;
         if (!fontName) return 0;
         return pushString(L, *fontName) ? 1 : 0;
     }
-    if (!args[2].isString()) report("TextPanel error: bad arguments");
-    if (name.empty()) {
+    const ScriptValue fontName = args[2];
+    if (!fontName.isString()) report("TextPanel error: bad arguments");
+    if (!found.named) {
         report("TextPanel error (internal): no name given");
         return 0;
     }
-    if (TextPanel* panel = panelNamed(name)) panel->setFont(std::string(args[2].text()));
+    if (TextPanel* panel = found.panel) panel->setFont(std::string(fontName.text()));
     return 0;
 }

@@ -123,6 +123,19 @@ TEST_F(ImageTables, PixelsRoundTripThroughSetValueAndGetValue) {
     }
 }
 
+// A table kept after its image was deleted reaches the image listed under its name now, and
+// nothing once there is none.
+TEST_F(ImageTables, KeptTableReachesTheImageOfItsName) {
+    ASSERT_TRUE(run("texture.add('kept', 2, 2, 3) kept = image.kept kept:setValue(0, 0, 1, 0, 0)"));
+    EXPECT_EQ(evalScript("kept:getValue(0, 0).r"), "1");
+    ASSERT_TRUE(run("texture.delete('kept') texture.add('kept', 2, 2, 3) kept:setValue(1, 1, 0, 1, 0)"));
+    EXPECT_EQ(evalScript("image.kept:getValue(0, 0).r"), "0");
+    EXPECT_EQ(evalScript("image.kept:getValue(1, 1).g"), "1");
+    EXPECT_TRUE(messages.since().empty());
+    ASSERT_TRUE(run("texture.delete('kept') kept:setValue(0, 0, 1, 1, 1)"));
+    EXPECT_EQ(messages.newest(), "saveimageerror");
+}
+
 TEST_F(ImageTables, SaveWritesByExtension) {
     ASSERT_TRUE(run("texture.add('saved', 3, 2, 3) image.saved:setValue(2, 1, 1, 0, 0)"));
     ASSERT_TRUE(run("image.saved:save('out.bmp') image.saved:save('out.jpg')"));

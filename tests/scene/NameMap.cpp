@@ -44,6 +44,21 @@ TEST(NameMap, GetInsertsButContainsDoesNot) {
     EXPECT_EQ(ints.size(), 1u);
 }
 
+TEST(NameMap, AtTellsAZeroValueFromAnAbsentName) {
+    NameMap<int> ints;
+    EXPECT_EQ(ints.at("n"), nullptr);
+    EXPECT_EQ(ints.size(), 0u);
+    ints.get("n") = 0;
+    ints.get("m") = 2;
+    for (int round = 0; round < 2; ++round) {  // the second round reads the entry found last
+        ASSERT_NE(ints.at("n"), nullptr);
+        EXPECT_EQ(*ints.at("n"), 0);
+    }
+    EXPECT_EQ(*ints.at("m"), 2);
+    ints.erase("m");
+    EXPECT_EQ(ints.at("m"), nullptr);
+}
+
 TEST(NameMap, NamesAreCaseSensitiveBytesInOrder) {
     NameMap<Thing> map;
     Thing upper, lower;

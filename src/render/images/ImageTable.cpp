@@ -9,11 +9,20 @@
 #include "script/Script.h"
 #include "script/ScriptArgs.h"
 
+namespace {
+
+// The tag of an image table's identity, whose object is the table's node: the node is named
+// as the image, like the table's constant "name".
+struct ImageEntryTag;
+
+}  // namespace
+
 void registerImageEntry(const std::string& name, const ImageData& image) {
     if (!imageTable) return;
     Script& script = Script::instance();
     ScriptVariable* entry = imageTable->addTable(script, name);
     if (!entry) return;
+    script.identify(entry, scriptKind<ImageEntryTag>(), entry, nullptr);
     entry->addStringConstant(script, "name", name);
     if (ScriptVariable* size = entry->addTable(script, "size")) {
         size->addUnsignedConstant(script, "x", static_cast<unsigned>(image.width));
@@ -34,6 +43,13 @@ ImageData* findListedImage(std::string_view name) {
 namespace {
 
 void report(const std::string& text) { ScriptMessages::instance().add(text); }
+
+// The name of the image a method's table was made for, else its "name" entry.
+std::string_view imageNameOf(ScriptArgs& args) {
+    if (const void* entry = args.identified(1, scriptKind<ImageEntryTag>(), nullptr))
+        return static_cast<const ScriptVariable*>(entry)->name;
+    return args.name();
+}
 
 // The byte offset of a pixel whose channels (up to four) lie inside the live buffer; -1
 // otherwise. Every read and write of a pixel goes through it, so no image of any depth,
@@ -121,7 +137,7 @@ int imageGetValue(lua_State* L) {
             report("getimagevalue bad args");
             return 0;
         }
-        v = readImageValue(args.name(), float(args[2].number()), float(args[3].number()));
+        v = readImageValue(imageNameOf(args), float(args[2].number()), float(args[3].number()));
     }
     pushNumberTable(L, {{"r", v.r}, {"g", v.g}, {"b", v.b}, {"a", v.a}});
     return 1;
@@ -130,21 +146,24 @@ int imageGetValue(lua_State* L) {
 int imageSetValue(lua_State* L) {
     ScriptArgs args(L);
     const int count = args.count();
-    bool good = (count == 6 || count == 7) && args[1].isTable();
-    for (int i = 2; good && i <= count; ++i) good = args[i].isNumber();
+    bool good = (count == 6 || count == 7) && args.isTable(1);
+    float n[8] = {};  // arguments 2 to 7, each read once where it lies
+    for (int i = 2; good && i <= count; ++i) {
+        good = lua_type(L, i) == LUA_TNUMBER;
+        n[i] = float(lua_tonumber(L, i));
+    }
     if (!good) {
         report("set value error, bad args");
         return 0;
     }
-    const float x = float(args[2].number());
-    const float y = float(args[3].number());
+    const float x = n[2];
+    const float y = n[3];
     if (std::floor(x) != x || std::floor(y) != y) {
         report("error, x and y must be integer values");
         return 0;
     }
-    const PixelValue value{float(args[4].number()), float(args[5].number()), float(args[6].number()),
-                           float(args[7].number())};
-    writeImageValue(args.name(), x, y, value, count == 7);
+    const PixelValue value{n[4], n[5], n[6], n[7]};
+    writeImageValue(imageNameOf(args), x, y, value, count == 7);
     return 0;
 }
 
@@ -154,7 +173,7 @@ int imageSave(lua_State* L) {
         report("save error, bad args");
         return 0;
     }
-    const ImageData* image = findListedImage(args.name());
+    const ImageData* image = findListedImage(imageNameOf(args));
     // An image whose buffer was released has nothing left to write.
     if (!image || !image->hasLivePixels()) {
         report("SAVE ERROR SOURCE NOT FOUND");

@@ -28,12 +28,15 @@ int Curve::getPos(lua_State* L) {
             report("Curve error: bad arguments");
             return 0;
         }
-        const std::string_view name = args.name();
         Level* level = currentLevel;
-        const Curve* curve = level ? level->curveMap.find(name) : nullptr;
+        const Curve* curve = level ? args.identified<Curve>(1, level) : nullptr;
         if (!curve) {
-            report("Curve error: the curve '" + std::string(name) + "' doesn't exist.");
-            return 0;
+            const std::string_view name = args.name();
+            curve = level ? level->curveMap.find(name) : nullptr;
+            if (!curve) {
+                report("Curve error: the curve '" + std::string(name) + "' doesn't exist.");
+                return 0;
+            }
         }
         p = curve->positionAt(*level, static_cast<float>(args[2].number()));
     }

@@ -12,7 +12,8 @@ int Instance::link(lua_State* L) {
     }
     // A self table that names no instance of the current Level links nothing.
     Level* level = currentLevel;
-    Instance* instance = level ? level->instanceMap.find(args.name()) : nullptr;
+    Instance* instance = level ? args.identified<Instance>(1, level) : nullptr;
+    if (!instance && level) instance = level->instanceMap.find(args.name());
     if (instance) instance->linkObject(*level, std::string(args[2].text()));
     return 0;
 }
