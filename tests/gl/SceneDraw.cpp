@@ -369,6 +369,55 @@ TEST_F(SceneDrawTest, FogLightAndLightmapShadeTheCentre) {
     glDeleteTextures(1, &grey);
 }
 
+TEST_F(SceneDrawTest, GlowBackgroundQuadCoversTheWindowUnlessCulled) {
+    // The quad winds clockwise on the screen.
+    struct Case {
+        bool cull;
+        GLenum face, front;
+        bool covers;
+    };
+    const Case cases[] = {
+        {false, GL_BACK, GL_CCW, true},         {true, GL_BACK, GL_CCW, false}, {true, GL_BACK, GL_CW, true},
+        {true, GL_FRONT, GL_CCW, true},         {true, GL_FRONT, GL_CW, false},
+        {true, GL_FRONT_AND_BACK, GL_CW, false},
+    };
+    engineSettings->glowOn = true;
+    const Fog fog{0.2f, 0.6f, 1.0f, 100.0f, 500.0f, false};
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.cull ? "culled " : "no culling ") + std::to_string(c.face) + " " +
+                                  std::to_string(c.front);
+        gltest::clear(0, 0, 0);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_LIGHTING);
+        glDisable(GL_BLEND);
+        glColor4f(0, 0, 0, 1);
+        glTexCoord2f(0.5f, 0.5f);
+        if (c.cull)
+            glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
+        glCullFace(c.face);
+        glFrontFace(c.front);
+        clearFogBackground(fog);
+        const Rgb got = gltest::pixel(gltest::windowWidth() / 2, gltest::windowHeight() / 2);
+        EXPECT_TRUE(near(got, c.covers ? Rgb{51, 153, 255} : Rgb{0, 0, 0}, 1)) << label << ": " << show(got);
+        // The state the quad leaves, drawn or not.
+        EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST)) << label;
+        EXPECT_FALSE(glIsEnabled(GL_LIGHTING)) << label;
+        GLfloat colour[4], coords[4];
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coords);
+        EXPECT_NEAR(colour[0], 0.2f, 1e-6f) << label;
+        EXPECT_NEAR(colour[2], 1.0f, 1e-6f) << label;
+        EXPECT_EQ(coords[0], 0.0f) << label;
+        EXPECT_EQ(coords[1], 1.0f) << label;
+    }
+    glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(SceneDrawTest, AtMostEightLightsReachGl) {
     engineSettings->optimize = "none";
     square("quad", 5.0f, Vector4(1, 0, 0, 1));

@@ -56,6 +56,22 @@ void applyFog(const Fog& fog) {
     glFogf(GL_FOG_END, fog.far);
 }
 
+namespace {
+
+// The background quad winds clockwise on the screen. Culled, it is still a draw to the GL:
+// the software rasterizer then bins every later clear of the frame to each tile instead of
+// folding it into the clear at the frame's start.
+bool backgroundQuadCulled() {
+    if (!glIsEnabled(GL_CULL_FACE)) return false;
+    GLint face = GL_BACK, front = GL_CCW;
+    glGetIntegerv(GL_CULL_FACE_MODE, &face);
+    glGetIntegerv(GL_FRONT_FACE, &front);
+    if (face == GL_FRONT_AND_BACK) return true;
+    return (face == GL_BACK) == (front == GL_CCW);
+}
+
+}  // namespace
+
 void clearFogBackground(const Fog& fog) {
     if (!engineSettings || !engineSettings->glowOn) {
         glClearColor(fog.r, fog.g, fog.b, 1.0f);
@@ -73,6 +89,11 @@ void clearFogBackground(const Fog& fog) {
     glLoadIdentity();
     glDisable(GL_LIGHTING);
     glColor3f(fog.r, fog.g, fog.b);
+    if (backgroundQuadCulled()) {
+        // Nothing of it would reach a pixel; the texture coordinate it would leave is set.
+        glTexCoord2f(0.0f, 1.0f);
+        return;
+    }
     glBegin(GL_QUADS);
     glTexCoord2f(1.0f, 1.0f);
     glVertex3f(1.0f, 1.0f, 0.0f);
