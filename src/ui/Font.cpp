@@ -79,10 +79,16 @@ bool Font::Init() {
 
 bool Font::update() {
     if (static_cast<int>(size) != builtSize || path.text != builtPath.text) {
+        // Without a context only the glyph table can be read, once for a size and path: the
+        // font is made again, with its GL objects, once a context is current.
+        const bool withGl = contextCurrent();
+        if (!withGl && static_cast<int>(size) == readSize && path.text == readPath.text) return true;
         if (!makeFont()) return false;
-        // Without a context only the glyph table could be read: the font is made again,
-        // with its GL objects, once a context is current.
-        if (!contextCurrent()) return true;
+        if (!withGl) {
+            readSize = static_cast<int>(size);
+            readPath = path;
+            return true;
+        }
         builtSize = static_cast<int>(size);
         builtPath = path;
         return true;

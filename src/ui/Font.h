@@ -30,6 +30,9 @@ public:
     int builtSize = 10;
     float builtSpacing = 1.0f;
     Path builtPath;
+    // The size and path whose glyph table was read while no context was current.
+    int readSize = -1;
+    Path readPath;
     int bitmap = 0;     // 1 once a font file was opened; such fonts hide `size` from scripts
     Vector2 drawScale;  // set by the font manager around each draw
     unsigned int size = 10;

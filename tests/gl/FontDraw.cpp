@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/Logger.h"
 #include "core/System.h"
 #include "platform/FileSystem.h"
 #include "ui/FontManager.h"
@@ -288,10 +289,17 @@ TEST_F(FontDrawTest, AKeptBatchIsMadeAgainWhenTheTextOrTheGlyphListsChange) {
 TEST_F(FontDrawTest, AFontSetUpWithoutAContextIsMadeOnceThereIsOne) {
     FontManager own;
     platform::makeNoContextCurrent();
+    Logger& log = Logs::channel(LogChannel::Text);
+    const auto mark = log.getLines().count();
     const int index = own.loadFont(Path("fonts/block.qzf"));
-    // The glyphs are there for measuring; the GL objects are not.
-    EXPECT_FLOAT_EQ(own.getSize(index, "A").x, 8);
+    // The glyphs are there for measuring, read from the file once however often it is
+    // measured; the GL objects are not.
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(own.getSize(index, "A").x, 8);
     EXPECT_EQ(own.font(index)->listBase, 0u);
+    int reads = 0;
+    for (const std::string& line : log.getLines().since(mark))
+        reads += line.find("[Font::remakeFont] remake") != std::string::npos;
+    EXPECT_EQ(reads, 1);
     ASSERT_TRUE(platform::makeContextCurrent(glWindow.hWnd, glWindow.hRC));
     glClear(GL_COLOR_BUFFER_BIT);
     own.drawText(index, 0, 0, 0, "AB", 1, 1);
