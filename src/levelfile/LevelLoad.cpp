@@ -258,6 +258,13 @@ int sharedWith(const Level& level, std::size_t k, std::size_t last) {
 // A level file from this size on has its object records decoded several at once.
 constexpr uint64_t decodeAheadBytes = 8 << 20;
 
+// The long runs of a mapped level (pixels, each object record decoded ahead) are read from
+// the file into memory that is mapped already: giving every page of the mapping its
+// page-table entry cost several times the copy itself.
+bool readMapped(const void* file, uint64_t offset, void* out, uint64_t count) {
+    return count <= SIZE_MAX && static_cast<const platform::MappedFile*>(file)->readAt(offset, out, std::size_t(count));
+}
+
 class LevelLoader {
 public:
     LevelLoader(Level& level, BinaryReader& in, const Path& path, const platform::MappedFile* mapped)
@@ -414,7 +421,8 @@ void LevelLoader::startObjectsAhead() {
     BinaryReader table(bytes, in.size());
     std::vector<uint32_t> offsets;
     if (readOffsetTable(table, header.objectBlock, header.objectCount, offsets))
-        objectsAhead = std::make_unique<ObjectRecordsAhead>(bytes, in.size(), header.version, std::move(offsets));
+        objectsAhead = std::make_unique<ObjectRecordsAhead>(bytes, in.size(), header.version, std::move(offsets),
+                                                            mapped ? readMapped : nullptr, mapped);
 }
 
 bool LevelLoader::readTextures() {
@@ -876,6 +884,7 @@ bool loadLevelFile(Level& level, const Path& path, std::string& reason) {
     const platform::MappedFile mapped(osName);
     if (mapped.ok()) {
         BinaryReader in(mapped.data(), mapped.size());
+        in.readLongRunsWith(readMapped, &mapped);
         return loadLevelFrom(level, in, path, &mapped, &reason);
     }
     std::uint64_t size = 0;
