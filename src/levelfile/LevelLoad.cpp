@@ -878,9 +878,9 @@ bool loadLevelFile(Level& level, const Path& path, std::string& reason) {
     }
     if (extensionOf(path.text) == "obj") return importObj(level, path, &reason);
 
-    // A level is read whole, most of it vertices: mapped, they are decoded straight from
-    // the OS's pages rather than copied into a buffer first. A file cut short under the
-    // mapping fails the load as a short file does.
+    // A level is read whole, most of it vertices and pixels: the file is mapped for its
+    // small records and tables, and its long runs are read from it (see readMapped). A file
+    // cut short under the load fails it as a short file does.
     const platform::MappedFile mapped(osName);
     if (mapped.ok()) {
         BinaryReader in(mapped.data(), mapped.size());
