@@ -116,12 +116,17 @@ int main() {
     // Frames of the grid, standing still or scrolled by 3 pixels each, the best of five
     // alternating rounds of 100 frames against the load of a shared machine; the second
     // pair with an empty scissor box, so that only the grid's own work is left: the layout
-    // and list compile a still grid skips, against the list call both make.
+    // and list compile a still grid skips, against the list call both make. A whole frame is
+    // finished before the next starts, as a shown frame's swap waits for its pixels: run on,
+    // a threaded rasteriser would draw one frame while the next is laid out, and the layout
+    // a still grid saves would hide behind it.
+    bool wholeFrames = true;
     const auto gridFrames = [&](bool scroll) {
         return seconds([&] {
                    for (int i = 0; i < scrollFrames / 5; ++i) {
                        if (scroll) grid.pos.y += 3;
                        grid.draw();
+                       if (wholeFrames) glFinish();
                    }
                }) /
                (scrollFrames / 5);
@@ -135,6 +140,7 @@ int main() {
     };
     double still = 0, scrolling = 0, stillWork = 0, scrollingWork = 0;
     bestOfRounds(still, scrolling);
+    wholeFrames = false;
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 0, 0);
     grid.pos.y = 0;

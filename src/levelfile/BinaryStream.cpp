@@ -72,6 +72,14 @@ bool BinaryReader::bytes(void* out, uint64_t count) {
         return false;
     }
     auto* dest = static_cast<uint8_t*>(out);
+    if (runReader && !file && count >= readChunk) {
+        if (!runReader(runContext, pos, dest, count)) {
+            good = false;
+            return false;
+        }
+        pos += count;
+        return true;
+    }
     while (count > 0) {
         if (pos >= windowStart && pos < windowStart + windowSize) {
             const uint64_t n = std::min(count, windowStart + windowSize - pos);

@@ -28,6 +28,14 @@ public:
     bool ok() const { return good; }
     // The whole span of a reader made over one; null for a file.
     const uint8_t* spanData() const { return file ? nullptr : window; }
+    // Copies `count` bytes from `offset` of the span's source into `out`; false when it cannot.
+    using RunReader = bool (*)(const void* context, uint64_t offset, void* out, uint64_t count);
+    // A span reader copies the long runs that bytes() takes (pixels) with `read` rather than
+    // from the span: from the file a mapped span shows, without touching its pages.
+    void readLongRunsWith(RunReader read, const void* context) {
+        runReader = read;
+        runContext = context;
+    }
     void fail() { good = false; }
     uint64_t size() const { return total; }
     uint64_t position() const { return pos; }
@@ -76,6 +84,8 @@ private:
     std::FILE* file = nullptr;
     uint64_t fileBase = 0;  // file position of offset 0
     std::vector<uint8_t> buffer;
+    RunReader runReader = nullptr;
+    const void* runContext = nullptr;
     bool good = true;
 };
 

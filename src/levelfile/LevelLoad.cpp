@@ -266,6 +266,13 @@ int sharedWith(const Level& level, std::size_t k, std::size_t last) {
 // A level file from this size on has its object records decoded several at once.
 constexpr uint64_t decodeAheadBytes = 8 << 20;
 
+// The long runs of a mapped level (pixels, each object record decoded ahead) are read from
+// the file into memory that is mapped already: giving every page of the mapping its
+// page-table entry cost several times the copy itself.
+bool readMapped(const void* file, uint64_t offset, void* out, uint64_t count) {
+    return count <= SIZE_MAX && static_cast<const platform::MappedFile*>(file)->readAt(offset, out, std::size_t(count));
+}
+
 class LevelLoader {
 public:
     LevelLoader(Level& level, BinaryReader& in, const Path& path, const platform::MappedFile* mapped)
@@ -422,7 +429,8 @@ void LevelLoader::startObjectsAhead() {
     BinaryReader table(bytes, in.size());
     std::vector<uint32_t> offsets;
     if (readOffsetTable(table, header.objectBlock, header.objectCount, offsets))
-        objectsAhead = std::make_unique<ObjectRecordsAhead>(bytes, in.size(), header.version, std::move(offsets));
+        objectsAhead = std::make_unique<ObjectRecordsAhead>(bytes, in.size(), header.version, std::move(offsets),
+                                                            mapped ? readMapped : nullptr, mapped);
 }
 
 bool LevelLoader::readTextures() {
@@ -878,12 +886,13 @@ bool loadLevelFile(Level& level, const Path& path, std::string& reason) {
     }
     if (extensionOf(path.text) == "obj") return importObj(level, path, &reason);
 
-    // A level is read whole, most of it vertices: mapped, they are decoded straight from
-    // the OS's pages rather than copied into a buffer first. A file cut short under the
-    // mapping fails the load as a short file does.
+    // A level is read whole, most of it vertices and pixels: the file is mapped for its
+    // small records and tables, and its long runs are read from it (see readMapped). A file
+    // cut short under the load fails it as a short file does.
     const platform::MappedFile mapped(osName);
     if (mapped.ok()) {
         BinaryReader in(mapped.data(), mapped.size());
+        in.readLongRunsWith(readMapped, &mapped);
         return loadLevelFrom(level, in, path, &mapped, &reason);
     }
     std::uint64_t size = 0;

@@ -474,8 +474,9 @@ bool readObjectRecord(BinaryReader& in, int version, ObjectRecord& record) {
     return in.ok();
 }
 
-ObjectRecordsAhead::ObjectRecordsAhead(const uint8_t* data, uint64_t size, int version, std::vector<uint32_t> offsets)
-    : data(data), size(size), version(version), table(std::move(offsets)) {
+ObjectRecordsAhead::ObjectRecordsAhead(const uint8_t* data, uint64_t size, int version, std::vector<uint32_t> offsets,
+                                       BinaryReader::RunReader read, const void* readContext)
+    : data(data), size(size), version(version), table(std::move(offsets)), reader(read), readerContext(readContext) {
     const std::size_t count = table.size();
     // The shortest record: kind, flags, material, lightmap, two empty names, transform, count.
     constexpr uint64_t shortestRecord = 1 + 4 * 3 + 4 * 2 + 36 + 4;
@@ -491,7 +492,8 @@ ObjectRecordsAhead::ObjectRecordsAhead(const uint8_t* data, uint64_t size, int v
         helpers.reserve(helperCount);
         for (unsigned t = 0; t < helperCount; ++t)
             helpers.emplace_back([this] {
-                while (decodeNext()) {
+                std::vector<uint8_t> buffer;
+                while (decodeNext(buffer)) {
                 }
             });
     } catch (...) {
@@ -504,15 +506,32 @@ ObjectRecordsAhead::~ObjectRecordsAhead() {
     for (std::thread& helper : helpers) helper.join();
 }
 
-bool ObjectRecordsAhead::decodeNext() {
+namespace {
+// A larger record is decoded where it lies in the data: its copy would add its size to
+// the load's memory for as long as the helper lives.
+constexpr uint64_t largestCopiedRecord = 16 << 20;
+}  // namespace
+
+bool ObjectRecordsAhead::decodeNext(std::vector<uint8_t>& buffer) {
     const std::size_t count = records.size();
     const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
     if (i >= count) return false;
     bool read = false;
     try {
-        // Each record is read within its own bytes, up to the next record.
-        BinaryReader in(data, i + 1 < count ? table[i + 1] : size);
-        read = in.seek(table[i]) && readObjectRecord(in, version, records[i]);
+        // Each record is read within its own bytes, up to the next record. The constructor
+        // made sure each starts before the next, and the offsets lie inside the data.
+        const uint64_t end = i + 1 < count ? table[i + 1] : size;
+        if (table[i] >= end) {
+            read = false;
+        } else if (reader && end - table[i] <= largestCopiedRecord) {
+            buffer.resize(end - table[i]);
+            BinaryReader in(buffer.data(), buffer.size());
+            read = reader(readerContext, table[i], buffer.data(), buffer.size()) &&
+                   readObjectRecord(in, version, records[i]);
+        } else {
+            BinaryReader in(data, end);
+            read = in.seek(table[i]) && readObjectRecord(in, version, records[i]);
+        }
     } catch (...) {
         read = false;
     }
@@ -525,17 +544,18 @@ bool ObjectRecordsAhead::decodeNext() {
 bool ObjectRecordsAhead::take(std::size_t i, ObjectRecord& record) {
     if (i >= records.size()) return false;
     while (state[i].load(std::memory_order_acquire) == pending)
-        if (!decodeNext()) state[i].wait(pending, std::memory_order_acquire);
+        if (!decodeNext(callerBuffer)) state[i].wait(pending, std::memory_order_acquire);
     if (state[i].load(std::memory_order_relaxed) != whole) return false;
     record = std::move(records[i]);
     return true;
 }
 
 void readObjectRecordsAhead(const uint8_t* data, uint64_t size, int version, const std::vector<uint32_t>& offsets,
-                            std::vector<ObjectRecord>& records, std::vector<unsigned char>& decoded) {
+                            std::vector<ObjectRecord>& records, std::vector<unsigned char>& decoded,
+                            BinaryReader::RunReader read, const void* readContext) {
     records.clear();
     decoded.clear();
-    ObjectRecordsAhead ahead(data, size, version, offsets);
+    ObjectRecordsAhead ahead(data, size, version, offsets, read, readContext);
     if (!ahead.decoding()) return;
     records.resize(offsets.size());
     decoded.resize(offsets.size());

@@ -126,8 +126,11 @@ bool readObjectRecord(BinaryReader& in, int version, ObjectRecord& record);
 // ends early leaves the records not yet started undecoded.
 class ObjectRecordsAhead {
 public:
-    // `data` stays alive and unchanged until the destructor.
-    ObjectRecordsAhead(const uint8_t* data, uint64_t size, int version, std::vector<uint32_t> offsets);
+    // `data` stays alive and unchanged until the destructor. With `read`, each record is
+    // copied by it into a buffer of the thread that decodes it and decoded there (see
+    // BinaryReader::readLongRunsWith); a record it cannot copy is not decoded.
+    ObjectRecordsAhead(const uint8_t* data, uint64_t size, int version, std::vector<uint32_t> offsets,
+                       BinaryReader::RunReader read = nullptr, const void* readContext = nullptr);
     ~ObjectRecordsAhead();
     ObjectRecordsAhead(const ObjectRecordsAhead&) = delete;
     ObjectRecordsAhead& operator=(const ObjectRecordsAhead&) = delete;
@@ -143,8 +146,9 @@ public:
     bool take(std::size_t i, ObjectRecord& record);
 
 private:
-    // Decodes the next record no one has started; false when there is none.
-    bool decodeNext();
+    // Decodes the next record no one has started, copied into `buffer` when there is a
+    // reader; false when there is none.
+    bool decodeNext(std::vector<uint8_t>& buffer);
 
     static constexpr unsigned char pending = 0, whole = 1, broken = 2;
     const uint8_t* data;
@@ -154,6 +158,9 @@ private:
     std::vector<ObjectRecord> records;
     std::unique_ptr<std::atomic<unsigned char>[]> state;
     std::atomic<std::size_t> next{0};
+    BinaryReader::RunReader reader;
+    const void* readerContext;
+    std::vector<uint8_t> callerBuffer;  // take()'s, on the caller's thread
     std::vector<std::thread> helpers;
 };
 
@@ -161,7 +168,8 @@ private:
 // lists for a table that decodes nothing, else `decoded[i]` tells whether record i came out
 // whole (it is left empty when it did not).
 void readObjectRecordsAhead(const uint8_t* data, uint64_t size, int version, const std::vector<uint32_t>& offsets,
-                            std::vector<ObjectRecord>& records, std::vector<unsigned char>& decoded);
+                            std::vector<ObjectRecord>& records, std::vector<unsigned char>& decoded,
+                            BinaryReader::RunReader read = nullptr, const void* readContext = nullptr);
 
 // The main-log line that refuses a polymesh record without a material.
 std::string missingMaterialMessage(const PolyMesh& head);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -366,6 +367,20 @@ bool MappedFile::cut() const {
     if (guarded[slot].cut.load()) return true;
     struct stat info {};
     return fstat(fd, &info) != 0 || info.st_size < 0 || std::size_t(info.st_size) < length;
+}
+
+bool MappedFile::readAt(std::uint64_t offset, void* out, std::size_t count) const {
+    if (!bytes || offset > length || count > length - offset) return false;
+    auto* at = static_cast<unsigned char*>(out);
+    while (count > 0) {
+        const ssize_t n = pread(fd, at, count, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        offset += static_cast<std::uint64_t>(n);
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 }  // namespace platform

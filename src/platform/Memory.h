@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -68,6 +69,10 @@ public:
     const unsigned char* data() const { return bytes; }
     std::size_t size() const { return length; }
     bool cut() const;
+    // Copies `count` bytes from `offset` of the file into `out` with a read of the file, not
+    // through the mapping: a long run read once costs no page-table entries for its pages.
+    // False when the file no longer holds them all (or cannot be read).
+    bool readAt(std::uint64_t offset, void* out, std::size_t count) const;
 
 private:
     const unsigned char* bytes = nullptr;

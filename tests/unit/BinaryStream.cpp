@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "levelfile/BinaryStream.h"
@@ -150,6 +151,42 @@ TEST(BinaryReader, SpansShowTheBytesInPlaceAndStopAtTheEnd) {
         EXPECT_FALSE(in->ok());
     }
     std::fclose(file);
+}
+
+// A span reader given a run reader takes long byte runs through it, at the run's offset,
+// and reads everything shorter from the span; a run the reader refuses fails the stream.
+TEST(BinaryReader, LongRunsGoThroughTheRunReader) {
+    Bytes bytes(300000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 13 + (i >> 8));
+    struct Source {
+        const Bytes* bytes;
+        std::vector<std::pair<uint64_t, uint64_t>> runs;  // offset, count
+        bool refuse = false;
+    } source{&bytes, {}};
+    const auto read = [](const void* context, uint64_t offset, void* out, uint64_t count) {
+        auto* s = static_cast<Source*>(const_cast<void*>(context));
+        s->runs.emplace_back(offset, count);
+        if (s->refuse) return false;
+        std::copy_n(s->bytes->begin() + long(offset), count, static_cast<uint8_t*>(out));
+        return true;
+    };
+    BinaryReader in(bytes.data(), bytes.size());
+    in.readLongRunsWith(read, &source);
+    Bytes small(100), large(200000);
+    ASSERT_TRUE(in.skip(7) && in.bytes(small.data(), small.size()) && in.bytes(large.data(), large.size()));
+    EXPECT_TRUE(std::equal(small.begin(), small.end(), bytes.begin() + 7));
+    EXPECT_TRUE(std::equal(large.begin(), large.end(), bytes.begin() + 107));
+    EXPECT_EQ(source.runs, (std::vector<std::pair<uint64_t, uint64_t>>{{107, 200000}}));
+    EXPECT_EQ(in.position(), 200107u);
+    // Past the end nothing is asked of the reader.
+    EXPECT_FALSE(in.bytes(large.data(), large.size()));
+    EXPECT_EQ(source.runs.size(), 1u);
+
+    BinaryReader refused(bytes.data(), bytes.size());
+    source.refuse = true;
+    refused.readLongRunsWith(read, &source);
+    EXPECT_FALSE(refused.bytes(large.data(), large.size()));
+    EXPECT_FALSE(refused.ok());
 }
 
 TEST(BinaryWriter, FileWriterWritesWhatTheMemoryWriterHolds) {

@@ -89,6 +89,11 @@ protected:
         levelLoading = false;
         ASSERT_TRUE(Script::instance().doString("perframe = nil"));
     }
+    // A test run after these in the same process expects frames to run perframe.
+    void TearDown() override {
+        engineSettings->paused = false;
+        levelLoading = false;
+    }
 
     static int globalNumber(const char* name) {
         lua_State* L = Script::instance().luaState;

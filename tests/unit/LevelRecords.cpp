@@ -2,6 +2,7 @@
 // and against the builder's parser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -363,42 +364,52 @@ TEST(LevelObjectRecord, RecordsDecodedAheadAreThoseReadOneByOne) {
         std::vector<uint32_t> offsets;
         ASSERT_TRUE(readOffsetTable(table, layout.objectBlock, uint32_t(file.objects.size()), offsets));
 
-        std::vector<ObjectRecord> ahead;
-        std::vector<unsigned char> decoded;
-        readObjectRecordsAhead(bytes.data(), bytes.size(), 2, offsets, ahead, decoded);
-        if (!c.ahead) {
-            EXPECT_TRUE(decoded.empty());
-            continue;
-        }
-        ASSERT_EQ(decoded.size(), offsets.size());
-        ASSERT_EQ(ahead.size(), offsets.size());
-        for (std::size_t i = 0; i < offsets.size(); ++i) {
-            SCOPED_TRACE(i);
-            BinaryReader in(bytes.data(), bytes.size());
-            ObjectRecord one;
-            const bool read = in.seek(offsets[i]) && readObjectRecord(in, 2, one);
-            const bool within = i + 1 == offsets.size() || in.position() <= offsets[i + 1];
-            EXPECT_EQ(bool(decoded[i]), read && within);
-            if (int(i) == c.notDecoded) {
-                EXPECT_FALSE(decoded[i]);
-            }
-            if (!decoded[i]) {
-                EXPECT_EQ(ahead[i].head, nullptr) << "a record not decoded holds nothing";
+        // Decoded where they lie, or each copied out first by a run reader.
+        const auto copy = [](const void* context, uint64_t offset, void* out, uint64_t count) {
+            const Bytes& from = *static_cast<const Bytes*>(context);
+            std::copy_n(from.begin() + long(offset), count, static_cast<uint8_t*>(out));
+            return true;
+        };
+        for (const bool copied : {false, true}) {
+            SCOPED_TRACE(copied ? "copied" : "in place");
+            std::vector<ObjectRecord> ahead;
+            std::vector<unsigned char> decoded;
+            readObjectRecordsAhead(bytes.data(), bytes.size(), 2, offsets, ahead, decoded, copied ? +copy : nullptr,
+                                   &bytes);
+            if (!c.ahead) {
+                EXPECT_TRUE(decoded.empty());
                 continue;
             }
-            const PolyMesh& a = *ahead[i].head;
-            const PolyMesh& b = *one.head;
-            EXPECT_EQ(a.name, b.name);
-            EXPECT_EQ(a.recordKind, b.recordKind);
-            EXPECT_EQ(a.vertexCount, b.vertexCount);
-            ASSERT_EQ(a.vertices.size(), b.vertices.size());
-            for (std::size_t k = 0; k < a.vertices.size(); ++k) {
-                EXPECT_EQ(a.vertices[k].pos, b.vertices[k].pos);
-                EXPECT_EQ(a.vertices[k].texCoords[7], b.vertices[k].texCoords[7]);
-                EXPECT_EQ(a.vertices[k].weightKey, b.vertices[k].weightKey);
+            ASSERT_EQ(decoded.size(), offsets.size());
+            ASSERT_EQ(ahead.size(), offsets.size());
+            for (std::size_t i = 0; i < offsets.size(); ++i) {
+                SCOPED_TRACE(i);
+                BinaryReader in(bytes.data(), bytes.size());
+                ObjectRecord one;
+                const bool read = in.seek(offsets[i]) && readObjectRecord(in, 2, one);
+                const bool within = i + 1 == offsets.size() || in.position() <= offsets[i + 1];
+                EXPECT_EQ(bool(decoded[i]), read && within);
+                if (int(i) == c.notDecoded) {
+                    EXPECT_FALSE(decoded[i]);
+                }
+                if (!decoded[i]) {
+                    EXPECT_EQ(ahead[i].head, nullptr) << "a record not decoded holds nothing";
+                    continue;
+                }
+                const PolyMesh& a = *ahead[i].head;
+                const PolyMesh& b = *one.head;
+                EXPECT_EQ(a.name, b.name);
+                EXPECT_EQ(a.recordKind, b.recordKind);
+                EXPECT_EQ(a.vertexCount, b.vertexCount);
+                ASSERT_EQ(a.vertices.size(), b.vertices.size());
+                for (std::size_t k = 0; k < a.vertices.size(); ++k) {
+                    EXPECT_EQ(a.vertices[k].pos, b.vertices[k].pos);
+                    EXPECT_EQ(a.vertices[k].texCoords[7], b.vertices[k].texCoords[7]);
+                    EXPECT_EQ(a.vertices[k].weightKey, b.vertices[k].weightKey);
+                }
+                EXPECT_EQ(a.envelopes.size(), b.envelopes.size());
+                EXPECT_EQ(ahead[i].null != nullptr, one.null != nullptr);
             }
-            EXPECT_EQ(a.envelopes.size(), b.envelopes.size());
-            EXPECT_EQ(ahead[i].null != nullptr, one.null != nullptr);
         }
         // The third record, read one by one, still reads whole.
         if (c.notDecoded == 2) {
@@ -407,6 +418,35 @@ TEST(LevelObjectRecord, RecordsDecodedAheadAreThoseReadOneByOne) {
             EXPECT_TRUE(in.seek(offsets[2]) && readObjectRecord(in, 2, one));
         }
     }
+}
+
+// A record its run reader cannot copy (the file cut short under the load) is left for the
+// caller to read again, the others come out whole.
+TEST(LevelObjectRecord, ARecordTheRunReaderCannotCopyIsNotDecoded) {
+    qzl::LevelFile file(2);
+    for (int i = 0; i < 3; ++i)
+        file.objects.push_back(qzl::Object::mesh("m" + std::to_string(i), 0, qzl::triangle(50)));
+    qzl::Layout layout;
+    const Bytes bytes = file.bytes(&layout);
+    BinaryReader table(bytes.data(), bytes.size());
+    std::vector<uint32_t> offsets;
+    ASSERT_TRUE(readOffsetTable(table, layout.objectBlock, uint32_t(file.objects.size()), offsets));
+    struct Source {
+        const Bytes* bytes;
+        uint32_t refused;
+    } source{&bytes, offsets[1]};
+    const auto copy = [](const void* context, uint64_t offset, void* out, uint64_t count) {
+        const auto& s = *static_cast<const Source*>(context);
+        if (offset == s.refused) return false;
+        std::copy_n(s.bytes->begin() + long(offset), count, static_cast<uint8_t*>(out));
+        return true;
+    };
+    std::vector<ObjectRecord> ahead;
+    std::vector<unsigned char> decoded;
+    readObjectRecordsAhead(bytes.data(), bytes.size(), 2, offsets, ahead, decoded, copy, &source);
+    ASSERT_EQ(decoded, (std::vector<unsigned char>{1, 0, 1}));
+    EXPECT_EQ(ahead[1].head, nullptr);
+    EXPECT_EQ(ahead[2].head->name, "m2");
 }
 
 TEST(LevelTextureRecord, StoredPixelsAndReferences) {
