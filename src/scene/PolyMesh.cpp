@@ -71,6 +71,7 @@ void PolyMesh::copyPropertiesFrom(const PolyMesh& s) {
     streamBuffer = 0;
     streamIndexBuffer = 0;
     streamCorners = 0;
+    streamShortIndices = false;
     streamWeld = MovingWeld();
     clearMoved();
     movedThisFrame = false;

@@ -226,10 +226,12 @@ struct PolyMesh {
     // The geometry of a polymesh whose vertices move frame after frame, when streamCorners is
     // above 0: welded as above, but with the vertices' positions apart, before their other
     // weldFields, so that the positions that moved are written over their range in place as
-    // long as streamWeld holds; drawn right after displayList.
+    // long as streamWeld holds; drawn right after displayList. Its indices are 16-bit where
+    // they fit.
     unsigned int streamBuffer = 0;
     unsigned int streamIndexBuffer = 0;
     int streamCorners = 0;
+    bool streamShortIndices = false;
     MovingWeld streamWeld;
     // The vertices setVertex moved since the renderer last took them, [movedFrom, movedTo)
     // (none when equal). movedThisFrame holds until the next update, which counts the frames

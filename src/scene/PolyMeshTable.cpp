@@ -112,11 +112,17 @@ int PolyMesh::scriptSetVertex(lua_State* L) {
             report("ERROR: bad arguments. pos is not a table.");
             return 0;
         }
-        if (pos.size() != 3) {
+        // A plain table is counted and read in one listing (every vertex of a moving mesh
+        // comes this way, frame after frame).
+        size_t entries = 0;
+        const bool read = pos.readPlain(entries, {{scriptKeys::x, position.x}, {scriptKeys::y, position.y},
+                                                  {scriptKeys::z, position.z}});
+        if (!read) entries = pos.size();
+        if (entries != 3) {
             report("ERROR: bad arguments. pos does not have 3 elements");
             return 0;
         }
-        readXyz(pos, position);
+        if (!read) readXyz(pos, position);
     }
     PolyMesh* mesh = meshOf(args);
     if (!mesh) return 0;

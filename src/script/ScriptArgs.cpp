@@ -212,6 +212,37 @@ size_t ScriptValue::size() const {
     return count;
 }
 
+bool ScriptValue::readPlain(size_t& count, std::initializer_list<NumberField> numbers) const {
+    if (type_ != Type::Table || !args_ || node_) return false;
+    lua_State* L = args_->L_;
+    if (lua_getmetatable(L, index_)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    // Keys are compared by their interned text: equal strings are one string in a state.
+    constexpr std::size_t maxNumbers = 4;
+    const char* names[maxNumbers];
+    if (numbers.size() > maxNumbers) return false;
+    std::size_t n = 0;
+    for (const NumberField& f : numbers) {
+        names[n] = f.key.interned(L);
+        if (!names[n++]) return false;
+    }
+    size_t entries = 0;
+    for (lua_pushnil(L); lua_next(L, index_); lua_pop(L, 1)) {
+        ++entries;
+        if (lua_type(L, -1) != LUA_TNUMBER || lua_type(L, -2) != LUA_TSTRING) continue;
+        const char* name = lua_tolstring(L, -2, nullptr);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (name != names[i]) continue;
+            numbers.begin()[i].into = static_cast<float>(lua_tonumber(L, -1));
+            break;
+        }
+    }
+    count = entries;
+    return true;
+}
+
 void ScriptValue::forEachEntry(bool (*visit)(void* context, const Entry& entry), void* context) const {
     if (type_ != Type::Table || !args_) return;
     if (node_) {

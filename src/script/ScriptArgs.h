@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -40,6 +41,11 @@ public:
     const char* pushInterned(lua_State* L) const {
         if (L != mainState_ && !intern(L)) return nullptr;
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+        return interned_;
+    }
+    // The interned string's text without pushing it; null when interning it failed.
+    const char* interned(lua_State* L) const {
+        if (L != mainState_ && !intern(L)) return nullptr;
         return interned_;
     }
 
@@ -85,6 +91,15 @@ public:
     ScriptValue field(const ScriptKey& key) const;
     // Of a table: the number of entries a listing gives.
     size_t size() const;
+    // Of a table on the stack without a metatable, in one listing: size() into `count` and,
+    // for each key, the number the table holds there into its float (left as it is when the
+    // entry is not a number). False, nothing read, for any other value: size() and field()
+    // read those.
+    struct NumberField {
+        const ScriptKey& key;
+        float& into;
+    };
+    bool readPlain(size_t& count, std::initializer_list<NumberField> numbers) const;
 
     using Entry = struct ScriptEntry;
     // Calls `visit(const Entry&)` for each entry of a table in listing order, until it returns

@@ -44,6 +44,43 @@ TEST_F(PolyMeshTableTest, VerticesReadAndWritten) {
     EXPECT_EQ(mesh->vertices[0].pos, Vector3(0, 0, 0));
 }
 
+// pos is read in one listing when it is a plain table, by its fields otherwise: both give
+// the same vertex and the same refusal.
+TEST_F(PolyMeshTableTest, PositionReadFromPlainAndOtherTables) {
+    ASSERT_TRUE(run(twoTriangles));
+    ASSERT_TRUE(run("obj.m.pos.x, obj.m.pos.y, obj.m.pos.z = 7, 8, 9"));
+    struct Case {
+        const char* pos;
+        Vector3 expected;  // with no message
+        bool refused;
+    };
+    const Case cases[] = {
+        {"{x=1,y=2,z=3}", {1, 2, 3}, false},
+        {"{z=3,x=1.5,y=-2}", {1.5f, -2, 3}, false},
+        {"{x=1,y='2',z=3}", {1, 0, 3}, false},
+        {"{x=1,y={},[1]=3}", {1, 0, 0}, false},
+        {"{4,5,6}", {0, 0, 0}, false},
+        {"{x=1,y=2,z=3,w=4}", {}, true},
+        {"{x=1,y=2,z=nil}", {}, true},
+        {"setmetatable({x=1,y=2,z=3}, {})", {1, 2, 3}, false},
+        {"setmetatable({x=1,y=2}, {__index={z=3}})", {}, true},
+        {"obj.m.pos", {7, 8, 9}, false},
+    };
+    for (const Case& c : cases) {
+        mesh->vertices[0].pos = Vector3(-1, -1, -1);
+        messageMark.mark(c.pos);
+        ASSERT_TRUE(run(std::string("obj.m:setVertex(1, {pos=") + c.pos + "})")) << c.pos;
+        if (c.refused) {
+            EXPECT_EQ(messages(), std::vector<std::string>{"ERROR: bad arguments. pos does not have 3 elements"})
+                << c.pos;
+            EXPECT_EQ(mesh->vertices[0].pos, Vector3(-1, -1, -1)) << c.pos;
+        } else {
+            EXPECT_TRUE(messages().empty()) << c.pos;
+            EXPECT_EQ(mesh->vertices[0].pos, c.expected) << c.pos;
+        }
+    }
+}
+
 TEST_F(PolyMeshTableTest, MisuseIsReportedAndChangesNothing) {
     ASSERT_TRUE(run(twoTriangles));
     const Vector3 before = mesh->vertices[0].pos;

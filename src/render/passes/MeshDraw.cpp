@@ -186,10 +186,18 @@ bool streamIntoBuffer(const MeshDrawState& state, PolyMesh& mesh, const Material
                     GL_DYNAMIC_DRAW_ARB);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.streamIndexBuffer);
-    glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(count * sizeof(std::uint32_t)),
-                    welded.indices.data(), GL_STATIC_DRAW_ARB);
+    const bool shortIndices = vertices <= 65536;
+    if (shortIndices) {
+        const std::vector<std::uint16_t> shortNames(welded.indices.begin(), welded.indices.end());
+        glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(count * sizeof(std::uint16_t)),
+                        shortNames.data(), GL_STATIC_DRAW_ARB);
+    } else {
+        glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(count * sizeof(std::uint32_t)),
+                        welded.indices.data(), GL_STATIC_DRAW_ARB);
+    }
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     mesh.streamCorners = static_cast<int>(count);
+    mesh.streamShortIndices = shortIndices;
     mesh.streamWeld = MovingWeld(welded, positionAt);
     const float* last = &welded.vertices[std::size_t(welded.indices.back()) * stride];
     mesh.weldLast.assign(last, last + stride);
@@ -373,7 +381,8 @@ void drawStreamedGeometry(const PolyMesh& mesh) {
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.streamBuffer);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.streamIndexBuffer);
     pointFields(mesh, stride, true, mesh.streamWeld.vertexCount());
-    glDrawElements(GL_TRIANGLES, mesh.streamCorners, GL_UNSIGNED_INT, nullptr);
+    glDrawElements(GL_TRIANGLES, mesh.streamCorners, mesh.streamShortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                   nullptr);
     releaseFields(mesh);
 }
 
@@ -422,6 +431,7 @@ void dropStreamBuffer(PolyMesh& mesh) {
     mesh.streamBuffer = 0;
     mesh.streamIndexBuffer = 0;
     mesh.streamCorners = 0;
+    mesh.streamShortIndices = false;
     mesh.streamWeld = MovingWeld();
 }
 
