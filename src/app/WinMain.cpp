@@ -462,6 +462,7 @@ int WinMain(const std::vector<std::string>& arguments) {
     engineSettings = new EngineSettings();
     // The script tables bind its fields by address: it lasts as long as the process.
     static RenderState render{hardware};
+    bindImageStore(&render.images);
     render.scene.submitInParts = true;  // every frame is shown
     Logger& log = Logs::instance();
     log.write("start engine");

@@ -12,6 +12,7 @@
 #include "render/images/FileLoader.h"
 #include "render/images/ImageData.h"
 #include "render/images/ImageEntries.h"
+#include "render/images/ImageStore.h"
 #include "scene/TextureImage.h"
 
 void loadTextureImagePixels(TextureImage& entry) {
@@ -37,10 +38,10 @@ void releaseTextureImagePixels(TextureImage& entry) {
     if (entry.pixels && !entry.pixelsLoaded) {
         freePixels(entry.pixels);
     } else if (entry.pixels && *entry.pixelsLoaded) {
-        auto image = std::find_if(loadedImages.begin(), loadedImages.end(), [&](const ImageData& listed) {
+        auto image = std::find_if(imageStore().loadedImages.begin(), imageStore().loadedImages.end(), [&](const ImageData& listed) {
             return listed.dataLoaded.get() == entry.pixelsLoaded;
         });
-        if (image != loadedImages.end()) {
+        if (image != imageStore().loadedImages.end()) {
             image->releasePixels();
         } else {
             freePixels(entry.pixels);
