@@ -245,7 +245,7 @@ bool initializeEngine(GLWindow&, RenderState& render) {
     // A level start file loaded before the context existed: its textures upload now.
     for (Level* level : levels) uploadWaitingTextures(*level);
 
-    if (Audio::init()) {
+    if (Audio::init(render.hardware)) {
         log.write("audio init success");
         render.hardware.audio = true;
     } else {
