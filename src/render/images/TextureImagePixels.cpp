@@ -38,10 +38,11 @@ void releaseTextureImagePixels(TextureImage& entry) {
     if (entry.pixels && !entry.pixelsLoaded) {
         freePixels(entry.pixels);
     } else if (entry.pixels && *entry.pixelsLoaded) {
-        auto image = std::find_if(imageStore().loadedImages.begin(), imageStore().loadedImages.end(), [&](const ImageData& listed) {
+        ImageList& loadedImages = imageStore().loadedImages;
+        auto image = std::find_if(loadedImages.begin(), loadedImages.end(), [&](const ImageData& listed) {
             return listed.dataLoaded.get() == entry.pixelsLoaded;
         });
-        if (image != imageStore().loadedImages.end()) {
+        if (image != loadedImages.end()) {
             image->releasePixels();
         } else {
             freePixels(entry.pixels);

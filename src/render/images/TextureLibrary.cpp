@@ -12,7 +12,9 @@
 #include "render/images/Tga.h"
 
 TextureLibrary& appendLibrary() { return imageStore().textureLibraries.emplace_back(); }
-TextureLibrary& libraryAt(int32_t index) { return imageStore().textureLibraries.at(static_cast<std::size_t>(index)); }
+TextureLibrary& libraryAt(int32_t index) {
+    return imageStore().textureLibraries.at(static_cast<std::size_t>(index));
+}
 int32_t libraryCount() { return static_cast<int32_t>(imageStore().textureLibraries.size()); }
 
 namespace {

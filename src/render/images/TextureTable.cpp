@@ -129,23 +129,24 @@ namespace {
 // Deletes the image, texture and lightmap of that script name from the Level (and the
 // list of loaded images).
 void deleteTexture(Level* level, const std::string& name) {
+    ImageList& loadedImages = imageStore().loadedImages;
     const int texture = level ? findByScriptName(level->textures, name) : -1;
     const int lightmap = level ? findByScriptName(level->lightmaps, name) : -1;
-    std::size_t image = imageStore().loadedImages.size();
-    for (std::size_t i = 0; i < imageStore().loadedImages.size(); ++i)
-        if (imageStore().loadedImages[i].name == name) {
+    std::size_t image = loadedImages.size();
+    for (std::size_t i = 0; i < loadedImages.size(); ++i)
+        if (loadedImages[i].name == name) {
             image = i;
             break;
         }
-    if (texture == -1 && lightmap == -1 && image == imageStore().loadedImages.size()) {
+    if (texture == -1 && lightmap == -1 && image == loadedImages.size()) {
         report("error, texture '" + name + "' not found to delete");
         return;
     }
 
-    if (image != imageStore().loadedImages.size()) {
-        if (const GLuint blank = imageStore().loadedImages[image].glTexture) glDeleteTextures(1, &blank);
-        imageStore().loadedImages[image].releasePixels();
-        imageStore().loadedImages.erase(imageStore().loadedImages.begin() + static_cast<long>(image));
+    if (image != loadedImages.size()) {
+        if (const GLuint blank = loadedImages[image].glTexture) glDeleteTextures(1, &blank);
+        loadedImages[image].releasePixels();
+        loadedImages.erase(loadedImages.begin() + static_cast<long>(image));
     }
     if (texture != -1) removeTexture(*level, static_cast<std::size_t>(texture));
     if (lightmap != -1) {
