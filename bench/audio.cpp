@@ -71,7 +71,7 @@ double oggdecRate(const std::string& path, double fileSeconds) {
 int main() {
     const ScratchFolder folder("audio");
     setenv("ALSOFT_DRIVERS", "null", 1);
-    hardware.audio = Audio::init();
+    hardware.audio = Audio::init(hardware);
     if (!hardware.audio) {
         std::fprintf(stderr, "no audio device on the null backend\n");
         return 1;

@@ -139,7 +139,7 @@ int main() {
     setenv("ALSOFT_DRIVERS", "null", 0);
     const ScratchFolder folder("calls");
     if (!bench::openGlWindow("calls", 640, 480)) return 1;
-    const bool audioDevice = Audio::init();
+    const bool audioDevice = Audio::init(hardware);
     std::error_code error;
     std::filesystem::copy_file(QZ_SOURCE_DIR "/examples/fonts/dejavu-sans-mono-16.qzf", "mono.qzf", error);
     if (error || !WavWriter::writeTone("tone.wav", 1, 22050, 16, 1.0)) {

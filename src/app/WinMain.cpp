@@ -245,7 +245,7 @@ bool initializeEngine(GLWindow&, RenderState& render) {
     // A level start file loaded before the context existed: its textures upload now.
     for (Level* level : levels) uploadWaitingTextures(*level);
 
-    if (Audio::init()) {
+    if (Audio::init(render.hardware)) {
         log.write("audio init success");
         render.hardware.audio = true;
     } else {
@@ -462,6 +462,7 @@ int WinMain(const std::vector<std::string>& arguments) {
     engineSettings = new EngineSettings();
     // The script tables bind its fields by address: it lasts as long as the process.
     static RenderState render{hardware};
+    bindImageStore(&render.images);
     render.scene.submitInParts = true;  // every frame is shown
     Logger& log = Logs::instance();
     log.write("start engine");

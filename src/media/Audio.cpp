@@ -132,7 +132,8 @@ bool Audio::openDevice() {
     return true;
 }
 
-bool Audio::init() {
+bool Audio::init(Hardware& hardware) {
+    audio.hardware = &hardware;
     audioLog().write("[Audio] init");
     platform::captureAudioLibraryMessages();
     const bool opened = openDevice();
@@ -177,7 +178,7 @@ bool Audio::openMixingContext() {
         // As a failed start: audio stays off and sounds run on the clock.
         audioLog().write("audio error: init error");
         initialised = false;
-        hardware.audio = false;
+        if (hardware) hardware->audio = false;
         return false;
     }
     updateListener();

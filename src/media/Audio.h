@@ -10,6 +10,7 @@
 #include "core/Vector3d.h"
 
 class AudioObject;
+struct Hardware;
 class Camera;
 
 // The audio state: the device, every loaded sound (its position in `objects` is its id)
@@ -31,6 +32,9 @@ public:
     std::vector<int32_t> owners;    // id of the sound that holds or last held the slot
     float masterVolume = 1.0f;      // audio.volume
     float dopplerFactor = 100.0f;
+    // The driver record init was given: its audio flag says sounds load with the device,
+    // and a context that cannot be made turns it off. Null before init.
+    Hardware* hardware = nullptr;
 
     // The audio table.
     static void registerScript();
@@ -38,7 +42,7 @@ public:
     // leaves audio off. The context, its checks and the listener model wait for the first
     // sound loaded with the device: its voices take about 8 MiB and its mixer would run for
     // nothing until then.
-    static bool init();
+    static bool init(Hardware& hardware);
     static bool openDevice();
     // Every sound's frame step, then the listener at the current camera.
     static void update();

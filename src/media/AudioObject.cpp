@@ -113,7 +113,8 @@ int Audio::loadFile(const Path& path) {
     }
     const std::string extension = extensionOf(path.text);
     // A device that can give no context now plays the sound on the clock, as no device does.
-    const bool withDevice = (extension == "wav" || extension == "ogg") && hardware.audio && audio.openMixingContext();
+    const bool deviceOn = audio.hardware && audio.hardware->audio;
+    const bool withDevice = (extension == "wav" || extension == "ogg") && deviceOn && audio.openMixingContext();
     if (extension == "wav") return withDevice ? AudioObject::loadWav(path) : AudioObject::loadWavNoDevice(path);
     if (extension == "ogg") return withDevice ? AudioObject::loadOgg(path) : AudioObject::loadOggNoDevice(path);
     const std::string text = "unknown filetype '" + extension + "' for file '" + path.text + "'";

@@ -5,6 +5,7 @@
 #include "render/effects/Effects.h"
 #include "render/effects/Reflection.h"
 #include "render/effects/Water.h"
+#include "render/images/ImageStore.h"
 #include "render/passes/SceneDraw.h"
 
 // The renderer's module state, one record per part. The application owns the one record of
@@ -17,6 +18,7 @@ struct RenderState {
     // The driver's capabilities; the application's record, or a test's own.
     Hardware& hardware;
     ShaderManager shaders{hardware};
+    ImageStore images{hardware};
     EffectsState effects;
     WaterState water;
     ReflectionState reflection;

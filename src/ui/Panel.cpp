@@ -225,8 +225,8 @@ void Panel::draw(PanelBatch* batch) {
     // The image texture's corners, also for the mouseover texture; none gives the unit
     // square.
     static const Vector2 unit[4];
-    const auto described = textureImageMap.find(imageTexture);
-    const Vector2* c = described != textureImageMap.end() ? described->second.texCoords : unit;
+    const auto described = imageStore().textureImageMap.find(imageTexture);
+    const Vector2* c = described != imageStore().textureImageMap.end() ? described->second.texCoords : unit;
     const Vector2 tex[4] = {Vector2(0, 0) + c[0], Vector2(1, 0) + c[1], Vector2(1, -1) + c[3],
                             Vector2(0, -1) + c[2]};
     recordScreenBox(quad);

@@ -12,6 +12,7 @@
 #include "ImageTestFiles.h"
 #include "ScriptMessageMark.h"
 #include "TextureTestFiles.h"
+#include "render/images/ImageStore.h"
 #include "render/images/Textures.h"
 
 using imagetest::Bytes;
@@ -107,10 +108,12 @@ class Libraries : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
-        textureLibraries.clear();
         messages.mark();
     }
     ScriptMessageMark messages;
+    Hardware driver;
+    ImageStore store{driver};
+    ImageStoreBinding bound{store};
 };
 
 TEST_F(Libraries, LoadFailuresAreReportedAndAppendNothing) {
@@ -166,7 +169,7 @@ TEST_F(Libraries, UnknownEndingsAndDamagedEntriesLeaveTheirErrorUnderMinusOne) {
     EXPECT_EQ(loadTextureFromLibraries(Path("pic.png")), -1);
     EXPECT_EQ(imageDataOf(-1).error, "unknown file type '.png'");
     EXPECT_EQ(loadImageInfoFromLibraries(Path("pic.png")).error, "unknown file type '.png'");
-    textureImageMap[-1] = ImageData();
+    store.textureImageMap[-1] = ImageData();
     EXPECT_EQ(loadTextureFromLibraries(Path("bad.bmp")), -1);
     EXPECT_FALSE(imageDataOf(-1).loaded);
 

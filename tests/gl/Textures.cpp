@@ -15,6 +15,7 @@
 #include "core/EngineSettings.h"
 #include "input/Mouse.h"
 #include "render/device/Hardware.h"
+#include "render/images/ImageStore.h"
 #include "render/images/ImageTools.h"
 #include "render/images/TextureImages.h"
 #include "render/passes/CursorPicture.h"
@@ -39,6 +40,9 @@ protected:
         ASSERT_TRUE(gltest::ready());
         gltest::clearErrors();
     }
+    Hardware driver;
+    ImageStore store{driver};
+    ImageStoreBinding bound{store};
 };
 
 // An entry of a Level's texture list with its own pixels of one value.
@@ -93,7 +97,7 @@ TEST(Pad, RowsKeepTheirBytesAndTheRestIsZero) {
 }
 
 TEST_F(TextureGl, LoadTextureGuardsAndErrorsByName) {
-    textureImageMap[-1].error = "earlier";
+    store.textureImageMap[-1].error = "earlier";
     EXPECT_EQ(loadTexture(Path("b.jp")), -1);  // a name of 4 characters: nothing recorded
     EXPECT_EQ(loadTexture(Path("")), -1);
     EXPECT_EQ(imageDataOf(-1).error, "earlier");
@@ -125,10 +129,10 @@ TEST_F(TextureGl, LoadedTexturesCountTheirMemoryAndKeepADescription) {
     writePicture("alpha.tga", 256, 256, {1, 2, 3, 4});
     writePicture("small.bmp", 100, 50, {1, 2, 3});
 
-    const double start = hardware.textureMemoryUsed;
+    const double start = driver.textureMemoryUsed;
     const int rgb = loadTexture(Path("a.bmp"));
     ASSERT_GT(rgb, 0);
-    EXPECT_EQ(hardware.textureMemoryUsed - start, 196608);
+    EXPECT_EQ(driver.textureMemoryUsed - start, 196608);
     const ImageData description = imageDataOf(rgb);
     EXPECT_TRUE(description.loaded);
     EXPECT_EQ(description.width, 256);
@@ -136,14 +140,14 @@ TEST_F(TextureGl, LoadedTexturesCountTheirMemoryAndKeepADescription) {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(rgb));
     EXPECT_EQ(levelWidth(GL_TEXTURE_2D, 2), 64);  // a full mipmap chain
 
-    const double beforeAlpha = hardware.textureMemoryUsed;
+    const double beforeAlpha = driver.textureMemoryUsed;
     ASSERT_GT(loadTexture(Path("alpha.tga")), 0);
-    EXPECT_EQ(hardware.textureMemoryUsed - beforeAlpha, 262144);
+    EXPECT_EQ(driver.textureMemoryUsed - beforeAlpha, 262144);
 
-    const double beforePadded = hardware.textureMemoryUsed;
+    const double beforePadded = driver.textureMemoryUsed;
     const int padded = loadPaddedTexture(Path("small.bmp"));
     ASSERT_GT(padded, 0);
-    EXPECT_EQ(hardware.textureMemoryUsed - beforePadded, 100 * 50 * 3);
+    EXPECT_EQ(driver.textureMemoryUsed - beforePadded, 100 * 50 * 3);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(padded));
     EXPECT_EQ(levelWidth(GL_TEXTURE_2D), 128);
     const ImageData info = imageDataOf(padded);
@@ -165,15 +169,15 @@ TEST_F(TextureGl, GreyPicturesAreExpandedBeforeUpload) {
 }
 
 TEST_F(TextureGl, UnknownNamesGetAnEmptyDescriptionThatStays) {
-    const std::size_t entries = textureImageMap.size();
+    const std::size_t entries = store.textureImageMap.size();
     const ImageData empty = imageDataOf(987654);
     EXPECT_FALSE(empty.loaded);
     EXPECT_EQ(empty.width, 0);
-    EXPECT_EQ(textureImageMap.size(), entries + 1);
+    EXPECT_EQ(store.textureImageMap.size(), entries + 1);
 }
 
 TEST_F(TextureGl, EmptyTextureIsAZeroRgbaTargetNotCounted) {
-    const double before = hardware.textureMemoryUsed;
+    const double before = driver.textureMemoryUsed;
     const uint32_t name = EmptyTexture(1000, 600);
     ASSERT_NE(name, 0u);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -181,7 +185,7 @@ TEST_F(TextureGl, EmptyTextureIsAZeroRgbaTargetNotCounted) {
     std::vector<unsigned char> texels(1000 * 600 * 4, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     EXPECT_EQ(std::count(texels.begin(), texels.end(), 0), static_cast<long>(texels.size()));
-    EXPECT_EQ(hardware.textureMemoryUsed, before);
+    EXPECT_EQ(driver.textureMemoryUsed, before);
 }
 
 TEST_F(TextureGl, UploadChoosesTheTargetAndRefusesOtherDepths) {
@@ -220,7 +224,6 @@ protected:
         level->textures.reserve(8);  // the tests keep references to the entries
         engineSettings->textureLevel = 0;
         engineSettings->appliedTextureLevel = 0;
-        hardware.hack.slowTextureLevel = false;
     }
     void TearDown() override {
         levels.pop_back();
@@ -229,7 +232,6 @@ protected:
         delete level;
         engineSettings->textureLevel = 0;
         engineSettings->appliedTextureLevel = 0;
-        hardware.hack.slowTextureLevel = false;
     }
 
     // Puts an entry into the Level's texture list and uploads it there.
@@ -262,10 +264,10 @@ TEST_F(TextureLevel, BaseLevelModeSetsEveryTextureOnce) {
 }
 
 TEST_F(TextureLevel, SlowModeRebuildsAtTheReducedSizeEachTime) {
-    hardware.hack.slowTextureLevel = true;
+    driver.hack.slowTextureLevel = true;
     Entry a(256, 256, 3);
     TextureImage& texture = add(a);
-    const double memory = hardware.textureMemoryUsed;
+    const double memory = driver.textureMemoryUsed;
     for (const auto& [setting, side] : {std::pair{2, 64}, {0, 256}, {2, 64}}) {
         engineSettings->textureLevel = setting;
         applyTextureLevel();
@@ -273,11 +275,11 @@ TEST_F(TextureLevel, SlowModeRebuildsAtTheReducedSizeEachTime) {
         EXPECT_EQ(levelWidth(GL_TEXTURE_2D), side) << setting;
         EXPECT_EQ(texture.uploadLevel, setting);
     }
-    EXPECT_EQ(hardware.textureMemoryUsed - memory, 3 * 256 * 256 * 3);  // the full size each time
+    EXPECT_EQ(driver.textureMemoryUsed - memory, 3 * 256 * 256 * 3);  // the full size each time
 }
 
 TEST_F(TextureLevel, SlowModeMovesTheBaseLevelOfAnEntryWhosePixelsAreGone) {
-    hardware.hack.slowTextureLevel = true;
+    driver.hack.slowTextureLevel = true;
     Entry a(64, 64, 3);
     TextureImage& texture = add(a);
     a.loaded = false;  // released after the upload, with no level file to read them from
@@ -296,10 +298,10 @@ TEST_F(TextureLevel, SlowModeMovesTheBaseLevelOfAnEntryWhosePixelsAreGone) {
 TEST_F(TextureGl, PicturesLoadedForOneUseFreeTheirTextures) {
     writePicture("a.bmp", 8, 8, {200, 40, 10});
     writePicture("b.bmp", 8, 8, {10, 40, 200});
-    const std::size_t described = textureImageMap.size();
+    const std::size_t described = store.textureImageMap.size();
 
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(makeThumbnail("thumb.bmp", 8, Path("a.bmp")));
-    EXPECT_EQ(textureImageMap.size(), described) << "the thumbnail's source texture stays";
+    EXPECT_EQ(store.textureImageMap.size(), described) << "the thumbnail's source texture stays";
 
     auto emitter = std::make_unique<Particle2d>();  // freed also when a check stops the test
     ASSERT_TRUE(emitter->loadTexture("a.bmp"));
@@ -310,7 +312,7 @@ TEST_F(TextureGl, PicturesLoadedForOneUseFreeTheirTextures) {
     EXPECT_TRUE(glIsTexture(second));
     emitter.reset();
     EXPECT_FALSE(glIsTexture(second));
-    EXPECT_EQ(textureImageMap.size(), described);
+    EXPECT_EQ(store.textureImageMap.size(), described);
 
     registerMouseTable();
     ASSERT_TRUE(Script::instance().doString("mouse.load('a.bmp')"));
@@ -319,5 +321,5 @@ TEST_F(TextureGl, PicturesLoadedForOneUseFreeTheirTextures) {
     ASSERT_TRUE(Script::instance().doString("mouse.load('b.bmp')"));
     EXPECT_FALSE(glIsTexture(cursor));
     EXPECT_TRUE(glIsTexture(static_cast<GLuint>(mouse.cursorTexture)));
-    EXPECT_EQ(textureImageMap.size(), described + 1);
+    EXPECT_EQ(store.textureImageMap.size(), described + 1);
 }

@@ -16,6 +16,13 @@ inline bool& nullAudioOpen() {
     return open;
 }
 
+// The driver record the audio tests start audio with; its audio flag selects loading with
+// the device.
+inline Hardware& audioDriver() {
+    static Hardware driver;
+    return driver;
+}
+
 // Audio as at the start of a run: every sound and pool slot gone, the device closed, the
 // master volume full and no backend settings left in the environment.
 inline void resetAudio() {
@@ -26,22 +33,22 @@ inline void resetAudio() {
     audio.owners.clear();
     Audio::shutdown();
     audio.masterVolume = 1.0f;
-    hardware.audio = false;
+    audioDriver().audio = false;
     nullAudioOpen() = false;
     unsetenv("ALSOFT_CONF");
     unsetenv("ALSOFT_DRIVERS");
     unsetenv("QZ_NO_AUDIO_DEVICE");
 }
 
-// Audio on OpenAL's null backend, which mixes in real time into nothing; `hardware.audio`
+// Audio on OpenAL's null backend, which mixes in real time into nothing; `audioDriver().audio`
 // then selects loading with the device. Opened once and shared by the tests that use it,
 // unless a test opened another device or closed it meanwhile: then audio starts afresh.
 inline bool openNullAudio() {
     if (!nullAudioOpen() || !audio.initialised) {
         resetAudio();
         setenv("ALSOFT_DRIVERS", "null", 1);
-        hardware.audio = Audio::init();
-        nullAudioOpen() = hardware.audio;
+        audioDriver().audio = Audio::init(audioDriver());
+        nullAudioOpen() = audioDriver().audio;
     }
     return nullAudioOpen();
 }

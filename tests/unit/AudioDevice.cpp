@@ -24,7 +24,7 @@ protected:
     static void SetUpTestSuite() { resetAudio(); }
     void SetUp() override {
         ASSERT_TRUE(openNullAudio());
-        hardware.audio = true;
+        audioDriver().audio = true;
         messages.mark();
     }
 
@@ -61,7 +61,7 @@ TEST_F(AudioDevice, OpensOnTheNullBackend) {
     // no sound plays in it.
     resetAudio();
     ASSERT_TRUE(openNullAudio());
-    hardware.audio = true;
+    audioDriver().audio = true;
     EXPECT_TRUE(audio.initialised);
     EXPECT_TRUE(logHas(LogChannel::Audio, "[Audio] init"));
     EXPECT_TRUE(logHas(LogChannel::Audio, "HARDWARESTRING:'No Output'"));
@@ -85,7 +85,7 @@ TEST_F(AudioDevice, OpensOnTheNullBackend) {
     // the sounds.
     const ALCcontext* context = alcGetCurrentContext();
     const uint32_t source = soundAt(id).source;
-    ASSERT_TRUE(Audio::init());
+    ASSERT_TRUE(Audio::init(audioDriver()));
     EXPECT_EQ(alcGetCurrentContext(), context);
     EXPECT_TRUE(alIsSource(source));
     soundAt(id).startPlayback();
@@ -381,9 +381,9 @@ TEST_F(AudioDevice, AStreamOffsetFollowsSeeksAndNeverGoesBack) {
 }
 
 TEST_F(AudioDevice, SoundsLoadedWithoutADeviceRunOnTheClock) {
-    hardware.audio = false;
+    audioDriver().audio = false;
     const int id = loadTone("clock.wav", 2, 2.0);
-    hardware.audio = true;
+    audioDriver().audio = true;
     AudioObject& sound = soundAt(id);
     EXPECT_FLOAT_EQ(sound.clockLength, 2.0f);
     EXPECT_FALSE(sound.hasSource);

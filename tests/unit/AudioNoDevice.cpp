@@ -24,8 +24,8 @@ protected:
 TEST_F(AudioNoDevice, InitFailsAndSoundsStillLoad) {
     setenv("ALSOFT_DRIVERS", "null", 1);  // a device would open: only the switch stops it
     setenv("QZ_NO_AUDIO_DEVICE", "1", 1);
-    EXPECT_FALSE(Audio::init());
-    EXPECT_FALSE(hardware.audio);
+    EXPECT_FALSE(Audio::init(audioDriver()));
+    EXPECT_FALSE(audioDriver().audio);
     EXPECT_FALSE(audio.initialised);
     const auto& lines = Logs::channel(LogChannel::Audio).getLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with("device not found!"); }));

@@ -24,7 +24,7 @@ protected:
     }
 
     void SetUp() override {
-        hardware.audio = true;
+        audioDriver().audio = true;
         ASSERT_TRUE(run("s = audio.load('mono.wav')"));
         mark.mark();
     }

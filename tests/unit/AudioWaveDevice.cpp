@@ -50,8 +50,8 @@ void handOverAndHearTheMix() {
     setenv("ALSOFT_CONF", "alsoft.conf", 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);
     unsetenv("QZ_NO_AUDIO_DEVICE");
-    ASSERT_TRUE(Audio::init());
-    hardware.audio = true;
+    ASSERT_TRUE(Audio::init(audioDriver()));
+    audioDriver().audio = true;
 
     // Four WAV sounds take the four sources; a stream then finds none left.
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(WavWriter::writeTone("tone" + std::to_string(i) + ".wav", 1, 22050, 16, 4.0));

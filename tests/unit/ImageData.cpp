@@ -9,6 +9,7 @@
 #include "ScriptEval.h"
 #include "core/Path.h"
 #include "render/images/ImageData.h"
+#include "render/images/ImageStore.h"
 #include "render/images/Textures.h"
 
 namespace {
@@ -49,18 +50,18 @@ TEST_F(ImageFiles, UnknownExtensionsAreNotReadRegisteredOrListed) {
         {"folder.d/file", "unknown file type 'd/file'"},
     };
     for (const auto& c : cases) {
-        const size_t listed = loadedImages.size();
+        const size_t listed = imageStore().loadedImages.size();
         ImageData image = loadImageByType("", Path(c.path));
         EXPECT_FALSE(image.loaded) << c.path;
         EXPECT_EQ(image.error, c.error) << c.path;
-        EXPECT_EQ(loadedImages.size(), listed) << c.path;
+        EXPECT_EQ(imageStore().loadedImages.size(), listed) << c.path;
     }
     for (const char* stem : {"photo", "noextension", "picture", "folder"}) EXPECT_EQ(entrySizes(stem), "nil") << stem;
 }
 
 TEST_F(ImageFiles, LoadNamesRegistersAndListsTheImage) {
     writeTga("maps/wall.old.tga");
-    const size_t listed = loadedImages.size();
+    const size_t listed = imageStore().loadedImages.size();
     ImageData image = loadImage(Path("maps/wall.old.tga"));
     ASSERT_TRUE(image.loaded);
     EXPECT_EQ(image.name, "wall");
@@ -71,8 +72,8 @@ TEST_F(ImageFiles, LoadNamesRegistersAndListsTheImage) {
 
     EXPECT_EQ(entrySizes("wall"), "2 x 1 x 3");
 
-    ASSERT_EQ(loadedImages.size(), listed + 1);
-    const ImageData& entry = loadedImages.back();
+    ASSERT_EQ(imageStore().loadedImages.size(), listed + 1);
+    const ImageData& entry = imageStore().loadedImages.back();
     EXPECT_EQ(entry.name, "wall");
     EXPECT_EQ(entry.pixels, image.pixels) << "the list shares the caller's buffer";
     EXPECT_EQ(entry.dataLoaded, image.dataLoaded);
@@ -86,24 +87,24 @@ TEST_F(ImageFiles, LoadNamesRegistersAndListsTheImage) {
 }
 
 TEST_F(ImageFiles, FailedReadsOfKnownTypesAreStillRegisteredAndListed) {
-    const size_t listed = loadedImages.size();
+    const size_t listed = imageStore().loadedImages.size();
     ImageData image = loadImageByType("gone", Path("missing.jpg"));
     EXPECT_FALSE(image.loaded);
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_EQ(image.name, "gone");
     EXPECT_EQ(entrySizes("gone"), "0 x 0 x 0");
-    ASSERT_EQ(loadedImages.size(), listed + 1);
-    EXPECT_FALSE(loadedImages.back().hasLivePixels());
+    ASSERT_EQ(imageStore().loadedImages.size(), listed + 1);
+    EXPECT_FALSE(imageStore().loadedImages.back().hasLivePixels());
 }
 
 TEST_F(ImageFiles, SameNameTwiceListsTwoEntries) {
     writeTga("a.tga");
-    const size_t listed = loadedImages.size();
+    const size_t listed = imageStore().loadedImages.size();
     ImageData first = loadImageByType("shared", Path("a.tga"));
     ImageData second = loadImageByType("shared", Path("a.tga"));
-    ASSERT_EQ(loadedImages.size(), listed + 2);
-    EXPECT_EQ(loadedImages[listed].name, "shared");
-    EXPECT_EQ(loadedImages[listed + 1].name, "shared");
+    ASSERT_EQ(imageStore().loadedImages.size(), listed + 2);
+    EXPECT_EQ(imageStore().loadedImages[listed].name, "shared");
+    EXPECT_EQ(imageStore().loadedImages[listed + 1].name, "shared");
     EXPECT_NE(first.pixels, second.pixels);
     EXPECT_NE(first.dataLoaded, second.dataLoaded);
     EXPECT_EQ(entrySizes("shared"), "2 x 1 x 3");
@@ -112,13 +113,12 @@ TEST_F(ImageFiles, SameNameTwiceListsTwoEntries) {
 // An image read before the script start-up (a level start file's) is listed without an entry.
 TEST(ImageData, BeforeTheImageTableNoEntryIsMade) {
     writeTga("early.tga");
-    ScriptVariable* const table = imageTable;
-    imageTable = nullptr;
-    const size_t listed = loadedImages.size();
+    Hardware driver;
+    ImageStore early(driver);  // no image table yet
+    ImageStoreBinding bound(early);
     ImageData image = loadImage(Path("early.tga"));
-    imageTable = table;
     EXPECT_TRUE(image.loaded);
-    EXPECT_EQ(loadedImages.size(), listed + 1);
+    EXPECT_EQ(early.loadedImages.size(), 1u);
     EXPECT_EQ(evalScript("image and image.early"), "nil");
 }
 

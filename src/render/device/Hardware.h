@@ -41,8 +41,7 @@ struct Hardware {
     void applyMinimumHardwareDebug();
 };
 
-// The application's record, handed down from its start. Texture uploads and the audio start
-// still read it here: they are called from many places that hold no render state.
+// The application's record, handed down from its start.
 extern Hardware hardware;
 
 // "nvidia", "ati" or "unknown" for a GL_VENDOR text.

@@ -7,10 +7,9 @@
 #include "platform/Memory.h"
 #include "render/images/Bmp.h"
 #include "render/images/ImageEntries.h"
+#include "render/images/ImageStore.h"
 #include "render/images/Jpg.h"
 #include "render/images/Tga.h"
-
-ImageList loadedImages;
 
 ImageList::~ImageList() {
     // No counters here: they may already be gone at exit.
@@ -62,7 +61,7 @@ ImageData loadImageByType(const std::string& name, const Path& path) {
     image.directory.clear();
     image.dataLoaded = std::make_shared<bool>(true);
     incrementInstanceCounter("ImageData::dataLoaded");
-    loadedImages.push_back(image);
+    imageStore().loadedImages.push_back(image);
     return image;
 }
 

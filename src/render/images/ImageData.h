@@ -46,10 +46,10 @@ struct ImageData {
 unsigned char* allocatePixels(std::size_t size);
 void freePixels(unsigned char* pixels);
 
-// Every image read by loadImageByType with a known extension, and every image that a
-// script creates, in order of arrival. Entries share their buffers with the copies that
-// the callers received; a holder that frees such a buffer must use releasePixels, so the
-// entry sees the shared flag cleared. At exit the list frees the buffers still alive.
+// The list of loaded images (ImageStore::loadedImages). Entries share their buffers with
+// the copies that the callers received; a holder that frees such a buffer must use
+// releasePixels, so the entry sees the shared flag cleared. At its end the list frees the
+// buffers still alive.
 class ImageList : public std::vector<ImageData> {
 public:
     ImageList() = default;
@@ -57,7 +57,6 @@ public:
     ImageList& operator=(const ImageList&) = delete;
     ~ImageList();
 };
-extern ImageList loadedImages;
 
 // Reads an image by the extension of the path ("bmp", "tga", "jpg", "jpeg", compared
 // case-sensitively), makes its entry image[name] (none before the image table exists) and

@@ -18,9 +18,9 @@ struct ImageEntryTag;
 }  // namespace
 
 void registerImageEntry(const std::string& name, const ImageData& image) {
-    if (!imageTable) return;
+    if (!imageStore().imageTable) return;
     Script& script = Script::instance();
-    ScriptVariable* entry = imageTable->addTable(script, name);
+    ScriptVariable* entry = imageStore().imageTable->addTable(script, name);
     if (!entry) return;
     script.identify(entry, scriptKind<ImageEntryTag>(), entry, nullptr);
     entry->addStringConstant(script, "name", name);
@@ -35,7 +35,7 @@ void registerImageEntry(const std::string& name, const ImageData& image) {
 }
 
 ImageData* findListedImage(std::string_view name) {
-    for (ImageData& image : loadedImages)
+    for (ImageData& image : imageStore().loadedImages)
         if (image.name == name) return &image;
     return nullptr;
 }

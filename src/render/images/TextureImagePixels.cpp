@@ -12,6 +12,7 @@
 #include "render/images/FileLoader.h"
 #include "render/images/ImageData.h"
 #include "render/images/ImageEntries.h"
+#include "render/images/ImageStore.h"
 #include "scene/TextureImage.h"
 
 void loadTextureImagePixels(TextureImage& entry) {
@@ -37,6 +38,7 @@ void releaseTextureImagePixels(TextureImage& entry) {
     if (entry.pixels && !entry.pixelsLoaded) {
         freePixels(entry.pixels);
     } else if (entry.pixels && *entry.pixelsLoaded) {
+        ImageList& loadedImages = imageStore().loadedImages;
         auto image = std::find_if(loadedImages.begin(), loadedImages.end(), [&](const ImageData& listed) {
             return listed.dataLoaded.get() == entry.pixelsLoaded;
         });

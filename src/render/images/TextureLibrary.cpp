@@ -11,11 +11,11 @@
 #include "render/images/Textures.h"
 #include "render/images/Tga.h"
 
-std::vector<TextureLibrary> textureLibraries;
-
-TextureLibrary& appendLibrary() { return textureLibraries.emplace_back(); }
-TextureLibrary& libraryAt(int32_t index) { return textureLibraries.at(static_cast<std::size_t>(index)); }
-int32_t libraryCount() { return static_cast<int32_t>(textureLibraries.size()); }
+TextureLibrary& appendLibrary() { return imageStore().textureLibraries.emplace_back(); }
+TextureLibrary& libraryAt(int32_t index) {
+    return imageStore().textureLibraries.at(static_cast<std::size_t>(index));
+}
+int32_t libraryCount() { return static_cast<int32_t>(imageStore().textureLibraries.size()); }
 
 namespace {
 
@@ -56,7 +56,7 @@ struct Found {
 Found findEntry(const Path& path) {
     const std::string key = path.relative();
     Found found;
-    for (const TextureLibrary& library : textureLibraries)
+    for (const TextureLibrary& library : imageStore().textureLibraries)
         for (std::size_t i = 0; i < library.names.size(); ++i)
             if (library.names[i] == key) found = {&library, i};
     if (found.library && found.library->names[found.index].size() < 5) return Found{};
@@ -77,7 +77,7 @@ Format formatOf(const std::string& name, std::string& ending) {
 ImageData unknownEnding(const std::string& ending) {
     ImageData image;
     image.error = "unknown file type '" + ending + "'";
-    textureImageMap[-1] = image;
+    imageStore().textureImageMap[-1] = image;
     return image;
 }
 

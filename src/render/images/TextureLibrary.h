@@ -7,8 +7,7 @@
 #include "render/images/ImageData.h"
 #include "render/images/TextureLibraryFile.h"
 
-// The loaded libraries, in load order.
-extern std::vector<TextureLibrary> textureLibraries;
+// The libraries of the bound image store.
 TextureLibrary& appendLibrary();
 TextureLibrary& libraryAt(int32_t index);
 int32_t libraryCount();

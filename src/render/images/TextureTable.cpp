@@ -15,8 +15,6 @@
 #include "script/Script.h"
 #include "script/ScriptArgs.h"
 
-ScriptVariable* imageTable = nullptr;
-
 namespace {
 
 void report(const std::string& text) { ScriptMessages::instance().add(text); }
@@ -41,12 +39,12 @@ void releaseEntry(const Level& level, TextureImage& entry) {
             textureShared = textureShared || (other.uploaded && other.glId == entry.glId);
             pixelsShared = pixelsShared || (entry.pixels && other.pixels == entry.pixels);
         }
-    for (const ImageData& image : loadedImages)
+    for (const ImageData& image : imageStore().loadedImages)
         pixelsShared = pixelsShared || (entry.pixelsLoaded && image.dataLoaded.get() == entry.pixelsLoaded);
     if (entry.uploaded && !textureShared) {
         // A texture loaded from a file (a material's) goes with its description; one that
         // the entry built itself has none.
-        if (textureImageMap.count(static_cast<int32_t>(entry.glId)))
+        if (imageStore().textureImageMap.count(static_cast<int32_t>(entry.glId)))
             deleteLoadedTexture(static_cast<int32_t>(entry.glId));
         else
             glDeleteTextures(1, &entry.glId);
@@ -72,10 +70,10 @@ int findByScriptName(const std::vector<TextureImage>& list, const std::string& n
 // image[name] = nil through the script state's API, so that no name is ever run as script
 // text; the entry's binding node goes with it.
 void removeImageEntry(const std::string& name) {
-    if (!imageTable) return;
+    if (!imageStore().imageTable) return;
     Script& script = Script::instance();
     script.clearKey("image", name);
-    ScriptVariable::List& entries = imageTable->children;
+    ScriptVariable::List& entries = imageStore().imageTable->children;
     for (std::size_t i = entries.size(); i-- > 0;)
         if (entries[i]->name == name) {
             script.removeVariable(entries[i].get());
@@ -120,9 +118,9 @@ int textureAdd(lua_State* L) {
         !truncatedInt(args[4].number(), depth) || x <= 0 || y <= 0 || depth <= 0 || x > maxImageSide ||
         y > maxImageSide || depth > maxImageBytesPerPixel)
         return report("Error: add bad arguments"), 0;
-    const std::size_t listed = loadedImages.size();
+    const std::size_t listed = imageStore().loadedImages.size();
     createImage(std::string(args[1].text()), x, y, depth);
-    if (loadedImages.size() == listed) report("Error: add bad arguments");
+    if (imageStore().loadedImages.size() == listed) report("Error: add bad arguments");
     return 0;
 }
 
@@ -131,6 +129,7 @@ namespace {
 // Deletes the image, texture and lightmap of that script name from the Level (and the
 // list of loaded images).
 void deleteTexture(Level* level, const std::string& name) {
+    ImageList& loadedImages = imageStore().loadedImages;
     const int texture = level ? findByScriptName(level->textures, name) : -1;
     const int lightmap = level ? findByScriptName(level->lightmaps, name) : -1;
     std::size_t image = loadedImages.size();
@@ -183,5 +182,5 @@ void registerTextureTable() {
         table->addFunction(script, "add", textureAdd);
         table->addFunction(script, "delete", textureDelete);
     }
-    imageTable = script.addTable("image");
+    imageStore().imageTable = script.addTable("image");
 }

@@ -15,16 +15,14 @@
 #include "core/Logger.h"
 #include "platform/FileSystem.h"
 #include "platform/Window.h"
-#include "render/device/Hardware.h"
 #include "render/images/Bmp.h"
 #include "render/images/ImageEntries.h"
+#include "render/images/ImageStore.h"
 #include "render/images/Jpg.h"
 #include "render/images/TextureImages.h"
 #include "render/images/Tga.h"
 #include "scene/Level.h"
 #include "scene/TextureImage.h"
-
-std::map<int32_t, ImageData> textureImageMap;
 
 bool glContextReady() { return platform::currentGLContext() != nullptr; }
 
@@ -32,7 +30,7 @@ namespace {
 
 void storeFailure(ImageData image) {
     image.pixels = nullptr;
-    textureImageMap[-1] = std::move(image);
+    imageStore().textureImageMap[-1] = std::move(image);
 }
 
 ImageData unknownType(const std::string& shown) {
@@ -129,9 +127,9 @@ int32_t makeMipmappedTexture(ImageData image) {
     gluBuild2DMipmaps(GL_TEXTURE_2D, components, image.width, image.height, format, GL_UNSIGNED_BYTE,
                       image.pixels);
     image.plainWhite = allPixelsWhite(image.pixels, image.dataSize, image.width, image.height, components);
-    hardware.textureMemoryUsed += double(components) * image.height * image.width;
+    imageStore().hardware.textureMemoryUsed += double(components) * image.height * image.width;
     image.releasePixels();
-    textureImageMap[static_cast<int32_t>(name)] = image;
+    imageStore().textureImageMap[static_cast<int32_t>(name)] = image;
     return static_cast<int32_t>(name);
 }
 
@@ -167,9 +165,9 @@ int32_t makePaddedTexture(ImageData image) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), paddedWidth, paddedHeight, 0, format,
                  GL_UNSIGNED_BYTE, image.pixels);
-    hardware.textureMemoryUsed += double(components) * image.height * image.width;
+    imageStore().hardware.textureMemoryUsed += double(components) * image.height * image.width;
     image.releasePixels();
-    textureImageMap[static_cast<int32_t>(name)] = image;
+    imageStore().textureImageMap[static_cast<int32_t>(name)] = image;
     return static_cast<int32_t>(name);
 }
 
@@ -264,17 +262,17 @@ uint32_t createImage(const std::string& name, int32_t width, int32_t height, int
     image.dataLoaded = std::make_shared<bool>(image.pixels != nullptr);
     incrementInstanceCounter("ImageData::dataLoaded");
     incrementInstanceCounter("ImageData::data");
-    loadedImages.push_back(image);
+    imageStore().loadedImages.push_back(image);
     return texture;
 }
 
-ImageData imageDataOf(int32_t textureName) { return textureImageMap[textureName]; }
+ImageData imageDataOf(int32_t textureName) { return imageStore().textureImageMap[textureName]; }
 
 void deleteLoadedTexture(int32_t textureName) {
     if (textureName <= 0) return;
     const GLuint name = static_cast<GLuint>(textureName);
     if (glContextReady()) glDeleteTextures(1, &name);
-    textureImageMap.erase(textureName);
+    imageStore().textureImageMap.erase(textureName);
 }
 
 namespace {
@@ -401,7 +399,7 @@ bool uploadTextureImage(TextureImage& entry) {
 
     const int level = engineSettings ? engineSettings->textureLevel : 0;
     GLint result = 0;
-    if (level != 0 && hardware.hack.slowTextureLevel) {
+    if (level != 0 && imageStore().hardware.hack.slowTextureLevel) {
         const unsigned divisor = level < 0 ? 1u : (level >= 31 ? 0u : 1u << level);
         const unsigned reducedWidth = divisor ? unsigned(entry.width) / divisor : 0;
         const unsigned reducedHeight = divisor ? unsigned(entry.height) / divisor : 0;
@@ -419,7 +417,7 @@ bool uploadTextureImage(TextureImage& entry) {
     entry.uploadLevel = level;
     entry.plainWhite = allPixelsWhite(entry.pixels, std::size_t(entry.width) * std::size_t(entry.height) * std::size_t(components),
                                       entry.width, entry.height, components);
-    hardware.textureMemoryUsed += double(entry.bytesPerPixel) * entry.height * entry.width;
+    imageStore().hardware.textureMemoryUsed += double(entry.bytesPerPixel) * entry.height * entry.width;
     return result == 0;
 }
 
@@ -430,7 +428,7 @@ void applyLevelTo(std::vector<TextureImage>& entries, unsigned count, int level,
     const std::size_t n = std::min<std::size_t>(count, entries.size());
     for (std::size_t i = 0; i < n; ++i) {
         TextureImage& entry = entries[i];
-        if (hardware.hack.slowTextureLevel) {
+        if (imageStore().hardware.hack.slowTextureLevel) {
             if (entry.uploadLevel == level) continue;
             // An entry whose pixels cannot come back (released, with no level file to read
             // them from) keeps its mipmap chain and moves its base level instead.

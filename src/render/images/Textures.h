@@ -6,18 +6,11 @@
 
 #include "core/Path.h"
 #include "render/images/ImageData.h"
+#include "render/images/ImageStore.h"
 #include "render/images/TextureLibrary.h"  // the library-aware twins of the loaders below
 
 class Level;
 class ScriptVariable;
-
-// The global script table image, made by registerTextureTable.
-extern ScriptVariable* imageTable;
-
-// The description (size, depth, names, error text; no pixels) of the image behind every
-// texture that the file loaders made, under its GL texture name; -1 holds the latest failed
-// load. Entries are never removed.
-extern std::map<int32_t, ImageData> textureImageMap;
 
 // The texture and image script tables.
 void registerTextureTable();
