@@ -3,6 +3,7 @@
 // the panel.
 #include "core/ScriptMessages.h"
 #include "scene/Level.h"
+#include "scene/MethodObject.h"
 #include "script/Script.h"
 #include "script/ScriptArgs.h"
 #include "ui/Panel.h"
@@ -13,23 +14,9 @@ void report(const std::string& text) { ScriptMessages::instance().add(text); }
 
 const char* const noName = "panel error (internal): no name given";
 
-// The current Level's panel of that name, or null: a table kept after its panel was
-// deleted, renamed or left in another Level reaches no panel and adds no map entry.
-Panel* panelNamed(std::string_view name) { return currentLevel ? currentLevel->panelMap.find(name) : nullptr; }
-
-// A method's panel: the one its table was built for, else the one its table's name names.
-// `named` is false when the table gives no name (and so names no panel).
-struct Found {
-    Panel* panel;
-    bool named;
-};
-
-Found panelOf(ScriptArgs& args) {
-    if (currentLevel)
-        if (Panel* panel = args.identified<Panel>(1, currentLevel)) return {panel, true};
-    const std::string_view name = args.name();
-    return {panelNamed(name), !name.empty()};
-}
+// A method's panel and whether its table gives a name; a table kept after its panel was
+// deleted, renamed or left in another Level reaches no panel.
+MethodObject<Panel> panelOf(ScriptArgs& args) { return methodObject(args, &Level::panelMap); }
 
 // What a method does after its checks: go on, or stop the running chunk with an error.
 enum class Outcome { Done, RaiseError };
@@ -42,12 +29,12 @@ Outcome loadCall(lua_State* L, Panel::Image kind) {
     }
     if (!args[1].isTable()) report("Panel error: bad arguments");
     if (!args[2].isString()) report("Panel error: bad arguments");
-    const Found found = panelOf(args);
+    const auto found = panelOf(args);
     if (!found.named) {
         report(noName);
         return Outcome::RaiseError;
     }
-    if (found.panel) found.panel->loadImage(kind, Path(std::string(args[2].text())));
+    if (found.object) found.object->loadImage(kind, Path(std::string(args[2].text())));
     return Outcome::Done;
 }
 
@@ -59,9 +46,9 @@ Panel* switchCallPanel(lua_State* L, const char* wrongCount) {
         return nullptr;
     }
     if (!args[1].isTable()) report("Panel error: bad arguments");
-    const Found found = panelOf(args);
+    const auto found = panelOf(args);
     if (!found.named) report(noName);
-    return found.panel;
+    return found.object;
 }
 
 Outcome scissorCall(lua_State* L) {
@@ -83,12 +70,12 @@ Outcome scissorCall(lua_State* L) {
         }
         box[i - 2] = static_cast<float>(value.number());
     }
-    const Found found = panelOf(args);
+    const auto found = panelOf(args);
     if (!found.named) {
         report(noName);
         return Outcome::RaiseError;
     }
-    if (Panel* panel = found.panel)
+    if (Panel* panel = found.object)
         panel->setScissor(box[0], box[1], box[2], box[3]);
     return Outcome::Done;
 }
@@ -136,6 +123,6 @@ int Panel::scissorOff(lua_State* L) {
         report("Panel Scissor Error: bad arguments (should be accessed as a class)");
         return 0;
     }
-    if (Panel* panel = panelOf(args).panel) panel->clearScissor();
+    if (Panel* panel = panelOf(args).object) panel->clearScissor();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "core/ScriptMessages.h"
 #include "core/TextUtils.h"
 #include "scene/Level.h"
+#include "scene/MethodObject.h"
 #include "script/Script.h"
 #include "script/ScriptArgs.h"
 #include "ui/FontManager.h"
@@ -15,25 +16,9 @@ namespace {
 
 void report(const std::string& text) { ScriptMessages::instance().add(text); }
 
-// The current Level's text panel of that name, or null: a table kept after its Level
-// changed, or whose name entry was changed, reaches no panel.
-TextPanel* panelNamed(std::string_view name) {
-    return currentLevel ? currentLevel->textPanelMap.find(name) : nullptr;
-}
-
-// A method's panel: the one its table was built for, else the one its table's name names.
-// `named` is false when the table gives no name.
-struct Found {
-    TextPanel* panel;
-    bool named;
-};
-
-Found panelOf(ScriptArgs& args) {
-    if (currentLevel)
-        if (TextPanel* panel = args.identified<TextPanel>(1, currentLevel)) return {panel, true};
-    const std::string_view name = args.name();
-    return {panelNamed(name), !name.empty()};
-}
+// A method's panel and whether its table gives a name; a table kept after its panel was
+// deleted, renamed or left in another Level reaches no panel.
+MethodObject<TextPanel> panelOf(ScriptArgs& args) { return methodObject(args, &Level::textPanelMap); }
 
 // The first font name, in name order, entered for the index.
 const std::string* fontNameOf(int index) {
@@ -62,12 +47,12 @@ bool scissorCall(lua_State* L) {
         }
         box[i - 2] = static_cast<float>(value.number());
     }
-    const Found found = panelOf(args);
+    const auto found = panelOf(args);
     if (!found.named) {
         report("panel error (internal): no name given");
         return false;
     }
-    if (TextPanel* panel = found.panel)
+    if (TextPanel* panel = found.object)
         panel->setScissor(box[0], box[1], box[2], box[3]);
     return true;
 }
@@ -91,12 +76,12 @@ int TextPanel::scriptText(lua_State* L) {
         report("TextPanel text() error: bad arguments, should be accessed as a class");
         return 0;
     }
-    const Found found = panelOf(args);
+    const auto found = panelOf(args);
     if (!found.named) {
         report("TextPanel error (internal): no name given");
         return 0;
     }
-    TextPanel* panel = found.panel;
+    TextPanel* panel = found.object;
     if (args.count() == 1) {
         if (!panel) return 0;
         return pushString(L, panel->text) ? 1 : 0;
@@ -121,9 +106,9 @@ int TextPanel::scriptFont(lua_State* L) {
         return 0;
     }
     if (!args[1].isTable()) report("TextPanel error: bad arguments");
-    const Found found = panelOf(args);
+    const auto found = panelOf(args);
     if (args.count() == 1) {
-        const std::string* fontName = found.panel ? fontNameOf(found.panel->font) : nullptr;
+        const std::string* fontName = found.object ? fontNameOf(found.object->font) : nullptr;
         if (!fontName) return 0;
         return pushString(L, *fontName) ? 1 : 0;
     }
@@ -133,6 +118,6 @@ int TextPanel::scriptFont(lua_State* L) {
         report("TextPanel error (internal): no name given");
         return 0;
     }
-    if (TextPanel* panel = found.panel) panel->setFont(std::string(fontName.text()));
+    if (TextPanel* panel = found.object) panel->setFont(std::string(fontName.text()));
     return 0;
 }

@@ -1,6 +1,7 @@
 // The link method of an instance's script table.
 #include "core/ScriptMessages.h"
 #include "scene/Level.h"
+#include "scene/MethodObject.h"
 #include "scene/objects/Instance.h"
 #include "script/ScriptArgs.h"
 
@@ -11,9 +12,7 @@ int Instance::link(lua_State* L) {
         return 0;
     }
     // A self table that names no instance of the current Level links nothing.
-    Level* level = currentLevel;
-    Instance* instance = level ? args.identified<Instance>(1, level) : nullptr;
-    if (!instance && level) instance = level->instanceMap.find(args.name());
-    if (instance) instance->linkObject(*level, std::string(args[2].text()));
+    if (Instance* instance = methodObject(args, &Level::instanceMap).object)
+        instance->linkObject(*currentLevel, std::string(args[2].text()));
     return 0;
 }
