@@ -2,6 +2,7 @@
 
 #include "render/device/GlEntryPoints.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -385,9 +386,17 @@ void Font::addToRun(TextRun& run, float x, float y, float z, const GlyphQuads& q
         const float left = std::trunc(x);
         const float top = std::trunc(y - d);
         const float* corner = quads.corners.data() + static_cast<size_t>(line.firstCorner) * 4;
-        for (int c = 0; c < line.cornerCount; ++c, corner += 4)
-            run.vertices.insert(run.vertices.end(), {corner[0] + left, corner[1] + top, z, corner[2], corner[3],
-                                                     color[0], color[1], color[2], color[3]});
+        const size_t at = run.vertices.size();
+        run.vertices.resize(at + static_cast<size_t>(line.cornerCount) * 9);
+        float* out = run.vertices.data() + at;
+        for (int c = 0; c < line.cornerCount; ++c, corner += 4, out += 9) {
+            out[0] = corner[0] + left;
+            out[1] = corner[1] + top;
+            out[2] = z;
+            out[3] = corner[2];
+            out[4] = corner[3];
+            std::copy(color, color + 4, out + 5);
+        }
         d += leading * lineHeight;
     }
 }
