@@ -75,7 +75,8 @@ void TextPanel::draw(TextRun* run) {
     const int winH = windowHeight();
     const PercentBox box = percentBox(smartCenter, winW, winH);
     if (scissorOn) {
-        // The run is drawn later, outside this panel's rectangle.
+        // A run is drawn after the scissor is off again: what it holds goes now, and this
+        // text on its own.
         if (run) run->flush();
         run = nullptr;
         glEnable(GL_SCISSOR_TEST);
