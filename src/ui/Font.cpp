@@ -2,6 +2,7 @@
 
 #include "render/device/GlEntryPoints.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -222,28 +223,11 @@ bool Font::rebuildDisplayLists() {
     return true;
 }
 
-void Font::draw(float x, float y, float z, const std::string& text, TextBatch* batch) {
-    update();
-    TextBatch& kept = batch ? *batch : sharedBatch();
-    // Blank glyphs (spaces) are sent only where a zero alpha could change a buffer.
-    const bool leaveOutBlanks = zeroAlphaDrawsNothing();
-    // Text on whole pixels at scale 1 is sampled texel for texel (see `nearest` below): there
-    // a quad needs to cover only its glyph's ink, which spares the rasterizer the rest of the
-    // line box that every glyph of a font file spans.
-    const bool unscaled = drawScale.x == 1 && drawScale.y == 1;
-    const bool inkOnly = leaveOutBlanks && unscaled;
-    if (kept.listStamp != listStamp || kept.text != text || kept.blanksLeftOut != leaveOutBlanks ||
-        kept.inkAsked != inkOnly) {
-        const std::vector<std::string> lines = prepareTextLines(text);
-        const GlyphFlags* blanks = leaveOutBlanks ? &listedBlank : nullptr;
-        placeGlyphQuads(listedGlyphs, listedSpacing, lines, kept.quads, blanks, inkOnly ? &listedInk : nullptr);
-        // Off whole pixels the linear filter reaches past the ink.
-        if (inkOnly && !kept.quads.onPixelGrid) placeGlyphQuads(listedGlyphs, listedSpacing, lines, kept.quads, blanks);
-        kept.text = text;
-        kept.listStamp = listStamp;
-        kept.blanksLeftOut = leaveOutBlanks;
-        kept.inkAsked = inkOnly;
-    }
+namespace {
+
+// The state of a text draw over the window, the caller's matrices kept; undone by
+// endTextState.
+void beginTextState(GLuint texture) {
     const int width = engineSettings ? engineSettings->width : 1024;
     const int height = engineSettings ? engineSettings->height : 768;
 
@@ -276,28 +260,105 @@ void Font::draw(float x, float y, float z, const std::string& text, TextBatch* b
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindTexture(GL_TEXTURE_2D, texture);
+}
 
+void endTextState() {
+    glDisable(GL_TEXTURE_2D);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glListBase(0);
+}
+
+// Texels one to one on whole pixels: every sample lies on a texel's centre, where the
+// nearest texel is what the linear filter gives, for less work a pixel. The filter stays as
+// the last draw set it: set for every draw, it made the GL take the texture's state anew
+// each time.
+void useFilter(GLint filter) {
+    GLint current = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &current);
+    if (current == filter) return;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+// The arrays of the caller are left as they were.
+void beginArrays() {
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    if (glClientActiveTextureARB) glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    if (glBindBufferARB) glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+}  // namespace
+
+void TextRun::flush() {
+    if (vertices.empty() || !font) {
+        vertices.clear();
+        font = nullptr;
+        return;
+    }
+    constexpr int stride = 9;
+    // The colour array leaves the current colour undefined; the caller's is kept.
+    GLfloat color[4] = {1, 1, 1, 1};
+    glGetFloatv(GL_CURRENT_COLOR, color);
+    beginTextState(font->texture);
+    beginArrays();
+    glEnableClientState(GL_COLOR_ARRAY);
+    useFilter(GL_NEAREST);
+    const float* v = vertices.data();
+    glVertexPointer(3, GL_FLOAT, stride * sizeof(float), v);
+    glTexCoordPointer(2, GL_FLOAT, stride * sizeof(float), v + 3);
+    glColorPointer(4, GL_FLOAT, stride * sizeof(float), v + 5);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices.size() / stride));
+    glPopClientAttrib();
+    endTextState();
+    glColor4fv(color);
+    vertices.clear();
+    font = nullptr;
+}
+
+void Font::draw(float x, float y, float z, const std::string& text, TextBatch* batch, TextRun* run) {
+    update();
+    TextBatch& kept = batch ? *batch : sharedBatch();
+    // Blank glyphs (spaces) are sent only where a zero alpha could change a buffer.
+    const bool leaveOutBlanks = zeroAlphaDrawsNothing();
+    // Text on whole pixels at scale 1 is sampled texel for texel (see useFilter): there a
+    // quad needs to cover only its glyph's ink, which spares the rasterizer the rest of the
+    // line box that every glyph of a font file spans.
+    const bool unscaled = drawScale.x == 1 && drawScale.y == 1;
+    const bool inkOnly = leaveOutBlanks && unscaled;
+    if (kept.listStamp != listStamp || kept.text != text || kept.blanksLeftOut != leaveOutBlanks ||
+        kept.inkAsked != inkOnly) {
+        const std::vector<std::string> lines = prepareTextLines(text);
+        const GlyphFlags* blanks = leaveOutBlanks ? &listedBlank : nullptr;
+        placeGlyphQuads(listedGlyphs, listedSpacing, lines, kept.quads, blanks, inkOnly ? &listedInk : nullptr);
+        // Off whole pixels the linear filter reaches past the ink.
+        if (inkOnly && !kept.quads.onPixelGrid) placeGlyphQuads(listedGlyphs, listedSpacing, lines, kept.quads, blanks);
+        kept.text = text;
+        kept.listStamp = listStamp;
+        kept.blanksLeftOut = leaveOutBlanks;
+        kept.inkAsked = inkOnly;
+    }
     // Without lists the font was never made with its texture: it draws nothing.
-    if (hasLists() && !kept.quads.corners.empty()) {
-        // The arrays of the caller are left as they were.
-        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-        if (glClientActiveTextureARB) glClientActiveTextureARB(GL_TEXTURE0_ARB);
-        if (glBindBufferARB) glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        glDisableClientState(GL_COLOR_ARRAY);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        // Texels one to one on whole pixels: every sample lies on a texel's centre, where
-        // the nearest texel is what the linear filter gives, for less work a pixel. The
-        // filter stays as the last draw set it: set for every draw, it made the GL take
-        // the texture's state anew each time.
-        const bool nearest = kept.quads.onPixelGrid && unscaled;
-        const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
-        GLint current = 0;
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &current);
-        if (current != filter) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    const bool drawn = hasLists() && !kept.quads.corners.empty();
+    const bool nearest = kept.quads.onPixelGrid && unscaled;
+    if (run) {
+        if (run->font != this || !nearest) run->flush();
+        if (nearest) {
+            run->font = this;
+            if (drawn) addToRun(*run, x, y, z, kept.quads);
+            return;
         }
+    }
+
+    beginTextState(texture);
+    if (drawn) {
+        beginArrays();
+        useFilter(nearest ? GL_NEAREST : GL_LINEAR);
         const float* corners = kept.quads.corners.data();
         glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), corners);
         glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), corners + 2);
@@ -313,13 +374,31 @@ void Font::draw(float x, float y, float z, const std::string& text, TextBatch* b
         }
         glPopClientAttrib();
     }
+    endTextState();
+}
 
-    glDisable(GL_TEXTURE_2D);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glListBase(0);
+void Font::addToRun(TextRun& run, float x, float y, float z, const GlyphQuads& quads) const {
+    GLfloat color[4] = {1, 1, 1, 1};
+    glGetFloatv(GL_CURRENT_COLOR, color);
+    // Whole pixels plus whole pixels: the places are those the line's translation gave.
+    float d = 0;
+    for (const GlyphQuads::Line& line : quads.lines) {
+        const float left = std::trunc(x);
+        const float top = std::trunc(y - d);
+        const float* corner = quads.corners.data() + static_cast<size_t>(line.firstCorner) * 4;
+        const size_t at = run.vertices.size();
+        run.vertices.resize(at + static_cast<size_t>(line.cornerCount) * 9);
+        float* out = run.vertices.data() + at;
+        for (int c = 0; c < line.cornerCount; ++c, corner += 4, out += 9) {
+            out[0] = corner[0] + left;
+            out[1] = corner[1] + top;
+            out[2] = z;
+            out[3] = corner[2];
+            out[4] = corner[3];
+            std::copy(color, color + 4, out + 5);
+        }
+        d += leading * lineHeight;
+    }
 }
 
 void Font::release() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/Path.h"
 #include "core/Vector2.h"
@@ -15,6 +16,18 @@ struct TextBatch {
     unsigned listStamp = 0;  // 0: never made
     bool blanksLeftOut = false;  // the quads of blank glyphs were left out
     bool inkAsked = false;       // the quads were asked to cover only the glyphs' ink
+};
+
+class Font;
+
+// Text of several draws in one font, sent to the GL as one draw at flush(): each glyph corner
+// already at its place on the window and with its draw's colour. A draw per text panel made
+// the GL take its state and set up a vertex buffer for each.
+struct TextRun {
+    const Font* font = nullptr;
+    std::vector<float> vertices;  // x, y, z, s, t, r, g, b, a a corner
+    // Draws what was gathered, in the order it came, and empties the run.
+    void flush();
 };
 
 // A bitmap font: one alpha texture and one display list per character code 0 to 127.
@@ -65,7 +78,10 @@ public:
     // The text's lines, the first with its pen at (x, y) in window pixels, y growing upward
     // from 0 at the window's top edge; in the caller's colour. The quads are kept in
     // `batch` (the font's last text when none is given) and made again only when stale.
-    void draw(float x, float y, float z, const std::string& text, TextBatch* batch = nullptr);
+    // With a run, text on whole pixels at scale 1 joins the run instead (flushing a run of
+    // another font first); other text flushes the run and is drawn at once.
+    void draw(float x, float y, float z, const std::string& text, TextBatch* batch = nullptr,
+              TextRun* run = nullptr);
     void release();
 
     Vector2 layoutText(const std::string& text, bool displacement);
@@ -74,7 +90,9 @@ public:
     Vector2 getSizeSmart(const std::string& text);
 
 private:
+    friend struct TextRun;
     bool hasLists() const { return listBase != 0; }
     void compileGlyphList(int c);
     void compileGlyphLists();
+    void addToRun(TextRun& run, float x, float y, float z, const GlyphQuads& quads) const;
 };

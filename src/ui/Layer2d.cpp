@@ -115,6 +115,8 @@ void drawPanelsByLayer(Level& level, ShaderManager& shaders) {
     // The vertex array is kept between frames at its size.
     static std::vector<float> vertices;
     PanelBatch batch(vertices);
+    // Consecutive text panels go to the GL as one draw, as the panels do.
+    static TextRun text;
     // The depth buffer was cleared with the layer's state, and what the panels draw
     // without the depth test writes no depth.
     batch.orderOpaqueByDepth(layerNear, layerFar);
@@ -123,6 +125,7 @@ void drawPanelsByLayer(Level& level, ShaderManager& shaders) {
     const auto drawItemsBelow = [&](float layer, bool all) {
         for (; nextItem < items.size() && (all || layerBelow(items[nextItem].layer, layer)); ++nextItem) {
             batch.flush();
+            text.flush();
             const LayerItem& item = items[nextItem];
             if (item.video) {
                 item.video->draw(shaders);
@@ -139,13 +142,15 @@ void drawPanelsByLayer(Level& level, ShaderManager& shaders) {
         if (videoState) restoreAfterVideo();
         videoState = false;
         if (id < panelCount) {
+            text.flush();
             level.panels[static_cast<size_t>(id)]->draw(&batch);
         } else {
             batch.flush();
-            level.textPanels[static_cast<size_t>(id - panelCount)]->draw();
+            level.textPanels[static_cast<size_t>(id - panelCount)]->draw(&text);
         }
     }
     batch.flush();
+    text.flush();
     drawItemsBelow(0, true);
     if (batch.wroteDepth()) glClear(GL_DEPTH_BUFFER_BIT);
 }

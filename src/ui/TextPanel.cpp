@@ -51,7 +51,7 @@ bool TextPanel::setText(const std::string& newText) {
     return false;
 }
 
-void TextPanel::draw() {
+void TextPanel::draw(TextRun* run) {
     if (!visible || !(color.w > 0)) return;
     if (fontManager.fontCount() == 0) {
         if (!noFontReported)
@@ -75,6 +75,10 @@ void TextPanel::draw() {
     const int winH = windowHeight();
     const PercentBox box = percentBox(smartCenter, winW, winH);
     if (scissorOn) {
+        // A run is drawn after the scissor is off again: what it holds goes now, and this
+        // text on its own.
+        if (run) run->flush();
+        run = nullptr;
         glEnable(GL_SCISSOR_TEST);
         const ScissorRect s = scissorRectFor(scissorRect, percent, box, winH);
         glScissor(s.x, s.y, s.width, s.height);
@@ -119,19 +123,19 @@ void TextPanel::draw() {
     if (align == "center") {
         const Vector2 smart = fontManager.getSizeSmart(f, text);
         const Vector3 corner(x - smart.x * sx / 2, y + smart.y * sy / 2, z);
-        fontManager.drawText(f, corner.x, corner.y, corner.z, text, sx, sy, &batch);
+        fontManager.drawText(f, corner.x, corner.y, corner.z, text, sx, sy, &batch, run);
         drawnCorner = corner;
     } else if (align == "right") {
         const float step = static_cast<float>(fontManager.getLineHeight(f)) * sy;
         float d = 0;
         for (const std::string& line : split(text, "\n")) {
             const float lineWidth = fontManager.getSize(f, line).x;
-            fontManager.drawText(f, x - lineWidth, y - d, z, line, sx, sy);
+            fontManager.drawText(f, x - lineWidth, y - d, z, line, sx, sy, nullptr, run);
             d += step;
         }
         drawnCorner = Vector3(x - w, y, z);
     } else {
-        fontManager.drawText(f, x, y, z, text, sx, sy, &batch);
+        fontManager.drawText(f, x, y, z, text, sx, sy, &batch, run);
         drawnCorner = Vector3(x, y, z);
     }
     drawnSize = Vector2(w, h);

@@ -49,8 +49,9 @@ struct TextPanel {
     // Sets and measures the text: in pixel mode the box becomes the text's size, in percent
     // mode the box keeps its proportion to the text. False (also when no font is loaded).
     bool setText(const std::string& newText);
-    // Draws the text into its box and records the drawn rectangle for picking.
-    void draw();
+    // Draws the text into its box and records the drawn rectangle for picking; with a run,
+    // text that can joins it (see Font::draw).
+    void draw(TextRun* run = nullptr);
 
     // Script methods font, scissor and text.
     static int scriptFont(lua_State* L);

@@ -222,6 +222,49 @@ TEST_F(FontDrawTest, BatchedTextDrawsThePixelsOfTheGlyphLists) {
     glClearColor(0, 0, 0, 1);
 }
 
+// Draws joined into a run give the picture of the same draws one by one: fonts alternate,
+// colours and alpha differ, texts overlap (their order shows), and text a run cannot take
+// (scaled, off whole pixels) sends the run before it. The caller's colour outlives the run.
+TEST_F(FontDrawTest, ARunDrawsThePixelsOfItsDrawsOneByOne) {
+    const int varied = variedFont();
+    struct Draw {
+        int font;
+        const char* text;
+        float x, y, sx, sy;
+        float color[4];
+    };
+    const Draw draws[] = {
+        {varied, "first line, white", 10, -20, 1, 1, {1, 1, 1, 1}},
+        {smallFont, "AB IA", 12, -22, 1, 1, {1, 0, 0, 0.5f}},
+        {varied, "over it, half green\nand a second line", 14, -24, 1, 1, {0, 1, 0, 0.5f}},
+        {varied, "scaled, drawn at once", 10, -60, 1.5f, 1, {0, 0, 1, 1}},
+        {varied, "after the scaled text, over it", 12, -62, 1, 1, {1, 1, 0, 0.7f}},
+        {bigFont, "AA", 20.6f, -90.4f, 1, 1, {1, 0, 1, 1}},
+        {varied, "last", 21, -92, 1, 1, {0, 1, 1, 0.6f}},
+    };
+    std::vector<unsigned char> picture[2];
+    for (int way = 0; way < 2; ++way) {
+        TextRun run;
+        glClearColor(0.3f, 0.3f, 0.3f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (const Draw& d : draws) {
+            glColor4fv(d.color);
+            fontManager.drawText(d.font, d.x, d.y, 0, d.text, d.sx, d.sy, nullptr, way == 1 ? &run : nullptr);
+        }
+        glColor4f(0.25f, 0.5f, 0.75f, 1);
+        run.flush();
+        EXPECT_TRUE(run.vertices.empty());
+        GLfloat color[4] = {};
+        glGetFloatv(GL_CURRENT_COLOR, color);
+        EXPECT_EQ(color[0], 0.25f);
+        EXPECT_EQ(color[2], 0.75f);
+        readBack();
+        picture[way] = pixels;
+    }
+    EXPECT_EQ(picture[0], picture[1]);
+    glClearColor(0, 0, 0, 1);
+}
+
 // A glyph with a cell but no ink (the space here) sends no quad where it could change
 // nothing, and still writes its depth under the depth test.
 TEST_F(FontDrawTest, BlankGlyphsStillWriteDepthUnderTheDepthTest) {
