@@ -11,6 +11,7 @@
 #include "GlTestWindow.h"
 #include "LogLines.h"
 #include "ShippedShaders.h"
+#include "SuitePrograms.h"
 #include "core/EngineSettings.h"
 #include "core/System.h"
 #include "platform/FileSystem.h"
@@ -50,14 +51,9 @@ void drawPattern() {
 }
 
 // The programs those records index, kept as long as they are, over driver flags of their own.
-Hardware& programFlags() {
-    static Hardware flags;
-    return flags;
-}
-ShaderManager& loadedPrograms() {
-    static ShaderManager manager(programFlags());
-    return manager;
-}
+struct EffectsSuite;
+Hardware& programFlags() { return SuitePrograms<EffectsSuite>::flags(); }
+ShaderManager& loadedPrograms() { return SuitePrograms<EffectsSuite>::manager(); }
 
 // The programs load once per process; each test draws with a copy of what they left.
 EffectsState& loadedEffects() {

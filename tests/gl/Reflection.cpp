@@ -11,6 +11,7 @@
 #include "FreshLevel.h"
 #include "GlTestWindow.h"
 #include "ShippedShaders.h"
+#include "SuitePrograms.h"
 #include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
 #include "render/passes/CameraView.h"
@@ -23,14 +24,9 @@
 namespace {
 
 // The programs those records index, kept as long as they are, over driver flags of their own.
-Hardware& programFlags() {
-    static Hardware flags;
-    return flags;
-}
-ShaderManager& loadedPrograms() {
-    static ShaderManager manager(programFlags());
-    return manager;
-}
+struct ReflectionSuite;
+Hardware& programFlags() { return SuitePrograms<ReflectionSuite>::flags(); }
+ShaderManager& loadedPrograms() { return SuitePrograms<ReflectionSuite>::manager(); }
 
 // The programs load once per process; each test draws with a copy of what they left.
 ReflectionState& loadedReflection() {

@@ -10,6 +10,7 @@
 #include "FreshLevel.h"
 #include "GlTestWindow.h"
 #include "ShippedShaders.h"
+#include "SuitePrograms.h"
 #include "core/EngineSettings.h"
 #include "core/Logger.h"
 #include "kinds/LevelAdd.h"
@@ -23,9 +24,9 @@
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
-#include "scene/PolyMesh.h"
 #include "scene/objects/Bone.h"
 #include "scene/objects/ChainRoot.h"
+#include "scene/PolyMesh.h"
 
 namespace {
 
@@ -74,14 +75,9 @@ int addTexture(Level& level, int w, int h, const std::vector<unsigned char>& rgb
 }
 
 // The built-in programs load once per process, over driver flags of their own.
-Hardware& programFlags() {
-    static Hardware flags;
-    return flags;
-}
-ShaderManager& loadedPrograms() {
-    static ShaderManager manager(programFlags());
-    return manager;
-}
+struct ShadedSuite;
+Hardware& programFlags() { return SuitePrograms<ShadedSuite>::flags(); }
+ShaderManager& loadedPrograms() { return SuitePrograms<ShadedSuite>::manager(); }
 
 class ShadedPrograms : public FreshLevelTest {
 protected:

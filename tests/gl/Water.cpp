@@ -9,6 +9,7 @@
 #include "FreshLevel.h"
 #include "GlTestWindow.h"
 #include "ShippedShaders.h"
+#include "SuitePrograms.h"
 #include "core/Profiler.h"
 #include "kinds/LevelAdd.h"
 #include "render/device/Hardware.h"
@@ -21,14 +22,9 @@
 namespace {
 
 // The programs those records index, kept as long as they are, over driver flags of their own.
-Hardware& programFlags() {
-    static Hardware flags;
-    return flags;
-}
-ShaderManager& loadedPrograms() {
-    static ShaderManager manager(programFlags());
-    return manager;
-}
+struct WaterSuite;
+Hardware& programFlags() { return SuitePrograms<WaterSuite>::flags(); }
+ShaderManager& loadedPrograms() { return SuitePrograms<WaterSuite>::manager(); }
 
 // The programs load once per process; each test draws with a copy of what they left.
 WaterState& loadedWater() {

@@ -31,6 +31,8 @@ for line in io.lines("peers.cfg") do
   if key then settings[key] = value end
 end
 local mode = settings.mode or "idle"
+-- The lines' spacing: 12 pixels in the default font, 18 in DejaVu Sans Mono 16 px.
+local lineStep = (mode == "ttflines" or mode == "ttfcounters") and 18 or 12
 local count = tonumber(settings.count or "2000")
 local warmup = tonumber(settings.warmup or "10")
 local frames = tonumber(settings.frames or "50")
@@ -162,21 +164,13 @@ local function draw(frame)
     love.graphics.draw(gridMesh)
   elseif mode == "text" then
     love.graphics.print(page, 20, 20)
-  elseif mode == "lines" then
+  elseif mode == "lines" or mode == "ttflines" then
     for i = 0, count - 1 do
-      love.graphics.print(pageLines[(i + frame) % 25 + 1], 20, 20 + 12 * i)
+      love.graphics.print(pageLines[(i + frame) % 25 + 1], 20, 20 + lineStep * i)
     end
-  elseif mode == "counters" then
+  elseif mode == "counters" or mode == "ttfcounters" then
     for i = 0, count - 1 do
-      love.graphics.print(pageLines[i % 25 + 1]:sub(1, 48) .. string.format(" %011d", frame * 7 + i), 20, 20 + 12 * i)
-    end
-  elseif mode == "ttflines" then
-    for i = 0, count - 1 do
-      love.graphics.print(pageLines[(i + frame) % 25 + 1], 20, 20 + 18 * i)
-    end
-  elseif mode == "ttfcounters" then
-    for i = 0, count - 1 do
-      love.graphics.print(pageLines[i % 25 + 1]:sub(1, 48) .. string.format(" %011d", frame * 7 + i), 20, 20 + 18 * i)
+      love.graphics.print(pageLines[i % 25 + 1]:sub(1, 48) .. string.format(" %011d", frame * 7 + i), 20, 20 + lineStep * i)
     end
   else
     love.graphics.draw(sprite, 20, 20)
