@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -63,18 +64,47 @@ void prepareHeapForFrames() {
 #endif
 }
 
+namespace {
+
+long minorFaults() {
+    rusage usage{};
+    return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_minflt : -1;
+}
+
+}  // namespace
+
+FrameHeapWatch::FrameHeapWatch(std::size_t limitBytes)
+    : limit(limitBytes), statm(open("/proc/self/statm", O_RDONLY | O_CLOEXEC)) {
+    lastFaults = minorFaults();
+    lastResident = residentPages();
+}
+
+FrameHeapWatch::~FrameHeapWatch() {
+    if (statm >= 0) close(statm);
+}
+
+// The resident set in pages, -1 when unknown.
+long FrameHeapWatch::residentPages() const {
+    if (statm < 0) return -1;
+    char text[128];
+    const ssize_t n = pread(statm, text, sizeof text - 1, 0);
+    if (n <= 0) return -1;
+    text[n] = '\0';
+    long size = 0, resident = 0;
+    return std::sscanf(text, "%ld %ld", &size, &resident) == 2 ? resident : -1;
+}
+
 bool FrameHeapWatch::frameEnded() {
     if (done) return false;
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) != 0) return false;
-    const long faults = usage.ru_minflt;
+    const long faults = minorFaults();
+    const long resident = residentPages();
     const long page = sysconf(_SC_PAGESIZE);
-    const std::size_t bytes = lastFaults >= 0 && page > 0 && faults > lastFaults
-                                  ? static_cast<std::size_t>(faults - lastFaults) * static_cast<std::size_t>(page)
-                                  : 0;
+    long pages = lastFaults >= 0 && faults > lastFaults ? faults - lastFaults : 0;
+    // What the frame kept is growth, not memory given back.
+    if (resident >= 0 && lastResident >= 0 && resident > lastResident) pages = std::max(0L, pages - (resident - lastResident));
+    const std::size_t bytes = page > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(page) : 0;
     lastFaults = faults;
-    // One heavy frame is a frame that grew (the first of a scene, a load); it takes two in a
-    // row to show memory given back and taken again.
+    lastResident = resident;
     if (bytes <= limit) {
         heavyFrames = 0;
         return false;
@@ -85,8 +115,8 @@ bool FrameHeapWatch::frameEnded() {
 #ifdef __GLIBC__
     // Set, not raised by a freed block as prepareHeapForFrames does: a block that size may be
     // cut from a hole in the heap, which raises nothing. The mapping threshold near the
-    // library's own limit (32 MiB), the trim threshold at twice what such a frame takes, so
-    // that a frame's free top is not given back (100 MiB for a million triangles when the
+    // library's own limit (32 MiB), the trim threshold at twice what such a frame gives back,
+    // so that a frame's free top is not given back (100 MiB for a million triangles when the
     // rasterizer draws on the main thread alone).
     mallopt(M_MMAP_THRESHOLD, 30 << 20);
     const std::size_t keep = std::min(std::max(std::size_t(60) << 20, 2 * largest), std::size_t(1) << 30);

@@ -31,22 +31,32 @@ void prepareHeapForFrames();
 // Watches the frames for memory taken from the OS and given back every frame: a scene whose
 // frames free more than prepareHeapForFrames keeps (the rasterizer's bins for a mesh of a
 // million triangles, tens of MiB) faults all of it in again each frame, which made such
-// frames five times slower. Two frames in a row that each fault in more than `limitBytes`
-// set the C heap's mapping threshold to 30 MiB and its trim threshold to twice what such a
-// frame faulted in (60 MiB to 1 GiB); scenes that do not (idle ones among them) keep the
-// small thresholds and the memory they spare.
+// frames five times slower. A frame is heavy when the pages it faulted in pass what it added
+// to the resident set by more than `limitBytes`: memory given back and taken again, not the
+// growth of a first frame or a load, which stays. Two heavy frames in a row, counted from
+// the watch's making (the first frame of a scene among them), set the C heap's mapping
+// threshold to 30 MiB and its trim threshold to twice what the heaviest of them gave back
+// (60 MiB to 1 GiB); scenes that do not (idle ones among them) keep the small thresholds
+// and the memory they spare.
 class FrameHeapWatch {
 public:
-    explicit FrameHeapWatch(std::size_t limitBytes = std::size_t(4) << 20) : limit(limitBytes) {}
+    explicit FrameHeapWatch(std::size_t limitBytes = std::size_t(4) << 20);
+    ~FrameHeapWatch();
+    FrameHeapWatch(const FrameHeapWatch&) = delete;
+    FrameHeapWatch& operator=(const FrameHeapWatch&) = delete;
     // After each frame. True on the frame that raised the thresholds.
     bool frameEnded();
     bool raised() const { return done; }
 
 private:
+    long residentPages() const;
+
     std::size_t limit;
+    int statm = -1;  // /proc/self/statm, kept open: one read a frame
     long lastFaults = -1;
+    long lastResident = -1;
     int heavyFrames = 0;
-    std::size_t largest = 0;  // bytes faulted in by the heaviest frame
+    std::size_t largest = 0;  // bytes given back by the heaviest frame
     bool done = false;
 };
 

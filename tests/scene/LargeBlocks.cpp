@@ -125,34 +125,43 @@ TEST(LargeBlocks, VertexListsKeepTheirVerticesAcrossThePoolsEdge) {
     for (int i = 0; i < 100; ++i) ASSERT_EQ(vertices[std::size_t(i)].primitiveMarker, i % 4);
 }
 
-// Frames that each fault in fresh pages (mapped, filled and unmapped, as a heap that gives
-// its top back and takes it again): the watch acts on the second heavy frame in a row only.
-TEST(FrameHeapWatch, ActsOnTwoHeavyFramesInARow) {
-    const auto frameFaulting = [](std::size_t bytes) {
-        if (bytes == 0) return;
+// Frames that each fault in fresh pages and give them back (mapped, filled and unmapped, as a
+// heap that gives its top back and takes it again) or keep them (a frame that grows): the
+// watch acts on the second frame in a row that gave back what it faulted in, counting from
+// its making.
+TEST(FrameHeapWatch, ActsOnTwoFramesInARowThatGiveBackWhatTheyTook) {
+    std::vector<std::pair<void*, std::size_t>> kept;
+    const auto frame = [&kept](int mib) {
+        if (mib == 0) return;
+        const std::size_t bytes = std::size_t(mib < 0 ? -mib : mib) * MiB;
         void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         ASSERT_NE(pages, MAP_FAILED);
         std::memset(pages, 1, bytes);
-        munmap(pages, bytes);
+        if (mib > 0) {
+            munmap(pages, bytes);
+        } else {
+            kept.emplace_back(pages, bytes);
+        }
     };
     struct Case {
         const char* what;
-        std::vector<std::size_t> frames;  // MiB faulted in each
-        int actsAt;                       // the frame that acts, -1 none
+        std::vector<int> frames;  // MiB faulted in and given back by each; negative: kept
+        int actsAt;               // the frame that acts, -1 none
     };
     const Case cases[] = {
-        {"two heavy frames", {16, 16, 16}, 1},
+        {"two heavy frames, the first one included", {16, 16, 16}, 1},
         {"light frames", {0, 0, 0, 0}, -1},
         {"one heavy frame at a time", {16, 0, 16, 0, 16}, -1},
         {"a growing start, then frames that fault again", {16, 0, 0, 16, 16}, 4},
+        {"frames that grow and keep what they took", {-16, -16, -16}, -1},
+        {"a first frame that grows, then frames that give back", {-16, 16, 16}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         platform::FrameHeapWatch watch(4 * MiB);
-        watch.frameEnded();  // the frames count from here
         int acted = -1;
         for (std::size_t f = 0; f < c.frames.size(); ++f) {
-            frameFaulting(c.frames[f] * MiB);
+            frame(c.frames[f]);
             if (watch.frameEnded()) {
                 EXPECT_EQ(acted, -1) << "acts once";
                 acted = int(f);
@@ -160,5 +169,7 @@ TEST(FrameHeapWatch, ActsOnTwoHeavyFramesInARow) {
         }
         EXPECT_EQ(acted, c.actsAt);
         EXPECT_EQ(watch.raised(), c.actsAt >= 0);
+        for (const auto& [pages, bytes] : kept) munmap(pages, bytes);
+        kept.clear();
     }
 }
