@@ -110,7 +110,9 @@ bool FrameHeapWatch::frameEnded() {
         return false;
     }
     largest = std::max(largest, bytes);
-    if (++heavyFrames < 2) return false;
+    // A frame that gave back several times the limit at once acts alone: its memory is most
+    // likely the rasterizer's bins for a large scene, which the next frame takes again.
+    if (++heavyFrames < 2 && bytes <= 4 * limit) return false;
     done = true;
 #ifdef __GLIBC__
     // Set, not raised by a freed block as prepareHeapForFrames does: a block that size may be

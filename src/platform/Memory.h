@@ -34,7 +34,8 @@ void prepareHeapForFrames();
 // frames five times slower. A frame is heavy when the pages it faulted in pass what it added
 // to the resident set by more than `limitBytes`: memory given back and taken again, not the
 // growth of a first frame or a load, which stays. Two heavy frames in a row, counted from
-// the watch's making (the first frame of a scene among them), set the C heap's mapping
+// the watch's making (the first frame of a scene among them), or one that gave back more
+// than four times the limit, set the C heap's mapping
 // threshold to 30 MiB and its trim threshold to twice what the heaviest of them gave back
 // (60 MiB to 1 GiB); scenes that do not (idle ones among them) keep the small thresholds
 // and the memory they spare.

@@ -128,7 +128,7 @@ TEST(LargeBlocks, VertexListsKeepTheirVerticesAcrossThePoolsEdge) {
 // Frames that each fault in fresh pages and give them back (mapped, filled and unmapped, as a
 // heap that gives its top back and takes it again) or keep them (a frame that grows): the
 // watch acts on the second frame in a row that gave back what it faulted in, counting from
-// its making.
+// its making, or on one that gave back far more.
 TEST(FrameHeapWatch, ActsOnTwoFramesInARowThatGiveBackWhatTheyTook) {
     std::vector<std::pair<void*, std::size_t>> kept;
     const auto frame = [&kept](int mib) {
@@ -149,12 +149,13 @@ TEST(FrameHeapWatch, ActsOnTwoFramesInARowThatGiveBackWhatTheyTook) {
         int actsAt;               // the frame that acts, -1 none
     };
     const Case cases[] = {
-        {"two heavy frames, the first one included", {16, 16, 16}, 1},
+        {"two heavy frames, the first one included", {8, 8, 8}, 1},
         {"light frames", {0, 0, 0, 0}, -1},
-        {"one heavy frame at a time", {16, 0, 16, 0, 16}, -1},
-        {"a growing start, then frames that fault again", {16, 0, 0, 16, 16}, 4},
+        {"one heavy frame at a time", {8, 0, 8, 0, 8}, -1},
+        {"one frame that gives back over four times the limit", {0, 32, 0}, 1},
+        {"a growing start, then frames that fault again", {-32, 0, 0, 8, 8}, 4},
         {"frames that grow and keep what they took", {-16, -16, -16}, -1},
-        {"a first frame that grows, then frames that give back", {-16, 16, 16}, 2},
+        {"a first frame that grows, then frames that give back", {-32, 8, 8}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

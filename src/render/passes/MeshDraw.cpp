@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/EngineSettings.h"
+#include "core/ListOps.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
@@ -19,6 +20,7 @@
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
+#include "scene/MeshOrder.h"
 #include "scene/MeshWeld.h"
 #include "scene/PolyMesh.h"
 #include "scene/objects/Light.h"
@@ -72,11 +74,17 @@ void sentFields(const Material* material, const UnitCoords& units, std::vector<C
     add(CornerField::Position, 0, -1);
 }
 
+// Whether the polymesh is drawn without blending: not in the Level's transparent pass (a
+// polymesh stays there once its material was transparent) nor about to join it.
+bool drawnOpaque(const Level& level, const PolyMesh& mesh, const Material* material) {
+    return !(material && material->diffuse.w < 1.0f) && indexOf(level.transparentMeshes, &mesh) < 0;
+}
+
 // The polymesh's corners welded into buffer objects that drawWeldedGeometry draws, in place
 // of corners recorded one by one: only for a large unbatched, unskinned triangle list while
 // a list is compiled. False when the corners are to be sent as they are.
 bool weldIntoBuffers(const MeshDrawState& state, PolyMesh& mesh, const Material* material, const ShaderConditions& c,
-                     std::size_t count) {
+                     std::size_t count, bool opaque) {
     if (c.skinned || (engineSettings && engineSettings->wireframe) || mesh.batchCount >= 2) return false;
     if (count < static_cast<std::size_t>(std::max(state.weldMinimumCorners, 1)) ||
         !state.material.shaders.hardware.vbo || !glGenBuffersARB || !glBindBufferARB || !glBufferDataARB ||
@@ -104,8 +112,14 @@ bool weldIntoBuffers(const MeshDrawState& state, PolyMesh& mesh, const Material*
     }
     const bool otherUnits = std::any_of(readUnits.begin(), readUnits.end(), [](std::int8_t u) { return u > 0; });
     if (otherUnits && !glClientActiveTextureARB) return false;
-    const WeldedCorners welded = weldCorners(mesh.vertices, count, read);
+    WeldedCorners welded = weldCorners(mesh.vertices, count, read);
     if (welded.indices.size() != count) return false;
+    // An opaque polymesh's triangles are drawn in the order that shades the fewest vertices
+    // (the depth test settles what each pixel shows); a transparent one's blend in their own.
+    if (opaque) {
+        orderTrianglesForReuse(welded.indices, welded.vertexCount());
+        numberVerticesByFirstUse(welded.indices, welded.vertices, welded.stride);
+    }
     // Half the index bytes for the GL to read where every vertex has a 16-bit name.
     const bool shortIndices = welded.vertexCount() <= 65536;
     std::vector<std::uint16_t> shortNames;
@@ -210,13 +224,14 @@ bool streamIntoBuffer(const MeshDrawState& state, PolyMesh& mesh, const Material
 
 // Every vertex of the polymesh (of its current batch when batched) with the attributes
 // its material's branch reads. `recording` (a list being compiled) may stream or weld the
-// corners into buffer objects instead.
+// corners into buffer objects instead, and for an `opaque` polymesh draw its welded
+// triangles in another order.
 void emitVertices(const MeshDrawState& state, PolyMesh& mesh, const Material* material, const ShaderConditions& c,
-                  bool recording) {
+                  bool recording, bool opaque) {
     if (recording) {
         const std::size_t corners = std::min(mesh.vertices.size(), static_cast<std::size_t>(std::max(mesh.vertexCount, 0)));
         if (streamIntoBuffer(state, mesh, material, c, corners)) return;
-        if (weldIntoBuffers(state, mesh, material, c, corners)) return;
+        if (weldIntoBuffers(state, mesh, material, c, corners, opaque)) return;
     }
     const bool batched = mesh.batchCount >= 2 && mesh.currentBatch >= 0 &&
                          static_cast<std::size_t>(mesh.currentBatch) < mesh.batchVertices.size();
@@ -577,7 +592,7 @@ void drawPolyMesh(MeshDrawState& state, const Level& level, PolyMesh& mesh, bool
         applyMeshTransform(mesh);
     }
 
-    emitVertices(state, mesh, material, c, !immediate && !fogOff);
+    emitVertices(state, mesh, material, c, !immediate && !fogOff, drawnOpaque(level, mesh, material));
 
     if (pushed) {
         glMatrixMode(GL_MODELVIEW);
@@ -645,6 +660,7 @@ void recordMeshGeometry(const MeshDrawState& state, const Level& level, PolyMesh
     const Material* material = mesh.material(level);
     const bool fogOff = mesh.noFog && level.fog.on;
     if (fogOff) glDisable(GL_FOG);
-    emitVertices(state, mesh, material, shaderConditions(state.material.shaders.hardware, mesh, material), !fogOff);
+    emitVertices(state, mesh, material, shaderConditions(state.material.shaders.hardware, mesh, material), !fogOff,
+                 drawnOpaque(level, mesh, material));
     if (fogOff) glEnable(GL_FOG);
 }
