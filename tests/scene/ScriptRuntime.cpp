@@ -63,6 +63,15 @@ bool logHas(Logger& log, const std::string& line) {
 
 bool scriptLogHas(const std::string& line) { return logHas(Logs::channel(LogChannel::Script), line); }
 
+// The channel's file holds every line of the run; memory keeps only the newest, which the
+// other tests of the process may have pushed a line of the start out of.
+bool scriptLogFileHas(const std::string& line) {
+    std::ifstream file(Logs::channel(LogChannel::Script).getPath().absolute(), std::ios::binary);
+    for (std::string l; std::getline(file, l);)
+        if (l.find(line) != std::string::npos) return true;
+    return false;
+}
+
 // reportError writes its text to the main log (the box is not shown in tests).
 bool errorReported(const std::string& text) { return logHas(Logs::instance(), "ERROR:" + text); }
 
@@ -191,7 +200,7 @@ TEST(ScriptRuntime, GlobalsAfterInit) {
     EXPECT_EQ(global("kind"), "stringtabletabletable");
     ASSERT_TRUE(script().doString("kind = select('#', track(1, 2)) + select('#', trackEval())"));
     EXPECT_EQ(global("kind"), "0");
-    EXPECT_TRUE(scriptLogHas("Script::init done"));
+    EXPECT_TRUE(scriptLogFileHas("Script::init done"));
 }
 
 TEST(ScriptRuntime, PrintAddsItsFirstArgument) {
