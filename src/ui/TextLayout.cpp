@@ -1,34 +1,7 @@
 #include "ui/TextLayout.h"
 
+#include <algorithm>
 #include <cmath>
-
-TextLayout textLayout;
-
-void TextLayout::resetBounds() {
-    maxX = maxY = minX = minY = 0;
-    hasMaxX = hasMaxY = hasMinX = hasMinY = false;
-}
-
-void TextLayout::extendBounds(float x, float y) {
-    const float px = penX + x;
-    const float py = penY + y;
-    if (!hasMaxX || px > maxX) maxX = px, hasMaxX = true;
-    if (!hasMaxY || py > maxY) maxY = py, hasMaxY = true;
-    if (!hasMinX || px < minX) minX = px, hasMinX = true;
-    if (!hasMinY || py < minY) minY = py, hasMinY = true;
-}
-
-void TextLayout::pushState() {
-    savedX.push_back(penX);
-    savedY.push_back(penY);
-}
-
-void TextLayout::popState() {
-    penX = savedX.back();
-    savedX.pop_back();
-    penY = savedY.back();
-    savedY.pop_back();
-}
 
 std::string expandTabs(const std::string& line) {
     std::string expanded;
@@ -44,11 +17,17 @@ std::string expandTabs(const std::string& line) {
 
 std::vector<std::string> prepareTextLines(const std::string& text) {
     std::vector<std::string> lines(1);
-    for (char c : text) {
-        if (c == '\n')
-            lines.emplace_back();
-        else if (static_cast<unsigned char>(c) < fontGlyphCount)
-            lines.back().push_back(c);
+    // Runs of kept characters are appended whole; a line break starts the next line and a
+    // code the fonts do not hold is left out.
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        const char* run = at;
+        while (run < end && *run != '\n' && static_cast<unsigned char>(*run) < fontGlyphCount) ++run;
+        lines.back().append(at, run);
+        if (run == end) break;
+        if (*run == '\n') lines.emplace_back();
+        at = run + 1;
     }
     for (std::string& line : lines)
         if (line.find('\t') != std::string::npos) line = expandTabs(line);
@@ -66,6 +45,29 @@ const FontGlyph& glyphOf(const FontMetrics& font, char c) {
     return font.glyphs[static_cast<unsigned char>(c) & (fontGlyphCount - 1)];
 }
 
+
+// The bounds of the glyph boxes a measurement takes in.
+struct Bounds {
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool any = false;
+
+    // The box from x to x + w across and from y down to y - h.
+    void addBox(float x, float y, float w, float h) {
+        const float x0 = x + 0, x1 = x + w, y0 = y + -h, y1 = y + 0;
+        const float left = x1 < x0 ? x1 : x0, right = x1 > x0 ? x1 : x0;
+        const float bottom = y1 < y0 ? y1 : y0, top = y1 > y0 ? y1 : y0;
+        if (!any) {
+            minX = left, maxX = right, minY = bottom, maxY = top;
+            any = true;
+            return;
+        }
+        if (right > maxX) maxX = right;
+        if (top > maxY) maxY = top;
+        if (left < minX) minX = left;
+        if (bottom < minY) minY = bottom;
+    }
+};
+
 }  // namespace
 
 Vector2 layoutTextLines(const FontMetrics& font, std::vector<std::string> lines, bool displacement) {
@@ -74,37 +76,28 @@ Vector2 layoutTextLines(const FontMetrics& font, std::vector<std::string> lines,
     while (first < lines.size() && lines[first].empty()) ++first;
     if (first == lines.size()) return Vector2(0, 0);
 
-    TextLayout& layout = textLayout;
-    layout.resetBounds();
+    // Each glyph's box from the pen: its offset, then its size. Only the first and last
+    // lines' glyphs and each line's first and last glyph can reach the bounds.
+    Bounds bounds;
     const size_t last = lines.size() - 1;
     float d = 0;
     for (size_t k = first; k <= last; ++k) {
         const std::string& line = lines[k];
-        layout.pushState();
-        layout.penX = 0;
-        layout.penY = std::trunc(0 - d);
+        float penX = 0;
+        const float penY = std::trunc(0 - d);
         const bool borderLine = k == first || k == last;
         for (size_t j = 0; j < line.size(); ++j) {
             const FontGlyph& g = glyphOf(font, line[j]);
-            layout.pushState();
-            layout.penX += g.offsetX;
-            layout.penY += g.offsetY;
             if (borderLine || j == 0 || j + 1 == line.size()) {
-                const float w = static_cast<float>(g.width);
-                const float h = static_cast<float>(g.height);
-                layout.extendBounds(0, -h);
-                layout.extendBounds(0, 0);
-                layout.extendBounds(w, 0);
-                layout.extendBounds(w, -h);
+                bounds.addBox(penX + g.offsetX, penY + g.offsetY, static_cast<float>(g.width),
+                              static_cast<float>(g.height));
             }
-            layout.popState();
-            layout.penX += g.advanceX * font.spacing;
+            penX += g.advanceX * font.spacing;
         }
-        layout.popState();
         d += font.leading * font.lineHeight;
     }
-    if (displacement) return Vector2(layout.maxX, -layout.minY);
-    return Vector2(layout.maxX - layout.minX, layout.maxY - layout.minY);
+    if (displacement) return Vector2(bounds.maxX, -bounds.minY);
+    return Vector2(bounds.maxX - bounds.minX, bounds.maxY - bounds.minY);
 }
 
 Vector2 smartSizeOfLines(const FontMetrics& font, std::vector<std::string> lines) {
@@ -125,13 +118,14 @@ void placeGlyphQuads(const FontGlyphTable& glyphs, float spacing, const std::vec
                      GlyphQuads& quads, const GlyphFlags* leaveOut, const GlyphInkTable* ink) {
     size_t glyphCount = 0;
     for (const std::string& line : lines) glyphCount += line.size();
-    quads.corners.clear();
-    quads.corners.reserve(glyphCount * 16);
+    // Sized for every glyph and cut to those placed at the end.
+    quads.corners.resize(glyphCount * 16);
+    float* out = quads.corners.data();
     quads.lines.clear();
-    quads.onPixelGrid = true;
+    bool onPixelGrid = true;
     const auto whole = [](float v) { return std::trunc(v) == v; };
     for (const std::string& line : lines) {
-        const int firstCorner = static_cast<int>(quads.corners.size() / 4);
+        const int firstCorner = static_cast<int>((out - quads.corners.data()) / 4);
         float pen = 0;
         for (char c : line) {
             // prepareTextLines keeps only codes below 128.
@@ -151,12 +145,14 @@ void placeGlyphQuads(const FontGlyphTable& glyphs, float spacing, const std::vec
                     top -= static_cast<float>(box->top);
                     s0 = box->texLeft, t0 = box->texTop, s1 = box->texRight, t1 = box->texBottom;
                 }
-                quads.corners.insert(quads.corners.end(),
-                                     {left, bottom, s0, t1, left, top, s0, t0, right, top, s1, t0, right, bottom, s1, t1});
-                quads.onPixelGrid = quads.onPixelGrid && whole(left) && whole(right) && whole(top) && whole(bottom);
+                const float corners[16] = {left, bottom, s0, t1, left, top, s0, t0, right, top, s1, t0, right, bottom, s1, t1};
+                out = std::copy(corners, corners + 16, out);
+                onPixelGrid = onPixelGrid && whole(left) && whole(right) && whole(top) && whole(bottom);
             }
             pen += g.advanceX * spacing;
         }
-        quads.lines.push_back({firstCorner, static_cast<int>(quads.corners.size() / 4) - firstCorner});
+        quads.lines.push_back({firstCorner, static_cast<int>((out - quads.corners.data()) / 4) - firstCorner});
     }
+    quads.corners.resize(static_cast<size_t>(out - quads.corners.data()));
+    quads.onPixelGrid = onPixelGrid;
 }

@@ -6,32 +6,6 @@
 #include "core/Vector2.h"
 #include "ui/FontFile.h"
 
-// The running state of text measurement: the bounds seen since the last reset and the pen
-// with its stacks. One global instance serves every measurement; measurements do not nest.
-class TextLayout {
-public:
-    float maxX = 0;
-    float maxY = 0;
-    bool hasMaxX = false;
-    bool hasMaxY = false;
-    float minX = 0;
-    float minY = 0;
-    bool hasMinX = false;
-    bool hasMinY = false;
-    std::vector<float> savedX;
-    std::vector<float> savedY;
-    float penX = 0;
-    float penY = 0;
-
-    void resetBounds();
-    // Grows the bounds by the point (penX + x, penY + y).
-    void extendBounds(float x, float y);
-    void pushState();
-    void popState();
-};
-
-extern TextLayout textLayout;
-
 // What measurement reads of a font.
 struct FontMetrics {
     const FontGlyphTable& glyphs;

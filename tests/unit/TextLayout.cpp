@@ -188,12 +188,14 @@ TEST(TextLayout, InkOnlyQuadsCoverTheGlyphsInk) {
     EXPECT_TRUE(quads.onPixelGrid);
 }
 
-TEST(TextLayout, MeasurementsLeaveThePenStacksBalanced) {
+TEST(TextLayout, MeasurementsKeepNoStateBetweenThem) {
     TestFont font(0, 0, 2, 10, 3);
-    font.size("ab\ncd\nef");
+    const Vector2 alone = font.size("ab\ncd\nef");
     font.smart("ab\n\ncd");
-    EXPECT_TRUE(textLayout.savedX.empty());
-    EXPECT_TRUE(textLayout.savedY.empty());
+    font.displacement("x\nlonger line");
+    const Vector2 again = font.size("ab\ncd\nef");
+    EXPECT_EQ(again.x, alone.x);
+    EXPECT_EQ(again.y, alone.y);
 }
 
 }  // namespace
