@@ -32,6 +32,29 @@ void TextPanel::setFont(const std::string& fontName) {
         ScriptMessages::instance().add("Error, no font named '" + fontName + "'");
 }
 
+Vector2 TextPanel::measure(int f) {
+    const Font* current = fontManager.font(f);
+    if (!current) return fontManager.getSize(f, text);
+    Measured& m = measured;
+    if (m.font == current && m.index == f && m.size == current->size && m.listStamp == current->listStamp &&
+        m.spacing == current->spacing && m.leading == current->leading && m.lineHeight == current->lineHeight &&
+        m.text == text && m.path == current->path.text)
+        return m.value;
+    // Measuring may make the font again (a new size or file): the key is taken after it.
+    const Vector2 value = fontManager.getSize(f, text);
+    m.font = current;
+    m.index = f;
+    m.text = text;
+    m.path = current->path.text;
+    m.size = current->size;
+    m.listStamp = current->listStamp;
+    m.spacing = current->spacing;
+    m.leading = current->leading;
+    m.lineHeight = current->lineHeight;
+    m.value = value;
+    return value;
+}
+
 bool TextPanel::setText(const std::string& newText) {
     if (fontManager.fontCount() == 0) {
         Logs::instance().write("Error, could not set text.  No fonts loaded");
@@ -46,7 +69,7 @@ bool TextPanel::setText(const std::string& newText) {
         rx = textSize.x / scale.x;
         ry = textSize.y / scale.y;
     }
-    textSize = fontManager.getSize(f, text);
+    textSize = measure(f);
     scale = Vector2(textSize.x / rx, textSize.y / ry);
     return false;
 }
@@ -92,7 +115,7 @@ void TextPanel::draw(TextRun* run) {
         h = scale.y * box.height;
     }
     const float z = pos.z;
-    const Vector2 size = fontManager.getSize(f, text);
+    const Vector2 size = measure(f);
     const float tx = size.x;
     const float ty = size.y;
     // A text that measures nothing (empty, or only line breaks) has no aspect to keep and

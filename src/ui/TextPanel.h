@@ -41,6 +41,17 @@ struct TextPanel {
     bool noFontReported = false;
     // The text's glyph quads, made again when the text or its font changes.
     TextBatch batch;
+    // The text's size as last measured, with what it was measured from.
+    struct Measured {
+        const Font* font = nullptr;
+        int index = -1;
+        std::string text;
+        std::string path;
+        unsigned size = 0;
+        unsigned listStamp = 0;
+        float spacing = 0, leading = 0, lineHeight = 0;
+        Vector2 value;
+    } measured;
 
     // Stores the rectangle and puts it in force for good.
     void setScissor(float x, float y, float w, float h);
@@ -49,6 +60,10 @@ struct TextPanel {
     // Sets and measures the text: in pixel mode the box becomes the text's size, in percent
     // mode the box keeps its proportion to the text. False (also when no font is loaded).
     bool setText(const std::string& newText);
+    // The size of the text in font `f` (FontManager::getSize): measured again only when the
+    // text, the font or what the font measures with changed, so that a text set and drawn in
+    // one frame is measured once.
+    Vector2 measure(int f);
     // Draws the text into its box and records the drawn rectangle for picking; with a run,
     // text that can joins it (see Font::draw).
     void draw(TextRun* run = nullptr);

@@ -181,6 +181,21 @@ TEST_F(TextPanelDrawTest, AChangedSpacingMeasuresTheTextAgain) {
     fontManager.font(blockFont)->spacing = 1;
 }
 
+// The draw takes the size measured when the text was set, unless what it was measured from
+// changed since: a text written straight into the panel or the font's leading.
+TEST_F(TextPanelDrawTest, TheDrawMeasuresAgainWhatChangedSinceTheTextWasSet) {
+    panel.setText("A");
+    EXPECT_EQ(drawn(), (Box{0, 0, 8, 12}));
+    panel.text = "AAA";  // squeezed into the box "A" gave it
+    EXPECT_EQ(drawn(), (Box{0, 0, 8, 12}));
+    panel.setText("A\nA");
+    EXPECT_EQ(drawn(), (Box{0, 0, 8, 24}));
+    fontManager.font(blockFont)->leading = 2;
+    EXPECT_EQ(drawn(), (Box{0, 0, 8, 36}));
+    fontManager.font(blockFont)->leading = 1;
+    EXPECT_EQ(drawn(), (Box{0, 0, 8, 24}));
+}
+
 TEST_F(TextPanelDrawTest, ThePanelsKeptGlyphsFollowItsTextAndFont) {
     static const int thin = [] {
         FontFileBuilder::blockFont(3, 9, 5).write("fonts/thin.qzf");
