@@ -296,8 +296,8 @@ void beginArrays() {
 }  // namespace
 
 void TextRun::flush() {
-    if (vertices.empty() || !font) {
-        vertices.clear();
+    if (used == 0 || !font) {
+        used = 0;
         font = nullptr;
         return;
     }
@@ -313,11 +313,11 @@ void TextRun::flush() {
     glVertexPointer(3, GL_FLOAT, stride * sizeof(float), v);
     glTexCoordPointer(2, GL_FLOAT, stride * sizeof(float), v + 3);
     glColorPointer(4, GL_FLOAT, stride * sizeof(float), v + 5);
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices.size() / stride));
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(used / stride));
     glPopClientAttrib();
     endTextState();
     glColor4fv(color);
-    vertices.clear();
+    used = 0;
     font = nullptr;
 }
 
@@ -386,8 +386,9 @@ void Font::addToRun(TextRun& run, float x, float y, float z, const GlyphQuads& q
         const float left = std::trunc(x);
         const float top = std::trunc(y - d);
         const float* corner = quads.corners.data() + static_cast<size_t>(line.firstCorner) * 4;
-        const size_t at = run.vertices.size();
-        run.vertices.resize(at + static_cast<size_t>(line.cornerCount) * 9);
+        const size_t at = run.used;
+        run.used += static_cast<size_t>(line.cornerCount) * 9;
+        if (run.vertices.size() < run.used) run.vertices.resize(std::max(run.used, 2 * run.vertices.size()));
         float* out = run.vertices.data() + at;
         for (int c = 0; c < line.cornerCount; ++c, corner += 4, out += 9) {
             out[0] = corner[0] + left;

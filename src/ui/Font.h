@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,11 @@ class Font;
 // the GL take its state and set up a vertex buffer for each.
 struct TextRun {
     const Font* font = nullptr;
-    std::vector<float> vertices;  // x, y, z, s, t, r, g, b, a a corner
+    // x, y, z, s, t, r, g, b, a a corner: the first `used` floats are the run's, the rest is
+    // room kept for the next runs, so that gathering writes without filling it first.
+    std::vector<float> vertices;
+    std::size_t used = 0;
+    bool empty() const { return used == 0; }
     // Draws what was gathered, in the order it came, and empties the run.
     void flush();
 };

@@ -253,7 +253,7 @@ TEST_F(FontDrawTest, ARunDrawsThePixelsOfItsDrawsOneByOne) {
         }
         glColor4f(0.25f, 0.5f, 0.75f, 1);
         run.flush();
-        EXPECT_TRUE(run.vertices.empty());
+        EXPECT_TRUE(run.empty());
         GLfloat color[4] = {};
         glGetFloatv(GL_CURRENT_COLOR, color);
         EXPECT_EQ(color[0], 0.25f);
