@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-// The triangle order follows the fan-and-cache walk of "tipsy" ordering: emit every triangle
-// left around the current vertex, then move to a vertex of those triangles that still has
-// triangles and will still be cached once they are drawn, else back along the vertices met
-// (a dead end), else to the next vertex with triangles left.
+// A fan-and-cache walk: emit every triangle left around the current vertex, then move to a
+// vertex of those triangles that still has triangles and will still be cached once they are
+// drawn, else back along the vertices met (a dead end), else to the next vertex with
+// triangles left.
 void orderTrianglesForReuse(std::vector<std::uint32_t>& indices, std::size_t vertexCount, std::size_t cacheSize) {
     const std::size_t triangles = indices.size() / 3;
     if (indices.size() % 3 != 0 || triangles < 2 || vertexCount == 0 ||
