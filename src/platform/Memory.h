@@ -35,10 +35,9 @@ void prepareHeapForFrames();
 // to the resident set by more than `limitBytes`: memory given back and taken again, not the
 // growth of a first frame or a load, which stays. Two heavy frames in a row, counted from
 // the watch's making (the first frame of a scene among them), or one that gave back more
-// than four times the limit, set the C heap's mapping
-// threshold to 30 MiB and its trim threshold to twice what the heaviest of them gave back
-// (60 MiB to 1 GiB); scenes that do not (idle ones among them) keep the small thresholds
-// and the memory they spare.
+// than four times the limit, set the C heap's mapping threshold to 30 MiB and its trim
+// threshold to twice what the heaviest of them gave back (60 MiB to 1 GiB); scenes that do
+// not (idle ones among them) keep the small thresholds and the memory they spare.
 class FrameHeapWatch {
 public:
     explicit FrameHeapWatch(std::size_t limitBytes = std::size_t(4) << 20);

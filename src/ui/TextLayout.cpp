@@ -45,7 +45,6 @@ const FontGlyph& glyphOf(const FontMetrics& font, char c) {
     return font.glyphs[static_cast<unsigned char>(c) & (fontGlyphCount - 1)];
 }
 
-
 // The bounds of the glyph boxes a measurement takes in.
 struct Bounds {
     float minX = 0, minY = 0, maxX = 0, maxY = 0;

@@ -592,7 +592,8 @@ void drawPolyMesh(MeshDrawState& state, const Level& level, PolyMesh& mesh, bool
         applyMeshTransform(mesh);
     }
 
-    emitVertices(state, mesh, material, c, !immediate && !fogOff, drawnOpaque(level, mesh, material));
+    const bool recording = !immediate && !fogOff;
+    emitVertices(state, mesh, material, c, recording, recording && drawnOpaque(level, mesh, material));
 
     if (pushed) {
         glMatrixMode(GL_MODELVIEW);
@@ -661,6 +662,6 @@ void recordMeshGeometry(const MeshDrawState& state, const Level& level, PolyMesh
     const bool fogOff = mesh.noFog && level.fog.on;
     if (fogOff) glDisable(GL_FOG);
     emitVertices(state, mesh, material, shaderConditions(state.material.shaders.hardware, mesh, material), !fogOff,
-                 drawnOpaque(level, mesh, material));
+                 !fogOff && drawnOpaque(level, mesh, material));
     if (fogOff) glEnable(GL_FOG);
 }
