@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,9 @@ int textureUnitCount() {
 }
 
 unsigned lastListStamp = 0;
+
+// A text run's corner: x, y, z, s, t, r, g, b, a.
+constexpr int cornerFloats = 9;
 
 // The batch of draws that keep none of their own.
 TextBatch& sharedBatch() {
@@ -164,6 +168,7 @@ bool Font::remakeFont() {
     if (!withGl) return true;
 
     if (hasTexture) glDeleteTextures(1, &texture);
+    texels.reset();
     glGenTextures(1, &texture);
     hasTexture = 1;
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -175,6 +180,9 @@ bool Font::remakeFont() {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, data.width, data.height, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
                  data.bitmap.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    texels = std::make_shared<const std::vector<uint8_t>>(std::move(data.bitmap));
+    texelsWidth = data.width;
+    texelsHeight = data.height;
 
     // A font first set up before the window existed got no lists then.
     if (!hasLists()) listBase = glGenLists(fontGlyphCount);
@@ -301,24 +309,103 @@ void TextRun::flush() {
         font = nullptr;
         return;
     }
-    constexpr int stride = 9;
     // The colour array leaves the current colour undefined; the caller's is kept.
     GLfloat color[4] = {1, 1, 1, 1};
     glGetFloatv(GL_CURRENT_COLOR, color);
     beginTextState(font->texture);
     beginArrays();
     glEnableClientState(GL_COLOR_ARRAY);
-    useFilter(GL_NEAREST);
     const float* v = vertices.data();
-    glVertexPointer(3, GL_FLOAT, stride * sizeof(float), v);
-    glTexCoordPointer(2, GL_FLOAT, stride * sizeof(float), v + 3);
-    glColorPointer(4, GL_FLOAT, stride * sizeof(float), v + 5);
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(used / stride));
+    GLsizei corners = static_cast<GLsizei>(used / cornerFloats);
+    lastStrips = 0;
+    if (drawStrips()) {
+        v = stripCorners.data();
+        corners = static_cast<GLsizei>(stripCorners.size() / cornerFloats);
+        lastStrips = strips.strips.size();
+    } else {
+        glBindTexture(GL_TEXTURE_2D, font->texture);
+        useFilter(GL_NEAREST);
+    }
+    glVertexPointer(3, GL_FLOAT, cornerFloats * sizeof(float), v);
+    glTexCoordPointer(2, GL_FLOAT, cornerFloats * sizeof(float), v + 3);
+    glColorPointer(4, GL_FLOAT, cornerFloats * sizeof(float), v + 5);
+    glDrawArrays(GL_QUADS, 0, corners);
     glPopClientAttrib();
     endTextState();
     glColor4fv(color);
     used = 0;
     font = nullptr;
+}
+
+TextRun::~TextRun() {
+    // Left to the context when it is gone or not current.
+    if (!texturesContext || platform::currentGLContext() != texturesContext) return;
+    for (const StripTexture& t : textures)
+        if (t.name) glDeleteTextures(1, &t.name);
+}
+
+// Composes the strips and binds a texture holding their image, under the state the run is
+// drawn with; false, the font's texture left bound, where the glyphs' quads are to be drawn.
+bool TextRun::drawStrips() {
+    if (!font->texels || !zeroAlphaDrawsNothing()) return false;
+    const AlphaImageView atlas{font->texels->data(), font->texelsWidth, font->texelsHeight};
+    // A run too large for a 4096-texel square is drawn as its glyphs rather than held twice.
+    const int largest = std::min(maxTextureSize(), 4096);
+    if (!composeTextStrips(vertices.data(), used / (4 * cornerFloats), atlas, largest, strips)) return false;
+    if (strips.strips.empty()) return false;
+
+    // Names made in another context are not ours to use (nor to delete).
+    const void* context = platform::currentGLContext();
+    if (context != texturesContext) {
+        for (StripTexture& t : textures) t = StripTexture{};
+        texturesContext = context;
+    }
+    StripTexture& texture = textures[nextTexture++ % std::size(textures)];
+    if (!texture.name) glGenTextures(1, &texture.name);
+    glBindTexture(GL_TEXTURE_2D, texture.name);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    if (texture.width != strips.width || texture.height < strips.height) {
+        int height = 1;
+        while (height < strips.height) height *= 2;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, strips.width, height, 0, GL_ALPHA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        texture.width = strips.width;
+        texture.height = height;
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, strips.width, strips.height, GL_ALPHA, GL_UNSIGNED_BYTE,
+                    strips.texels.data());
+    glPopClientAttrib();
+
+    // Each strip's quad, its corners in the glyphs' order, texel for texel over its image.
+    const float w = static_cast<float>(texture.width);
+    const float h = static_cast<float>(texture.height);
+    stripCorners.resize(strips.strips.size() * 4 * cornerFloats);
+    float* out = stripCorners.data();
+    for (const TextStrip& s : strips.strips) {
+        const float s0 = static_cast<float>(s.imageX) / w;
+        const float s1 = (static_cast<float>(s.imageX) + (s.right - s.left)) / w;
+        const float t0 = static_cast<float>(s.imageY) / h;
+        const float t1 = (static_cast<float>(s.imageY) + (s.top - s.bottom)) / h;
+        const float place[4][4] = {
+            {s.left, s.bottom, s0, t1}, {s.left, s.top, s0, t0}, {s.right, s.top, s1, t0}, {s.right, s.bottom, s1, t1}};
+        for (const auto& p : place) {
+            out[0] = p[0];
+            out[1] = p[1];
+            out[2] = s.z;
+            out[3] = p[2];
+            out[4] = p[3];
+            std::copy(s.color, s.color + 4, out + 5);
+            out += cornerFloats;
+        }
+    }
+    return true;
 }
 
 void Font::draw(float x, float y, float z, const std::string& text, TextBatch* batch, TextRun* run) {
@@ -387,10 +474,10 @@ void Font::addToRun(TextRun& run, float x, float y, float z, const GlyphQuads& q
         const float top = std::trunc(y - d);
         const float* corner = quads.corners.data() + static_cast<size_t>(line.firstCorner) * 4;
         const size_t at = run.used;
-        run.used += static_cast<size_t>(line.cornerCount) * 9;
+        run.used += static_cast<size_t>(line.cornerCount) * cornerFloats;
         if (run.vertices.size() < run.used) run.vertices.resize(std::max(run.used, 2 * run.vertices.size()));
         float* out = run.vertices.data() + at;
-        for (int c = 0; c < line.cornerCount; ++c, corner += 4, out += 9) {
+        for (int c = 0; c < line.cornerCount; ++c, corner += 4, out += cornerFloats) {
             out[0] = corner[0] + left;
             out[1] = corner[1] + top;
             out[2] = z;
@@ -406,6 +493,7 @@ void Font::release() {
     glListBase(0);
     if (hasLists()) glDeleteLists(listBase, fontGlyphCount);
     if (hasTexture) glDeleteTextures(1, &texture);
+    texels.reset();
 }
 
 Vector2 Font::layoutText(const std::string& text, bool displacement) {

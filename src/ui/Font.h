@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "core/Vector2.h"
 #include "ui/FontFile.h"
 #include "ui/TextLayout.h"
+#include "ui/TextStrips.h"
 
 // A text's glyph quads kept between draws, with what they were made from: they are made
 // again when the text or the font's glyph lists change.
@@ -25,14 +28,37 @@ class Font;
 // already at its place on the window and with its draw's colour. A draw per text panel made
 // the GL take its state and set up a vertex buffer for each.
 struct TextRun {
+    TextRun() = default;
+    TextRun(const TextRun&) = delete;  // the strips' textures are the run's own
+    TextRun& operator=(const TextRun&) = delete;
+    ~TextRun();
+
     const Font* font = nullptr;
     // x, y, z, s, t, r, g, b, a a corner: the first `used` floats are the run's, the rest is
     // room kept for the next runs, so that gathering writes without filling it first.
     std::vector<float> vertices;
     std::size_t used = 0;
     bool empty() const { return used == 0; }
-    // Draws what was gathered, in the order it came, and empties the run.
+    // Draws what was gathered, in the order it came, and empties the run: as strips of the
+    // glyphs (see composeTextStrips) where a fragment of alpha 0 changes nothing and the
+    // font's texels are at hand, else as the glyphs' quads.
     void flush();
+    std::size_t lastStrips = 0;  // the strips the last flush drew; 0: it drew the glyphs' quads
+
+private:
+    // The strips' images go to a ring of textures: a texture the frame drew from is written
+    // again only four flushes later, which spares the GL waiting for those draws.
+    struct StripTexture {
+        unsigned int name = 0;
+        int width = 0;
+        int height = 0;
+    };
+    TextStrips strips;
+    std::vector<float> stripCorners;
+    StripTexture textures[4];
+    unsigned nextTexture = 0;
+    const void* texturesContext = nullptr;  // the GL context the textures belong to
+    bool drawStrips();
 };
 
 // A bitmap font: one alpha texture and one display list per character code 0 to 127.
@@ -72,6 +98,10 @@ public:
     // last compiled.
     GlyphInkTable glyphInk{};
     GlyphInkTable listedInk{};
+    // The texture's texels, as it was last made: copies of the font share them.
+    std::shared_ptr<const std::vector<uint8_t>> texels;
+    int texelsWidth = 0;
+    int texelsHeight = 0;
 
     // Reserves the 128 display lists and makes the font from its file.
     bool Init();

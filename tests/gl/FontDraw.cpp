@@ -265,6 +265,68 @@ TEST_F(FontDrawTest, ARunDrawsThePixelsOfItsDrawsOneByOne) {
     glClearColor(0, 0, 0, 1);
 }
 
+// A run is drawn as strips of its glyphs, each strip one quad over an image of their texels:
+// the picture is that of the glyphs' quads, through more flushes in a frame than the strips
+// have textures (each written again after the GL drew from it) and under the depth test,
+// where the glyphs' quads are drawn instead (a strip's fragments of alpha 0 would write
+// depth).
+TEST_F(FontDrawTest, ARunsStripsDrawThePixelsOfItsGlyphs) {
+    // Whole advances and offsets, so that text joins the run; some glyphs reach back over
+    // the one before, and alpha varies over each, with rows and columns of 0 at its edges.
+    static int shaded = [] {
+        FontFileBuilder font(256, 256);
+        for (int c = 0; c < fontGlyphCount; ++c) {
+            const int w = 3 + c % 7, h = 6 + c % 9;
+            font.setBlock(c, w, h, static_cast<float>(w + 1), static_cast<float>(c % 5 - 2));
+            const int x0 = (c % 8) * 32, y0 = (c / 8) * 16;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    font.bitmap[static_cast<size_t>((y0 + y) * 256 + x0 + x)] =
+                        x < c % 2 || y < c % 3 ? 0 : static_cast<uint8_t>(60 + (x * 41 + y * 29 + c) % 196);
+        }
+        font.write("fonts/shaded.qzf");
+        return fontManager.loadFont(Path("fonts/shaded.qzf"));
+    }();
+    const float colors[3][4] = {{1, 1, 1, 1}, {1, 0.5f, 0, 0.6f}, {0, 1, 1, 0.8f}};
+    for (const bool depthTest : {false, true}) {
+        std::vector<unsigned char> picture[2];
+        for (int way = 0; way < 2; ++way) {
+            TextRun run;
+            glClearColor(0.3f, 0.3f, 0.3f, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (depthTest) {
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_ALWAYS);
+            }
+            size_t strips = 0;
+            for (int flush = 0; flush < 7; ++flush) {
+                for (int line = 0; line < 3; ++line) {
+                    glColor4fv(colors[(flush + line) % 3]);
+                    const std::string text = "FLUSH " + std::to_string(flush) + " IS LINE " + std::to_string(line) +
+                                             (line == 1 ? "\nAND ITS SECOND LINE" : "");
+                    fontManager.drawText(line == 0 ? smallFont : shaded, 4.0f + 9 * flush,
+                                         -10.0f - 40 * line - 5 * flush, 0, text, 1, 1, nullptr,
+                                         way == 1 ? &run : nullptr);
+                }
+                run.flush();
+                strips += run.lastStrips;
+            }
+            glDisable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LESS);
+            if (way == 1) {
+                if (depthTest)
+                    EXPECT_EQ(strips, 0u);
+                else
+                    EXPECT_GE(strips, 7u * 2);  // the shaded lines: the switch of font sent the first
+            }
+            readBack();
+            picture[way] = pixels;
+        }
+        EXPECT_EQ(picture[0], picture[1]) << (depthTest ? "under the depth test" : "");
+    }
+    glClearColor(0, 0, 0, 1);
+}
+
 // A glyph with a cell but no ink (the space here) sends no quad where it could change
 // nothing, and still writes its depth under the depth test.
 TEST_F(FontDrawTest, BlankGlyphsStillWriteDepthUnderTheDepthTest) {
