@@ -10,8 +10,8 @@ constexpr int cornerFloats = 9;
 
 bool whole(float v) { return std::trunc(v) == v; }
 
-// The texel index a texture coordinate names, when it names one within `size`
-// (a float quotient of whole texels keeps well under half a texel of error).
+// The texel index a texture coordinate names, when it names one within `size` (a float quotient of whole
+// texels keeps well under half a texel of error).
 bool texelAt(float coordinate, int size, int& texel) {
     const double at = static_cast<double>(coordinate) * size;
     if (!(at >= -0.5 && at <= size + 0.5)) return false;

@@ -11,11 +11,10 @@ struct AlphaImageView {
     int height = 0;
 };
 
-// A text run's glyph quads joined into strips: each strip is one quad over the
-// glyphs of a stretch of one line, textured from an image into which their
-// texels are copied, and zeros between them. Drawn texel for texel where a
-// fragment of alpha 0 changes nothing, a strip leaves the same pixels as its
-// glyphs' quads: the rasteriser sets up one quad for a line's worth of glyphs.
+// A text run's glyph quads joined into strips: each strip is one quad over the glyphs of a stretch of one
+// line, textured from an image into which their texels are copied, and zeros between them. Drawn texel for
+// texel where a fragment of alpha 0 changes nothing, a strip leaves the same pixels as its glyphs' quads: the
+// rasteriser sets up one quad for a line's worth of glyphs.
 struct TextStrip {
     // The window rectangle, in the run's units (whole pixels, y upward).
     float left = 0, right = 0, bottom = 0, top = 0;
@@ -25,8 +24,8 @@ struct TextStrip {
     int imageX = 0, imageY = 0;
 };
 
-// A glyph quad as a copy of atlas texels: its window rectangle's top-left
-// corner, its size and the texels it shows.
+// A glyph quad as a copy of atlas texels: its window rectangle's top-left corner, its size and the texels it
+// shows.
 struct StripGlyph {
     float left = 0, top = 0;
     int width = 0, height = 0;
@@ -43,13 +42,11 @@ struct TextStrips {
     std::vector<std::size_t> firstGlyph;
 };
 
-// Composes the run's quads (four corners a glyph: bottom-left, top-left,
-// top-right, bottom-right; nine floats a corner: x, y, z, s, t, r, g, b, a)
-// into strips no wider than `maxSize` and an image no larger, strips following
-// the quads' order. A glyph joins the strip before it when it has its colour
-// and depth, starts at or right of every glyph in it, and keeps the strip's
-// height within twice the taller of the two. False, and `out` unusable, when a
-// quad is not a rectangle on whole pixels in one colour and depth that shows a
+// Composes the run's quads (four corners a glyph: bottom-left, top-left, top-right, bottom-right; nine floats
+// a corner: x, y, z, s, t, r, g, b, a) into strips no wider than `maxSize` and an image no larger, strips
+// following the quads' order. A glyph joins the strip before it when it has its colour and depth, starts at
+// or right of every glyph in it, and keeps the strip's height within twice the taller of the two. False, and
+// `out` unusable, when a quad is not a rectangle on whole pixels in one colour and depth that shows a
 // rectangle of `atlas` texel for texel, or the strips do not fit.
 bool composeTextStrips(const float* corners, std::size_t quadCount, const AlphaImageView& atlas, int maxSize,
                        TextStrips& out);

@@ -10,8 +10,7 @@
 
 namespace {
 
-// A 64 x 32 atlas whose every texel is distinct enough to show where a copy
-// came from.
+// A 64 x 32 atlas whose every texel is distinct enough to show where a copy came from.
 struct Atlas {
     static constexpr int width = 64, height = 32;
     std::vector<uint8_t> texels;
@@ -31,8 +30,8 @@ struct Glyph {
     float z = 0;
 };
 
-// The run's corners of a glyph, as a font adds them: bottom-left, top-left,
-// top-right, bottom-right, each x, y, z, s, t, r, g, b, a.
+// The run's corners of a glyph, as a font adds them: bottom-left, top-left, top-right, bottom-right, each x,
+// y, z, s, t, r, g, b, a.
 void addQuad(std::vector<float>& run, const Glyph& g) {
     const float s0 = static_cast<float>(g.atlasX) / Atlas::width;
     const float s1 = static_cast<float>(g.atlasX + g.width) / Atlas::width;
@@ -80,8 +79,7 @@ TEST(TextStrips, GlyphsJoinTheStripBeforeThemOnlyWhereTheirPicturesCannotDiffer)
     }
 }
 
-// The image holds each glyph's texels where its strip puts them, and alpha 0
-// between.
+// The image holds each glyph's texels where its strip puts them, and alpha 0 between.
 TEST(TextStrips, TheImageCopiesEachGlyphAndClearsTheRest) {
     const Atlas atlas;
     const std::vector<Glyph> glyphs = {{100, -30, 4, 5, 3, 2}, {107, -32, 3, 3, 40, 20}, {100, -60, 2, 2, 60, 30}};
@@ -112,8 +110,8 @@ TEST(TextStrips, TheImageCopiesEachGlyphAndClearsTheRest) {
     EXPECT_EQ(out.texels[static_cast<size_t>(t.imageY * out.width + t.imageX)], atlas.texels[30 * Atlas::width + 60]);
 }
 
-// Strips fill shelves across the image; a strip too wide for the largest
-// texture ends where it would pass it, and an image taller than that fails.
+// Strips fill shelves across the image; a strip too wide for the largest texture ends where it would pass it,
+// and an image taller than that fails.
 TEST(TextStrips, StripsShareShelvesWithinTheLargestSize) {
     const Atlas atlas;
     std::vector<Glyph> glyphs;
@@ -142,8 +140,7 @@ TEST(TextStrips, StripsShareShelvesWithinTheLargestSize) {
 TEST(TextStrips, QuadsThatAreNotTexelCopiesAreRefused) {
     const Atlas atlas;
     const Glyph g{10, -20, 6, 8, 4, 4};
-    // Corners: 0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right; floats x,
-    // y, z, s, t, r, g, b, a.
+    // Corners: 0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right; floats x, y, z, s, t, r, g, b, a.
     const auto set = [](std::vector<float>& run, std::initializer_list<int> corners, int value, float to) {
         for (int c : corners) run[static_cast<size_t>(c * 9 + value)] = to;
     };
