@@ -3,6 +3,7 @@
 #include "render/device/GlEntryPoints.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -36,9 +37,6 @@ int textureUnitCount() {
 }
 
 unsigned lastListStamp = 0;
-
-// A text run's corner: x, y, z, s, t, r, g, b, a.
-constexpr int cornerFloats = 9;
 
 // The batch of draws that keep none of their own.
 TextBatch& sharedBatch() {
@@ -316,19 +314,18 @@ void TextRun::flush() {
     beginArrays();
     glEnableClientState(GL_COLOR_ARRAY);
     const float* v = vertices.data();
-    GLsizei corners = static_cast<GLsizei>(used / cornerFloats);
+    GLsizei corners = static_cast<GLsizei>(used / runCornerFloats);
     lastStrips = 0;
     if (drawStrips()) {
         v = stripCorners.data();
-        corners = static_cast<GLsizei>(stripCorners.size() / cornerFloats);
+        corners = static_cast<GLsizei>(stripCorners.size() / runCornerFloats);
         lastStrips = strips.strips.size();
     } else {
-        glBindTexture(GL_TEXTURE_2D, font->texture);
         useFilter(GL_NEAREST);
     }
-    glVertexPointer(3, GL_FLOAT, cornerFloats * sizeof(float), v);
-    glTexCoordPointer(2, GL_FLOAT, cornerFloats * sizeof(float), v + 3);
-    glColorPointer(4, GL_FLOAT, cornerFloats * sizeof(float), v + 5);
+    glVertexPointer(3, GL_FLOAT, runCornerFloats * sizeof(float), v);
+    glTexCoordPointer(2, GL_FLOAT, runCornerFloats * sizeof(float), v + 3);
+    glColorPointer(4, GL_FLOAT, runCornerFloats * sizeof(float), v + 5);
     glDrawArrays(GL_QUADS, 0, corners);
     glPopClientAttrib();
     endTextState();
@@ -351,7 +348,7 @@ bool TextRun::drawStrips() {
     const AlphaImageView atlas{font->texels->data(), font->texelsWidth, font->texelsHeight};
     // A run too large for a 4096-texel square is drawn as its glyphs rather than held twice.
     const int largest = std::min(maxTextureSize(), 4096);
-    if (!composeTextStrips(vertices.data(), used / (4 * cornerFloats), atlas, largest, strips)) return false;
+    if (!composeTextStrips(vertices.data(), used / (4 * runCornerFloats), atlas, largest, strips)) return false;
     if (strips.strips.empty()) return false;
 
     // Names made in another context are not ours to use (nor to delete).
@@ -371,8 +368,7 @@ bool TextRun::drawStrips() {
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     if (texture.width != strips.width || texture.height < strips.height) {
-        int height = 1;
-        while (height < strips.height) height *= 2;
+        const int height = static_cast<int>(std::bit_ceil(static_cast<unsigned>(strips.height)));
         glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, strips.width, height, 0, GL_ALPHA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -386,7 +382,7 @@ bool TextRun::drawStrips() {
     // Each strip's quad, its corners in the glyphs' order, texel for texel over its image.
     const float w = static_cast<float>(texture.width);
     const float h = static_cast<float>(texture.height);
-    stripCorners.resize(strips.strips.size() * 4 * cornerFloats);
+    stripCorners.resize(strips.strips.size() * 4 * runCornerFloats);
     float* out = stripCorners.data();
     for (const TextStrip& s : strips.strips) {
         const float s0 = static_cast<float>(s.imageX) / w;
@@ -402,7 +398,7 @@ bool TextRun::drawStrips() {
             out[3] = p[2];
             out[4] = p[3];
             std::copy(s.color, s.color + 4, out + 5);
-            out += cornerFloats;
+            out += runCornerFloats;
         }
     }
     return true;
@@ -474,10 +470,10 @@ void Font::addToRun(TextRun& run, float x, float y, float z, const GlyphQuads& q
         const float top = std::trunc(y - d);
         const float* corner = quads.corners.data() + static_cast<size_t>(line.firstCorner) * 4;
         const size_t at = run.used;
-        run.used += static_cast<size_t>(line.cornerCount) * cornerFloats;
+        run.used += static_cast<size_t>(line.cornerCount) * runCornerFloats;
         if (run.vertices.size() < run.used) run.vertices.resize(std::max(run.used, 2 * run.vertices.size()));
         float* out = run.vertices.data() + at;
-        for (int c = 0; c < line.cornerCount; ++c, corner += 4, out += cornerFloats) {
+        for (int c = 0; c < line.cornerCount; ++c, corner += 4, out += runCornerFloats) {
             out[0] = corner[0] + left;
             out[1] = corner[1] + top;
             out[2] = z;

@@ -1,12 +1,11 @@
 #include "ui/TextStrips.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-constexpr int cornerFloats = 9;
 
 bool whole(float v) { return std::trunc(v) == v; }
 
@@ -21,14 +20,14 @@ bool texelAt(float coordinate, int size, int& texel) {
 
 bool readQuad(const float* q, const AlphaImageView& atlas, StripGlyph& glyph, const float*& attributes) {
     const float* bl = q;
-    const float* tl = q + cornerFloats;
-    const float* tr = q + 2 * cornerFloats;
-    const float* br = q + 3 * cornerFloats;
+    const float* tl = q + runCornerFloats;
+    const float* tr = q + 2 * runCornerFloats;
+    const float* br = q + 3 * runCornerFloats;
     if (bl[0] != tl[0] || tr[0] != br[0] || bl[1] != br[1] || tl[1] != tr[1]) return false;
     if (!whole(bl[0]) || !whole(tr[0]) || !whole(bl[1]) || !whole(tl[1])) return false;
     // Depth and colour the same at every corner.
     for (const float* c : {tl, tr, br})
-        if (!std::equal(bl + 2, bl + 3, c + 2) || !std::equal(bl + 5, bl + 9, c + 5)) return false;
+        if (bl[2] != c[2] || !std::equal(bl + 5, bl + 9, c + 5)) return false;
     if (bl[3] != tl[3] || tr[3] != br[3] || tl[4] != tr[4] || bl[4] != br[4]) return false;
     const float width = tr[0] - bl[0];
     const float height = tl[1] - bl[1];
@@ -43,12 +42,6 @@ bool readQuad(const float* q, const AlphaImageView& atlas, StripGlyph& glyph, co
     glyph = {bl[0], tl[1], static_cast<int>(width), static_cast<int>(height), x0, y0};
     attributes = bl;
     return true;
-}
-
-int powerOfTwoAtLeast(int v) {
-    int p = 1;
-    while (p < v) p *= 2;
-    return p;
 }
 
 }  // namespace
@@ -66,7 +59,7 @@ bool composeTextStrips(const float* corners, std::size_t quadCount, const AlphaI
     for (std::size_t i = 0; i < quadCount; ++i) {
         StripGlyph& g = glyphs[i];
         const float* a = nullptr;
-        if (!readQuad(corners + i * 4 * cornerFloats, atlas, g, a)) return false;
+        if (!readQuad(corners + i * 4 * runCornerFloats, atlas, g, a)) return false;
         const float right = g.left + static_cast<float>(g.width);
         const float bottom = g.top - static_cast<float>(g.height);
         if (!out.strips.empty()) {
@@ -98,7 +91,7 @@ bool composeTextStrips(const float* corners, std::size_t quadCount, const AlphaI
     if (out.strips.empty()) return true;
 
     // Shelves across an image of a power-of-two width.
-    const int width = powerOfTwoAtLeast(std::max(widest, std::min(1024, maxSize)));
+    const int width = static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max(widest, std::min(1024, maxSize)))));
     if (width > maxSize) return false;
     int x = 0, y = 0, shelf = 0;
     for (TextStrip& s : out.strips) {

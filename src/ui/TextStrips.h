@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+// A text run's corner: x, y, z, s, t, r, g, b, a.
+constexpr int runCornerFloats = 9;
+
 // An alpha image held in memory, top row first.
 struct AlphaImageView {
     const uint8_t* texels = nullptr;
