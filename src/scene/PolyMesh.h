@@ -20,6 +20,7 @@
 #include "scene/AnimationCurve.h"
 #include "scene/MeshWeld.h"
 #include "scene/ObjectKind.h"
+#include "scene/PixelCoverage.h"
 
 class Level;
 struct Material;
@@ -223,6 +224,18 @@ struct PolyMesh {
     std::vector<CornerField> weldLastFields;
     std::vector<std::int8_t> weldLastUnits;
     std::vector<float> weldLast;
+    // A large welded polymesh drawn by a rasterizer on the CPU keeps its welded positions
+    // (three floats a vertex) and triangles here, and draws from coverIndexBuffer the
+    // coverIndexCount indices of those that may cover a pixel under coverView (when
+    // coverKnown), in place of the whole list. coverSkips counts the draws left that send the
+    // whole list after a view in which nearly every triangle might cover a pixel.
+    std::vector<float> weldPositions;
+    std::vector<std::uint32_t> weldTriangles;
+    unsigned int coverIndexBuffer = 0;
+    int coverIndexCount = 0;
+    WindowView coverView;
+    bool coverKnown = false;
+    int coverSkips = 0;
     // The geometry of a polymesh whose vertices move frame after frame, when streamCorners is
     // above 0: welded as above, but with the vertices' positions apart, before their other
     // weldFields, so that the positions that moved are written over their range in place as

@@ -65,6 +65,7 @@ TEST_F(HardwareDetect, DefaultsForAnUnlistedVendorLogTheDriverAndKeepPrograms) {
     };
     EXPECT_EQ(detectLog(), expected);
     EXPECT_EQ(hardware.vendor, vendorClass(glText(GL_VENDOR)));
+    EXPECT_EQ(hardware.softwareRasterizer, rasterizesOnCpu(glText(GL_RENDERER)));
     EXPECT_TRUE(hardware.hack.shaders);
     EXPECT_FALSE(hardware.hack.slowTextureLevel);
     EXPECT_EQ(hardware.hack.mixer1_fp, "shaders/mixer1.fp");
@@ -136,6 +137,14 @@ TEST(Hardware, VendorClassByPrefix) {
     EXPECT_EQ(vendorClass("Intel"), "unknown");
     EXPECT_EQ(vendorClass("nvidia"), "unknown");
     EXPECT_EQ(vendorClass(""), "unknown");
+}
+
+TEST(Hardware, RasterizerOnTheCpuByRendererName) {
+    EXPECT_TRUE(rasterizesOnCpu("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_TRUE(rasterizesOnCpu("softpipe"));
+    EXPECT_TRUE(rasterizesOnCpu("Mesa X11 Software Rasterizer"));
+    EXPECT_FALSE(rasterizesOnCpu("GeForce GTX 1080/PCIe/SSE2"));
+    EXPECT_FALSE(rasterizesOnCpu(""));
 }
 
 TEST(ChooseScreenMode, NearestWidthThenHeightThenDepth) {

@@ -18,6 +18,12 @@ std::string vendorClass(const std::string& glVendor) {
     return "unknown";
 }
 
+bool rasterizesOnCpu(const std::string& glRenderer) {
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer"})
+        if (glRenderer.find(name) != std::string::npos) return true;
+    return false;
+}
+
 namespace {
 
 std::string glText(GLenum name) {
@@ -52,6 +58,7 @@ void Hardware::detect() {
     const std::string glRenderer = glText(GL_RENDERER);
     const std::string glVersion = glText(GL_VERSION);
     this->vendor = vendorClass(glVendor);  // the local `vendor` below is the table key
+    softwareRasterizer = rasterizesOnCpu(glRenderer);
 
     GLint lights = 0;
     glGetIntegerv(GL_MAX_LIGHTS, &lights);

@@ -32,6 +32,7 @@ struct Hardware {
     bool audio = false;
     bool vbo = false;
     std::string vendor;               // "nvidia", "ati" or "unknown"
+    bool softwareRasterizer = false;  // the GL rasterizes on the CPU
     double textureMemoryUsed = 0.0;   // bytes of every texture upload; never lowered
 
     // Needs the window's current GL context and this record's hardware tables: identifies the
@@ -46,6 +47,8 @@ extern Hardware hardware;
 
 // "nvidia", "ati" or "unknown" for a GL_VENDOR text.
 std::string vendorClass(const std::string& glVendor);
+// Whether a GL_RENDERER text names a rasterizer that runs on the CPU.
+bool rasterizesOnCpu(const std::string& glRenderer);
 
 // The hardware and hardwarehack tables, bound to `hardware`, which outlives the script state.
 void registerHardwareTables(Hardware& hardware);

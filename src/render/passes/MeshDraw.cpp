@@ -22,6 +22,7 @@
 #include "scene/Material.h"
 #include "scene/MeshOrder.h"
 #include "scene/MeshWeld.h"
+#include "scene/PixelCoverage.h"
 #include "scene/PolyMesh.h"
 #include "scene/objects/Light.h"
 
@@ -142,6 +143,15 @@ bool weldIntoBuffers(const MeshDrawState& state, PolyMesh& mesh, const Material*
                         welded.indices.data(), GL_STATIC_DRAW_ARB);
     }
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    if (state.material.shaders.hardware.softwareRasterizer &&
+        count / 3 >= static_cast<std::size_t>(std::max(state.coverMinimumTriangles, 1))) {
+        // The position is the last field.
+        const std::size_t stride = welded.stride, vertices = welded.vertexCount();
+        mesh.weldPositions.resize(3 * vertices);
+        for (std::size_t v = 0; v < vertices; ++v)
+            std::copy_n(&welded.vertices[v * stride + stride - 3], 3, &mesh.weldPositions[3 * v]);
+        mesh.weldTriangles = std::move(welded.indices);
+    }
     mesh.weldVertexBuffer = names[0];
     mesh.weldIndexBuffer = names[1];
     mesh.weldIndexCount = static_cast<int>(count);
@@ -297,8 +307,8 @@ void emitVertices(const MeshDrawState& state, PolyMesh& mesh, const Material* ma
 
 void deleteWeldBuffers(const PolyMesh& mesh) {
     if (mesh.weldIndexCount <= 0 || !glDeleteBuffersARB) return;
-    const GLuint names[2] = {mesh.weldVertexBuffer, mesh.weldIndexBuffer};
-    glDeleteBuffersARB(2, names);
+    const GLuint names[3] = {mesh.weldVertexBuffer, mesh.weldIndexBuffer, mesh.coverIndexBuffer};
+    glDeleteBuffersARB(mesh.coverIndexBuffer != 0 ? 3 : 2, names);
 }
 
 void dropWeldBuffers(PolyMesh& mesh) {
@@ -312,6 +322,12 @@ void dropWeldBuffers(PolyMesh& mesh) {
     mesh.weldLastFields.clear();
     mesh.weldLastUnits.clear();
     mesh.weldLast.clear();
+    mesh.weldPositions.clear();
+    mesh.weldTriangles.clear();
+    mesh.coverIndexBuffer = 0;
+    mesh.coverIndexCount = 0;
+    mesh.coverKnown = false;
+    mesh.coverSkips = 0;
 }
 
 namespace {
@@ -401,9 +417,87 @@ void drawStreamedGeometry(const PolyMesh& mesh) {
     releaseFields(mesh);
 }
 
+// Whether leaving out the triangles that cover no pixel centre changes nothing the draw does
+// now: filled polygons, rendered (not fed back or selected), sampled once at the pixel's
+// centre, placed by the fixed-function transform.
+bool coverageDecidesPixels(const Hardware& hardware) {
+    GLint mode = 0, sampleBuffers = 0;
+    GLint polygon[2] = {0, 0};
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    glGetIntegerv(GL_POLYGON_MODE, polygon);
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    if (mode != GL_RENDER || polygon[0] != GL_FILL || polygon[1] != GL_FILL || glIsEnabled(GL_POLYGON_SMOOTH))
+        return false;
+    if (sampleBuffers > 0 && glIsEnabled(GL_MULTISAMPLE)) return false;
+    if (hardware.vertexProgram && glIsEnabled(GL_VERTEX_PROGRAM_ARB)) return false;
+    GLint program = 0;
+    if (hardware.glsl) glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    return program == 0;
+}
+
+// The current modelview and projection, and the viewport.
+WindowView currentWindowView() {
+    GLfloat modelview[16], projection[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    WindowView view;
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) sum += projection[4 * k + row] * modelview[4 * column + k];
+            view.clip[static_cast<std::size_t>(4 * column + row)] = sum;
+        }
+    glGetIntegerv(GL_VIEWPORT, view.viewport.data());
+    return view;
+}
+
+// After a view in which more than three quarters of the triangles may cover a pixel, this
+// many draws send the whole list without looking.
+constexpr int coverSkipDraws = 15;
+
+// Puts into coverIndexBuffer the welded triangles that may cover a pixel under the current
+// view, when it is not the one they were found for. False when the whole list is to be
+// drawn instead.
+bool findCoveringTriangles(PolyMesh& mesh) {
+    const WindowView view = currentWindowView();
+    if (mesh.coverKnown && view == mesh.coverView) return true;
+    mesh.coverKnown = false;
+    // Scratch of every draw, kept from one to the next.
+    static std::vector<float> window;
+    static std::vector<std::uint16_t> shortKept;
+    static std::vector<std::uint32_t> kept;
+    const std::ptrdiff_t found =
+        mesh.weldShortIndices ? keepCoveringTriangles(mesh.weldPositions, mesh.weldTriangles, view, shortKept, window)
+                              : keepCoveringTriangles(mesh.weldPositions, mesh.weldTriangles, view, kept, window);
+    if (found < 0) {
+        mesh.weldPositions.clear();
+        mesh.weldTriangles.clear();
+        return false;
+    }
+    const auto count = static_cast<std::size_t>(found);
+    if (4 * count > 3 * mesh.weldTriangles.size()) {
+        mesh.coverSkips = coverSkipDraws;
+        return false;
+    }
+    if (mesh.coverIndexBuffer == 0) glGenBuffersARB(1, &mesh.coverIndexBuffer);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.coverIndexBuffer);
+    if (mesh.weldShortIndices) {
+        glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(count * sizeof(std::uint16_t)),
+                        shortKept.data(), GL_STREAM_DRAW_ARB);
+    } else {
+        glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(count * sizeof(std::uint32_t)),
+                        kept.data(), GL_STREAM_DRAW_ARB);
+    }
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    mesh.coverIndexCount = static_cast<int>(count);
+    mesh.coverView = view;
+    mesh.coverKnown = true;
+    return true;
+}
+
 }  // namespace
 
-void drawWeldedGeometry(const PolyMesh& mesh) {
+void drawWeldedGeometry(const Hardware& hardware, PolyMesh& mesh) {
     if (!glBindBufferARB) return;
     if (mesh.streamCorners > 0) {
         drawStreamedGeometry(mesh);
@@ -412,11 +506,19 @@ void drawWeldedGeometry(const PolyMesh& mesh) {
     if (mesh.weldIndexCount <= 0) return;
     const std::size_t stride = fieldFloats(mesh);
     if (stride == 0) return;
+    bool covering = false;
+    if (!mesh.weldTriangles.empty() && coverageDecidesPixels(hardware)) {
+        if (mesh.coverSkips > 0)
+            --mesh.coverSkips;
+        else
+            covering = findCoveringTriangles(mesh);
+    }
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.weldVertexBuffer);
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.weldIndexBuffer);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, covering ? mesh.coverIndexBuffer : mesh.weldIndexBuffer);
     pointFields(mesh, stride, false, 0);
-    glDrawElements(GL_TRIANGLES, mesh.weldIndexCount, mesh.weldShortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                   nullptr);
+    const GLsizei count = covering ? mesh.coverIndexCount : mesh.weldIndexCount;
+    if (count > 0)
+        glDrawElements(GL_TRIANGLES, count, mesh.weldShortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
     releaseFields(mesh);
 }
 

@@ -25,6 +25,9 @@ struct MeshDrawState {
     // stream their corners (streamIntoBuffer): a frame's moved positions are written into a
     // buffer object instead of the list being recorded again. Smaller ones are recorded again.
     int streamMinimumCorners = 256;
+    // Welded polymeshes of at least this many triangles keep them on the CPU where the GL
+    // rasterizes on the CPU: each draw then sends only those that may cover a pixel.
+    int coverMinimumTriangles = 16384;
     // Set while the lists of a polymesh whose vertices move frame after frame are compiled.
     bool stream = false;
 };
@@ -62,7 +65,9 @@ int recordMeshState(MeshDrawState& state, const Level& level, PolyMesh& mesh);
 void recordMeshGeometry(const MeshDrawState& state, const Level& level, PolyMesh& mesh);
 // The welded or streamed geometry of the polymesh, drawn after its geometry list (nothing
 // when it has none); the attributes left current are those the corner by corner draw leaves.
-void drawWeldedGeometry(const PolyMesh& mesh);
+// Where the polymesh keeps its welded triangles, only those that may cover a pixel under the
+// current view are drawn.
+void drawWeldedGeometry(const Hardware& hardware, PolyMesh& mesh);
 // Deletes the polymesh's weld buffers (GL names only), or also forgets them.
 void deleteWeldBuffers(const PolyMesh& mesh);
 void dropWeldBuffers(PolyMesh& mesh);

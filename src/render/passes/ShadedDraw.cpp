@@ -61,14 +61,14 @@ void forgetShadedState(ShadedDrawState& state) {
     state.bufferedStateKnown = false;
 }
 
-void callMeshLists(ShadedDrawState& state, const PolyMesh& mesh) {
+void callMeshLists(ShadedDrawState& state, PolyMesh& mesh) {
     forgetShadedState(state);
     if (mesh.stateList != 0) {
         glCallList(mesh.stateList);
         bindListLightmap(state, mesh);
     }
     glCallList(mesh.displayList);
-    drawWeldedGeometry(mesh);
+    drawWeldedGeometry(state.shaders.hardware, mesh);
     forgetShadedState(state);
 }
 
@@ -76,7 +76,7 @@ bool stateListInEffect(const ShadedDrawState& state, const PolyMesh& mesh) {
     return mesh.stateList != 0 && state.stateInEffect && *state.stateInEffect == mesh.listState;
 }
 
-void callMeshListsKeepingState(ShadedDrawState& state, const PolyMesh& mesh) {
+void callMeshListsKeepingState(ShadedDrawState& state, PolyMesh& mesh) {
     if (mesh.stateList == 0) {
         callMeshLists(state, mesh);
         return;
@@ -84,7 +84,7 @@ void callMeshListsKeepingState(ShadedDrawState& state, const PolyMesh& mesh) {
     if (!stateListInEffect(state, mesh)) glCallList(mesh.stateList);
     bindListLightmap(state, mesh);
     glCallList(mesh.displayList);
-    drawWeldedGeometry(mesh);
+    drawWeldedGeometry(state.shaders.hardware, mesh);
     state.stateInEffect = &mesh.listState;
 }
 
@@ -130,13 +130,13 @@ void drawPolyMeshShaded(ShadedDrawState& state, Level& level, PolyMesh& mesh) {
             forgetShadedState(state);
         } else if (mesh.stateList == 0) {
             glCallList(mesh.displayList);
-            drawWeldedGeometry(mesh);
+            drawWeldedGeometry(state.shaders.hardware, mesh);
             forgetShadedState(state);
         } else {
             if (!(state.stateInEffect && *state.stateInEffect == mesh.listState)) glCallList(mesh.stateList);
             bindListLightmap(state, mesh);
             glCallList(mesh.displayList);
-            drawWeldedGeometry(mesh);
+            drawWeldedGeometry(state.shaders.hardware, mesh);
             state.stateInEffect = &mesh.listState;
         }
     }

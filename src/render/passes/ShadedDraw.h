@@ -52,13 +52,13 @@ void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, Level
 void forgetShadedState(ShadedDrawState& state);
 // The polymesh's display lists as one: every piece of state they set is sent. The lights are
 // placed by the caller, before the polymesh's transform.
-void callMeshLists(ShadedDrawState& state, const PolyMesh& mesh);
+void callMeshLists(ShadedDrawState& state, PolyMesh& mesh);
 // Whether the polymesh's lists split and the state list called last in the pass set the
 // same state as its own, with nothing changing it since.
 bool stateListInEffect(const ShadedDrawState& state, const PolyMesh& mesh);
 // callMeshLists, but a split list's state list only when stateListInEffect is false; the
 // state then counts as in effect for the next polymesh.
-void callMeshListsKeepingState(ShadedDrawState& state, const PolyMesh& mesh);
+void callMeshListsKeepingState(ShadedDrawState& state, PolyMesh& mesh);
 
 // The program branches of the shaded draw: binds the programs the conditions ask for and
 // uploads the matrices; false when no program branch applies, so the plain transform is used.
