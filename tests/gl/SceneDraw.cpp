@@ -1149,9 +1149,10 @@ TEST_F(SceneDrawTest, WeldedIndexedDrawGivesTheCornerByCornerPicture) {
 
 // A large welded polymesh on a rasterizer that runs on the CPU sends only the triangles that
 // may cover a pixel centre under the view: the picture is the whole list's, byte for byte, in
-// both list pipelines; a textured, lit, wavy grid of triangles far smaller than a pixel, seen
-// from before it and from within it (corners behind the eye). Fed back, every triangle is
-// sent.
+// both list pipelines; a textured, lit, wavy grid of triangles far smaller than a pixel (with
+// shared corners, and with each triangle's corners its own, more than 16-bit indices name),
+// seen from before it and from within it (corners behind the eye). Fed back, every triangle
+// is sent.
 TEST_F(SceneDrawTest, ACpuRasterizerIsSentOnlyTheTrianglesThatMayCoverAPixel) {
     writeChequer("chequer.bmp");
     addObject(level(), "dense", "material");
@@ -1160,84 +1161,92 @@ TEST_F(SceneDrawTest, ACpuRasterizerIsSentOnlyTheTrianglesThatMayCoverAPixel) {
     auto* light = static_cast<Light*>(addObject(level(), "lamp", "pointlight").object);
     ASSERT_NE(light, nullptr);
     light->pos = Vector3(1.0f, 1.5f, 1.0f);
-    auto* mesh = static_cast<PolyMesh*>(addObject(level(), "grid", "mesh").object);
-    ASSERT_NE(mesh, nullptr);
-    constexpr int cells = 150;
-    const auto point = [&](int i, int j) {
-        const float u = float(i) / float(cells), v = float(j) / float(cells);
-        const float x = 3.0f * u - 1.5f, y = 3.0f * v - 1.5f;
-        Vertex p;
-        p.pos = Vector3(x, y, 0.3f * std::sin(7.0f * x) * std::cos(5.0f * y));
-        p.normal = Vector3(-2.1f * std::cos(7.0f * x) * std::cos(5.0f * y), 1.5f * std::sin(7.0f * x) * std::sin(5.0f * y),
-                           1.0f);
-        p.texCoords[1] = Vector2(6.0f * u, 6.0f * v);
-        return p;
-    };
-    for (int j = 0; j < cells; ++j)
-        for (int i = 0; i < cells; ++i) {
-            const Vertex a = point(i, j), b = point(i + 1, j), c = point(i + 1, j + 1), d = point(i, j + 1);
-            mesh->addPolygon({a, b, c});
-            mesh->addPolygon({a, c, d});
-        }
-    ASSERT_TRUE(run("obj.grid:material('dense')"));
-    ASSERT_TRUE(messages().empty()) << messages().front();
-    const int corners = mesh->vertexCount;
-    ASSERT_GE(corners / 3, draw.mesh.coverMinimumTriangles);
+    for (const bool apart : {false, true}) {
+        SCOPED_TRACE(apart ? "corners apart" : "corners shared");
+        auto* mesh = static_cast<PolyMesh*>(addObject(level(), "grid", "mesh").object);
+        ASSERT_NE(mesh, nullptr);
+        constexpr int cells = 150;
+        const auto point = [&](int i, int j) {
+            const float u = float(i) / float(cells), v = float(j) / float(cells);
+            const float x = 3.0f * u - 1.5f, y = 3.0f * v - 1.5f;
+            Vertex p;
+            p.pos = Vector3(x, y, 0.3f * std::sin(7.0f * x) * std::cos(5.0f * y));
+            p.normal = Vector3(-2.1f * std::cos(7.0f * x) * std::cos(5.0f * y),
+                               1.5f * std::sin(7.0f * x) * std::sin(5.0f * y), 1.0f);
+            p.texCoords[1] = Vector2(6.0f * u, 6.0f * v);
+            return p;
+        };
+        for (int j = 0; j < cells; ++j)
+            for (int i = 0; i < cells; ++i) {
+                Vertex a = point(i, j), b = point(i + 1, j), c = point(i + 1, j + 1), d = point(i, j + 1);
+                if (apart)
+                    for (Vertex* corner : {&a, &b, &c}) corner->normal = Vector3(0.002f * i, 0.002f * j, 1.0f);
+                mesh->addPolygon({a, b, c});
+                if (apart)
+                    for (Vertex* corner : {&a, &c, &d}) corner->normal = Vector3(0.002f * i, 0.002f * j, 0.8f);
+                mesh->addPolygon({a, c, d});
+            }
+        ASSERT_TRUE(run("obj.grid:material('dense')"));
+        ASSERT_TRUE(messages().empty()) << messages().front();
+        const int corners = mesh->vertexCount;
+        ASSERT_GE(corners / 3, draw.mesh.coverMinimumTriangles);
 
-    struct View {
-        const char* what;
-        Vector3 pos, rot;
-        bool behindTheEye;
-    };
-    const View views[] = {
-        {"before it", Vector3(0.0f, 0.0f, -4.0f), Vector3(0.0f, 0.0f, 0.0f), false},
-        {"within it", Vector3(0.0f, -0.4f, -0.6f), Vector3(-75.0f, 0.0f, 0.0f), true},
-    };
-    for (const View& view : views) {
-        SCOPED_TRACE(view.what);
-        mesh->pos = view.pos;
-        mesh->rot = view.rot;
-        for (const char* pipeline : {"list", "modern"}) {
-            SCOPED_TRACE(pipeline);
-            engineSettings->optimize = pipeline;
-            const auto picture = [&](bool cpu) {
-                hardware.softwareRasterizer = cpu;
-                mesh->compiled = false;
-                frame();
-                return gltest::capture();
-            };
-            const gltest::Picture whole = picture(false);
-            EXPECT_TRUE(mesh->weldTriangles.empty());
-            const gltest::Picture covering = picture(true);
-            ASSERT_EQ(mesh->weldIndexCount, corners);
-            EXPECT_EQ(mesh->weldTriangles.size(), std::size_t(corners));
-            EXPECT_TRUE(mesh->coverKnown);
-            EXPECT_LT(mesh->coverIndexCount, corners / 2);
-            EXPECT_GT(mesh->coverIndexCount, 0);
-            // A picture worth comparing: much of the window drawn.
-            std::size_t drawn = 0;
-            for (std::size_t i = 0; i < whole.size(); i += 3) drawn += whole[i] + whole[i + 1] + whole[i + 2] > 0;
-            EXPECT_GT(drawn, whole.size() / 3 / 8);
-            EXPECT_EQ(gltest::largestDifference(whole, covering), 0);
-            EXPECT_TRUE(whole == covering);
+        struct View {
+            const char* what;
+            Vector3 pos, rot;
+            bool behindTheEye;
+        };
+        const View views[] = {
+            {"before it", Vector3(0.0f, 0.0f, -4.0f), Vector3(0.0f, 0.0f, 0.0f), false},
+            {"within it", Vector3(0.0f, -0.4f, -0.6f), Vector3(-75.0f, 0.0f, 0.0f), true},
+        };
+        for (const View& view : views) {
+            SCOPED_TRACE(view.what);
+            mesh->pos = view.pos;
+            mesh->rot = view.rot;
+            for (const char* pipeline : {"list", "modern"}) {
+                SCOPED_TRACE(pipeline);
+                engineSettings->optimize = pipeline;
+                const auto picture = [&](bool cpu) {
+                    hardware.softwareRasterizer = cpu;
+                    mesh->compiled = false;
+                    frame();
+                    return gltest::capture();
+                };
+                const gltest::Picture whole = picture(false);
+                EXPECT_TRUE(mesh->weldTriangles.empty());
+                const gltest::Picture covering = picture(true);
+                ASSERT_EQ(mesh->weldIndexCount, corners);
+                EXPECT_EQ(mesh->weldTriangles.size(), std::size_t(corners));
+                EXPECT_TRUE(mesh->coverKnown);
+                EXPECT_LT(mesh->coverIndexCount, corners / 2);
+                EXPECT_GT(mesh->coverIndexCount, 0);
+                // A picture worth comparing: much of the window drawn.
+                std::size_t drawn = 0;
+                for (std::size_t i = 0; i < whole.size(); i += 3) drawn += whole[i] + whole[i + 1] + whole[i + 2] > 0;
+                EXPECT_GT(drawn, whole.size() / 3 / 8);
+                EXPECT_EQ(gltest::largestDifference(whole, covering), 0);
+                EXPECT_TRUE(whole == covering);
 
-            // In feedback mode every triangle in view is fed back, those that cover no pixel
-            // centre too.
-            const auto fed = [&](bool cpu) {
-                hardware.softwareRasterizer = cpu;
-                mesh->compiled = false;
-                frame();
-                return gltest::feedback([&] { frame(); }, std::size_t(12 * corners)).size();
-            };
-            const std::size_t all = fed(false);
-            EXPECT_EQ(fed(true), all);
-            if (!view.behindTheEye) {
-                EXPECT_LT(mesh->coverIndexCount, corners / 4);
-                EXPECT_GT(all, std::size_t(corners / 3 / 2));
+                // In feedback mode every triangle in view is fed back, those that cover no pixel
+                // centre too.
+                const auto fed = [&](bool cpu) {
+                    hardware.softwareRasterizer = cpu;
+                    mesh->compiled = false;
+                    frame();
+                    return gltest::feedback([&] { frame(); }, std::size_t(12 * corners)).size();
+                };
+                const std::size_t all = fed(false);
+                EXPECT_EQ(fed(true), all);
+                if (!view.behindTheEye) {
+                    EXPECT_LT(mesh->coverIndexCount, corners / 4);
+                    EXPECT_GT(all, std::size_t(corners / 3 / 2));
+                }
             }
         }
+        EXPECT_EQ(mesh->weldShortIndices, !apart);
+        ASSERT_TRUE(deleteObject(level(), "grid"));
     }
-    ASSERT_TRUE(deleteObject(level(), "grid"));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
