@@ -10,6 +10,10 @@ namespace {
 // transform and its snapping to 1/256 of a pixel move a corner within the window.
 constexpr float margin = 1.0f / 32.0f;
 
+// More than the float rounding of a cross product of two corners a few pixels from the centre
+// (square window units): a needle of a triangle is not left out on a rounding.
+constexpr float crossRounding = 1e-5f;
+
 // Window positions beyond this many pixels, like corners not in front of the eye, keep their
 // triangles.
 constexpr float farthest = 1 << 22;
@@ -35,15 +39,15 @@ inline bool mayCover(const float* a, const float* b, const float* c, float lastX
 
     // With one centre in the box, the triangle is kept unless the centre lies beyond an edge
     // by more than the margin: each edge's cross product with the centre, against the margin
-    // times the edge's length (bounded from above by the sum of its sides).
+    // times the edge's length (bounded from above by the sum of its sides) and the rounding.
     const float ax = a[0] - column, ay = a[1] - row;
     const float bx = b[0] - column, by = b[1] - row;
     const float cx = c[0] - column, cy = c[1] - row;
     const float ab = ax * by - ay * bx, bc = bx * cy - by * cx, ca = cx * ay - cy * ax;
     const float sign = std::copysign(1.0f, ab + bc + ca);  // of twice the signed area
-    const float reachAB = margin * (std::abs(bx - ax) + std::abs(by - ay));
-    const float reachBC = margin * (std::abs(cx - bx) + std::abs(cy - by));
-    const float reachCA = margin * (std::abs(ax - cx) + std::abs(ay - cy));
+    const float reachAB = margin * (std::abs(bx - ax) + std::abs(by - ay)) + crossRounding;
+    const float reachBC = margin * (std::abs(cx - bx) + std::abs(cy - by)) + crossRounding;
+    const float reachCA = margin * (std::abs(ax - cx) + std::abs(ay - cy)) + crossRounding;
     const bool inside = (sign * ab >= -reachAB) & (sign * bc >= -reachBC) & (sign * ca >= -reachCA);
     return box & (!one | inside);
 }
@@ -75,9 +79,9 @@ inline Masks mayCover(Floats ax, Floats ay, Floats bx, Floats by, Floats cx, Flo
     // The cross products turned by the area's sign, so that inside is not below 0.
     const Floats turnedAB = Floats(Masks(ab) ^ negative), turnedBC = Floats(Masks(bc) ^ negative),
                  turnedCA = Floats(Masks(ca) ^ negative);
-    const Floats reachAB = margin * (magnitude(bx - ax) + magnitude(by - ay));
-    const Floats reachBC = margin * (magnitude(cx - bx) + magnitude(cy - by));
-    const Floats reachCA = margin * (magnitude(ax - cx) + magnitude(ay - cy));
+    const Floats reachAB = margin * (magnitude(bx - ax) + magnitude(by - ay)) + crossRounding;
+    const Floats reachBC = margin * (magnitude(cx - bx) + magnitude(cy - by)) + crossRounding;
+    const Floats reachCA = margin * (magnitude(ax - cx) + magnitude(ay - cy)) + crossRounding;
     const Masks inside = (turnedAB >= -reachAB) & (turnedBC >= -reachBC) & (turnedCA >= -reachCA);
     return box & (~one | inside);
 }
