@@ -1,6 +1,7 @@
 // The player beside the engines its users would pick instead, in one run on this machine
 // and in the same 1024 x 768 window of this benchmark's X server (Mesa's software rasteriser):
-//   - 1,000 and 5,000 lit, textured, turning cubes, ms a frame, against Irrlicht 1.8;
+//   - 1,000 and 5,000 lit, textured, turning cubes, and 1,000 under eight coloured point
+//     lights, ms a frame, against Irrlicht 1.8;
 //   - 2,000 moving 48 x 48 sprites (panels) and 2,000 characters of text a frame, ms a
 //     frame, against LÖVE 11;
 //   - many text panels whose text is set every frame (25 of 80 characters, the lines of the
@@ -30,7 +31,7 @@
 // the median of the pairs' ratios. Each side saves one frame, and a row whose pictures
 // differ by more than 20% in their share of non-background pixels is void, as is a row
 // whose peer is not installed (scripts/bench.sh installs them). QZ_PEERS_ROWS, a comma list of
-// row keys (cubes1000, cubes5000, sprites, text, particles, text25, text40, ttf25, ttf40,
+// row keys (cubes1000, cubes5000, cubeslights, sprites, text, particles, text25, text40, ttf25, ttf40,
 // quads, idle, level, meshfiles, bigmesh, grid), runs only those rows. QZ_PEERS_THREADS=n runs every side with Mesa's
 // rasteriser at n threads (LP_NUM_THREADS) on the cores 0 to n - 1 only, and names the rows so.
 #include <fcntl.h>
@@ -846,6 +847,10 @@ int main() {
         frameRow(us, irrlicht, {"1000 lit textured turning cubes a frame", "cubes", 1000, 10, 40, 0.9});
     if (rowWanted("cubes5000"))
         frameRow(us, irrlicht, {"5000 lit textured turning cubes a frame", "cubes", 5000, 5, 15, 0.9});
+    if (rowWanted("cubeslights"))
+        frameRow(us, irrlicht,
+                 {"1000 lit textured turning cubes under 8 coloured point lights a frame", "cubeslights", 1000, 10, 40,
+                  0.9});
     if (rowWanted("sprites"))
         frameRow(us, love, {"2000 moving 48x48 sprites (panels) a frame", "sprites", 2000, 10, 40});
     if (rowWanted("text")) frameRow(us, love, {"2000 characters of text a frame", "text", 1, 10, 60});

@@ -65,7 +65,7 @@ done
 # adds.
 cores=$(nproc)
 if [ "$cores" -ge 4 ]; then
-  run peers peers-4threads QZ_PEERS_THREADS=4 QZ_PEERS_ROWS=cubes1000,cubes5000,text25,text40,ttf25,ttf40,quads,idle,bigmesh,grid
+  run peers peers-4threads QZ_PEERS_THREADS=4 QZ_PEERS_ROWS=cubes1000,cubes5000,cubeslights,text25,text40,ttf25,ttf40,quads,idle,bigmesh,grid
 else
   echo "bench: $cores cores, fewer than 4: bench/peers is not run at 4 rasteriser threads" >&2
 fi

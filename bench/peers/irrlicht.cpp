@@ -1,8 +1,9 @@
 // Irrlicht's side of the peers benchmark (bench/peers.cpp starts it in its scratch folder,
 // with the run's settings in peers.cfg, one "key value" a line). Mode "cubes": `count` lit,
 // textured, turning cubes, 1,000 to a layer of 40 x 25, framed as the player's script
-// frames them; "quads": `count` alpha-blended textured quads, one scene node each, the camera
-// swinging so that their order changes; "bigmesh": grid8.obj (one static 1,000,000-triangle
+// frames them, and "cubeslights" the same under eight coloured point lights; "quads":
+// `count` alpha-blended textured quads, one scene node each, the camera swinging so that
+// their order changes; "bigmesh": grid8.obj (one static 1,000,000-triangle
 // mesh in 8 groups) loaded by the OBJ loader, lit, the camera orbiting it as the player's
 // script does, and "bigmeshstatic" the same with the mesh's buffers hinted static; "idle":
 // one 48 x 48 sprite; "objload": no window, grid.obj loaded with the mesh loader and the
@@ -153,7 +154,8 @@ int main() {
     const std::string shot = settings.count("shot") ? settings.at("shot") : "irrlicht.bmp";
     const bool bigMesh = mode == "bigmesh" || mode == "bigmeshstatic";
     if (mode == "objload") return loadObj();
-    const bool framed = mode == "cubes" || mode == "quads" || bigMesh;
+    const bool cubesMode = mode == "cubes" || mode == "cubeslights";
+    const bool framed = cubesMode || mode == "quads" || bigMesh;
     if (!framed && mode != "idle") {
         std::fprintf(stderr, "irrlicht peer: unknown mode '%s' in peers.cfg\n", mode.c_str());
         return 2;
@@ -202,7 +204,7 @@ int main() {
         orbiting->setFOV(core::PI / 2);
         orbiting->setNearValue(1);
         orbiting->setFarValue(1000);
-    } else if (mode == "cubes") {
+    } else if (cubesMode) {
         video::ITexture* texture = driver->getTexture("texture.bmp");
         if (!texture) {
             std::fprintf(stderr, "irrlicht peer: texture.bmp did not load\n");
@@ -220,9 +222,21 @@ int main() {
             cube->setMaterialFlag(video::EMF_TRILINEAR_FILTER, true);
             cubes.push_back(cube);
         }
-        scene::ILightSceneNode* light =
-            scene->addLightSceneNode(nullptr, core::vector3df(0, 30, -40), video::SColorf(1, 1, 1), 1000.0f);
-        light->getLightData().Attenuation = core::vector3df(1, 0, 0);
+        if (mode == "cubeslights") {
+            // The player's eight lights, two rows of four before the cubes.
+            const float colours[8][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0},
+                                         {0, 1, 1}, {1, 0, 1}, {1, 0.5f, 0}, {0.5f, 0.5f, 1}};
+            for (int k = 0; k < 8; ++k) {
+                const core::vector3df at((k % 4 - 1.5f) * 20, (k / 4 - 0.5f) * 30, -40);
+                const video::SColorf colour(colours[k][0] * 0.5f, colours[k][1] * 0.5f, colours[k][2] * 0.5f);
+                scene::ILightSceneNode* light = scene->addLightSceneNode(nullptr, at, colour, 1000.0f);
+                light->getLightData().Attenuation = core::vector3df(1, 0, 0);
+            }
+        } else {
+            scene::ILightSceneNode* light =
+                scene->addLightSceneNode(nullptr, core::vector3df(0, 30, -40), video::SColorf(1, 1, 1), 1000.0f);
+            light->getLightData().Attenuation = core::vector3df(1, 0, 0);
+        }
         scene->setAmbientLight(video::SColorf(0.3f, 0.3f, 0.3f));
         scene::ICameraSceneNode* camera = scene->addCameraSceneNode(nullptr, core::vector3df(0, 0, -24), core::vector3df(0, 0, 0));
         camera->setFOV(core::PI / 2);  // 90 degrees vertically, as the player's camera

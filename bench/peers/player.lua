@@ -2,6 +2,7 @@
 -- which holds texture.bmp, white.bmp, sprite.bmp, font.qzf, ttf16.qzf, text.txt and the
 -- run's settings in peers.cfg, one "key value" a line). The mode names the work:
 --   cubes    `count` lit, textured, turning cubes, 1,000 to a layer of 40 x 25
+--   cubeslights  the same under eight coloured point lights in place of the white one
 --   sprites  `count` moving 48 x 48 panels
 --   text     the characters of text.txt in one text panel
 --   lines    `count` text panels of one line of text.txt each, set every frame: panel i
@@ -83,9 +84,22 @@ local function buildCubes()
   camera.fly = true
   camera.freeze = true
   camera.pos.x, camera.pos.y, camera.pos.z = 0, 0, 24
-  level.add("lamp", "pointlight")
-  obj.lamp.pos.x, obj.lamp.pos.y, obj.lamp.pos.z = 0, 30, 40
-  obj.lamp.color.r, obj.lamp.color.g, obj.lamp.color.b = 1, 1, 1
+  if mode == "cubeslights" then
+    -- Two rows of four before the cubes, each its own colour.
+    local colours = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 0.5, 0}, {0.5, 0.5, 1}}
+    for k = 0, 7 do
+      local name = "lamp" .. k
+      level.add(name, "pointlight")
+      local lamp = obj[name]
+      lamp.pos.x, lamp.pos.y, lamp.pos.z = (k % 4 - 1.5) * 20, (math.floor(k / 4) - 0.5) * 30, 40
+      local c = colours[k + 1]
+      lamp.color.r, lamp.color.g, lamp.color.b = c[1] * 0.5, c[2] * 0.5, c[3] * 0.5
+    end
+  else
+    level.add("lamp", "pointlight")
+    obj.lamp.pos.x, obj.lamp.pos.y, obj.lamp.pos.z = 0, 30, 40
+    obj.lamp.color.r, obj.lamp.color.g, obj.lamp.color.b = 1, 1, 1
+  end
   level.add("checker", "material")
   mat.checker.diffuse.r, mat.checker.diffuse.g, mat.checker.diffuse.b = 1, 1, 1
   mat.checker:addTexture("diffuse", "texture.bmp")
@@ -274,7 +288,7 @@ end
 
 function main()
   mouse.visible = false
-  if mode == "cubes" then
+  if mode == "cubes" or mode == "cubeslights" then
     buildCubes()
   elseif mode == "sprites" then
     buildSprites()
@@ -302,7 +316,7 @@ end
 local frame = 0
 
 local function move()
-  if mode == "cubes" then
+  if mode == "cubes" or mode == "cubeslights" then
     for i = 0, count - 1 do
       local cube = cubes[i]
       cube.rot.x = (frame + i * 3) % 360
