@@ -18,40 +18,6 @@ constexpr float crossRounding = 1e-5f;
 // triangles.
 constexpr float farthest = 1 << 22;
 
-// Whether the triangle of window corners a, b, c (two floats each, shifted so that the centre
-// of column and row k lies at k and the viewport's columns and rows, with one more on each
-// side, are 0 .. lastX and 0 .. lastY) may cover a pixel centre. Worked out in full without
-// branches: which way a triangle goes is not foreseeable.
-inline bool mayCover(const float* a, const float* b, const float* c, float lastX, float lastY) {
-    const float minX = std::min(std::min(a[0], b[0]), c[0]) - margin;
-    const float maxX = std::max(std::max(a[0], b[0]), c[0]) + margin;
-    const float minY = std::min(std::min(a[1], b[1]), c[1]) - margin;
-    const float maxY = std::max(std::max(a[1], b[1]), c[1]) + margin;
-    // The centres within the viewport the box reaches: columns [loX, hiX], rows [loY, hiY].
-    // hiX and hiY are kept from -1 on, so that truncation is their floor where they are not
-    // below lo.
-    const float loX = std::max(minX, 0.0f), hiX = std::max(std::min(maxX, lastX), -1.0f);
-    const float loY = std::max(minY, 0.0f), hiY = std::max(std::min(maxY, lastY), -1.0f);
-    const float column = static_cast<float>(static_cast<int>(hiX));
-    const float row = static_cast<float>(static_cast<int>(hiY));
-    const bool box = (hiX >= loX) & (column >= loX) & (hiY >= loY) & (row >= loY);
-    const bool one = (column - 1.0f < loX) & (row - 1.0f < loY);
-
-    // With one centre in the box, the triangle is kept unless the centre lies beyond an edge
-    // by more than the margin: each edge's cross product with the centre, against the margin
-    // times the edge's length (bounded from above by the sum of its sides) and the rounding.
-    const float ax = a[0] - column, ay = a[1] - row;
-    const float bx = b[0] - column, by = b[1] - row;
-    const float cx = c[0] - column, cy = c[1] - row;
-    const float ab = ax * by - ay * bx, bc = bx * cy - by * cx, ca = cx * ay - cy * ax;
-    const float sign = std::copysign(1.0f, ab + bc + ca);  // of twice the signed area
-    const float reachAB = margin * (std::abs(bx - ax) + std::abs(by - ay)) + crossRounding;
-    const float reachBC = margin * (std::abs(cx - bx) + std::abs(cy - by)) + crossRounding;
-    const float reachCA = margin * (std::abs(ax - cx) + std::abs(ay - cy)) + crossRounding;
-    const bool inside = (sign * ab >= -reachAB) & (sign * bc >= -reachBC) & (sign * ca >= -reachCA);
-    return box & (!one | inside);
-}
-
 // Four lanes of floats, and of the masks their comparisons give.
 using Floats = float __attribute__((vector_size(16)));
 using Masks = int __attribute__((vector_size(16)));
@@ -60,11 +26,18 @@ inline Floats lesser(Floats a, Floats b) { return a < b ? a : b; }
 inline Floats greater(Floats a, Floats b) { return a > b ? a : b; }
 inline Floats magnitude(Floats a) { return Floats(Masks(a) & 0x7fffffff); }
 
-// mayCover for four triangles at once, corner a of triangle i being (ax[i], ay[i]); the
-// lanes of the triangles that may cover a pixel centre are set.
+// The lanes of the triangles that may cover a pixel centre set, for four triangles at once,
+// corner a of triangle i being (ax[i], ay[i]) in the window shifted so that the centre of
+// column and row k lies at k and the viewport's columns and rows, with one more on each side,
+// are 0 .. lastX and 0 .. lastY. Worked out in full without branches: which way a triangle
+// goes is not foreseeable. A lane with a corner that is not a number is set.
 inline Masks mayCover(Floats ax, Floats ay, Floats bx, Floats by, Floats cx, Floats cy, float lastX, float lastY) {
+    const Masks numbers = (ax == ax) & (bx == bx) & (cx == cx);
     const Floats minX = lesser(lesser(ax, bx), cx) - margin, maxX = greater(greater(ax, bx), cx) + margin;
     const Floats minY = lesser(lesser(ay, by), cy) - margin, maxY = greater(greater(ay, by), cy) + margin;
+    // The box's centres within the viewport: columns [loX, hiX], rows [loY, hiY]. hiX and hiY
+    // are kept from -1 on, so that truncation is their floor where they are not below lo. All
+    // four stay numbers: the lesser or greater of not a number and a bound is the bound.
     const Floats zero = {}, minusOne = zero - 1.0f;
     const Floats loX = greater(minX, zero), hiX = greater(lesser(maxX, zero + lastX), minusOne);
     const Floats loY = greater(minY, zero), hiY = greater(lesser(maxY, zero + lastY), minusOne);
@@ -72,6 +45,9 @@ inline Masks mayCover(Floats ax, Floats ay, Floats bx, Floats by, Floats cx, Flo
     const Floats row = __builtin_convertvector(__builtin_convertvector(hiY, Masks), Floats);
     const Masks box = (hiX >= loX) & (column >= loX) & (hiY >= loY) & (row >= loY);
     const Masks one = (column - 1.0f < loX) & (row - 1.0f < loY);
+    // With one centre in the box, the triangle is kept unless the centre lies beyond an edge
+    // by more than the margin: each edge's cross product with the centre, against the margin
+    // times the edge's length (bounded from above by the sum of its sides) and the rounding.
     ax -= column, bx -= column, cx -= column;
     ay -= row, by -= row, cy -= row;
     const Floats ab = ax * by - ay * bx, bc = bx * cy - by * cx, ca = cx * ay - cy * ax;
@@ -83,7 +59,7 @@ inline Masks mayCover(Floats ax, Floats ay, Floats bx, Floats by, Floats cx, Flo
     const Floats reachBC = margin * (magnitude(cx - bx) + magnitude(cy - by)) + crossRounding;
     const Floats reachCA = margin * (magnitude(ax - cx) + magnitude(ay - cy)) + crossRounding;
     const Masks inside = (turnedAB >= -reachAB) & (turnedBC >= -reachBC) & (turnedCA >= -reachCA);
-    return box & (~one | inside);
+    return ~numbers | (box & (~one | inside));
 }
 
 }  // namespace
@@ -103,7 +79,6 @@ std::ptrdiff_t keepCoveringTriangles(const std::vector<float>& positions, const 
     window.resize(2 * vertices);
     float* out = window.data();
     const float* p = positions.data();
-    bool careful = false;
     for (std::size_t v = 0; v < vertices; ++v, p += 3, out += 2) {
         const float x = p[0], y = p[1], z = p[2];
         const float w = m[3] * x + m[7] * y + m[11] * z + m[15];
@@ -111,11 +86,11 @@ std::ptrdiff_t keepCoveringTriangles(const std::vector<float>& positions, const 
         const float cy = m[1] * x + m[5] * y + m[9] * z + m[13];
         const float r = 1.0f / w;
         const float wx = centreX + halfWidth * cx * r, wy = centreY + halfHeight * cy * r;
-        // Not a number where the corner is not in front of the eye, far out or not a number.
+        // Not a number where the corner is not in front of the eye, far out or not a number (x
+        // and y alike, so that x alone tells).
         const bool plain = w > 0.0f && std::abs(wx) < farthest && std::abs(wy) < farthest;
         out[0] = plain ? wx : notANumber;
         out[1] = plain ? wy : notANumber;
-        careful |= !plain;
     }
 
     const float lastX = static_cast<float>(view.viewport[2]) + 1.0f;
@@ -125,39 +100,26 @@ std::ptrdiff_t keepCoveringTriangles(const std::vector<float>& positions, const 
     const float* at = window.data();
     const std::uint32_t* index = indices.data();
     const std::uint32_t* end = index + indices.size();
-    if (!careful) {
-        // Four triangles at a time while four are left.
-        for (; end - index >= 12; index += 12) {
-            std::uint32_t corner[12];
-            for (int k = 0; k < 12; ++k) {
-                corner[k] = index[k];
-                if (corner[k] >= vertices) return -1;
-            }
-            const auto x = [&](int k) { return at[2 * std::size_t(corner[k])]; };
-            const auto y = [&](int k) { return at[2 * std::size_t(corner[k]) + 1]; };
-            const Masks keep = mayCover(Floats{x(0), x(3), x(6), x(9)}, Floats{y(0), y(3), y(6), y(9)},
-                                        Floats{x(1), x(4), x(7), x(10)}, Floats{y(1), y(4), y(7), y(10)},
-                                        Floats{x(2), x(5), x(8), x(11)}, Floats{y(2), y(5), y(8), y(11)}, lastX, lastY);
-            for (int t = 0; t < 4; ++t) {
-                to[0] = static_cast<Index>(corner[3 * t]);
-                to[1] = static_cast<Index>(corner[3 * t + 1]);
-                to[2] = static_cast<Index>(corner[3 * t + 2]);
-                to += 3 * (keep[t] & 1);
-            }
+    // Four triangles at a time, the last of a shorter block standing in for those it lacks.
+    while (index != end) {
+        const int count = static_cast<int>(std::min<std::ptrdiff_t>(end - index, 12) / 3);
+        std::uint32_t corner[12];
+        for (int k = 0; k < 12; ++k) {
+            corner[k] = index[std::min(k, 3 * count - 3 + k % 3)];
+            if (corner[k] >= vertices) return -1;
         }
-    }
-    for (; index != end; index += 3) {
-        const std::uint32_t a = index[0], b = index[1], c = index[2];
-        if (a >= vertices || b >= vertices || c >= vertices) return -1;
-        const float* wa = at + 2 * std::size_t(a);
-        const float* wb = at + 2 * std::size_t(b);
-        const float* wc = at + 2 * std::size_t(c);
-        const bool keep = (careful && (std::isnan(wa[0]) || std::isnan(wb[0]) || std::isnan(wc[0]))) ||
-                          mayCover(wa, wb, wc, lastX, lastY);
-        to[0] = static_cast<Index>(a);
-        to[1] = static_cast<Index>(b);
-        to[2] = static_cast<Index>(c);
-        to += 3 * static_cast<int>(keep);
+        const auto x = [&](int k) { return at[2 * std::size_t(corner[k])]; };
+        const auto y = [&](int k) { return at[2 * std::size_t(corner[k]) + 1]; };
+        const Masks keep = mayCover(Floats{x(0), x(3), x(6), x(9)}, Floats{y(0), y(3), y(6), y(9)},
+                                    Floats{x(1), x(4), x(7), x(10)}, Floats{y(1), y(4), y(7), y(10)},
+                                    Floats{x(2), x(5), x(8), x(11)}, Floats{y(2), y(5), y(8), y(11)}, lastX, lastY);
+        for (int t = 0; t < count; ++t) {
+            to[0] = static_cast<Index>(corner[3 * t]);
+            to[1] = static_cast<Index>(corner[3 * t + 1]);
+            to[2] = static_cast<Index>(corner[3 * t + 2]);
+            to += 3 * (keep[t] & 1);
+        }
+        index += 3 * count;
     }
     return to - kept.data();
 }

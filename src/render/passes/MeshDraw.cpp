@@ -437,16 +437,12 @@ bool coverageDecidesPixels(const Hardware& hardware) {
 
 // The current modelview and projection, and the viewport.
 WindowView currentWindowView() {
-    GLfloat modelview[16], projection[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    Matrix4 modelview, projection;
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview.m);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
+    const Matrix4 clip = projection * modelview;
     WindowView view;
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += projection[4 * k + row] * modelview[4 * column + k];
-            view.clip[static_cast<std::size_t>(4 * column + row)] = sum;
-        }
+    std::copy_n(clip.m, 16, view.clip.begin());
     glGetIntegerv(GL_VIEWPORT, view.viewport.data());
     return view;
 }
