@@ -1,9 +1,10 @@
 // A whole level load from a memory file into a fresh Level: header, textures,
 // materials, lightmaps and objects, the linking by name and the end steps, with no GL
-// context (uploads wait for one, as before the window exists).
+// context (uploads wait for one, as before the window exists). Each input starts from the
+// default settings, whatever a load before it changed.
 #include <cstdint>
 
-#include "core/EngineSettings.h"
+#include "EngineSettingsScope.h"
 #include "core/Path.h"
 #include "kinds/LevelRelease.h"
 #include "levelfile/BinaryStream.h"
@@ -11,7 +12,7 @@
 #include "scene/Level.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!engineSettings) engineSettings = new EngineSettings();
+    const EngineSettingsScope settings;
     Level level;
     BinaryReader in(data, size);
     loadLevelFrom(level, in, Path("fuzz.qzl"));

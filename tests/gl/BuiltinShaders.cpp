@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "EngineSettingsScope.h"
 #include "GlTestWindow.h"
 #include "LogLines.h"
 #include "ShippedShaders.h"
-#include "core/EngineSettings.h"
 #include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
 
@@ -114,10 +114,9 @@ TEST_F(BuiltinShaders, EveryShippedProgramCompiles) {
 
 TEST_F(BuiltinShaders, NothingLoadsWithoutFragmentPrograms) {
     // engine.minimumHardwareDebug switches the program stages off before the set loads.
-    EngineSettings& settings = *engineSettings;
-    settings.minimumHardwareDebug = true;
+    const EngineSettingsScope settings;
+    settings->minimumHardwareDebug = true;
     hardware.applyMinimumHardwareDebug();
-    settings.minimumHardwareDebug = false;
     const int before = shaders.count();
     loadBuiltinShaders(shaders);
     EXPECT_EQ(shaders.count(), before);

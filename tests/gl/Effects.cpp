@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "EngineSettingsScope.h"
 #include "GlTestWindow.h"
 #include "LogLines.h"
 #include "ShippedShaders.h"
 #include "SuitePrograms.h"
-#include "core/EngineSettings.h"
 #include "core/System.h"
 #include "platform/FileSystem.h"
 #include "render/device/GlEntryPoints.h"
@@ -69,14 +69,8 @@ protected:
             initBlur(loadedEffects(), loadedPrograms());
         }));
         effects = loadedEffects();
-        settings = *engineSettings;
-        engineSettings->widescreenOn = false;
+        settings->widescreenOn = false;
         mark = logMark(LogChannel::Renderer);
-    }
-    void TearDown() override {
-        *engineSettings = settings;
-        engineSettings->width = W;
-        engineSettings->height = H;
     }
 
     // The pattern after one effect.
@@ -86,8 +80,8 @@ protected:
         return capture();
     }
 
+    EngineSettingsScope settings;
     EffectsState effects;
-    EngineSettings settings;
     std::size_t mark = 0;
 };
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "EngineSettingsScope.h"
 #include "app/WindowProc.h"
-#include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "platform/Events.h"
 #include "platform/Window.h"
@@ -24,21 +24,18 @@ class EngineWindowApplyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!platform::initVideo()) GTEST_SKIP() << "no display";
-        if (!engineSettings) engineSettings = new EngineSettings();
         static std::once_flag registered;
         std::call_once(registered, registerEngineTable);
         // Messages other tests' windows left waiting would reach the window procedure.
         platform::WindowEvent stale;
         while (platform::peekEvent(stale)) {
         }
-        *engineSettings = EngineSettings();
         ASSERT_TRUE(registerWindowClass(classRecord));
         ASSERT_TRUE(readDesktopMode());
 
         // What the start-up does: requested values become current, then the window opens.
-        EngineSettings& s = *engineSettings;
-        s.requestedWidth = s.width = 640;
-        s.requestedHeight = s.height = 480;
+        settings->requestedWidth = settings->width = 640;
+        settings->requestedHeight = settings->height = 480;
         glWindow = GLWindow();
         glWindow.classRecord = &classRecord;
         glWindow.title = "apply";
@@ -65,6 +62,8 @@ protected:
         return value;
     }
 
+    // The process's record at its defaults: the engine table binds its fields once.
+    EngineSettingsScope settings;
     WindowClassRecord classRecord;
 };
 

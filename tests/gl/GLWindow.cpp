@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "EngineSettingsScope.h"
 #include "app/WinMain.h"
 #include "app/WindowProc.h"
-#include "core/EngineSettings.h"
 #include "core/Logger.h"
 #include "core/System.h"
 #include "input/Keyboard.h"
@@ -51,7 +51,6 @@ class GLWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!platform::initVideo()) GTEST_SKIP() << "no display";
-        if (!engineSettings) engineSettings = new EngineSettings();
         ASSERT_TRUE(registerWindowClass(classRecord));
         ASSERT_TRUE(readDesktopMode());
         glWindow = GLWindow();
@@ -73,6 +72,7 @@ protected:
         return createGLWindow(glWindow);
     }
 
+    EngineSettingsScope settings;
     WindowClassRecord classRecord;
 };
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "EngineSettingsScope.h"
 #include "GlTestWindow.h"
 #include "LogLines.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
-#include "core/EngineSettings.h"
 #include "core/Logger.h"
 #include "platform/Window.h"
 #include "render/device/Extensions.h"
@@ -116,19 +116,18 @@ TEST_F(HardwareDetect, AnEntryReplacedByANonTableFallsBackAndIsReported) {
 }
 
 TEST(Hardware, MinimumHardwareDebugClearsProgramsAndBuffersButNotAudio) {
-    if (!engineSettings) engineSettings = new EngineSettings();
+    const EngineSettingsScope settings;
     Hardware hardware;
     hardware.fragmentProgram = hardware.vertexProgram = hardware.glsl = hardware.vbo = true;
     hardware.audio = true;
-    engineSettings->minimumHardwareDebug = false;
+    settings->minimumHardwareDebug = false;
     hardware.applyMinimumHardwareDebug();
     EXPECT_TRUE(hardware.fragmentProgram && hardware.vertexProgram && hardware.glsl && hardware.vbo);
 
-    engineSettings->minimumHardwareDebug = true;
+    settings->minimumHardwareDebug = true;
     hardware.applyMinimumHardwareDebug();
     EXPECT_FALSE(hardware.fragmentProgram || hardware.vertexProgram || hardware.glsl || hardware.vbo);
     EXPECT_TRUE(hardware.audio);
-    engineSettings->minimumHardwareDebug = false;
 }
 
 TEST(Hardware, VendorClassByPrefix) {

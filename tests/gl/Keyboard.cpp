@@ -8,12 +8,12 @@
 #include <string>
 
 #include "app/WindowProc.h"
-#include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
 #include "platform/Window.h"
+#include "EngineSettingsScope.h"
 #include "ScriptEval.h"
 #include "script/Script.h"
 
@@ -231,7 +231,7 @@ TEST_F(KeyboardTableTest, BindsTextsAndAllFlagsLive) {
 TEST_F(KeyboardTest, KeyPressThroughTheXServer) {
     if (!initVideo()) GTEST_SKIP() << "no display";
     if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
-    if (!engineSettings) engineSettings = new EngineSettings();
+    const EngineSettingsScope settings;
     static WindowClassRecord classRecord;
     ASSERT_TRUE(registerWindowClass(classRecord));
     glWindow = GLWindow();

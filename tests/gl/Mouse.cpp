@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/WindowProc.h"
-#include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "core/Profiler.h"
 #include "core/ScriptMessages.h"
@@ -17,6 +16,7 @@
 #include "platform/Events.h"
 #include "platform/Window.h"
 #include "render/passes/CursorPicture.h"
+#include "EngineSettingsScope.h"
 #include "ScriptEval.h"
 #include "script/Script.h"
 
@@ -33,8 +33,6 @@ class MouseTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!initVideo()) GTEST_SKIP() << "no display";
-        if (!engineSettings) engineSettings = new EngineSettings();
-        *engineSettings = EngineSettings();
         static WindowClassRecord classRecord;
         ASSERT_TRUE(registerWindowClass(classRecord));
         mouse = Mouse();
@@ -53,6 +51,7 @@ protected:
         profiler.timeFactor = savedTimeFactor;
     }
 
+    EngineSettingsScope settings;
     int cursorCount = 0;
     float savedTimeFactor = 1.0f;
 

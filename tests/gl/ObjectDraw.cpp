@@ -8,7 +8,6 @@
 #include <set>
 #include <tuple>
 
-#include "core/EngineSettings.h"
 #include "core/Random.h"
 #include "render/device/Extensions.h"
 #include "render/device/GlEntryPoints.h"
@@ -27,6 +26,7 @@
 #include "scene/objects/Point.h"
 #include "scene/objects/Sphere.h"
 
+#include "EngineSettingsScope.h"
 #include "GlTestWindow.h"
 
 namespace {
@@ -58,6 +58,8 @@ class ObjectDraw : public testing::Test {
 protected:
     // The driver flags the particle draws read; no buffer objects until a test says so.
     Hardware hardware;
+    // Tests of percent mode draw for a window of another size.
+    EngineSettingsScope settings;
     void SetUp() override {
         ASSERT_TRUE(gltest::ready());
         gltest::clearErrors();
@@ -246,8 +248,6 @@ TEST_F(ObjectDraw, CircleInPercentModeIsAnEllipseAroundTheWindowCentre) {
                 EXPECT_NEAR(ex * ex + ey * ey, 1.0, 1e-3);
             }
     }
-    engineSettings->width = gltest::windowWidth();
-    engineSettings->height = gltest::windowHeight();
 }
 
 TEST_F(ObjectDraw, Line2dInPercentModeSpansTheWindow) {
@@ -263,8 +263,6 @@ TEST_F(ObjectDraw, Line2dInPercentModeSpansTheWindow) {
     const auto v = worldVertices(primitives[0]);
     EXPECT_EQ(corner(v[0]), corner(0, 0, 0));
     EXPECT_EQ(corner(v[1]), corner(1024, 768, 0));
-    engineSettings->width = gltest::windowWidth();
-    engineSettings->height = gltest::windowHeight();
 }
 
 TEST_F(ObjectDraw, CurveDrawsItsPolylineOnlyForTypeOne) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "EngineSettingsScope.h"
 #include "FreshLevel.h"
 #include "GlTestWindow.h"
 #include "core/EngineSettings.h"
@@ -45,8 +46,7 @@ protected:
     void SetUp() override {
         FreshLevelTest::SetUp();
         ASSERT_TRUE(gltest::ready());
-        saved = *engineSettings;
-        EngineSettings& s = *engineSettings;
+        EngineSettings& s = *settings;
         s.widescreenOn = false;
         s.pickerOn = true;
         s.pickerDraw = "nonstatic";
@@ -60,7 +60,6 @@ protected:
     }
     void TearDown() override {
         mouse.lDown = false;
-        *engineSettings = saved;
         FreshLevelTest::TearDown();
     }
 
@@ -84,7 +83,7 @@ protected:
 
     std::string calls() { return eval("table.concat(calls, ',')"); }
 
-    EngineSettings saved;
+    EngineSettingsScope settings;
 };
 
 TEST_F(PickingTest, PressCallsTheNearestFacingPolymeshOnce) {

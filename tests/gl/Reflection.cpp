@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CubeMesh.h"
+#include "EngineSettingsScope.h"
 #include "FreshLevel.h"
 #include "GlTestWindow.h"
 #include "ShippedShaders.h"
@@ -40,6 +41,7 @@ protected:
     SceneDrawState draw{loadedPrograms()};
     // The mirror image is copied from a 512 x 512 corner of the window.
     gltest::WindowSize window{512};
+    EngineSettingsScope settings;
 
     void SetUp() override {
         FreshLevelTest::SetUp();
@@ -141,8 +143,7 @@ Counts countColours() {
 // A mirror floor at y = 0 with a red box above it and a green box below it, side by side:
 // the mirror shows the red box and nothing of the green one.
 TEST_F(Reflection, MirrorFloorShowsWhatLiesAboveItOnly) {
-    EngineSettings& s = *engineSettings;
-    const EngineSettings saved = s;
+    EngineSettings& s = *settings;
     s.widescreenOn = false;
     s.optimize = "modern";
     s.sceneGraph = true;
@@ -193,7 +194,6 @@ TEST_F(Reflection, MirrorFloorShowsWhatLiesAboveItOnly) {
     };
     const Counts plain = frame("bad");
     const Counts mirrored = frame("best");
-    s = saved;
     EXPECT_GT(plain.red, 0);
     EXPECT_EQ(plain.green, 0);  // the floor hides the green box below it
     EXPECT_GT(mirrored.red, plain.red + 200) << "the mirror shows the red box";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineSettingsScope.h"
 #include "FreshLevel.h"
 #include "GlTestWindow.h"
 #include "ShippedShaders.h"
@@ -97,8 +98,7 @@ protected:
         }));
         ASSERT_GE(loadedPrograms().builtin.envelopeVertexProgram, 0);
         glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
-        EngineSettings& s = *engineSettings;
-        saved = s;
+        EngineSettings& s = *settings;
         s.widescreenOn = false;
         s.sceneGraph = true;
         level().fog.on = false;
@@ -109,7 +109,6 @@ protected:
         gltest::clearErrors();
     }
     void TearDown() override {
-        *engineSettings = saved;
         unbindPrograms();
         FreshLevelTest::TearDown();
     }
@@ -137,7 +136,7 @@ protected:
             EXPECT_EQ(line.find("Shader"), std::string::npos) << line;
     }
 
-    EngineSettings saved;
+    EngineSettingsScope settings;
     std::size_t logMark = 0;
 };
 

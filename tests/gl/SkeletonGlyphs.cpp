@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "EngineSettingsScope.h"
 #include "GlTestWindow.h"
 #include "core/EngineSettings.h"
 #include "render/objects/ObjectDraw.h"
@@ -102,12 +103,11 @@ TEST(SkeletonGlyphs, BoneOctahedronAndHiddenGlyphs) {
 }
 
 TEST(CameraProjection, ViewportAndMatrices) {
+    const EngineSettingsScope scope;
     ASSERT_TRUE(gltest::ready());
     Level level;
     Camera& camera = *level.camera;
-    EngineSettings& settings = *engineSettings;
-    const bool savedOn = settings.widescreenOn;
-    const float savedRatio = settings.widescreenRatio;
+    EngineSettings& settings = *scope;
 
     const auto viewport = [] {
         GLint v[4];
@@ -156,7 +156,4 @@ TEST(CameraProjection, ViewportAndMatrices) {
     const float ex = m[0] * px + m[4] * py + m[8] * pz + m[12];
     EXPECT_NEAR(ez, -1.0f, 1e-5f);
     EXPECT_NEAR(ex, 0.0f, 1e-5f);
-
-    settings.widescreenOn = savedOn;
-    settings.widescreenRatio = savedRatio;
 }

@@ -44,10 +44,6 @@ protected:
 
     void TearDown() override {
         if (previousDefault >= 0) fontManager.setDefaultFont(previousDefault);
-        if (engineSettings) {
-            engineSettings->width = width;
-            engineSettings->height = height;
-        }
     }
 
     int blockFont = -1;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineSettingsScope.h"
 #include "GlTestWindow.h"
 #include "LogLines.h"
 #include "TextureTestFiles.h"
@@ -222,16 +223,12 @@ protected:
         level = new Level();
         levels.push_back(level);
         level->textures.reserve(8);  // the tests keep references to the entries
-        engineSettings->textureLevel = 0;
-        engineSettings->appliedTextureLevel = 0;
     }
     void TearDown() override {
         levels.pop_back();
         level->textures.clear();
         level->textureCount = 0;
         delete level;
-        engineSettings->textureLevel = 0;
-        engineSettings->appliedTextureLevel = 0;
     }
 
     // Puts an entry into the Level's texture list and uploads it there.
@@ -243,6 +240,7 @@ protected:
         return texture;
     }
 
+    EngineSettingsScope settings;
     Level* level = nullptr;
 };
 

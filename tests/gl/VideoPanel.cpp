@@ -13,6 +13,7 @@
 #include "AviClips.h"
 #include "BoundLevel.h"
 #include "CurrentLevel.h"
+#include "EngineSettingsScope.h"
 #include "FakeCamera.h"
 #include "GlTestWindow.h"
 #include "ImageTestFiles.h"
@@ -67,10 +68,10 @@ protected:
     }
     void TearDown() override {
         unbindPrograms();
-        engineSettings->width = gltest::windowWidth();
-        engineSettings->height = gltest::windowHeight();
     }
 
+    // The draws set the 2D layer's size of their own.
+    EngineSettingsScope settings;
     std::optional<CurrentLevel> current;
 
     static VideoPanel& add(const std::string& name) {

@@ -11,20 +11,19 @@
 #include "script/EngineTable.h"
 #include "script/Script.h"
 
+#include "EngineSettingsScope.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
 
 namespace {
 
 // One Lua state per process: the settings record and the engine table are made once,
-// and every test resets the fields it touches.
+// and every test starts from the default settings.
 class EngineTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!engineSettings) engineSettings = new EngineSettings();
         static std::once_flag registered;
         std::call_once(registered, registerEngineTable);
-        *engineSettings = EngineSettings();
         messageMark.mark();
     }
 
@@ -35,6 +34,7 @@ protected:
     // Messages added since the test started.
     std::vector<std::string> messages() const { return messageMark.since(); }
 
+    EngineSettingsScope settings;
     ScriptMessageMark messageMark;
 };
 

@@ -1,12 +1,13 @@
 #include "core/Profiler.h"
 
-#include "core/EngineSettings.h"
 #include "core/ScriptMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "EngineSettingsScope.h"
 
 namespace {
 
@@ -141,12 +142,10 @@ TEST_F(ProfilerTest, RateBelowOneDropsEveryFrameAndKeepsTheLastRate) {
 }
 
 TEST_F(ProfilerTest, DroppedFramesAreReportedOnlyWhenTheSettingIsOn) {
-    EngineSettings settings;
-    EngineSettings* const saved = engineSettings;
-    engineSettings = &settings;
+    const EngineSettingsScope settings;
     for (bool on : {false, true}) {
         SCOPED_TRACE(on);
-        settings.logDroppedFrames = on;
+        settings->logDroppedFrames = on;
         const size_t entries = ScriptMessages::instance().getEntries().count();
         const int before = droppedFramesInNewestEntry();
         markTime = 0;
@@ -160,7 +159,6 @@ TEST_F(ProfilerTest, DroppedFramesAreReportedOnlyWhenTheSettingIsOn) {
             EXPECT_EQ(droppedFramesInNewestEntry(), before);
         }
     }
-    engineSettings = saved;
 }
 
 TEST_F(ProfilerTest, TimeFactorTreatsRatesUpToOneAsOne) {

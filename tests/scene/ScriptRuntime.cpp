@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/EngineSettings.h"
+#include "EngineSettingsScope.h"
 #include "core/Logger.h"
 #include "core/Profiler.h"
 #include "core/ReportError.h"
@@ -308,30 +308,26 @@ TEST(ScriptRuntime, DofileRunsRelativeAndAbsolutePaths) {
 }
 
 TEST(ScriptRuntime, ReloadScriptUsesTheLuaLoaderOnly) {
-    EngineSettings settings;
-    EngineSettings* saved = engineSettings;
-    engineSettings = &settings;
-
-    settings.scriptPath = "reload.lua";
+    const EngineSettingsScope settings;
+    settings->scriptPath = "reload.lua";
     writeFile("reload.lua", "reloads = (reloads or 0) + 1");
     EXPECT_TRUE(script().reloadScript());
     EXPECT_EQ(lastMessage(), "reloading script 'reload.lua'");
     EXPECT_TRUE(script().reloadScript());
     EXPECT_EQ(global("reloads"), "2");
 
-    settings.scriptPath = (std::filesystem::current_path() / "reload.lua").string();
+    settings->scriptPath = (std::filesystem::current_path() / "reload.lua").string();
     EXPECT_TRUE(script().reloadScript());
     EXPECT_EQ(global("reloads"), "3");
 
-    settings.scriptPath = "reload.qzs";
+    settings->scriptPath = "reload.qzs";
     writeFile("reload.qzs", container("reloadedContainer = true"));
     EXPECT_FALSE(script().reloadScript());
     EXPECT_EQ(global("reloadedContainer"), "nil");
 
-    settings.scriptPath = "gone.lua";
+    settings->scriptPath = "gone.lua";
     EXPECT_FALSE(script().reloadScript());
     EXPECT_EQ(lastMessage(), "error, script file 'gone.lua' not found");
-    engineSettings = saved;
 }
 
 TEST(ScriptRuntime, CallFunctionByName) {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "CubeMesh.h"
+#include "EngineSettingsScope.h"
 #include "core/EngineSettings.h"
 #include "core/Matrix4.h"
 #include "scene/Camera.h"
@@ -58,11 +59,7 @@ PolyMesh* addCubeMesh(Level& level, Vector3 pos, float half) {
 
 class ViewerCameraTest : public testing::Test {
 protected:
-    void SetUp() override {
-        if (!engineSettings) engineSettings = new EngineSettings();
-        *engineSettings = EngineSettings();
-    }
-    void TearDown() override { *engineSettings = EngineSettings(); }
+    EngineSettingsScope settings;
 };
 
 }  // namespace

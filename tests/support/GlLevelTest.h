@@ -1,13 +1,14 @@
 #pragma once
 
 // FreshLevelTest for draw tests: the GL test window's context current and the GL extensions
-// loaded; the engine settings and the GL state a test changes are put back after it.
+// loaded; the engine settings start at their defaults (the window's size aside), and they
+// and the GL state a test changes are put back after it.
 
 #include <gtest/gtest.h>
 
+#include "EngineSettingsScope.h"
 #include "FreshLevel.h"
 #include "GlTestWindow.h"
-#include "core/EngineSettings.h"
 #include "render/device/Extensions.h"
 
 class GlLevelTest : public FreshLevelTest {
@@ -16,7 +17,6 @@ protected:
         FreshLevelTest::SetUp();
         ASSERT_TRUE(gltest::ready());
         gltest::loadExtensionsOnce();
-        saved = *engineSettings;
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
         pushed = true;
@@ -26,10 +26,9 @@ protected:
             glPopClientAttrib();
             glPopAttrib();
         }
-        *engineSettings = saved;
         FreshLevelTest::TearDown();
     }
 
-    EngineSettings saved;
+    EngineSettingsScope settings;
     bool pushed = false;
 };

@@ -21,7 +21,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/EngineSettings.h"
+#include "EngineSettingsScope.h"
 #include "platform/Events.h"
 #include "platform/Window.h"
 #include "render/device/Extensions.h"
@@ -103,9 +103,9 @@ inline bool ready() {
         while (platform::peekEvent(resized)) {
         }
     }
-    if (!engineSettings) engineSettings = new EngineSettings();
-    engineSettings->width = windowWidth();
-    engineSettings->height = windowHeight();
+    EngineSettings& settings = testEngineSettings();
+    settings.width = windowWidth();
+    settings.height = windowHeight();
     return true;
 }
 

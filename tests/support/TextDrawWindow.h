@@ -1,8 +1,9 @@
 #pragma once
 
 // A real GL window for drawing tests of the 2D text code: opened once per test program
-// under the private X server, with the window size in the engine settings, and pixels
-// read back from the back buffer in the 2D layer's coordinates.
+// under the private X server, with the engine settings at their defaults and the window's
+// size for each test, and pixels read back from the back buffer in the 2D layer's
+// coordinates.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@
 #include <array>
 #include <vector>
 
+#include "EngineSettingsScope.h"
 #include "app/WindowProc.h"
-#include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "platform/Window.h"
 #include "render/device/Extensions.h"
@@ -36,7 +37,6 @@ protected:
 
     void SetUp() override {
         if (!platform::initVideo()) GTEST_SKIP() << "no display";
-        if (!engineSettings) engineSettings = new EngineSettings();
         // Kept apart from `glWindow`, which tests of the window code open and close as their own.
         static WindowClassRecord classRecord;
         static GLWindow window;
@@ -102,6 +102,7 @@ protected:
     }
 
     std::vector<unsigned char> pixels;
+    EngineSettingsScope settings;
 };
 
 }  // namespace drawtest

@@ -11,7 +11,7 @@
 #include <limits>
 #include <string>
 
-#include "core/EngineSettings.h"
+#include "EngineSettingsScope.h"
 #include "core/Logger.h"
 #include "core/ScriptMessages.h"
 #include "levelfile/LevelLoad.h"
@@ -52,13 +52,12 @@ TEST(FrameLimiter, SleepIsThePeriodLessTheFrameTimeCutTowardZero) {
 // 1e-6 frames per second asks for eleven days, a paused program for as long again).
 TEST(FrameLimiter, QuitSignalEndsTheSleep) {
     platform::installSignalHandlers();
-    if (!engineSettings) engineSettings = new EngineSettings();
-    *engineSettings = EngineSettings();
+    const EngineSettingsScope settings;
     for (bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "running");
-        engineSettings->paused = paused;
-        engineSettings->pauseFps = 1e-6f;
-        engineSettings->limitFps = 1e-6f;
+        settings->paused = paused;
+        settings->pauseFps = 1e-6f;
+        settings->limitFps = 1e-6f;
         std::thread signaller([] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             kill(getpid(), SIGTERM);
@@ -72,7 +71,6 @@ TEST(FrameLimiter, QuitSignalEndsTheSleep) {
         EXPECT_TRUE(platform::takeQuitRequest());
         platform::dropQuitRequest();
     }
-    *engineSettings = EngineSettings();
 }
 
 namespace {
@@ -81,8 +79,6 @@ namespace {
 class FrameUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!engineSettings) engineSettings = new EngineSettings();
-        *engineSettings = EngineSettings();
         // The first frames of a test process are far apart; their dropped-frame messages
         // would split the repeats.
         engineSettings->logDroppedFrames = false;
@@ -90,10 +86,7 @@ protected:
         ASSERT_TRUE(Script::instance().doString("perframe = nil"));
     }
     // A test run after these in the same process expects frames to run perframe.
-    void TearDown() override {
-        engineSettings->paused = false;
-        levelLoading = false;
-    }
+    void TearDown() override { levelLoading = false; }
 
     static int globalNumber(const char* name) {
         lua_State* L = Script::instance().luaState;
@@ -102,6 +95,8 @@ protected:
         lua_pop(L, 1);
         return value;
     }
+
+    EngineSettingsScope settings;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "EngineSettingsScope.h"
 #include "FreshLevel.h"
 #include "ImageTestFiles.h"
 #include "LevelFileBuilder.h"
@@ -46,9 +47,6 @@ class LevelLoad : public FreshLevelTest {
 protected:
     void SetUp() override {
         FreshLevelTest::SetUp();
-        if (!engineSettings) engineSettings = new EngineSettings();
-        engineSettings->loadProgressive = true;
-        engineSettings->sceneGraph = true;
         bindLevelTables(level(), false);
     }
 
@@ -68,6 +66,9 @@ protected:
         std::vector<unsigned char> pixels(std::size_t(width) * height * bytesPerPixel, 90);
         ASSERT_TRUE(saveImageByType(Path(file), imagetest::imageOf(pixels.data(), width, height, bytesPerPixel)));
     }
+
+    // A version 1 file switches the scene graph off.
+    EngineSettingsScope settings;
 };
 
 // 3 textures (2 stored, 1 by reference), 2 materials, 1 lightmap and 7 objects.

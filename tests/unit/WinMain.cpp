@@ -6,7 +6,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "core/EngineSettings.h"
+#include "EngineSettingsScope.h"
 #include "core/GLWindow.h"
 #include "core/Logger.h"
 #include "platform/Events.h"
@@ -145,9 +145,8 @@ int postMarker(lua_State*) {
 // A message posted during a frame is dispatched before the next frame, and the quit
 // message ends the pump with no frame after it.
 TEST(WindowLoopPump, MessagesComeBetweenFramesAndQuitEndsThePump) {
-    if (!engineSettings) engineSettings = new EngineSettings();
-    *engineSettings = EngineSettings();
-    engineSettings->logDroppedFrames = false;
+    const EngineSettingsScope settings;
+    settings->logDroppedFrames = false;
     lua_State* L = Script::instance().luaState;
     lua_register(L, "postMarker", postMarker);
     ASSERT_TRUE(Script::instance().doString(
