@@ -3,21 +3,6 @@
 #include <climits>
 #include <cstdio>
 
-std::string substring(const std::string& text, int start, int end) {
-    if (start < 0) start = 0;
-    size_t from = static_cast<size_t>(start);
-    if (from >= text.size()) return {};
-    if (end < start) return text.substr(from);
-    size_t to = static_cast<size_t>(end);
-    if (to > text.size()) to = text.size();
-    return text.substr(from, to - from);
-}
-
-std::string substrCopy(const std::string& text, size_t position, size_t count) {
-    if (position >= text.size()) return {};
-    return text.substr(position, count);
-}
-
 std::string cutText(std::string text, size_t limit) {
     if (text.size() <= limit) return text;
     size_t keep = limit;
@@ -29,10 +14,6 @@ std::string cutText(std::string text, size_t limit) {
     text += " ... (cut)";
     text.shrink_to_fit();
     return text;
-}
-
-bool containsText(const std::string& text, const std::string& search) {
-    return text.find(search) != std::string::npos;
 }
 
 void replaceAll(const std::string& search, std::string& text, const std::string& replacement) {
@@ -90,8 +71,6 @@ std::string uintToString(unsigned long value) { return toString<unsigned long>(v
 std::string uintToTaggedString(unsigned value) { return "(uint)" + std::to_string(value); }
 std::string floatToString(float value) { return toString<float>(value); }
 std::string doubleToString(double value) { return toString<double>(value); }
-std::string appendInt(const std::string& text, int value) { return text + intToString(value); }
-std::string appendUnsigned(const std::string& text, unsigned value) { return text + uintToString(value); }
 
 int stringToInt(std::string text) {
     size_t i = 0;

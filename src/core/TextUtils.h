@@ -5,14 +5,6 @@
 
 // Texts are byte strings: every comparison and search here is byte-wise and case-sensitive.
 
-// Characters from `start` up to, not including, `end`. An end past the text stops at its
-// end; an end smaller than start (such as -1) means the rest of the text. A start past the
-// end gives "" and a negative start counts from 0.
-std::string substring(const std::string& text, int start, int end);
-// At most `count` characters from `position` on; "" when position is past the end.
-std::string substrCopy(const std::string& text, size_t position, size_t count);
-// True when `search` occurs in `text`; the empty search text always occurs.
-bool containsText(const std::string& text, const std::string& search);
 // Replaces every occurrence of `search` in `text`, resuming after each inserted
 // replacement, so a replacement containing `search` is never replaced again.
 void replaceAll(const std::string& search, std::string& text, const std::string& replacement);
@@ -47,8 +39,6 @@ std::string uintToTaggedString(unsigned value);
 // General notation, six significant digits: 1 -> "1", 1234567 -> "1.23457e+06".
 std::string floatToString(float value);
 std::string doubleToString(double value);
-std::string appendInt(const std::string& text, int value);
-std::string appendUnsigned(const std::string& text, unsigned value);
 
 // atoi rules: leading white space, an optional sign, then decimal digits up to the first
 // other character; 0 when there are none. Values beyond the int range saturate to

@@ -133,24 +133,10 @@ SceneNode* SceneNode::addChild(std::vector<SceneNode*>& children, const SceneNod
     return children.back();
 }
 
-void SceneNode::removeChildAt(std::vector<SceneNode*>& children, std::size_t index) {
-    if (index >= children.size()) return;
-    SceneNode* child = children[index];
-    children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
-    delete child;
-}
-
 void SceneNode::clearChildren(std::vector<SceneNode*>& children) {
     std::vector<SceneNode*> doomed;
     doomed.swap(children);
     for (SceneNode* child : doomed) delete child;
-}
-
-std::vector<SceneNode*> SceneNode::copyChildren(const std::vector<SceneNode*>& children) {
-    std::vector<SceneNode*> copies;
-    copies.reserve(children.size());
-    for (const SceneNode* child : children) copies.push_back(copyTree(*child, child->parent));
-    return copies;
 }
 
 void SceneNode::unlink(SceneNode* node) {
@@ -202,10 +188,6 @@ bool SceneNode::hasMovingAncestor(SceneNode* node, SceneNode* stop) {
         }
     }
     return false;
-}
-
-std::vector<SceneNode*> reverseNodeList(const std::vector<SceneNode*>& list) {
-    return std::vector<SceneNode*>(list.rbegin(), list.rend());
 }
 
 Matrix4 SceneGraph::chainMatrix(SceneNode* stop, SceneNode* node) {

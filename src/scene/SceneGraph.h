@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -42,11 +41,7 @@ struct SceneNode {
     // Appends a copy of node (mark, kind, object, parent) with a copy of its whole
     // subtree; the new node is the list's last entry, also returned.
     static SceneNode* addChild(std::vector<SceneNode*>& children, const SceneNode& node);
-    // Frees the child at index with its subtree; the others keep their order.
-    static void removeChildAt(std::vector<SceneNode*>& children, std::size_t index);
     static void clearChildren(std::vector<SceneNode*>& children);
-    // Copies of every subtree of the list (the copies' parents are the originals' parents).
-    static std::vector<SceneNode*> copyChildren(const std::vector<SceneNode*>& children);
     // Moves node's children, with their subtrees, to the end of its parent's children and
     // frees node. The node must have a parent.
     static void unlink(SceneNode* node);
@@ -62,8 +57,6 @@ struct SceneNode {
     // null, chain root, bone or effector, or a static-flagged polymesh.
     static bool hasMovingAncestor(SceneNode* node, SceneNode* stop);
 };
-
-std::vector<SceneNode*> reverseNodeList(const std::vector<SceneNode*>& list);
 
 // The tree of a Level's nodes under one root, and the map from an object name to its node.
 struct SceneGraph {

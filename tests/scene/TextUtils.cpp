@@ -7,31 +7,7 @@
 
 #include "core/TextUtils.h"
 
-TEST(TextUtils, SubstringAndSubstrCopy) {
-    struct Case {
-        const char* text;
-        int start, end;
-        const char* expected;
-    } cases[] = {
-        {"abcdef", 2, -1, "cdef"}, {"abcdef", 2, 4, "cd"},   {"abcdef", 0, 100, "abcdef"},
-        {"abcdef", 3, 3, ""},      {"abcdef", 4, 1, "ef"},   {"abcdef", 6, -1, ""},
-        {"abcdef", 99, 120, ""},   {"abcdef", -3, 2, "ab"},  {"", 0, -1, ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(substring(c.text, c.start, c.end), c.expected) << c.text << " " << c.start << " " << c.end;
-
-    EXPECT_EQ(substrCopy("abcdef", 1, 3), "bcd");
-    EXPECT_EQ(substrCopy("abcdef", 4, 100), "ef");
-    EXPECT_EQ(substrCopy("abcdef", 6, 1), "");
-    EXPECT_EQ(substrCopy("abcdef", 600, 1), "");
-}
-
-TEST(TextUtils, ContainsReplaceAndSplit) {
-    EXPECT_TRUE(containsText("abc", ""));
-    EXPECT_TRUE(containsText("", ""));
-    EXPECT_TRUE(containsText("abc", "bc"));
-    EXPECT_FALSE(containsText("abc", "BC"));
-
+TEST(TextUtils, ReplaceAndSplit) {
     struct Replace {
         const char *search, *text, *replacement, *expected;
     } replaces[] = {
@@ -74,8 +50,6 @@ TEST(TextUtils, NumbersPrintAsADefaultStream) {
     EXPECT_EQ(uintToString(4294967295u), "4294967295");
     EXPECT_EQ(uintToTaggedString(4294967295u), "(uint)4294967295");
     EXPECT_EQ(uintToTaggedString(7), "(uint)7");
-    EXPECT_EQ(appendInt("w", -3), "w-3");
-    EXPECT_EQ(appendUnsigned("n=", 12u), "n=12");
 
     struct Case {
         double value;

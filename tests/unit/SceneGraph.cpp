@@ -126,17 +126,17 @@ TEST_F(SceneGraphTest, AttachRefusesACycle) {
 TEST_F(SceneGraphTest, CopiesOwnTheirSubtrees) {
     Null* top = null("copied");
     null("inner", top->node);
-    std::vector<SceneNode*> copies = SceneNode::copyChildren(root()->children);
+    std::vector<SceneNode*> copies;
+    SceneNode::addChild(copies, *top->node);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_NE(copies[0], top->node);
+    EXPECT_EQ(copies[0]->parent, top->node->parent);
     ASSERT_EQ(copies[0]->children.size(), 1u);
     EXPECT_EQ(copies[0]->children[0]->parent, copies[0]);
     EXPECT_EQ(copies[0]->children[0]->object, top->node->children[0]->object);
     SceneNode::clearChildren(copies);
     EXPECT_TRUE(copies.empty());
-    SceneNode::removeChildAt(top->node->children, 0);
-    EXPECT_TRUE(top->node->children.empty());
-    EXPECT_EQ(reverseNodeList({top->node, root()}), (std::vector<SceneNode*>{root(), top->node}));
+    EXPECT_EQ(top->node->children.size(), 1u);
 }
 
 // The traversal visits non-polymesh children first, then polymeshes nearest first; the
