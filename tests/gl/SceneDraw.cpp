@@ -94,6 +94,18 @@ ColourCount countColours() {
     return count;
 }
 
+// The Level's static display list recorded now from its static polymeshes, as the "list"
+// pipeline records it when it finds it stale; the opaque polymeshes are marked changed.
+void rebuildStaticList(SceneDrawState& state, Level& level) {
+    buildStaticList(state, level);
+    state.staticListValid = true;
+    state.lastBuiltLevel = &level;
+    for (PolyMesh* mesh : level.opaqueMeshes) mesh->changed = true;
+}
+
+// The "list" pipeline records the static display list again on its next frame.
+void invalidateStaticList(SceneDrawState& state) { state.staticListValid = false; }
+
 }  // namespace
 
 class SceneDrawTest : public GlLevelTest {

@@ -129,19 +129,10 @@ void drawStaticList(const Level& level) {
     if (!level.polyMeshes.empty()) glCallList(level.staticList);
 }
 
-void rebuildStaticList(SceneDrawState& state, Level& level) {
-    buildStaticList(state, level);
-    state.staticListValid = true;
-    state.lastBuiltLevel = &level;
-    for (PolyMesh* mesh : level.opaqueMeshes) mesh->changed = true;
-}
-
 void dropStaticList(Level& level) {
     dropList(level.staticList);
     for (PolyMesh* mesh : level.opaqueMeshes) mesh->changed = true;
 }
-
-void invalidateStaticList(SceneDrawState& state) { state.staticListValid = false; }
 
 void compileObjectLists(SceneDrawState& state, Level& level) {
     for (PolyMesh* mesh : level.opaqueMeshes) refreshMeshLists(state.mesh, level, *mesh, !mesh->compiled || mesh->changed);

@@ -54,15 +54,11 @@ void drawScene(SceneDrawState& state, Level& level);
 // The Level's transparent polymeshes, back to front. With a water polymesh, pass 0
 // draws those below waterHeight and pass 1 those at or above it; noWater ignores both.
 void drawTransparent(SceneDrawState& state, Level& level, float waterHeight, int pass, bool noWater);
-// Recompiles the Level's static display list from its static polymeshes.
-void rebuildStaticList(SceneDrawState& state, Level& level);
 // Drops the Level's static display list (a static polymesh left it) and marks its opaque
 // polymeshes changed; the "list" pipeline records the list again when it next draws the Level.
 void dropStaticList(Level& level);
 // 3D mouse picking of the Level's polymeshes.
 void pickObjects3d(const Level& level);
-// Makes the "list" pipeline rebuild the static display list on its next frame.
-void invalidateStaticList(SceneDrawState& state);
 
 // Reflection passes draw the scene again inside such a scope. Without a water polymesh the
 // transparent polymeshes are then drawn by drawScene itself; in the main picture only the
