@@ -12,10 +12,10 @@
 #include "GlTestWindow.h"
 #include "ImageTestFiles.h"
 #include "LevelFileBuilder.h"
+#include "WorkingFolder.h"
 #include "core/System.h"
 #include "levelfile/LevelLoad.h"
 #include "levelfile/LevelSave.h"
-#include "platform/FileSystem.h"
 #include "render/images/ImageData.h"
 #include "scene/TextureImage.h"
 
@@ -109,11 +109,7 @@ TEST_F(LevelLoadTextures, WithoutAContextTheUploadsWait) {
 // there, and the saved file loads again with the same pixels.
 TEST_F(LevelLoadTextures, AScriptTextureSavedWithItsPixelsLoadsAgain) {
     ASSERT_TRUE(gltest::ready());
-    struct WorkingDirectory {
-        std::string saved = System::get().workingDirectory;
-        WorkingDirectory() { System::get().workingDirectory = platform::workingDirectory(); }
-        ~WorkingDirectory() { System::get().workingDirectory = saved; }
-    } work;
+    const WorkingFolder work;
     std::vector<unsigned char> wall(16 * 16 * 3);
     for (std::size_t i = 0; i < wall.size(); ++i) wall[i] = static_cast<unsigned char>(i * 7);
     ASSERT_TRUE(saveImageByType(Path("tex/wall.bmp"), imagetest::imageOf(wall.data(), 16, 16, 3)));
@@ -148,11 +144,7 @@ TEST_F(LevelLoadTextures, AScriptTextureSavedWithItsPixelsLoadsAgain) {
 // its pixels and no GL texture.
 TEST_F(LevelLoadTextures, AFileNamingAPictureTheLevelHoldsSharesIt) {
     ASSERT_TRUE(gltest::ready());
-    struct WorkingDirectory {
-        std::string saved = System::get().workingDirectory;
-        WorkingDirectory() { System::get().workingDirectory = platform::workingDirectory(); }
-        ~WorkingDirectory() { System::get().workingDirectory = saved; }
-    } work;
+    const WorkingFolder work;
     std::vector<unsigned char> wall(16 * 16 * 3);
     for (std::size_t i = 0; i < wall.size(); ++i) wall[i] = static_cast<unsigned char>(i * 5 + 1);
     ASSERT_TRUE(saveImageByType(Path("tex/held.bmp"), imagetest::imageOf(wall.data(), 16, 16, 3)));

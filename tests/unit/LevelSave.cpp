@@ -16,13 +16,13 @@
 #include "ImageTestFiles.h"
 #include "LevelFileBuilder.h"
 #include "ScriptEval.h"
+#include "WorkingFolder.h"
 #include "core/Logger.h"
 #include "core/System.h"
 #include "kinds/LevelAdd.h"
 #include "levelfile/LevelLoad.h"
 #include "levelfile/LevelSave.h"
 #include "levelfile/LevelWriter.h"
-#include "platform/FileSystem.h"
 #include "render/images/ImageData.h"
 #include "render/images/TextureImages.h"
 #include "scene/Level.h"
@@ -261,11 +261,7 @@ TEST_F(LevelSaveTextures, StoredPixelsAreReadBackWhenReleased) {
 // A texture a script added names its file by its absolute path; a lightmap a script set
 // names it as the script wrote it. Both are read back from there.
 TEST_F(LevelSaveTextures, StoredPixelsAreReadFromAbsoluteAndRelativeFiles) {
-    struct WorkingDirectory {
-        std::string saved = System::get().workingDirectory;
-        WorkingDirectory() { System::get().workingDirectory = platform::workingDirectory(); }
-        ~WorkingDirectory() { System::get().workingDirectory = saved; }
-    } work;
+    const WorkingFolder work;
     level->textures[0].filePath = System::get().workingDirectory + "data/textures/wall.bmp";
     bool lightmapReleased = false;
     TextureImage lightmap = level->textures[0];
