@@ -199,20 +199,41 @@ read_uint() {
   od -An -tu"$3" -j"$2" -N"$3" "$1" | tr -d ' '
 }
 
+# "WIDTH HEIGHT BITS" of a BMP file: its size in pixels and its bits per pixel.
+bmp_size() {
+  echo "$(read_uint "$1" 18 4) $(read_uint "$1" 22 4) $(read_uint "$1" 28 2)"
+}
+
+# FILE is a 24-bit BMP of WIDTH x HEIGHT pixels: `expect_bmp FILE WIDTH HEIGHT`.
+expect_bmp() {
+  local got
+  if [ ! -f "$1" ]; then
+    fail "missing file $1"
+  elif [ "$(head -c 2 "$1")" != "BM" ]; then
+    fail "$1 lacks the BMP magic"
+  else
+    got=$(bmp_size "$1")
+    [ "$got" = "$2 $3 24" ] || fail "$1 is $got (width, height, bits per pixel), expected $2 $3 24"
+  fi
+}
+
+# The pixel bytes of a BMP (blue, green, red; rows from the bottom), from where its header
+# says they start.
+bmp_pixel_bytes() {
+  tail -c +$(($(read_uint "$1" 10 4) + 1)) "$1"
+}
+
 # "r g b" of the pixel at x, y (from the bottom) of a 24-bit BMP without row padding.
 bmp_pixel() {
-  local offset width at
-  offset=$(read_uint "$1" 10 4)
-  width=$(read_uint "$1" 18 4)
-  at=$((offset + ($3 * width + $2) * 3))
-  echo "$(read_uint "$1" $((at + 2)) 1) $(read_uint "$1" $((at + 1)) 1) $(read_uint "$1" "$at" 1)"
+  local width b g r
+  read -r width _ <<<"$(bmp_size "$1")"
+  read -r b g r <<<"$(bmp_pixel_bytes "$1" | tail -c +$((($3 * width + $2) * 3 + 1)) | head -c 3 | od -An -tu1)"
+  echo "$r $g $b"
 }
 
 # Number of pixel bytes that are not zero in a 24-bit BMP.
 bmp_nonzero_bytes() {
-  local offset
-  offset=$(read_uint "$1" 10 4)
-  tail -c +$((offset + 1)) "$1" | tr -d '\000' | wc -c
+  bmp_pixel_bytes "$1" | tr -d '\000' | wc -c
 }
 
 # The pixel at x, y (from the bottom) of a BMP lies within the tolerance of r g b in every
@@ -249,9 +270,7 @@ show_logs() {
 # The number of pixels of a 24-bit BMP whose rows need no padding that differ from the
 # colour r g b by more than the tolerance in any channel.
 bmp_pixels_off() {
-  local offset
-  offset=$(read_uint "$1" 10 4)
-  tail -c +$((offset + 1)) "$1" | od -An -v -tu1 |
+  bmp_pixel_bytes "$1" | od -An -v -tu1 |
     awk -v r="$2" -v g="$3" -v b="$4" -v t="$5" '
       function d(x, y) { return x > y ? x - y : y - x }
       { for (i = 1; i <= NF; i++) { v[n % 3] = $i; n++
@@ -281,8 +300,7 @@ grab_window() {
 # tolerance of the colour r g b in every channel: `bmp_permille_near FILE R G B TOLERANCE`.
 bmp_permille_near() {
   local width height off
-  width=$(read_uint "$1" 18 4)
-  height=$(read_uint "$1" 22 4)
+  read -r width height _ <<<"$(bmp_size "$1")"
   off=$(bmp_pixels_off "$@")
   echo $(((width * height - off) * 1000 / (width * height)))
 }
