@@ -22,7 +22,7 @@
 #include "core/EngineSettings.h"
 #include "core/ScriptMessages.h"
 #include "media/Audio.h"
-#include "render/RenderState.h"
+#include "app/AppRenderState.h"
 #include "render/device/Hardware.h"
 #include "render/objects/ObjectDraw.h"
 #include "scene/Level.h"
@@ -150,7 +150,7 @@ int main() {
     currentLevel = level;
     levels.push_back(level);
     // The script tables bind its fields by address: it lasts as long as the process.
-    static RenderState render{hardware};
+    static AppRenderState render{hardware};
     if (FILE* file = std::fopen("calls.lua", "w")) {
         std::fputs(setupScript, file);
         std::fclose(file);

@@ -23,6 +23,7 @@
 #include "render/images/Bmp.h"
 #include "scene/Level.h"
 #include "ui/Layer2d.h"
+#include "ui/Layer2dState.h"
 #include "ui/Panel.h"
 #include "ui/Thumbnails.h"
 
@@ -64,6 +65,7 @@ void writePicture(const std::string& name, unsigned char shade) {
 
 int main() {
     ShaderManager shaders(hardware);
+    Layer2dState layer(shaders);
     ScratchFolder scratch("panels");
     if (!bench::openGlWindow("panels", 1024, 768)) return 1;
     glDepthFunc(GL_LEQUAL);
@@ -81,7 +83,7 @@ int main() {
     }
     const double pass = bestFrame(20, [&] {
         glClear(GL_COLOR_BUFFER_BIT);
-        drawLayer2d(shaders);
+        drawLayer2d(layer);
     });
     // The same quads, textures and state with nothing but the GL calls.
     const double bare = bestFrame(20, [&] {
@@ -112,7 +114,7 @@ int main() {
     Thumbnails& grid = *gridLevel->thumbnailsMap.get("grid");
     grid.scale.x = 1000;
     for (int i = 0; i < thumbnailCount; ++i) grid.addFile("picture" + std::to_string(i % pictureCount) + ".bmp");
-    drawLayer2d(shaders);
+    drawLayer2d(layer);
     // Frames of the grid, standing still or scrolled by 3 pixels each, the best of five
     // alternating rounds of 100 frames against the load of a shared machine; the second
     // pair with an empty scissor box, so that only the grid's own work is left: the layout

@@ -47,12 +47,14 @@ int main() {
         lines.push_back(std::move(line));
     }
     glColor4f(1, 1, 1, 1);
+    // White, with no depth test in the window.
+    const TextDrawState state{Vector4(1, 1, 1, 1), true};
 
     volatile float sink = 0;
     const double measuring = nanosecondsPerCharacter([&] { sink = sink + fontManager.getSize(font, text).x; });
     const double drawing = nanosecondsPerCharacter([&] {
         glClear(GL_COLOR_BUFFER_BIT);
-        fontManager.drawText(font, 0, 0, 0, text, 1, 1);
+        fontManager.drawText(font, 0, 0, 0, text, 1, 1, state);
     });
     // The same glyph lists, lines and state with nothing but the calls themselves.
     const Font& f = *fontManager.font(font);

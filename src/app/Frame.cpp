@@ -14,7 +14,7 @@
 #include "levelfile/LevelLoad.h"
 #include "media/Audio.h"
 #include "platform/Events.h"
-#include "render/RenderState.h"
+#include "app/AppRenderState.h"
 #include "render/device/Hardware.h"
 #include "render/effects/Effects.h"
 #include "render/effects/Reflection.h"
@@ -72,7 +72,7 @@ void updateFrame() {
 }
 
 // Every drawing pass of an unpaused frame, in order.
-static void drawFrame(RenderState& render) {
+static void drawFrame(AppRenderState& render) {
     const EngineSettings& settings = *engineSettings;
     if (currentLevel != nullptr) clearLevelBackground(*currentLevel);
 
@@ -124,18 +124,18 @@ static void drawFrame(RenderState& render) {
     }
     drawWidescreenBars(0.0f);
 
-    if (settings.glowPanels) drawLayer2d(render.shaders);
+    if (settings.glowPanels) drawLayer2d(render.layer2d);
     profiler.start("glow");
     if (settings.blurOn) renderBlur(render.effects, render.shaders);
     if (settings.glowOn) renderGlow(render.effects, render.shaders);
     profiler.stop("glow", false);
-    if (!settings.glowPanels) drawLayer2d(render.shaders);
+    if (!settings.glowPanels) drawLayer2d(render.layer2d);
 
     drawCursor();
     profiler.stop("render", false);
 }
 
-void renderFrame(RenderState& render) {
+void renderFrame(AppRenderState& render) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!engineSettings->paused) drawFrame(render);
     profiler.start("overhead");

@@ -2,12 +2,12 @@
 
 #include "core/Path.h"
 
-struct RenderState;
+struct AppRenderState;
 
 // One frame of the main loop: updateFrame, renderFrame, then the buffer swap. Both run
 // with the window's GL context current.
 void updateFrame();
-void renderFrame(RenderState& render);
+void renderFrame(AppRenderState& render);
 
 // Milliseconds one limiter sleep lasts for a rate of `fps` frames per second, given the
 // seconds since the profiler's last frame-rate mark: 1000 / fps - frameTime, cut toward

@@ -27,7 +27,7 @@
 #include "platform/Memory.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
-#include "render/RenderState.h"
+#include "app/AppRenderState.h"
 #include "render/device/Extensions.h"
 #include "render/device/GlTable.h"
 #include "render/device/Hardware.h"
@@ -136,7 +136,7 @@ bool registerLevel() {
 
 }  // namespace
 
-bool initScriptLibraries(RenderState& render) {
+bool initScriptLibraries(AppRenderState& render) {
     Logger& log = Logs::instance();
     log.write("START SCRIPT INIT");
 
@@ -154,7 +154,7 @@ bool initScriptLibraries(RenderState& render) {
              // Programs a script compiles for a video panel, and the load progress's 2D
              // draw, use the frame's manager.
              setVideoPanelShaders(render.shaders);
-             setLoadProgressShaders(render.shaders);
+             setLoadProgressLayer(render.layer2d);
              return true;
          }, "shader init success", "shader script error: init error"},
         {cannotFail(registerMouseTable), "mouse init success", "mouse script error: init error"},
@@ -198,7 +198,7 @@ bool initScriptLibraries(RenderState& render) {
     return true;
 }
 
-bool initScripts(RenderState& render) {
+bool initScripts(AppRenderState& render) {
     const size_t reportedBefore = errorsReported();
     if (!initScriptLibraries(render)) {
         reportFollowingFailure("script init error", reportedBefore);
@@ -228,7 +228,7 @@ void setFixedGlState() {
 
 }  // namespace
 
-bool initializeEngine(GLWindow&, RenderState& render) {
+bool initializeEngine(GLWindow&, AppRenderState& render) {
     Logger& log = Logs::instance();
     log.write("START INITIALIZE");
     setFixedGlState();
@@ -388,7 +388,7 @@ bool runStage(const std::function<void()>& stage) {
     return false;
 }
 
-void pumpMessages(RenderState& render) {
+void pumpMessages(AppRenderState& render) {
     platform::WindowEvent event;
     platform::FrameHeapWatch heap;
     for (;;) {
@@ -419,7 +419,7 @@ namespace {
 
 // Window passes until the window is closed; a full-screen toggle ends a pass with
 // keepRunning still set. The exit status: 1 when a window or an engine start failed.
-int runWindowLoop(RenderState& render) {
+int runWindowLoop(AppRenderState& render) {
     int status = 0;
     while (keepRunning) {
         glWindow.fullScreen = createFullScreen;
@@ -461,7 +461,7 @@ int WinMain(const std::vector<std::string>& arguments) {
     // Never freed: it outlives every user of the settings.
     engineSettings = new EngineSettings();
     // The script tables bind its fields by address: it lasts as long as the process.
-    static RenderState render{hardware};
+    static AppRenderState render{hardware};
     bindImageStore(&render.images);
     render.scene.submitInParts = true;  // every frame is shown
     Logger& log = Logs::instance();

@@ -7,7 +7,7 @@
 class EngineSettings;
 struct GLWindow;
 struct Hardware;
-struct RenderState;
+struct AppRenderState;
 
 // The window title, copied once from engine.title before the first window.
 extern std::string windowTitle;
@@ -36,10 +36,10 @@ bool runStage(const std::function<void()>& stage);
 // driver's extensions are recorded in `hardware`.
 bool probeGraphicsCard(Hardware& hardware);
 // The script tables (those of the renderer bound to `render`), then the user script.
-bool initScriptLibraries(RenderState& render);
-bool initScripts(RenderState& render);
+bool initScriptLibraries(AppRenderState& render);
+bool initScripts(AppRenderState& render);
 // The engine start-up in the window's context, ending with the script's main().
-bool initializeEngine(GLWindow& window, RenderState& render);
+bool initializeEngine(GLWindow& window, AppRenderState& render);
 // Dispatches waiting messages and runs frames while the window is visible, until the
 // quit message; a minimised window waits for messages instead of running frames.
-void pumpMessages(RenderState& render);
+void pumpMessages(AppRenderState& render);

@@ -29,7 +29,6 @@
 #include "platform/FileSystem.h"
 #include "platform/Memory.h"
 #include "platform/Window.h"
-#include "render/device/ShaderManager.h"
 #include "render/images/ImageData.h"
 #include "render/images/ImageTools.h"
 #include "render/images/TextureImages.h"
@@ -58,12 +57,12 @@ int32_t loadProgressPhase = 0;
 
 namespace {
 
-// The manager of the last setLoadProgressShaders; the application's outlives every load.
-ShaderManager* progressShaders = nullptr;
+// The state of the last setLoadProgressLayer; the application's outlives every load.
+Layer2dState* progressLayer = nullptr;
 
 }  // namespace
 
-void setLoadProgressShaders(ShaderManager& manager) { progressShaders = &manager; }
+void setLoadProgressLayer(Layer2dState& layer) { progressLayer = &layer; }
 
 void updateLoadProgress() {
     ++loadProgressCount;
@@ -82,7 +81,7 @@ void updateLoadProgress() {
     Script::instance().doString("if loadProgress~=nil and type(loadProgress)=='function' then loadProgress(" +
                                 toString(fraction) + ") end");
     if (gl) {
-        if (progressShaders) drawLayer2d(*progressShaders);
+        if (progressLayer) drawLayer2d(*progressLayer);
         if (glWindow.hWnd) platform::swapBuffers(glWindow.hWnd);
     }
 }

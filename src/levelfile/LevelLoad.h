@@ -7,7 +7,7 @@
 
 class BinaryReader;
 class Level;
-class ShaderManager;
+struct Layer2dState;
 namespace platform {
 class MappedFile;
 }
@@ -30,9 +30,9 @@ extern int32_t loadProgressPhase;
 // One progress step; every fifth shows the progress: the script's loadProgress(fraction)
 // and the 2D layer, while engine.loadProgressive is on.
 void updateLoadProgress();
-// The manager the progress draws the 2D layer with, the frame's own; it outlives every load.
-// Without one the progress shows only through loadProgress.
-void setLoadProgressShaders(ShaderManager& manager);
+// The 2D pass's state the progress draws the 2D layer with, the frame's own; it outlives
+// every load. Without one the progress shows only through loadProgress.
+void setLoadProgressLayer(Layer2dState& layer);
 
 // loadLevel after the file is open: the level file in `in`, named by `path` (its
 // extension, its folder for image searches, the names of stored textures), appended to

@@ -16,6 +16,7 @@
 #include "core/ScriptMessages.h"
 #include "platform/FileSystem.h"
 #include "platform/Window.h"
+#include "render/passes/MaterialState.h"
 #include "ui/TextLayout.h"
 
 namespace {
@@ -30,38 +31,7 @@ int maxTextureSize() {
     return size > 0 ? size : 0;
 }
 
-int textureUnitCount() {
-    static GLint units = 0;
-    if (units <= 0) glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-    return units;
-}
-
 unsigned lastListStamp = 0;
-
-// The batch of draws that keep none of their own.
-TextBatch& sharedBatch() {
-    static TextBatch batch;
-    return batch;
-}
-
-// Whether a fragment of alpha 0 leaves every buffer as it was under the state the draw
-// keeps: the blend it sets adds nothing, no depth or stencil test writes, and the texture's
-// alpha reaches the fragment as a factor.
-bool zeroAlphaDrawsNothing() {
-    if (glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_STENCIL_TEST) || glIsEnabled(GL_COLOR_LOGIC_OP)) return false;
-    GLint value = 0;
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
-    if (value != GL_MODULATE) return false;
-    value = GL_FUNC_ADD;
-    glGetIntegerv(GL_BLEND_EQUATION_RGB, &value);
-    if (value != GL_FUNC_ADD) return false;
-    value = GL_FUNC_ADD;
-    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &value);
-    if (value != GL_FUNC_ADD) return false;
-    value = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &value);
-    return value == 0;
-}
 
 }  // namespace
 
@@ -172,12 +142,12 @@ bool Font::remakeFont() {
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    textureFilter = std::make_shared<int>(GL_LINEAR);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // rows are W bytes, whatever W is
     glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, data.width, data.height, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
                  data.bitmap.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPopClientAttrib();
     texels = std::make_shared<const std::vector<uint8_t>>(std::move(data.bitmap));
     texelsWidth = data.width;
     texelsHeight = data.height;
@@ -278,15 +248,14 @@ void endTextState() {
 }
 
 // Texels one to one on whole pixels: every sample lies on a texel's centre, where the
-// nearest texel is what the linear filter gives, for less work a pixel. The filter stays as
-// the last draw set it: set for every draw, it made the GL take the texture's state anew
-// each time.
-void useFilter(GLint filter) {
-    GLint current = 0;
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &current);
-    if (current == filter) return;
+// nearest texel is what the linear filter gives, for less work a pixel. The filter of the
+// font's bound texture stays as the last draw set it: set for every draw, it made the GL take
+// the texture's state anew each time.
+void useFilter(const Font& font, GLint filter) {
+    if (font.textureFilter && *font.textureFilter == filter) return;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    if (font.textureFilter) *font.textureFilter = filter;
 }
 
 // The arrays of the caller are left as they were.
@@ -308,8 +277,7 @@ void TextRun::flush() {
         return;
     }
     // The colour array leaves the current colour undefined; the caller's is kept.
-    GLfloat color[4] = {1, 1, 1, 1};
-    glGetFloatv(GL_CURRENT_COLOR, color);
+    glPushAttrib(GL_CURRENT_BIT);
     beginTextState(font->texture);
     beginArrays();
     glEnableClientState(GL_COLOR_ARRAY);
@@ -321,7 +289,7 @@ void TextRun::flush() {
         corners = static_cast<GLsizei>(stripCorners.size() / runCornerFloats);
         lastStrips = strips.strips.size();
     } else {
-        useFilter(GL_NEAREST);
+        useFilter(*font, GL_NEAREST);
     }
     glVertexPointer(3, GL_FLOAT, runCornerFloats * sizeof(float), v);
     glTexCoordPointer(2, GL_FLOAT, runCornerFloats * sizeof(float), v + 3);
@@ -329,7 +297,7 @@ void TextRun::flush() {
     glDrawArrays(GL_QUADS, 0, corners);
     glPopClientAttrib();
     endTextState();
-    glColor4fv(color);
+    glPopAttrib();
     used = 0;
     font = nullptr;
 }
@@ -344,10 +312,10 @@ TextRun::~TextRun() {
 // Composes the strips and binds a texture holding their image, under the state the run is
 // drawn with; false, the font's texture left bound, where the glyphs' quads are to be drawn.
 bool TextRun::drawStrips() {
-    if (!font->texels || !zeroAlphaDrawsNothing()) return false;
+    if (stripLimit <= 0 || !font->texels || !zeroAlphaWritesNothing) return false;
     const AlphaImageView atlas{font->texels->data(), font->texelsWidth, font->texelsHeight};
     // A run too large for a 4096-texel square is drawn as its glyphs rather than held twice.
-    const int largest = std::min(maxTextureSize(), 4096);
+    const int largest = std::min(stripLimit, 4096);
     if (!composeTextStrips(vertices.data(), used / (4 * runCornerFloats), atlas, largest, strips)) return false;
     if (strips.strips.empty()) return false;
 
@@ -404,11 +372,14 @@ bool TextRun::drawStrips() {
     return true;
 }
 
-void Font::draw(float x, float y, float z, const std::string& text, TextBatch* batch, TextRun* run) {
+void Font::draw(float x, float y, float z, const std::string& text, const TextDrawState& state,
+                TextQuadCache* cache, TextRun* run) {
+    const Vector4& color = state.color;
+    glColor4f(color.x, color.y, color.z, color.w);
     update();
-    TextBatch& kept = batch ? *batch : sharedBatch();
+    TextQuadCache& kept = cache ? *cache : lastText;
     // Blank glyphs (spaces) are sent only where a zero alpha could change a buffer.
-    const bool leaveOutBlanks = zeroAlphaDrawsNothing();
+    const bool leaveOutBlanks = state.zeroAlphaWritesNothing;
     // Text on whole pixels at scale 1 is sampled texel for texel (see useFilter): there a
     // quad needs to cover only its glyph's ink, which spares the rasterizer the rest of the
     // line box that every glyph of a font file spans.
@@ -430,10 +401,11 @@ void Font::draw(float x, float y, float z, const std::string& text, TextBatch* b
     const bool drawn = hasLists() && !kept.quads.corners.empty();
     const bool nearest = kept.quads.onPixelGrid && unscaled;
     if (run) {
-        if (run->font != this || !nearest) run->flush();
+        if (run->font != this || !nearest || run->zeroAlphaWritesNothing != state.zeroAlphaWritesNothing) run->flush();
         if (nearest) {
             run->font = this;
-            if (drawn) addToRun(*run, x, y, z, kept.quads);
+            run->zeroAlphaWritesNothing = state.zeroAlphaWritesNothing;
+            if (drawn) addToRun(*run, x, y, z, kept.quads, color);
             return;
         }
     }
@@ -441,7 +413,7 @@ void Font::draw(float x, float y, float z, const std::string& text, TextBatch* b
     beginTextState(texture);
     if (drawn) {
         beginArrays();
-        useFilter(nearest ? GL_NEAREST : GL_LINEAR);
+        useFilter(*this, nearest ? GL_NEAREST : GL_LINEAR);
         const float* corners = kept.quads.corners.data();
         glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), corners);
         glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), corners + 2);
@@ -460,9 +432,7 @@ void Font::draw(float x, float y, float z, const std::string& text, TextBatch* b
     endTextState();
 }
 
-void Font::addToRun(TextRun& run, float x, float y, float z, const GlyphQuads& quads) const {
-    GLfloat color[4] = {1, 1, 1, 1};
-    glGetFloatv(GL_CURRENT_COLOR, color);
+void Font::addToRun(TextRun& run, float x, float y, float z, const GlyphQuads& quads, const Vector4& color) const {
     // Whole pixels plus whole pixels: the places are those the line's translation gave.
     float d = 0;
     for (const GlyphQuads::Line& line : quads.lines) {
@@ -479,7 +449,10 @@ void Font::addToRun(TextRun& run, float x, float y, float z, const GlyphQuads& q
             out[2] = z;
             out[3] = corner[2];
             out[4] = corner[3];
-            std::copy(color, color + 4, out + 5);
+            out[5] = color.x;
+            out[6] = color.y;
+            out[7] = color.z;
+            out[8] = color.w;
         }
         d += leading * lineHeight;
     }

@@ -8,18 +8,29 @@
 
 #include "core/Path.h"
 #include "core/Vector2.h"
+#include "core/Vector4.h"
 #include "ui/FontFile.h"
 #include "ui/TextLayout.h"
 #include "ui/TextStrips.h"
 
 // A text's glyph quads kept between draws, with what they were made from: they are made
 // again when the text or the font's glyph lists change.
-struct TextBatch {
+struct TextQuadCache {
     GlyphQuads quads;
     std::string text;
     unsigned listStamp = 0;  // 0: never made
     bool blanksLeftOut = false;  // the quads of blank glyphs were left out
     bool inkAsked = false;       // the quads were asked to cover only the glyphs' ink
+};
+
+// The state a text is drawn under, as its caller set it: the draw reads it here instead of
+// asking the GL.
+struct TextDrawState {
+    Vector4 color{1, 1, 1, 1};
+    // A fragment of alpha 0 leaves every buffer as it was under the caller's state and the
+    // text's own (see Layer2dGl): no depth or stencil test, logic op or program, the blend
+    // adding, the texture environment modulating.
+    bool zeroAlphaWritesNothing = false;
 };
 
 class Font;
@@ -34,14 +45,21 @@ struct TextRun {
     ~TextRun();
 
     const Font* font = nullptr;
+    // The state of the draws it holds (a draw under another state sends the run first).
+    bool zeroAlphaWritesNothing = false;
+    // The context's largest texture side, for the strips' image; 0 draws the glyphs' quads.
+    // Its owner allows strips where they were measured to pay: on a rasterizer that runs on
+    // the CPU.
+    int stripLimit = 0;
     // x, y, z, s, t, r, g, b, a a corner: the first `used` floats are the run's, the rest is
     // room kept for the next runs, so that gathering writes without filling it first.
     std::vector<float> vertices;
     std::size_t used = 0;
     bool empty() const { return used == 0; }
     // Draws what was gathered, in the order it came, and empties the run: as strips of the
-    // glyphs (see composeTextStrips) where a fragment of alpha 0 changes nothing and the
-    // font's texels are at hand, else as the glyphs' quads.
+    // glyphs (see composeTextStrips) where they are allowed, a fragment of alpha 0 changes
+    // nothing and the font's texels are at hand, else as the glyphs' quads. The caller's
+    // current colour is kept.
     void flush();
     std::size_t lastStrips = 0;  // the strips the last flush drew; 0: it drew the glyphs' quads
 
@@ -86,7 +104,7 @@ public:
     std::string name;
     std::string loadError;  // why the newest makeFont failed
     // The glyphs and spacing the lists were last compiled with, and a stamp no other
-    // compile of any font has: a batch made under the same stamp places the same quads.
+    // compile of any font has: a text's quads made under the same stamp are the same.
     FontGlyphTable listedGlyphs{};
     float listedSpacing = 1.0f;
     unsigned listStamp = 0;
@@ -102,6 +120,10 @@ public:
     std::shared_ptr<const std::vector<uint8_t>> texels;
     int texelsWidth = 0;
     int texelsHeight = 0;
+    // The filter the texture was given last, shared with the copies that share the texture.
+    std::shared_ptr<int> textureFilter;
+    // The quads of the last text drawn without a cache of its own.
+    TextQuadCache lastText;
 
     // Reserves the 128 display lists and makes the font from its file.
     bool Init();
@@ -111,12 +133,13 @@ public:
     bool remakeFont();
     bool rebuildDisplayLists();
     // The text's lines, the first with its pen at (x, y) in window pixels, y growing upward
-    // from 0 at the window's top edge; in the caller's colour. The quads are kept in
-    // `batch` (the font's last text when none is given) and made again only when stale.
-    // With a run, text on whole pixels at scale 1 joins the run instead (flushing a run of
-    // another font first); other text flushes the run and is drawn at once.
-    void draw(float x, float y, float z, const std::string& text, TextBatch* batch = nullptr,
-              TextRun* run = nullptr);
+    // from 0 at the window's top edge; in the state's colour, which it makes current. The
+    // quads are kept in `cache` (the font's last text when none is given) and made again
+    // only when stale. With a run, text on whole pixels at scale 1 joins the run instead
+    // (flushing a run of another font or state first); other text flushes the run and is
+    // drawn at once.
+    void draw(float x, float y, float z, const std::string& text, const TextDrawState& state,
+              TextQuadCache* cache = nullptr, TextRun* run = nullptr);
     void release();
 
     Vector2 layoutText(const std::string& text, bool displacement);
@@ -129,5 +152,5 @@ private:
     bool hasLists() const { return listBase != 0; }
     void compileGlyphList(int c);
     void compileGlyphLists();
-    void addToRun(TextRun& run, float x, float y, float z, const GlyphQuads& quads) const;
+    void addToRun(TextRun& run, float x, float y, float z, const GlyphQuads& quads, const Vector4& color) const;
 };

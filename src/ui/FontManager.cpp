@@ -46,12 +46,12 @@ int FontManager::getLineHeight(int index) const {
 }
 
 void FontManager::drawText(int index, float x, float y, float z, const std::string& text, float scaleX,
-                           float scaleY, TextBatch* batch, TextRun* run) {
+                           float scaleY, const TextDrawState& state, TextQuadCache* cache, TextRun* run) {
     Font* f = font(index);
     if (!f) return;
     const Vector2 saved = f->drawScale;
     f->drawScale = Vector2(scaleX, scaleY);
-    f->draw(x, y, z, text, batch, run);
+    f->draw(x, y, z, text, state, cache, run);
     f->drawScale = saved;
 }
 

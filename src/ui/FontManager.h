@@ -38,10 +38,10 @@ public:
 
     // Line step of the font, truncated toward zero; -1 means font 0, an unknown index 0.
     int getLineHeight(int index) const;
-    // Draws nothing for an unknown index. `batch` keeps the text's glyph quads between draws;
-    // see Font::draw for `run`.
+    // Draws nothing for an unknown index. `cache` keeps the text's glyph quads between draws;
+    // see Font::draw for `state` and `run`.
     void drawText(int index, float x, float y, float z, const std::string& text, float scaleX, float scaleY,
-                  TextBatch* batch = nullptr, TextRun* run = nullptr);
+                  const TextDrawState& state, TextQuadCache* cache = nullptr, TextRun* run = nullptr);
     // An unknown index reports itself to the script messages and measures (0, 0).
     Vector2 getSize(int index, const std::string& text);
     // An unknown index measures (0, 0).

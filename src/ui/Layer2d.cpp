@@ -8,7 +8,9 @@
 #include "core/Profiler.h"
 #include "core/SortIds.h"
 #include "input/Mouse.h"
+#include "platform/Window.h"
 #include "render/device/GlEntryPoints.h"
+#include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
 #include "render/objects/ObjectDraw.h"
 #include "render/passes/MaterialState.h"
@@ -16,6 +18,7 @@
 #include "scene/objects/Circle.h"
 #include "scene/objects/Line2d.h"
 #include "script/Script.h"
+#include "ui/Layer2dState.h"
 #include "ui/Panel.h"
 #include "ui/PanelBatch.h"
 #include "ui/Particle2d.h"
@@ -29,7 +32,8 @@ namespace {
 constexpr float layerNear = -100;
 constexpr float layerFar = 100;
 
-void setLayerState(int width, int height) {
+// The state Layer2dGl describes, the depth test on.
+void setLayerState(Layer2dGl& gl, int width, int height) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
@@ -42,6 +46,12 @@ void setLayerState(int width, int height) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
+    gl.depthTest = true;
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDepthRange(0, 1);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_COLOR_LOGIC_OP);
     glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);
     if (qz_glActiveTextureARB) glActiveTextureARB(GL_TEXTURE0_ARB);
@@ -59,6 +69,7 @@ void setLayerState(int width, int height) {
     } else {
         glDisable(GL_TEXTURE_2D);
     }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     const GLfloat ambient[4] = {1, 1, 1, 1};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
     glDisable(GL_FOG);
@@ -97,7 +108,7 @@ void restoreAfterVideo() {
 // panels go among them by their layer, each after the panels and text panels of its own
 // layer, thumbnails before video panels, so that what lies under a see-through panel shows
 // through it instead of being rejected by the depth the panel wrote.
-void drawPanelsByLayer(Level& level, ShaderManager& shaders) {
+void drawPanelsByLayer(Level& level, Layer2dState& state) {
     const int panelCount = static_cast<int>(level.panels.size());
     std::vector<SortPair> pairs;
     pairs.reserve(level.panels.size() + level.textPanels.size());
@@ -112,11 +123,11 @@ void drawPanelsByLayer(Level& level, ShaderManager& shaders) {
     // Stable: equal layers keep the kinds' order and each list's own.
     std::stable_sort(items.begin(), items.end(),
                      [](const LayerItem& a, const LayerItem& b) { return layerBelow(a.layer, b.layer); });
-    // The vertex array is kept between frames at its size.
-    static std::vector<float> vertices;
-    PanelBatch batch(vertices);
-    // Consecutive text panels go to the GL as one draw, as the panels do.
-    static TextRun text;
+    PanelBatch batch(state);
+    TextRun& text = state.text;
+    // Strips pay where the rasterizer runs on the CPU; elsewhere each flush's upload of
+    // their image would cost more than the quads it spares.
+    text.stripLimit = state.shaders.hardware.softwareRasterizer ? state.gl.maxTextureSize : 0;
     // The depth buffer was cleared with the layer's state, and what the panels draw
     // without the depth test writes no depth.
     batch.orderOpaqueByDepth(layerNear, layerFar);
@@ -128,7 +139,7 @@ void drawPanelsByLayer(Level& level, ShaderManager& shaders) {
             text.flush();
             const LayerItem& item = items[nextItem];
             if (item.video) {
-                item.video->draw(shaders);
+                item.video->draw(state.shaders);
                 videoState = item.video->visible;
                 continue;
             }
@@ -146,7 +157,7 @@ void drawPanelsByLayer(Level& level, ShaderManager& shaders) {
             level.panels[static_cast<size_t>(id)]->draw(&batch);
         } else {
             batch.flush();
-            level.textPanels[static_cast<size_t>(id - panelCount)]->draw(&text);
+            level.textPanels[static_cast<size_t>(id - panelCount)]->draw(state.gl, &text);
         }
     }
     batch.flush();
@@ -163,9 +174,16 @@ bool hits(const Vector3& corner, const Vector2& size) {
 
 }  // namespace
 
-void drawLayer2d(ShaderManager& shaders) {
+void drawLayer2d(Layer2dState& state) {
     if (!currentLevel || !engineSettings) return;
-    setLayerState(engineSettings->width, engineSettings->height);
+    Layer2dGl& gl = state.gl;
+    // The context's limits, once a context: asked in every frame, they would wait for it.
+    if (const void* context = platform::currentGLContext(); context != gl.context) {
+        glGetIntegerv(GL_DEPTH_BITS, &gl.depthBits);
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gl.maxTextureSize);
+        gl.context = context;
+    }
+    setLayerState(gl, engineSettings->width, engineSettings->height);
 
     profiler.start("picking2d");
     pickPanels2d();
@@ -189,12 +207,14 @@ void drawLayer2d(ShaderManager& shaders) {
     const bool empty = level.panels.empty() && level.textPanels.empty() && level.thumbnails.empty() &&
                        level.videoPanels.empty() && !laterKinds;
     if (!empty || engineSettings->glowPanels) glClear(GL_DEPTH_BUFFER_BIT);
+    gl.depthTest = laterKinds;
     if (laterKinds)
         glEnable(GL_DEPTH_TEST);
     else
         glDisable(GL_DEPTH_TEST);
-    drawPanelsByLayer(level, shaders);
+    drawPanelsByLayer(level, state);
     glEnable(GL_DEPTH_TEST);
+    gl.depthTest = true;
     for (Particle2d* emitter : level.particles2d) emitter->draw();
     for (const Line2d* line : level.lines2d) drawLine2d(*line);
     for (const Circle* circle : level.circles) drawCircle(*circle);

@@ -1,8 +1,8 @@
 #pragma once
 
-class ShaderManager;
+struct Layer2dState;
 
-// The 2D layer of the current Level over the whole window, with panel picking; video panels
-// bind their programs from `shaders`.
-void drawLayer2d(ShaderManager& shaders);
+// The 2D layer of the current Level over the whole window, with panel picking, under the
+// GL state it sets and keeps in `state`.
+void drawLayer2d(Layer2dState& state);
 void pickPanels2d();

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "render/device/GlEntryPoints.h"
+#include "render/images/ImageStore.h"
+#include "ui/Layer2dState.h"
 #include "ui/Panel.h"
 
 namespace {
@@ -12,6 +14,11 @@ constexpr int floatsPerVertex = 9;
 constexpr size_t floatsPerQuad = 4 * floatsPerVertex;
 
 }  // namespace
+
+PanelBatch::PanelBatch(Layer2dState& state)
+    : gl(state.gl), vertices(state.panelQuads), ordered(state.panelQuadsByDepth) {
+    vertices.clear();
+}
 
 void PanelBatch::orderOpaqueByDepth(float nearZ, float farZ) {
     depthOrdering = true;
@@ -39,29 +46,25 @@ void PanelBatch::add(bool quadTextured, int quadTexture, const PanelQuad& quad, 
                                          color.y, color.z, color.w});
 }
 
+// Read from the texture's description: the loaders give a picture of 32 bits a pixel an
+// RGBA texture and any other an RGB one.
 bool PanelBatch::textureHasAlpha() const {
-    if (!textured) return false;
-    GLint alpha = 0;
-    GLint intensity = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alpha);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTENSITY_SIZE, &intensity);
-    return alpha > 0 || intensity > 0;
+    if (!textured || texture <= 0) return false;
+    const auto& described = imageStore().textureImageMap;
+    const auto found = described.find(texture);
+    return found != described.end() && found->second.bitsPerPixel == 32;
 }
 
 // The depth steps between quads: 16 units of a depth buffer of up to 24 bits, which also
 // stay apart through the float arithmetic of the transform (a float near 1 has 24 bits).
 // The budget is the steps below the cleared depth.
-int PanelBatch::depthStepBits() const { return std::min(depthBits, 24) - 4; }
+int PanelBatch::depthStepBits() const { return std::min(gl.depthBits, 24) - 4; }
 
+// The pass writes depth over the whole range (see Layer2dGl).
 bool PanelBatch::canOrderByDepth(bool unblended) const {
     const size_t quads = vertices.size() / floatsPerQuad;
-    if (!depthOrdering || !unblended || quads < 2 || glIsEnabled(GL_DEPTH_TEST)) return false;
-    if (depthBits < 16 || depthOrder + quads >= (size_t{1} << depthStepBits())) return false;
-    GLboolean writes = GL_FALSE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
-    GLfloat range[2] = {0, 0};
-    glGetFloatv(GL_DEPTH_RANGE, range);
-    if (!writes || range[0] != 0 || range[1] != 1) return false;
+    if (!depthOrdering || !unblended || quads < 2 || gl.depthTest) return false;
+    if (gl.depthBits < 16 || depthOrder + quads >= (size_t{1} << depthStepBits())) return false;
     // A quad the near or far plane cuts keeps its own depth: only quads wholly between them.
     const float low = std::min(-farPlane, -nearPlane);
     const float high = std::max(-farPlane, -nearPlane);
@@ -95,17 +98,13 @@ void PanelBatch::flush() {
         glDisable(GL_TEXTURE_2D);
     }
     // Opaque colours on a picture without alpha give every fragment alpha 1, which the
-    // blend (source alpha, one minus source alpha) turns into the fragment itself: the
+    // pass's blend (source alpha, one minus source alpha) turns into the fragment itself: the
     // blend, and the read of what lies beneath, can go.
-    const bool unblended = opaque && !textureHasAlpha() && glIsEnabled(GL_BLEND);
+    const bool unblended = opaque && !textureHasAlpha();
     if (unblended) glDisable(GL_BLEND);
-    if (depthOrdering && depthBits < 0) glGetIntegerv(GL_DEPTH_BITS, &depthBits);
     const bool byDepth = canOrderByDepth(unblended);
-    static std::vector<float> ordered;  // kept between frames at its size
-    GLint depthFunction = GL_LESS;
     if (byDepth) {
         reverseWithDepths(ordered);
-        glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
     }
@@ -126,7 +125,7 @@ void PanelBatch::flush() {
     }
     glEnd();
     if (byDepth) {
-        glDepthFunc(static_cast<GLenum>(depthFunction));
+        glDepthFunc(GL_LEQUAL);
         glDisable(GL_DEPTH_TEST);
     }
     if (unblended) glEnable(GL_BLEND);

@@ -6,15 +6,18 @@
 #include "core/Vector2.h"
 #include "core/Vector4.h"
 
+struct Layer2dGl;
+struct Layer2dState;
 struct PanelQuad;
 
 // Panel quads gathered in draw order while they share a texture, sent as one draw: the
 // quads, colours and texture state that one immediate draw a panel would give, the colour
-// and texture state it leaves included.
+// and texture state it leaves included. Drawn under the 2D pass's state, which it reads
+// from the pass's record.
 class PanelBatch {
 public:
-    // The quads are gathered in `storage`, emptied first.
-    explicit PanelBatch(std::vector<float>& storage) : vertices(storage) { vertices.clear(); }
+    // The quads are gathered in the pass's room, emptied first.
+    explicit PanelBatch(Layer2dState& state);
 
     // Lets opaque batches drawn while the depth test is off go nearest first: each quad is
     // given a depth nearer than every quad sent before it and the depth test passes only
@@ -33,7 +36,7 @@ public:
     void flush();
 
 private:
-    // Whether the bound texture's picture has alpha of its own.
+    // Whether the texture's picture has alpha of its own.
     bool textureHasAlpha() const;
     // The depth between two quads sent nearest first is 2^-depthStepBits().
     int depthStepBits() const;
@@ -50,8 +53,9 @@ private:
     float nearPlane = 0;
     float farPlane = 0;
     size_t depthOrder = 0;  // quads given a depth so far
-    int depthBits = -1;     // of the depth buffer, read at the first flush that may use it
     Vector4 lastColor;
     Vector2 lastTexCoord;
+    const Layer2dGl& gl;
     std::vector<float>& vertices;  // x, y, z, s, t, r, g, b, a
+    std::vector<float>& ordered;   // the quads sent nearest first
 };

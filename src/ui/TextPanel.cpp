@@ -74,7 +74,7 @@ bool TextPanel::setText(const std::string& newText) {
     return false;
 }
 
-void TextPanel::draw(TextRun* run) {
+void TextPanel::draw(const Layer2dGl& gl, TextRun* run) {
     if (!visible || !(color.w > 0)) return;
     if (fontManager.fontCount() == 0) {
         if (!noFontReported)
@@ -143,22 +143,23 @@ void TextPanel::draw(TextRun* run) {
     const float sy = ty > 0 ? h / ty : 1;
 
     glColor4f(color.x, color.y, color.z, color.w);
+    const TextDrawState state{color, gl.zeroAlphaWritesNothing()};
     if (align == "center") {
         const Vector2 smart = fontManager.getSizeSmart(f, text);
         const Vector3 corner(x - smart.x * sx / 2, y + smart.y * sy / 2, z);
-        fontManager.drawText(f, corner.x, corner.y, corner.z, text, sx, sy, &batch, run);
+        fontManager.drawText(f, corner.x, corner.y, corner.z, text, sx, sy, state, &glyphQuads, run);
         drawnCorner = corner;
     } else if (align == "right") {
         const float step = static_cast<float>(fontManager.getLineHeight(f)) * sy;
         float d = 0;
         for (const std::string& line : split(text, "\n")) {
             const float lineWidth = fontManager.getSize(f, line).x;
-            fontManager.drawText(f, x - lineWidth, y - d, z, line, sx, sy, nullptr, run);
+            fontManager.drawText(f, x - lineWidth, y - d, z, line, sx, sy, state, nullptr, run);
             d += step;
         }
         drawnCorner = Vector3(x - w, y, z);
     } else {
-        fontManager.drawText(f, x, y, z, text, sx, sy, &batch, run);
+        fontManager.drawText(f, x, y, z, text, sx, sy, state, &glyphQuads, run);
         drawnCorner = Vector3(x, y, z);
     }
     drawnSize = Vector2(w, h);

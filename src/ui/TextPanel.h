@@ -8,6 +8,7 @@
 #include "core/Vector3.h"
 #include "core/Vector4.h"
 #include "ui/Font.h"
+#include "ui/Layer2dState.h"
 
 class ScriptVariable;
 
@@ -40,7 +41,7 @@ struct TextPanel {
     // changed, not every frame.
     bool noFontReported = false;
     // The text's glyph quads, made again when the text or its font changes.
-    TextBatch batch;
+    TextQuadCache glyphQuads;
     // The text's size as last measured, with what it was measured from.
     struct Measured {
         const Font* font = nullptr;
@@ -64,9 +65,9 @@ struct TextPanel {
     // text, the font or what the font measures with changed, so that a text set and drawn in
     // one frame is measured once.
     Vector2 measure(int f);
-    // Draws the text into its box and records the drawn rectangle for picking; with a run,
-    // text that can joins it (see Font::draw).
-    void draw(TextRun* run = nullptr);
+    // Draws the text into its box under the 2D pass's state and records the drawn rectangle
+    // for picking; with a run, text that can joins it (see Font::draw).
+    void draw(const Layer2dGl& gl, TextRun* run = nullptr);
 
     // Script methods font, scissor and text.
     static int scriptFont(lua_State* L);

@@ -37,12 +37,11 @@ void makeTexture(VideoSource& source) {
 
 // The current frame into the bound texture; rows are padded to 4 bytes.
 void upload(const VideoSource& source) {
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, source.dibWidth(), source.dibHeight(), GL_BGR, GL_UNSIGNED_BYTE,
                     source.dibBits());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPopClientAttrib();
 }
 
 }  // namespace

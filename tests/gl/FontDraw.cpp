@@ -42,15 +42,17 @@ protected:
         }();
         smallFont = small;
         bigFont = big;
-        glColor4f(1, 0, 0, 1);
     }
 
     Box drawn(int font, float x, float y, const std::string& text, float sx = 1, float sy = 1) {
         glClear(GL_COLOR_BUFFER_BIT);
-        fontManager.drawText(font, x, y, 0, text, sx, sy);
+        fontManager.drawText(font, x, y, 0, text, sx, sy, red);
         readBack();
         return litBox();
     }
+
+    // Red, under the window's state: no depth test.
+    static inline const TextDrawState red{Vector4(1, 0, 0, 1), true};
 
     // A font whose glyphs differ in size, offset (some reach back over the previous glyph) and
     // fractional advance, with alpha that varies over each glyph and, in most, rows and
@@ -72,6 +74,26 @@ protected:
             }
             font.write("fonts/varied.qzf");
             return fontManager.loadFont(Path("fonts/varied.qzf"));
+        }();
+        return index;
+    }
+
+    // Whole advances and offsets, so that text joins a run; some glyphs reach back over the
+    // one before, and alpha varies over each, with rows and columns of 0 at its edges.
+    static int shadedFont() {
+        static int index = [] {
+            FontFileBuilder font(256, 256);
+            for (int c = 0; c < fontGlyphCount; ++c) {
+                const int w = 3 + c % 7, h = 6 + c % 9;
+                font.setBlock(c, w, h, static_cast<float>(w + 1), static_cast<float>(c % 5 - 2));
+                const int x0 = (c % 8) * 32, y0 = (c / 8) * 16;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        font.bitmap[static_cast<size_t>((y0 + y) * 256 + x0 + x)] =
+                            x < c % 2 || y < c % 3 ? 0 : static_cast<uint8_t>(60 + (x * 41 + y * 29 + c) % 196);
+            }
+            font.write("fonts/shaded.qzf");
+            return fontManager.loadFont(Path("fonts/shaded.qzf"));
         }();
         return index;
     }
@@ -106,7 +128,7 @@ protected:
     int bigFont = 0;
 };
 
-TEST_F(FontDrawTest, GlyphsAreTheirBlocksInTheCurrentColour) {
+TEST_F(FontDrawTest, GlyphsAreTheirBlocksInTheirColour) {
     // 'A' from pen (10, -20): 8 wide, 12 down; 'B' 9 further right.
     EXPECT_EQ(drawn(smallFont, 10, -20, "AB"), (Box{10, 20, 27, 32}));
     EXPECT_EQ(at(14, -26), (Rgb{255, 0, 0}));
@@ -172,6 +194,21 @@ TEST_F(FontDrawTest, CopiesShareGlNamesAndDrawAlike) {
     EXPECT_EQ(drawn(copy, 5, -5, "AA"), (Box{5, 5, 66, 19}));
 }
 
+// A copy shares its original's texture, and so the filter it was given last: scaled text
+// is filtered as before after the copy drew text texel for texel.
+TEST_F(FontDrawTest, ACopysDrawLeavesItsOriginalsScaledTextAsItWas) {
+    const int shaded = shadedFont();
+    fontManager.addFontCopy(*fontManager.font(shaded));
+    const int copy = fontManager.fontCount() - 1;
+    const auto scaled = [&] {
+        drawn(shaded, 10, -20, "SCALED TEXT", 1.7f, 1.3f);
+        return pixels;
+    };
+    const std::vector<unsigned char> before = scaled();
+    EXPECT_NE(drawn(copy, 10, -60, "TEXEL FOR TEXEL"), (Box{width, height, 0, 0}));
+    EXPECT_EQ(scaled(), before);
+}
+
 TEST_F(FontDrawTest, BatchedTextDrawsThePixelsOfTheGlyphLists) {
     const int index = variedFont();
     Font& font = *fontManager.font(index);
@@ -204,7 +241,8 @@ TEST_F(FontDrawTest, BatchedTextDrawsThePixelsOfTheGlyphLists) {
             glClear(GL_COLOR_BUFFER_BIT);
             glColor4f(c.color[0], c.color[1], c.color[2], c.color[3]);
             if (way == 0) {
-                fontManager.drawText(index, c.x, c.y, 0, c.text, c.sx, c.sy);
+                const TextDrawState state{Vector4(c.color[0], c.color[1], c.color[2], c.color[3]), true};
+                fontManager.drawText(index, c.x, c.y, 0, c.text, c.sx, c.sy, state);
             } else {
                 font.update();  // the lists follow the spacing, as a draw makes them
                 drawWithGlyphLists(font, c.x, c.y, c.text, c.sx, c.sy);
@@ -248,8 +286,8 @@ TEST_F(FontDrawTest, ARunDrawsThePixelsOfItsDrawsOneByOne) {
         glClearColor(0.3f, 0.3f, 0.3f, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         for (const Draw& d : draws) {
-            glColor4fv(d.color);
-            fontManager.drawText(d.font, d.x, d.y, 0, d.text, d.sx, d.sy, nullptr, way == 1 ? &run : nullptr);
+            const TextDrawState state{Vector4(d.color[0], d.color[1], d.color[2], d.color[3]), true};
+            fontManager.drawText(d.font, d.x, d.y, 0, d.text, d.sx, d.sy, state, nullptr, way == 1 ? &run : nullptr);
         }
         glColor4f(0.25f, 0.5f, 0.75f, 1);
         run.flush();
@@ -271,27 +309,15 @@ TEST_F(FontDrawTest, ARunDrawsThePixelsOfItsDrawsOneByOne) {
 // where the glyphs' quads are drawn instead (a strip's fragments of alpha 0 would write
 // depth).
 TEST_F(FontDrawTest, ARunsStripsDrawThePixelsOfItsGlyphs) {
-    // Whole advances and offsets, so that text joins the run; some glyphs reach back over
-    // the one before, and alpha varies over each, with rows and columns of 0 at its edges.
-    static int shaded = [] {
-        FontFileBuilder font(256, 256);
-        for (int c = 0; c < fontGlyphCount; ++c) {
-            const int w = 3 + c % 7, h = 6 + c % 9;
-            font.setBlock(c, w, h, static_cast<float>(w + 1), static_cast<float>(c % 5 - 2));
-            const int x0 = (c % 8) * 32, y0 = (c / 8) * 16;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    font.bitmap[static_cast<size_t>((y0 + y) * 256 + x0 + x)] =
-                        x < c % 2 || y < c % 3 ? 0 : static_cast<uint8_t>(60 + (x * 41 + y * 29 + c) % 196);
-        }
-        font.write("fonts/shaded.qzf");
-        return fontManager.loadFont(Path("fonts/shaded.qzf"));
-    }();
+    const int shaded = shadedFont();
     const float colors[3][4] = {{1, 1, 1, 1}, {1, 0.5f, 0, 0.6f}, {0, 1, 1, 0.8f}};
     for (const bool depthTest : {false, true}) {
         std::vector<unsigned char> picture[2];
         for (int way = 0; way < 2; ++way) {
             TextRun run;
+            GLint largest = 0;
+            glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+            run.stripLimit = largest;
             glClearColor(0.3f, 0.3f, 0.3f, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             if (depthTest) {
@@ -301,11 +327,12 @@ TEST_F(FontDrawTest, ARunsStripsDrawThePixelsOfItsGlyphs) {
             size_t strips = 0;
             for (int flush = 0; flush < 7; ++flush) {
                 for (int line = 0; line < 3; ++line) {
-                    glColor4fv(colors[(flush + line) % 3]);
+                    const float* c = colors[(flush + line) % 3];
+                    const TextDrawState state{Vector4(c[0], c[1], c[2], c[3]), !depthTest};
                     const std::string text = "FLUSH " + std::to_string(flush) + " IS LINE " + std::to_string(line) +
                                              (line == 1 ? "\nAND ITS SECOND LINE" : "");
                     fontManager.drawText(line == 0 ? smallFont : shaded, 4.0f + 9 * flush,
-                                         -10.0f - 40 * line - 5 * flush, 0, text, 1, 1, nullptr,
+                                         -10.0f - 40 * line - 5 * flush, 0, text, 1, 1, state, nullptr,
                                          way == 1 ? &run : nullptr);
                 }
                 run.flush();
@@ -347,7 +374,7 @@ TEST_F(FontDrawTest, BlankGlyphsStillWriteDepthUnderTheDepthTest) {
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    fontManager.drawText(hollow, 10, -20, 0, "A A", 1, 1);
+    fontManager.drawText(hollow, 10, -20, 0, "A A", 1, 1, TextDrawState{red.color, false});
     glDisable(GL_DEPTH_TEST);
     EXPECT_NEAR(depthAt(14, -26), 0.5f, 0.01f);
     EXPECT_NEAR(depthAt(22, -26), 0.5f, 0.01f);  // the space
@@ -358,7 +385,7 @@ TEST_F(FontDrawTest, BlankGlyphsStillWriteDepthUnderTheDepthTest) {
 TEST_F(FontDrawTest, AKeptBatchIsMadeAgainWhenTheTextOrTheGlyphListsChange) {
     const int index = variedFont();
     Font& font = *fontManager.font(index);
-    TextBatch kept;
+    TextQuadCache kept;
     // Each step changes what the kept batch was made from; the picture must be the one a
     // batch made afresh gives.
     struct Step {
@@ -378,8 +405,8 @@ TEST_F(FontDrawTest, AKeptBatchIsMadeAgainWhenTheTextOrTheGlyphListsChange) {
         std::vector<unsigned char> picture[2];
         for (int way = 0; way < 2; ++way) {
             glClear(GL_COLOR_BUFFER_BIT);
-            TextBatch fresh;
-            fontManager.drawText(index, 5, -5, 0, step.text, 1, 1, way == 0 ? &kept : &fresh);
+            TextQuadCache fresh;
+            fontManager.drawText(index, 5, -5, 0, step.text, 1, 1, red, way == 0 ? &kept : &fresh);
             readBack();
             picture[way] = pixels;
         }
@@ -407,7 +434,7 @@ TEST_F(FontDrawTest, AFontSetUpWithoutAContextIsMadeOnceThereIsOne) {
     EXPECT_EQ(reads, 1);
     ASSERT_TRUE(platform::makeContextCurrent(glWindow.hWnd, glWindow.hRC));
     glClear(GL_COLOR_BUFFER_BIT);
-    own.drawText(index, 0, 0, 0, "AB", 1, 1);
+    own.drawText(index, 0, 0, 0, "AB", 1, 1, red);
     readBack();
     EXPECT_EQ(litBox(), (Box{0, 0, 17, 12}));
     EXPECT_NE(own.font(index)->listBase, 0u);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "core/Profiler.h"
 #include "core/SortIds.h"
@@ -24,12 +26,14 @@
 #include "script/Script.h"
 #include "ui/FontManager.h"
 #include "ui/Layer2d.h"
+#include "ui/Layer2dState.h"
 #include "ui/Panel.h"
 #include "ui/Particle2d.h"
 #include "ui/TextPanel.h"
 #include "ui/Thumbnails.h"
 #include "ui/VideoPanel.h"
 
+#include "AviClips.h"
 #include "BoundLevel.h"
 #include "CurrentLevel.h"
 #include "FontFiles.h"
@@ -42,10 +46,59 @@ using drawtest::Rgb;
 
 namespace {
 
+// The GL queries the process makes while `counting` is set, by name.
+struct QueryCount {
+    bool counting = false;
+    int calls = 0;
+    std::string names;
+} queries;
+
+void countQuery(const char* name) {
+    if (!queries.counting) return;
+    ++queries.calls;
+    queries.names.append(name).append(" ");
+}
+
+}  // namespace
+
+// Every GL query of the process comes here first: it is counted, then the GL's own function
+// answers it.
+#define QZ_COUNTED_QUERY(Result, name, Parameters, arguments)                                 \
+    extern "C" Result name Parameters {                                                       \
+        countQuery(#name);                                                                    \
+        static const auto own = reinterpret_cast<Result(*) Parameters>(dlsym(RTLD_NEXT, #name)); \
+        return own arguments;                                                                 \
+    }
+QZ_COUNTED_QUERY(void, glGetBooleanv, (GLenum name, GLboolean* out), (name, out))
+QZ_COUNTED_QUERY(void, glGetIntegerv, (GLenum name, GLint* out), (name, out))
+QZ_COUNTED_QUERY(void, glGetFloatv, (GLenum name, GLfloat* out), (name, out))
+QZ_COUNTED_QUERY(void, glGetDoublev, (GLenum name, GLdouble* out), (name, out))
+QZ_COUNTED_QUERY(void, glGetPointerv, (GLenum name, GLvoid** out), (name, out))
+QZ_COUNTED_QUERY(GLboolean, glIsEnabled, (GLenum name), (name))
+QZ_COUNTED_QUERY(GLenum, glGetError, (void), ())
+QZ_COUNTED_QUERY(const GLubyte*, glGetString, (GLenum name), (name))
+QZ_COUNTED_QUERY(void, glGetTexParameteriv, (GLenum target, GLenum name, GLint* out), (target, name, out))
+QZ_COUNTED_QUERY(void, glGetTexParameterfv, (GLenum target, GLenum name, GLfloat* out), (target, name, out))
+QZ_COUNTED_QUERY(void, glGetTexLevelParameteriv, (GLenum target, GLint level, GLenum name, GLint* out),
+                 (target, level, name, out))
+QZ_COUNTED_QUERY(void, glGetTexLevelParameterfv, (GLenum target, GLint level, GLenum name, GLfloat* out),
+                 (target, level, name, out))
+QZ_COUNTED_QUERY(void, glGetTexEnviv, (GLenum target, GLenum name, GLint* out), (target, name, out))
+QZ_COUNTED_QUERY(void, glGetTexEnvfv, (GLenum target, GLenum name, GLfloat* out), (target, name, out))
+#undef QZ_COUNTED_QUERY
+
+namespace {
+
 // The programs of this file's video panels.
 ShaderManager& layerPrograms() {
     static ShaderManager manager(hardware);
     return manager;
+}
+
+// The pass's state, kept across the file's frames as the application keeps its own.
+Layer2dState& layerState() {
+    static Layer2dState state(layerPrograms());
+    return state;
 }
 
 const Rgb white{255, 255, 255}, red{255, 0, 0}, blue{0, 0, 255}, black{0, 0, 0};
@@ -112,7 +165,7 @@ protected:
         Level empty;
         {
             const CurrentLevel drawn(empty);
-            drawLayer2d(layerPrograms());
+            drawLayer2d(layerState());
         }
         std::vector<SortPair> pairs;
         const int panelCount = static_cast<int>(level->panels.size());
@@ -123,7 +176,7 @@ protected:
             if (id < panelCount)
                 level->panels[size_t(id)]->draw();
             else
-                level->textPanels[size_t(id - panelCount)]->draw();
+                level->textPanels[size_t(id - panelCount)]->draw(layerState().gl);
         }
     }
 
@@ -146,7 +199,7 @@ protected:
     void frame() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        drawLayer2d(layerPrograms());
+        drawLayer2d(layerState());
         readBack();
     }
 
@@ -415,7 +468,7 @@ TEST_F(Layer2dTest, BatchedPanelsDrawWhatPanelsDrawnOneByOneDraw) {
     for (int way = 0; way < 2; ++way) {
         glClear(GL_COLOR_BUFFER_BIT);
         if (way == 0) {
-            drawLayer2d(layerPrograms());
+            drawLayer2d(layerState());
         } else {
             drawPanelsOneByOne();
         }
@@ -468,7 +521,7 @@ TEST_F(Layer2dTest, OpaquePanelsStackedManyDeepShowTheLastDrawnAndLeaveTheDepthC
     for (int way = 0; way < 2; ++way) {
         glClear(GL_COLOR_BUFFER_BIT);
         if (way == 0) {
-            drawLayer2d(layerPrograms());
+            drawLayer2d(layerState());
             // Every pixel's depth is the cleared one again.
             std::vector<float> depth(static_cast<size_t>(width * height), 0.0f);
             glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
@@ -891,6 +944,165 @@ TEST_F(Layer2dTest, EveryKindDrawsInThePassOrder) {
         step.takeAway();
     }
     EXPECT_TRUE(messages.since().empty());
+}
+
+// The pass reads what it set from its record and asks the GL nothing in a frame: every kind
+// drawn, the text strips allowed, once with the panels drawn without the depth test and once
+// with it (for a kind drawn after them).
+TEST_F(Layer2dTest, AFrameOfEveryKindAsksTheGlNothing) {
+    ASSERT_TRUE(blockFontLoaded());
+    texturetest::writePicture("opaque.bmp", 8, 8, {0, 0, 255});
+    texturetest::writePicture("clear.tga", 8, 8, {90, 90, 90, 160});
+    ASSERT_TRUE(avitest::makeClip("count.avi", "mjpeg", 10, 16, 16));
+    for (int i = 0; i < 4; ++i) {
+        Panel& p = panel("opaque" + std::to_string(i));
+        p.loadImage(Panel::Image::Main, Path("opaque.bmp"));
+        p.pos = Vector3(static_cast<float>(10 * i), -10, 0);
+    }
+    panel("clear").loadImage(Panel::Image::Main, Path("clear.tga"));
+    panel("cut").setScissor(0, 0, 50, 50);
+    const auto text = [&](const std::string& name, float x, float y) -> TextPanel& {
+        addObject(*level, name, "textpanel");
+        TextPanel& t = *level->textPanelMap.get(name);
+        t.pos = Vector3(x, y, 1);
+        t.setText("AB A");
+        return t;
+    };
+    text("run", 10, -60);
+    text("joining", 10, -80);
+    text("clipped", 10, -100).setScissor(0, -90, 100, 20);
+    TextPanel& scaled = text("scaled", 10, -120);
+    scaled.scale = scaled.scale * 1.5f;
+    text("right", 200, -140).align = "right";
+    addObject(*level, "grid", "thumbnails");
+    level->thumbnailsMap.get("grid")->pos = Vector3(150, -10, 2);
+    ASSERT_TRUE(level->thumbnailsMap.get("grid")->addFile("opaque.bmp"));
+    addObject(*level, "video", "videopanel");
+    VideoPanel& video = *level->videoPanelMap.get("video");
+    video.percent = false;
+    video.pos = Vector3(250, -150, 0.5f);
+    video.scale = Vector2(30, 30);
+    ASSERT_TRUE(video.loadSlot(1, "file:count.avi"));
+    ASSERT_TRUE(video.loadSlot(2, "picture:opaque.bmp"));
+
+    // A query is counted.
+    queries.counting = true;
+    GLint bits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &bits);
+    queries.counting = false;
+    ASSERT_EQ(queries.calls, 1);
+
+    messages.mark();
+    const bool cpu = hardware.softwareRasterizer;
+    hardware.softwareRasterizer = true;
+    for (const bool laterKinds : {false, true}) {
+        if (laterKinds) {
+            addRule();
+            addObject(*level, "sparks", "particle2d");
+            addObject(*level, "ring", "circle");
+        }
+        frame();  // pictures and a context's limits are taken at a first draw
+        queries = QueryCount{};
+        queries.counting = true;
+        frame();
+        queries.counting = false;
+        EXPECT_EQ(queries.calls, 0) << (laterKinds ? "with kinds after the panels: " : "") << queries.names;
+        EXPECT_EQ(layerState().text.lastStrips > 0, !laterKinds);
+    }
+    hardware.softwareRasterizer = cpu;
+    EXPECT_TRUE(messages.since().empty()) << messages.newest();
+}
+
+// Text strips, whose image each flush uploads, are drawn only where the rasterizer runs on
+// the CPU, the picture being the same either way.
+TEST_F(Layer2dTest, TextStripsAreDrawnWhereTheRasterizerRunsOnTheCpu) {
+    ASSERT_TRUE(halfGlyphFontLoaded());
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "line" + std::to_string(i);
+        addObject(*level, name, "textpanel");
+        TextPanel& t = *level->textPanelMap.get(name);
+        t.pos = Vector3(5, -5 - 14 * static_cast<float>(i), 0);
+        t.color = Vector4(1, 0.5f * static_cast<float>(i), 0, 0.8f);
+        t.setText("AB BA\nB A");
+    }
+    const bool cpu = hardware.softwareRasterizer;
+    std::vector<unsigned char> picture[2];
+    for (const bool onCpu : {false, true}) {
+        hardware.softwareRasterizer = onCpu;
+        frame();
+        picture[onCpu] = pixels;
+        EXPECT_EQ(layerState().text.lastStrips > 0, onCpu);
+    }
+    hardware.softwareRasterizer = cpu;
+    EXPECT_EQ(picture[0], picture[1]);
+    EXPECT_NE(litBox(), (std::array<int, 4>{width, height, 0, 0}));
+}
+
+// A text panel changed between frames draws in the next frame what a text panel given its
+// values draws afresh: nothing its quads, the pass's text run, the strips' images or the
+// font's filter kept from before shows. With the strips and without.
+TEST_F(Layer2dTest, AChangedTextPanelDrawsWhatAFreshOneDraws) {
+    ASSERT_TRUE(halfGlyphFontLoaded());
+    static const int thin = [] {
+        fonttest::FontFileBuilder::blockFont(5, 9, 6).write("fonts/layer-thin.qzf");
+        return fontManager.loadFont(Path("fonts/layer-thin.qzf"));
+    }();
+    ASSERT_NE(fontManager.font(thin), nullptr);
+    addObject(*level, "label", "textpanel");
+    TextPanel& label = *level->textPanelMap.get("label");
+    label.pos = Vector3(10, -10, 1);
+    label.color = Vector4(1, 0, 0, 1);
+    label.setText("AB BA");
+    addObject(*level, "kept", "textpanel");  // beside it in the run
+    TextPanel& kept = *level->textPanelMap.get("kept");
+    kept.pos = Vector3(20, -16, 0);
+    kept.color = Vector4(0, 0, 1, 0.7f);
+    kept.setText("BBB");
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"as made", [] {}},
+        {"new text", [&] { label.setText("BA\nA B"); }},
+        {"text set directly", [&] { label.text = "AAB"; }},
+        {"another font", [&] { label.font = thin, label.setText("AB BA"); }},
+        {"scaled", [&] { label.scale = Vector2(label.scale.x * 1.5f, label.scale.y * 2); }},
+        {"its own size again", [&] { label.setText(label.text); }},
+        {"another colour", [&] { label.color = Vector4(0, 1, 0, 0.5f); }},
+        {"the default font again", [&] { label.font = -1, label.setText("BB"); }},
+        {"off whole pixels", [&] { label.pos = Vector3(30.4f, -40.6f, 1); }},
+        {"on whole pixels, under the other", [&] { label.pos = Vector3(22, -18, -1); }},
+    };
+    const bool cpu = hardware.softwareRasterizer;
+    for (const bool strips : {false, true}) {
+        hardware.softwareRasterizer = strips;
+        for (const Step& step : steps) {
+            step.change();
+            frame();
+            const std::vector<unsigned char> changed = pixels;
+            {
+                Level empty;
+                const CurrentLevel drawn(empty);
+                drawLayer2d(layerState());
+            }
+            std::vector<TextPanel> fresh(2);
+            for (size_t i = 0; i < 2; ++i) {
+                const TextPanel& from = i == 0 ? label : kept;
+                fresh[i].text = from.text, fresh[i].font = from.font, fresh[i].pos = from.pos;
+                fresh[i].scale = from.scale, fresh[i].color = from.color;
+            }
+            if (label.pos.z > kept.pos.z) std::swap(fresh[0], fresh[1]);
+            glClear(GL_COLOR_BUFFER_BIT);
+            for (TextPanel& t : fresh) t.draw(layerState().gl);
+            readBack();
+            EXPECT_EQ(changed, pixels) << step.what << (strips ? ", with strips" : "");
+        }
+        label.pos = Vector3(10, -10, 1);
+        label.color = Vector4(1, 0, 0, 1);
+        label.setText("AB BA");
+    }
+    hardware.softwareRasterizer = cpu;
 }
 
 }  // namespace

@@ -48,10 +48,12 @@ protected:
 
     int blockFont = -1;
     int previousDefault = -1;
+    // The window's state: no depth test.
+    const Layer2dGl gl{};
 
     Box drawn() {
         glClear(GL_COLOR_BUFFER_BIT);
-        panel.draw();
+        panel.draw(gl);
         readBack();
         return litBox();
     }
@@ -118,7 +120,7 @@ TEST_F(TextPanelDrawTest, PercentBoxesAndCentring) {
     panel.percent = true;
     panel.pos = Vector3(0.5f, -0.5f, 0);
     panel.scale = Vector2(0.2f, 0.1f);
-    panel.draw();
+    panel.draw(gl);
     expectDrawnRect(500, -250, 100, 50);
 
     engineSettings->width = 1024;
@@ -126,7 +128,7 @@ TEST_F(TextPanelDrawTest, PercentBoxesAndCentring) {
     panel.percent = false;
     panel.center = true;
     panel.scale = Vector2(200, 100);
-    panel.draw();
+    panel.draw(gl);
     expectDrawnRect(412, -334, 200, 100);
 }
 
@@ -134,14 +136,14 @@ TEST_F(TextPanelDrawTest, KeepAspectRatioFitsWideTextsAndCoversTallOnes) {
     panel.keepAspectRatio = true;
     panel.setText("AB");  // 17 x 12: wider than tall, so the box shrinks to fit inside
     panel.scale = Vector2(170, 240);
-    panel.draw();
+    panel.draw(gl);
     expectDrawnRect(0, 0, 170, 120);
     panel.scale = Vector2(340, 120);
-    panel.draw();
+    panel.draw(gl);
     expectDrawnRect(0, 0, 170, 120);
     panel.setText("A\nA\nA");  // 8 x 36: taller than wide, so the box grows to cover
     panel.scale = Vector2(80, 80);
-    panel.draw();
+    panel.draw(gl);
     expectDrawnRect(0, 0, 80, 360);
 }
 
@@ -154,7 +156,7 @@ TEST_F(TextPanelDrawTest, ScissorClipsAndIsGivenToGlFromTheBottomLeft) {
     GLint box[4];
     engineSettings->height = 500;
     panel.setScissor(10, -20, -5, 30);
-    panel.draw();
+    panel.draw(gl);
     glGetIntegerv(GL_SCISSOR_BOX, box);
     EXPECT_EQ((Box{box[0], box[1], box[2], box[3]}), (Box{10, 450, 0, 30}));
 
@@ -162,7 +164,7 @@ TEST_F(TextPanelDrawTest, ScissorClipsAndIsGivenToGlFromTheBottomLeft) {
     panel.percent = true;
     panel.smartCenter = 0;
     panel.setScissor(0.1f, -0.1f, 0.5f, 0.5f);
-    panel.draw();
+    panel.draw(gl);
     glGetIntegerv(GL_SCISSOR_BOX, box);
     EXPECT_EQ((Box{box[0], box[1], box[2], box[3]}), (Box{100, 200, 500, 250}));
 }
@@ -219,7 +221,7 @@ TEST_F(TextPanelDrawTest, ThePanelsKeptGlyphsFollowItsTextAndFont) {
         fresh.text = panel.text, fresh.font = panel.font, fresh.pos = panel.pos, fresh.scale = panel.scale;
         fresh.color = panel.color;
         glClear(GL_COLOR_BUFFER_BIT);
-        fresh.draw();
+        fresh.draw(gl);
         readBack();
         EXPECT_EQ(keptPicture, pixels) << step.what;
         EXPECT_NE(kept, (Box{width, height, 0, 0})) << step.what;

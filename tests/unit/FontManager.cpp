@@ -159,7 +159,7 @@ TEST_F(FontManagerTest, EveryOperationChecksItsIndex) {
                                                               "FontID: " + std::to_string(bad), "Text: hi"}));
         EXPECT_FLOAT_EQ(fontManager.getSizeSmart(bad, "hi").y, 0);
         EXPECT_FLOAT_EQ(fontManager.getDisplacement(bad, "hi").y, 0);
-        fontManager.drawText(bad, 0, 0, 0, "hi", 1, 1);  // draws nothing, touches no font
+        fontManager.drawText(bad, 0, 0, 0, "hi", 1, 1, TextDrawState{});  // draws nothing, touches no font
         if (bad != -1) {
             EXPECT_EQ(fontManager.getLineHeight(bad), 0);
         }

@@ -138,8 +138,8 @@ TEST_F(TextPanelTest, DrawWithoutFontsLogsOncePerPanelUntilItsTextChanges) {
     };
     const size_t before = said();
     for (int frame = 0; frame < 50; ++frame) {
-        first.draw();
-        second.draw();
+        first.draw(Layer2dGl{});
+        second.draw(Layer2dGl{});
     }
     EXPECT_EQ(said() - before, 2u);
 
@@ -148,8 +148,8 @@ TEST_F(TextPanelTest, DrawWithoutFontsLogsOncePerPanelUntilItsTextChanges) {
     first.setText("changed");
     fontManager.deleteFonts();
     for (int frame = 0; frame < 50; ++frame) {
-        first.draw();
-        second.draw();
+        first.draw(Layer2dGl{});
+        second.draw(Layer2dGl{});
     }
     EXPECT_EQ(said() - before, 3u);
 }

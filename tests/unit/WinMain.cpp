@@ -10,7 +10,7 @@
 #include "core/GLWindow.h"
 #include "core/Logger.h"
 #include "platform/Events.h"
-#include "render/RenderState.h"
+#include "app/AppRenderState.h"
 #include "script/Script.h"
 
 namespace {
@@ -156,7 +156,7 @@ TEST(WindowLoopPump, MessagesComeBetweenFramesAndQuitEndsThePump) {
     platform::setWindowProcedure(markerProcedure);
     glWindow.visible = true;
     markerFrames.clear();
-    RenderState render{hardware};
+    AppRenderState render{hardware};
     pumpMessages(render);
     platform::setWindowProcedure(previous);
 
