@@ -5,6 +5,7 @@
 #include "core/ScriptMessages.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
+#include "scene/MethodObject.h"
 #include "scene/PolyMesh.h"
 #include "script/Script.h"
 #include "script/ScriptArgs.h"
@@ -37,7 +38,7 @@ void removeMaterialTable(Level& level, Material& material) {
 }
 
 // The current Level's material named by the self table's entry name, null when the Level has none.
-Material* materialOf(ScriptArgs& args) { return currentLevel ? currentLevel->materialMap.find(args.name()) : nullptr; }
+Material* materialOf(ScriptArgs& args) { return methodObject(args, &Level::materialMap).object; }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "core/ScriptMessages.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
+#include "scene/MethodObject.h"
 #include "scene/PolyMesh.h"
 #include "script/ScriptArgs.h"
 #include "script/ScriptResults.h"
@@ -18,12 +19,7 @@ const ScriptKey normalKey("normal");
 const ScriptKey uvKey("uv");
 
 // The polymesh of the current Level that a method's self table names by its entry name.
-PolyMesh* meshOf(ScriptArgs& args) {
-    if (!currentLevel) return nullptr;
-    if (PolyMesh* mesh = args.identified<PolyMesh>(1, currentLevel)) return mesh;
-    if (!args.isTable(1)) return nullptr;
-    return currentLevel->polyMeshMap.find(args.name());
-}
+PolyMesh* meshOf(ScriptArgs& args) { return methodObject(args, &Level::polyMeshMap).object; }
 
 // A script number as a vertex id, truncated toward zero and kept inside int's range.
 int idOf(double number) {
@@ -137,7 +133,7 @@ int PolyMesh::scriptAddPolygon(lua_State* L) {
         report("add polygon should be accessed as a class!");
         return 0;
     }
-    if (args.name().empty()) {
+    if (!methodObject(args, &Level::polyMeshMap).named) {
         report("error, name not specified!");
         return 0;
     }

@@ -62,6 +62,7 @@ bool Script::init() {
     luaL_openlibs(luaState);
     // Before the first protected call.
     prepareProtectedRuns(luaState);
+    installTableGuards(luaState);
     preloadSocket(luaState);
     registerFunction("print", scriptPrint);
     registerFunction("track", doNothing);

@@ -40,18 +40,24 @@ public:
     // Per registry slot of a table node built for an engine object: the object, a tag of its
     // type and its owner (the Level it belongs to), and the node's Lua table once its glue is
     // made or an entry is stored in it, kept alive by a registry reference so that its address
-    // names it alone. A method
-    // finds its object here by its table's address before it looks for it by name; the
-    // object is forgotten when a script writes the table's bound "name", all of it when the
-    // node leaves its slot.
+    // names it alone. A method finds its object here by its table's address instead of by the
+    // table's name entry while that entry is `trusted` to be the one the table was built with:
+    // no own entry, and the object's bound name read through the glue the engine made. The
+    // trust is checked whenever the engine glues the table, and lost when a script could have
+    // changed the entry unseen (see distrustTable); the object is forgotten when a script
+    // writes the bound "name", all of it when the node leaves its slot.
     struct Identity {
         void* object = nullptr;
         const void* kind = nullptr;
         const void* owner = nullptr;
         const void* table = nullptr;
         int ref = LUA_NOREF;
+        bool trusted = false;
     };
     std::vector<Identity> identities;
+    // False once a script has used a debug function that reads or writes the locals of a
+    // running function, where a metatable being made may sit: no identity is trusted again.
+    bool identitiesTrustworthy = true;
     // Notes what the table node was built for; an object without a name gets no identity
     // (a method then reports the missing name as before).
     void identify(const ScriptVariable* table, const void* kind, void* object, const void* owner);

@@ -100,31 +100,37 @@ struct ScriptValueAccess {
     }
 };
 
-std::string_view ScriptArgs::name(int position) {
+bool ScriptArgs::nameText(std::string_view& text, int position) {
     // The path of every method call: the table's own entry, else its glue's bound name, read
     // with as few state calls as the listing's order allows.
-    if (position < 1 || position > count_) return {};
+    text = {};
+    if (position < 1 || position > count_) return false;
     lua_State* L = L_;
-    if (lua_type(L, position) != LUA_TTABLE) return {};
-    if (!scriptKeys::name.push(L)) return {};
+    if (lua_type(L, position) != LUA_TTABLE) return false;
+    if (!scriptKeys::name.push(L)) return false;
     lua_rawget(L, position);
     const int type = lua_type(L, -1);
     if (type != LUA_TNIL) {
         // The table keeps the text alive.
-        const std::string_view text =
-            type == LUA_TSTRING ? scriptText(lua_tolstring(L, -1, nullptr)) : std::string_view();
+        if (type == LUA_TSTRING) text = scriptText(lua_tolstring(L, -1, nullptr));
         lua_pop(L, 1);
-        return text;
+        return type == LUA_TSTRING;
     }
     lua_pop(L, 1);
     const Script::RegistrySlot* slot = nullptr;
     switch (readGlueName(L, position, slot)) {
     case NameBinding::Bound:
         // The bound variable keeps the text alive.
-        if (slot && slot->type == ScriptVariable::StringRef) [[likely]]
-            return scriptText(static_cast<const std::string*>(slot->address)->c_str());
-        return ScriptValueAccess::ofBound(this, slot).text();
-    case NameBinding::None: return {};
+        if (slot && slot->type == ScriptVariable::StringRef) [[likely]] {
+            text = scriptText(static_cast<const std::string*>(slot->address)->c_str());
+            return true;
+        }
+        {
+            const ScriptValue bound = ScriptValueAccess::ofBound(this, slot);
+            text = bound.text();
+            return bound.isString();
+        }
+    case NameBinding::None: return false;
     case NameBinding::ListsItself: break;
     }
     ScriptValue self;
@@ -132,7 +138,9 @@ std::string_view ScriptArgs::name(int position) {
     self.present_ = true;
     self.type_ = ScriptValue::Type::Table;
     self.index_ = position;
-    return self.field(scriptKeys::name).text();
+    const ScriptValue listed = self.field(scriptKeys::name);
+    text = listed.text();
+    return listed.isString();
 }
 
 void* ScriptArgs::identified(int position, const void* kind, const void* owner) {

@@ -160,12 +160,20 @@ public:
     bool isTable(int position) const {
         return position >= 1 && position <= count_ && lua_type(L_, position) == LUA_TTABLE;
     }
-    // The text of the "name" entry of the table at `position` (a method's own table), as a
-    // listing gives it; "" when the argument is not a table or the entry is not a text.
-    std::string_view name(int position = 1);
+    // The "name" entry of the table at `position` (a method's own table), as a listing gives
+    // it: true with its text when it is a text; false, `text` empty, when the argument is not
+    // a table or the entry is not a text.
+    bool nameText(std::string_view& text, int position = 1);
+    // The text of that entry; "" when there is none.
+    std::string_view name(int position = 1) {
+        std::string_view text;
+        nameText(text, position);
+        return text;
+    }
     // The object the table at `position` was built for (Script::identify) when it is of type
-    // `kind` and belongs to `owner`; null otherwise. Where it gives one, that is the object
-    // name() names in its owner; where not, the method finds its object by name().
+    // `kind`, belongs to `owner` and its name entry is still the one it was built with; null
+    // otherwise. Where it gives one, that is the object name() names in its owner; where not,
+    // the method finds its object by name().
     void* identified(int position, const void* kind, const void* owner);
     template <typename T>
     T* identified(int position, const void* owner);

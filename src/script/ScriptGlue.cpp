@@ -586,21 +586,72 @@ TableAddresses tableAddresses;
 
 }  // namespace
 
+namespace {
+
+const ScriptKey setmetatableKey("setmetatable");
+
+// Whether the name entry of the table at `table` (a listing's first "name") is the one its
+// node was built with: no own entry, and the metatable's __index the glue's handler binding
+// "name" to the node's own bound "name", chaining no older handler that could run script
+// code. The glue set that metatable with the global setmetatable; unless that is the
+// engine's own, a script function was handed the metatable and may change it later. Reads
+// only: nothing here allocates.
+bool nameEntryAsBuilt(lua_State* L, int table, const ScriptVariable& node) {
+    const ScriptVariable* bound = nullptr;
+    for (const auto& child : node.children)
+        if (child->name == "name") bound = child.get();
+    if (!bound || bound->type != ScriptVariable::StringRef || !scriptRegistrySlots) return false;
+    const int32_t slot = bound->registryIndex;
+    if (slot < 0 || static_cast<size_t>(slot) >= scriptRegistrySlots->size() || !scriptRegistry ||
+        static_cast<size_t>(slot) >= scriptRegistry->size() || (*scriptRegistry)[slot] != bound)
+        return false;
+    const int top = lua_gettop(L);
+    bool asBuilt = false;
+    if (scriptKeys::name.push(L)) {
+        lua_rawget(L, table);
+        const bool ownEntry = !lua_isnil(L, -1);
+        if (!ownEntry && setmetatableKey.push(L)) {
+            lua_rawget(L, LUA_GLOBALSINDEX);
+            const bool engineSetter = lua_tocfunction(L, -1) == guardedSetmetatable;
+            if (engineSetter && lua_getmetatable(L, table) && indexKey.push(L)) {
+                lua_rawget(L, -2);
+                if (lua_tocfunction(L, -1) == glueIndex && lua_getupvalue(L, -1, 2)) {
+                    const bool chainsNothing = lua_isnil(L, -1);
+                    lua_pop(L, 1);
+                    if (chainsNothing && lua_getupvalue(L, -1, 3)) {
+                        const auto* names = static_cast<const GlueNames*>(lua_touserdata(L, -1));
+                        asBuilt = names && names->nameEntry &&
+                                  boundSlotOf(*names->nameEntry) == &(*scriptRegistrySlots)[slot];
+                    }
+                }
+            }
+        }
+    }
+    lua_settop(L, top);
+    return asBuilt;
+}
+
+}  // namespace
+
 void noteTableAddress(lua_State* L, int table, const ScriptVariable& node) {
     const int32_t slot = node.registryIndex;
     if (!scriptIdentities || slot < 0 || static_cast<size_t>(slot) >= scriptIdentities->size()) return;
     Script::Identity& identity = (*scriptIdentities)[static_cast<size_t>(slot)];
     if (!identity.object) return;
     const void* address = lua_topointer(L, table);
-    if (identity.table == address) return;
-    forgetTableAddress(L, identity);
-    lua_pushvalue(L, table);
-    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    // The identity is read again: the reference's allocation may have run a finalizer.
+    if (identity.table != address) {
+        forgetTableAddress(L, identity);
+        lua_pushvalue(L, table);
+        const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+        // The identity is read again: the reference's allocation may have run a finalizer.
+        Script::Identity& noted = (*scriptIdentities)[static_cast<size_t>(slot)];
+        noted.table = address;
+        noted.ref = ref;
+        tableAddresses.insert(address, static_cast<uint32_t>(slot));
+    }
+    // After the allocation above: the finalizers it ran may have changed the table.
     Script::Identity& noted = (*scriptIdentities)[static_cast<size_t>(slot)];
-    noted.table = address;
-    noted.ref = ref;
-    tableAddresses.insert(address, static_cast<uint32_t>(slot));
+    noted.trusted = noted.object && Script::instance().identitiesTrustworthy && nameEntryAsBuilt(L, table, node);
 }
 
 void forgetTableAddress(lua_State* L, Script::Identity& identity) {
@@ -609,6 +660,7 @@ void forgetTableAddress(lua_State* L, Script::Identity& identity) {
     if (L && identity.ref != LUA_NOREF) luaL_unref(L, LUA_REGISTRYINDEX, identity.ref);
     identity.table = nullptr;
     identity.ref = LUA_NOREF;
+    identity.trusted = false;
 }
 
 const Script::Identity* readIdentity(lua_State* L, int table) {
@@ -616,5 +668,17 @@ const Script::Identity* readIdentity(lua_State* L, int table) {
     const uint32_t slot = tableAddresses.find(address);
     if (slot == TableAddresses::none || !scriptIdentities || slot >= scriptIdentities->size()) return nullptr;
     const Script::Identity& identity = (*scriptIdentities)[slot];
-    return identity.object && identity.table == address ? &identity : nullptr;
+    return identity.object && identity.trusted && identity.table == address ? &identity : nullptr;
+}
+
+void distrustTable(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TTABLE || !scriptIdentities) return;
+    const uint32_t slot = tableAddresses.find(lua_topointer(L, index));
+    if (slot != TableAddresses::none && slot < scriptIdentities->size()) (*scriptIdentities)[slot].trusted = false;
+}
+
+void distrustAllTables() {
+    Script& script = Script::instance();
+    script.identitiesTrustworthy = false;
+    for (Script::Identity& identity : script.identities) identity.trusted = false;
 }

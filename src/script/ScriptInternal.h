@@ -27,6 +27,17 @@ extern std::vector<Script::Identity>* scriptIdentities;
 void noteTableAddress(lua_State* L, int table, const ScriptVariable& node);
 // Drops a noted table of an identity (L: null once the state is gone).
 void forgetTableAddress(lua_State* L, Script::Identity& identity);
+// The value at `index` may have changed its name entry or handed out its metatable: when it
+// is a noted table, its methods find their object by name from now on.
+void distrustTable(lua_State* L, int index);
+// For every noted table, now and later.
+void distrustAllTables();
+
+// The library functions that can change a table's name entry or metatable, or hand the
+// metatable out (ScriptGuards.cpp): setmetatable is the one a trusted glue was set with.
+int guardedSetmetatable(lua_State* L);
+// Puts them in place of the standard ones; with the state, before any script runs.
+void installTableGuards(lua_State* L);
 
 // Protected runs.
 // Makes the message handler and the request caller of the protected calls, notes what the

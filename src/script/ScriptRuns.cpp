@@ -288,6 +288,7 @@ int setMetatableNoted(lua_State* L) {
     const int type = lua_type(L, 2);
     luaL_argcheck(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
     lua_settop(L, 2);
+    distrustTable(L, 1);
     if (type == LUA_TTABLE && lua_type(L, 1) == LUA_TUSERDATA) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, userdataMetatables);
         lua_pushvalue(L, 2);

@@ -1,6 +1,7 @@
 // The method of a 2D particle emitter's script table.
 #include "core/ScriptMessages.h"
 #include "scene/Level.h"
+#include "scene/MethodObject.h"
 #include "script/Script.h"
 #include "script/ScriptArgs.h"
 #include "ui/Particle2d.h"
@@ -14,13 +15,12 @@ int Particle2d::load(lua_State* L) {
     }
     if (!args[1].isTable()) messages.add("Particle2d error: bad arguments");
     if (!args[2].isString()) messages.add("Particle2d error: bad arguments");
-    const std::string_view name = args.name();
-    if (name.empty()) {
+    const auto found = methodObject(args, &Level::particle2dMap);
+    if (!found.named) {
         messages.add("Particle2d error (internal): no name given");
         return 0;
     }
     // A name that names no emitter of the current Level adds no map entry.
-    if (Particle2d* emitter = currentLevel ? currentLevel->particle2dMap.find(name) : nullptr)
-        emitter->loadTexture(std::string(args[2].text()));
+    if (found.object) found.object->loadTexture(std::string(args[2].text()));
     return 0;
 }

@@ -3,6 +3,7 @@
 // thumbnails panel there reaches nothing and adds no map entry.
 #include "core/ScriptMessages.h"
 #include "scene/Level.h"
+#include "scene/MethodObject.h"
 #include "script/Script.h"
 #include "script/ScriptArgs.h"
 #include "ui/Thumbnails.h"
@@ -11,10 +12,7 @@ namespace {
 
 void report(const std::string& text) { ScriptMessages::instance().add(text); }
 
-Thumbnails* panelOf(ScriptArgs& args) {
-    const ScriptValue name = args[1].field(scriptKeys::name);
-    return name.isString() && currentLevel ? currentLevel->thumbnailsMap.find(name.text()) : nullptr;
-}
+Thumbnails* panelOf(ScriptArgs& args) { return methodObject(args, &Level::thumbnailsMap).object; }
 
 // The messages of one method: wrong count, and a wrong table or argument.
 struct Messages {

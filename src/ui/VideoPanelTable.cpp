@@ -3,6 +3,7 @@
 #include "core/ScriptMessages.h"
 #include "render/device/ShaderManager.h"
 #include "scene/Level.h"
+#include "scene/MethodObject.h"
 #include "script/Script.h"
 #include "script/ScriptArgs.h"
 #include "script/ScriptResults.h"
@@ -16,10 +17,7 @@ void report(const std::string& text) { ScriptMessages::instance().add(text); }
 ShaderManager* panelShaders = nullptr;
 
 // The current Level's video panel named by a method's own table, or null.
-VideoPanel* panelOf(ScriptArgs& args) {
-    const ScriptValue name = args[1].field(scriptKeys::name);
-    return name.isString() && currentLevel ? currentLevel->videoPanelMap.find(name.text()) : nullptr;
-}
+VideoPanel* panelOf(ScriptArgs& args) { return methodObject(args, &Level::videoPanelMap).object; }
 
 // Slot and parameter numbers arrive as doubles and are truncated; far-out values are
 // clamped first, so they stay out of range instead of overflowing.

@@ -9,20 +9,11 @@
 #include "script/Script.h"
 #include "script/ScriptArgs.h"
 
-namespace {
-
-// The tag of an image table's identity, whose object is the table's node: the node is named
-// as the image, like the table's constant "name".
-struct ImageEntryTag;
-
-}  // namespace
-
 void registerImageEntry(const std::string& name, const ImageData& image) {
     if (!imageStore().imageTable) return;
     Script& script = Script::instance();
     ScriptVariable* entry = imageStore().imageTable->addTable(script, name);
     if (!entry) return;
-    script.identify(entry, scriptKind<ImageEntryTag>(), entry, nullptr);
     entry->addStringConstant(script, "name", name);
     if (ScriptVariable* size = entry->addTable(script, "size")) {
         size->addUnsignedConstant(script, "x", static_cast<unsigned>(image.width));
@@ -43,13 +34,6 @@ ImageData* findListedImage(std::string_view name) {
 namespace {
 
 void report(const std::string& text) { ScriptMessages::instance().add(text); }
-
-// The name of the image a method's table was made for, else its "name" entry.
-std::string_view imageNameOf(ScriptArgs& args) {
-    if (const void* entry = args.identified(1, scriptKind<ImageEntryTag>(), nullptr))
-        return static_cast<const ScriptVariable*>(entry)->name;
-    return args.name();
-}
 
 // The byte offset of a pixel whose channels (up to four) lie inside the live buffer; -1
 // otherwise. Every read and write of a pixel goes through it, so no image of any depth,
@@ -137,7 +121,7 @@ int imageGetValue(lua_State* L) {
             report("getimagevalue bad args");
             return 0;
         }
-        v = readImageValue(imageNameOf(args), float(args[2].number()), float(args[3].number()));
+        v = readImageValue(args.name(), float(args[2].number()), float(args[3].number()));
     }
     pushNumberTable(L, {{"r", v.r}, {"g", v.g}, {"b", v.b}, {"a", v.a}});
     return 1;
@@ -163,7 +147,7 @@ int imageSetValue(lua_State* L) {
         return 0;
     }
     const PixelValue value{n[4], n[5], n[6], n[7]};
-    writeImageValue(imageNameOf(args), x, y, value, count == 7);
+    writeImageValue(args.name(), x, y, value, count == 7);
     return 0;
 }
 
@@ -173,7 +157,7 @@ int imageSave(lua_State* L) {
         report("save error, bad args");
         return 0;
     }
-    const ImageData* image = findListedImage(imageNameOf(args));
+    const ImageData* image = findListedImage(args.name());
     // An image whose buffer was released has nothing left to write.
     if (!image || !image->hasLivePixels()) {
         report("SAVE ERROR SOURCE NOT FOUND");

@@ -8,6 +8,7 @@
 #include "render/images/Textures.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
+#include "scene/MethodObject.h"
 #include "scene/PolyMesh.h"
 #include "script/ScriptArgs.h"
 
@@ -23,12 +24,12 @@ int materialAddTexture(lua_State* L) {
         report("add texture error, bad arguments");
         return 0;
     }
-    const std::string name(args.name());
-    if (name.empty()) {
+    const auto found = methodObject(args, &Level::materialMap);
+    if (!found.named) {
         report("eror, material name bad");
         return 0;
     }
-    Material* material = currentLevel ? currentLevel->materialMap.find(name) : nullptr;
+    Material* material = found.object;
     if (!material) {
         report("eror, material not found");
         return 0;
@@ -50,7 +51,7 @@ int meshLightmap(lua_State* L) {
         report("lightmap error, bad arguments");
         return 0;
     }
-    PolyMesh* mesh = currentLevel ? currentLevel->polyMeshMap.find(args.name()) : nullptr;
+    PolyMesh* mesh = methodObject(args, &Level::polyMeshMap).object;
     if (!mesh) {
         report("eror, object not found");
         return 0;

@@ -3,6 +3,7 @@
 #include "core/ScriptMessages.h"
 #include "render/objects/HairMaps.h"
 #include "scene/Level.h"
+#include "scene/MethodObject.h"
 #include "scene/objects/Hair.h"
 #include "script/ScriptArgs.h"
 
@@ -16,8 +17,8 @@ struct MethodTexts {
 
 void report(const char* text) { ScriptMessages::instance().add(text); }
 
-// Reads (table, text), then gives the current Level's hair of the table's name and the text
-// to the worker. A table whose name entry was changed reaches no hair.
+// Reads (table, text), then gives the current Level's hair that the table's name entry names
+// and the text to the worker.
 template <typename Worker>
 int hairMethod(lua_State* L, const MethodTexts& texts, Worker worker) {
     ScriptArgs args(L);
@@ -25,21 +26,18 @@ int hairMethod(lua_State* L, const MethodTexts& texts, Worker worker) {
         report(texts.count);
         return 0;
     }
-    std::string_view name;
-    if (!args[1].isTable())
-        report(texts.type);
-    else
-        name = args.name();
+    if (!args[1].isTable()) report(texts.type);
     std::string text;
     if (!args[2].isString())
         report(texts.type);
     else
         text = args[2].text();
-    if (name.empty()) {
+    const auto found = methodObject(args, &Level::hairMap);
+    if (!found.named) {
         report(texts.noName);
         return 0;
     }
-    if (Hair* hair = currentLevel ? currentLevel->hairMap.find(name) : nullptr) worker(*hair, text);
+    if (found.object) worker(*found.object, text);
     return 0;
 }
 
@@ -65,14 +63,12 @@ int hairSetObject(lua_State* L) {
     }
     if (!args[1].isTable()) report(setObjectTexts.type);
     if (!args[2].isString()) report(setObjectTexts.type);
-    const std::string_view name = args.name();
-    if (name.empty()) {
+    const auto found = methodObject(args, &Level::hairMap);
+    if (!found.named) {
         report(setObjectTexts.noName);
         return 0;
     }
-    // A table whose name entry was changed reaches no hair.
-    if (Hair* hair = currentLevel ? currentLevel->hairMap.find(name) : nullptr)
-        hair->attachObject(*currentLevel, std::string(args[2].text()));
+    if (found.object) found.object->attachObject(*currentLevel, std::string(args[2].text()));
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "core/ScriptMessages.h"
 #include "render/objects/ParticleTexture.h"
 #include "scene/Level.h"
+#include "scene/MethodObject.h"
 #include "scene/objects/Particle.h"
 #include "script/ScriptArgs.h"
 
@@ -18,25 +19,21 @@ int particleLoad(lua_State* L) {
         report("Particle2d Error: Bad arguments");
         return 0;
     }
-    std::string name;
-    if (!args[1].isTable())
-        report("Particle2d error: bad arguments");
-    else
-        name = args.name();
+    if (!args[1].isTable()) report("Particle2d error: bad arguments");
     std::string file;
     if (!args[2].isString())
         report("Particle2d error: bad arguments");
     else
         file = args[2].text();
-    if (name.empty()) {
+    const auto found = methodObject(args, &Level::particleMap);
+    if (!found.named) {
         report("Particle2d error (internal): no name given");
         return 0;
     }
-    // A table whose name entry was changed reaches no emitter.
-    if (!currentLevel || !currentLevel->particleMap.contains(name)) return 0;
+    if (!found.object) return 0;
     const Path path(file);
     std::string reason;
-    if (!loadParticleTexture(*currentLevel->particleMap.get(name), path, reason))
+    if (!loadParticleTexture(*found.object, path, reason))
         report("Error loading file '" + path.relative() + "', " + reason);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The getPos method of a curve's script table.
 #include "core/ScriptMessages.h"
 #include "scene/Level.h"
+#include "scene/MethodObject.h"
 #include "scene/objects/Curve.h"
 #include "script/Script.h"
 #include "script/ScriptArgs.h"
@@ -28,17 +29,12 @@ int Curve::getPos(lua_State* L) {
             report("Curve error: bad arguments");
             return 0;
         }
-        Level* level = currentLevel;
-        const Curve* curve = level ? args.identified<Curve>(1, level) : nullptr;
-        if (!curve) {
-            const std::string_view name = args.name();
-            curve = level ? level->curveMap.find(name) : nullptr;
-            if (!curve) {
-                report("Curve error: the curve '" + std::string(name) + "' doesn't exist.");
-                return 0;
-            }
+        const auto found = methodObject(args, &Level::curveMap);
+        if (!found.object) {
+            report("Curve error: the curve '" + std::string(found.name) + "' doesn't exist.");
+            return 0;
         }
-        p = curve->positionAt(*level, static_cast<float>(args[2].number()));
+        p = found.object->positionAt(*currentLevel, static_cast<float>(args[2].number()));
     }
     pushNumberTable(L, {{"x", p.x}, {"y", p.y}, {"z", p.z}});
     return 1;
