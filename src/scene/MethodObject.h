@@ -22,6 +22,6 @@ MethodObject<T> methodObject(ScriptArgs& args, NameMap<T> Level::*map) {
     if (currentLevel)
         if (T* object = args.identified<T>(1, currentLevel)) return {object, true, {}};
     std::string_view name;
-    if (!args.nameText(name)) return {nullptr, false, name};
+    if (args.nameEntry(name) != ScriptArgs::NameEntry::Text) return {nullptr, false, name};
     return {currentLevel ? (currentLevel->*map).find(name) : nullptr, !name.empty(), name};
 }

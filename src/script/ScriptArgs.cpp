@@ -100,21 +100,21 @@ struct ScriptValueAccess {
     }
 };
 
-bool ScriptArgs::nameText(std::string_view& text, int position) {
+ScriptArgs::NameEntry ScriptArgs::nameEntry(std::string_view& text, int position) {
     // The path of every method call: the table's own entry, else its glue's bound name, read
     // with as few state calls as the listing's order allows.
     text = {};
-    if (position < 1 || position > count_) return false;
+    if (position < 1 || position > count_) return NameEntry::NotTable;
     lua_State* L = L_;
-    if (lua_type(L, position) != LUA_TTABLE) return false;
-    if (!scriptKeys::name.push(L)) return false;
+    if (lua_type(L, position) != LUA_TTABLE) return NameEntry::NotTable;
+    if (!scriptKeys::name.push(L)) return NameEntry::NotText;
     lua_rawget(L, position);
     const int type = lua_type(L, -1);
     if (type != LUA_TNIL) {
         // The table keeps the text alive.
         if (type == LUA_TSTRING) text = scriptText(lua_tolstring(L, -1, nullptr));
         lua_pop(L, 1);
-        return type == LUA_TSTRING;
+        return type == LUA_TSTRING ? NameEntry::Text : NameEntry::NotText;
     }
     lua_pop(L, 1);
     const Script::RegistrySlot* slot = nullptr;
@@ -123,14 +123,14 @@ bool ScriptArgs::nameText(std::string_view& text, int position) {
         // The bound variable keeps the text alive.
         if (slot && slot->type == ScriptVariable::StringRef) [[likely]] {
             text = scriptText(static_cast<const std::string*>(slot->address)->c_str());
-            return true;
+            return NameEntry::Text;
         }
         {
             const ScriptValue bound = ScriptValueAccess::ofBound(this, slot);
             text = bound.text();
-            return bound.isString();
+            return bound.isString() ? NameEntry::Text : NameEntry::NotText;
         }
-    case NameBinding::None: return false;
+    case NameBinding::None: return NameEntry::NotText;
     case NameBinding::ListsItself: break;
     }
     ScriptValue self;
@@ -140,7 +140,7 @@ bool ScriptArgs::nameText(std::string_view& text, int position) {
     self.index_ = position;
     const ScriptValue listed = self.field(scriptKeys::name);
     text = listed.text();
-    return listed.isString();
+    return listed.isString() ? NameEntry::Text : NameEntry::NotText;
 }
 
 void* ScriptArgs::identified(int position, const void* kind, const void* owner) {

@@ -161,13 +161,13 @@ public:
         return position >= 1 && position <= count_ && lua_type(L_, position) == LUA_TTABLE;
     }
     // The "name" entry of the table at `position` (a method's own table), as a listing gives
-    // it: true with its text when it is a text; false, `text` empty, when the argument is not
-    // a table or the entry is not a text.
-    bool nameText(std::string_view& text, int position = 1);
+    // it: its text in `text` when it is a text, else `text` empty.
+    enum class NameEntry { NotTable, NotText, Text };
+    NameEntry nameEntry(std::string_view& text, int position = 1);
     // The text of that entry; "" when there is none.
     std::string_view name(int position = 1) {
         std::string_view text;
-        nameText(text, position);
+        nameEntry(text, position);
         return text;
     }
     // The object the table at `position` was built for (Script::identify) when it is of type

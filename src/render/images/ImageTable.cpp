@@ -130,7 +130,9 @@ int imageGetValue(lua_State* L) {
 int imageSetValue(lua_State* L) {
     ScriptArgs args(L);
     const int count = args.count();
-    bool good = (count == 6 || count == 7) && args.isTable(1);
+    // The name is read at once: its read tells a table from anything else.
+    std::string_view name;
+    bool good = (count == 6 || count == 7) && args.nameEntry(name) != ScriptArgs::NameEntry::NotTable;
     float n[8] = {};  // arguments 2 to 7, each read once where it lies
     for (int i = 2; good && i <= count; ++i) {
         good = lua_type(L, i) == LUA_TNUMBER;
@@ -147,7 +149,7 @@ int imageSetValue(lua_State* L) {
         return 0;
     }
     const PixelValue value{n[4], n[5], n[6], n[7]};
-    writeImageValue(args.name(), x, y, value, count == 7);
+    writeImageValue(name, x, y, value, count == 7);
     return 0;
 }
 
