@@ -78,7 +78,7 @@ bool Script::init() {
     lua_pushboolean(luaState, 0);
     resultSlot = luaL_ref(luaState, LUA_REGISTRYINDEX);
     keepGlueMakers(luaState);
-    for (const std::string& text : luaHelperTexts()) runString(text);
+    for (const std::string& text : luaHelperTexts()) doString(text);
     // next and pairs are native: every step of every listing passes through next. The
     // helpers above keep the standard next as rawnext first.
     lua_pushliteral(luaState, "__next");
@@ -99,12 +99,12 @@ bool Script::preloadSocket(lua_State* L) {
     lua_pop(L, 2);
     // Relative templates resolve against the working directory; the installed
     // modules' own folder is kept on the path after them.
-    runString("package.path = package.path .. ';./socket/?.lua;?.lua;./socket/?.lua'");
-    runString("package.path = package.path .. ';../tools/socket/?.lua;../../tools/socket/?.lua;?.lua;./socket/?.lua'");
-    runString("package.path = package.path .. ';/usr/share/lua/5.1/?.lua;/usr/share/lua/5.1/?/init.lua'");
-    runString("socket=require('socket')");
-    runString("http=require('socket.http')");
-    runString("ftp=require('socket.ftp')");
+    doString("package.path = package.path .. ';./socket/?.lua;?.lua;./socket/?.lua'");
+    doString("package.path = package.path .. ';../tools/socket/?.lua;../../tools/socket/?.lua;?.lua;./socket/?.lua'");
+    doString("package.path = package.path .. ';/usr/share/lua/5.1/?.lua;/usr/share/lua/5.1/?/init.lua'");
+    doString("socket=require('socket')");
+    doString("http=require('socket.http')");
+    doString("ftp=require('socket.ftp')");
     return true;
 }
 

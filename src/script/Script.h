@@ -70,7 +70,6 @@ public:
 
     // Run a text as the chunk "line"; errors go to the script messages.
     bool doString(std::string text);
-    bool runString(std::string text);
     // Run a script file (source, precompiled chunk or container).
     bool loadFile(Path path);
     bool reloadScript();

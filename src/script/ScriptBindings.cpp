@@ -15,7 +15,7 @@ namespace {
 int glueIndexMaker = LUA_NOREF;
 int glueNewIndexMaker = LUA_NOREF;
 
-// Runs a glue text like Script::runString, with the handler makers as its arguments. The
+// Runs a glue text like Script::doString, with the handler makers as its arguments. The
 // load runs protected.
 bool runGlue(lua_State* L, const std::string& text) {
     markSection("syncto");
@@ -450,7 +450,7 @@ ScriptVariable* Script::renameTable(ScriptVariable* node, std::string newName) {
     Busy busy;
     const std::string to = luaQuoted(newName);
     const std::string from = luaQuoted(node->name);
-    if (!runString("local g = getfenv(0) g[" + to + "] = {} g[" + to + "] = g[" + from + "] g[" + from + "] = {}"))
+    if (!doString("local g = getfenv(0) g[" + to + "] = {} g[" + to + "] = g[" + from + "] g[" + from + "] = {}"))
         return nullptr;
     node->name = std::move(newName);
     return node;

@@ -399,9 +399,7 @@ void closeState(lua_State* L) {
     }
 }
 
-bool Script::doString(std::string text) { return runString(std::move(text)); }
-
-bool Script::runString(std::string text) {
+bool Script::doString(std::string text) {
     lua_State* L = luaState;
     if (!L) {  // closed at exit; late callers from other exit code get nothing
         markSection("syncto");

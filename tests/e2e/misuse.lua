@@ -16,8 +16,6 @@ local roots = {"engine", "os", "keyboard", "mouse", "text", "font", "audio", "an
 -- Functions that end the run, start the script again, launch programs or stop the frames.
 local skipped = {["os.exit"] = true, ["os.execute"] = true, ["engine.reloadScript"] = true,
                  ["engine.pause"] = true}
-local standardOs = {clock = true, date = true, difftime = true, getenv = true, remove = true,
-                    rename = true, setlocale = true, tmpname = true}
 
 local cyclic = {}
 cyclic.self = cyclic
@@ -41,6 +39,7 @@ local function finalizer(body)
 end
 
 dofile("sound_file.lua")  -- writeSound(path)
+dofile("table_walk.lua")  -- walkTables(roots, skipped, visit)
 
 -- A w x h 24-bit BMP of one colour.
 local function writeBmp(name, w, h)
@@ -260,32 +259,16 @@ end
 ---------------------------------------------------------------------------------------------
 -- The misuse of every table: one entry per call or per field, spread over the frames.
 local work = {}
-local seen = {}
 local functionCount, fieldCount = 0, 0
 
-local function collect(path, t, depth)
-  if seen[t] or depth > 4 then return end
-  seen[t] = true
-  local keys = {}
-  for k in pairs(t) do
-    if type(k) == "string" then keys[#keys + 1] = k end
-  end
-  table.sort(keys)
-  for _, k in ipairs(keys) do
-    local name = path .. "." .. k
-    local ok, v = pcall(function() return t[k] end)
-    if not ok or skipped[name] or (path == "os" and standardOs[k]) then
-      -- left alone
-    elseif type(v) == "function" then
-      -- An object's methods are called on their own table as well.
-      work[#work + 1] = {kind = "call", name = name, f = v, self = depth > 1 and t or nil}
-      functionCount = functionCount + 1
-    elseif type(v) == "table" then
-      collect(name, v, depth + 1)
-    else
-      work[#work + 1] = {kind = "field", name = name, t = t, k = k}
-      fieldCount = fieldCount + 1
-    end
+local function collect(name, t, k, v, depth)
+  if type(v) == "function" then
+    -- An object's methods are called on their own table as well.
+    work[#work + 1] = {kind = "call", name = name, f = v, self = depth > 1 and t or nil}
+    functionCount = functionCount + 1
+  else
+    work[#work + 1] = {kind = "field", name = name, t = t, k = k}
+    fieldCount = fieldCount + 1
   end
 end
 
@@ -378,9 +361,7 @@ local function setUpMisuse()
     finalizer(function() level.add("exit_added", "mesh") level.delete("exit_added") end),
     finalizer(function() levelManager.new() end),
   }
-  for _, root in ipairs(roots) do
-    if type(_G[root]) == "table" then collect(root, _G[root], 1) end
-  end
+  walkTables(roots, skipped, collect)
   -- The objects' tables again after the objects are deleted (twice).
   local objectEntries = {}
   for _, entry in ipairs(work) do

@@ -20,8 +20,6 @@ local skipped = {["os.exit"] = true, ["os.execute"] = true, ["engine.reloadScrip
                  ["engine.pause"] = true, ["levelManager.new"] = true, ["levelManager.delete"] = true,
                  ["levelManager.load"] = true, ["level.delete"] = true, ["level.load"] = true,
                  ["level.rename"] = true, ["material.delete"] = true, ["texture.delete"] = true}
-local standardOs = {clock = true, date = true, difftime = true, getenv = true, remove = true,
-                    rename = true, setlocale = true, tmpname = true}
 -- Fields left as they are: the sphere's and disk's detail draw a million quads a frame at
 -- their ceiling (another case covers them), and the pinned clock.
 local keptFields = {u = true, v = true}
@@ -29,6 +27,7 @@ local keptFields = {u = true, v = true}
 local bad = {0 / 0, 1 / 0, -1 / 0, 1e30, -1e30}
 
 dofile("sound_file.lua")  -- writeSound(path)
+dofile("table_walk.lua")  -- walkTables(roots, skipped, visit)
 
 local function writeBmp(name, w, h)
   local function u16(n) return string.char(n % 256, math.floor(n / 256) % 256) end
@@ -92,32 +91,16 @@ for i, v in ipairs(bad) do shapesOf[i] = shapes(v) end
 
 local work = {}
 local fields = {}
-local seen = {}
 local functionCount = 0
 
-local function collect(path, t, depth)
-  if seen[t] or depth > 4 then return end
-  seen[t] = true
-  local keys = {}
-  for k in pairs(t) do
-    if type(k) == "string" then keys[#keys + 1] = k end
-  end
-  table.sort(keys)
-  for _, k in ipairs(keys) do
-    local name = path .. "." .. k
-    local ok, v = pcall(function() return t[k] end)
-    if not ok or skipped[name] or (path == "os" and standardOs[k]) then
-      -- left alone
-    elseif type(v) == "function" then
-      -- An object's methods are called on their own table only: without it they refuse
-      -- every call before reading a number.
-      work[#work + 1] = {name = name, f = v, self = depth > 1 and t or nil}
-      functionCount = functionCount + 1
-    elseif type(v) == "table" then
-      collect(name, v, depth + 1)
-    elseif type(v) == "number" and not keptFields[k] and name ~= "engine.frame" then
-      fields[#fields + 1] = {name = name, t = t, k = k, original = v}
-    end
+local function collect(name, t, k, v, depth)
+  if type(v) == "function" then
+    -- An object's methods are called on their own table only: without it they refuse
+    -- every call before reading a number.
+    work[#work + 1] = {name = name, f = v, self = depth > 1 and t or nil}
+    functionCount = functionCount + 1
+  elseif type(v) == "number" and not keptFields[k] and name ~= "engine.frame" then
+    fields[#fields + 1] = {name = name, t = t, k = k, original = v}
   end
 end
 
@@ -160,9 +143,7 @@ function main()
                            {pos = {x = 0, y = 1, z = 0}}})
   texture.add("the_image", 4, 4, 3)
   knownSites()
-  for _, root in ipairs(roots) do
-    if type(_G[root]) == "table" then collect(root, _G[root], 1) end
-  end
+  walkTables(roots, skipped, collect)
 end
 
 -- Frame 1 draws with the viewport far off, frame 2 with it back. Then the calls, a share a frame; then each bad number
