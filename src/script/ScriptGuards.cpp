@@ -54,23 +54,21 @@ int guardedSeeall(lua_State* L) {
     return 0;
 }
 
-// The thread argument of the debug functions that take one: 1 when given, else none (0).
-lua_State* threadArgument(lua_State* L, int& arg) {
-    if (lua_isthread(L, 1)) {
-        arg = 1;
-        return lua_tothread(L, 1);
-    }
-    arg = 0;
-    return L;
+// The thread and the frame that the debug functions taking a level name, as the debug
+// library reads them: `arg` is 1 when a thread comes first, else 0.
+lua_State* levelArguments(lua_State* L, int& arg, lua_Debug& frame) {
+    arg = lua_isthread(L, 1) ? 1 : 0;
+    lua_State* L1 = arg ? lua_tothread(L, 1) : L;
+    if (!lua_getstack(L1, luaL_checkint(L, arg + 1), &frame)) luaL_argerror(L, arg + 1, "level out of range");
+    return L1;
 }
 
 // A running glue or a method reading a table's glue holds the metatable among its locals.
 int guardedGetlocal(lua_State* L) {
     distrustAllTables();
     int arg;
-    lua_State* L1 = threadArgument(L, arg);
     lua_Debug frame;
-    if (!lua_getstack(L1, luaL_checkint(L, arg + 1), &frame)) return luaL_argerror(L, arg + 1, "level out of range");
+    lua_State* L1 = levelArguments(L, arg, frame);
     const char* name = lua_getlocal(L1, &frame, luaL_checkint(L, arg + 2));
     if (!name) {
         lua_pushnil(L);
@@ -85,9 +83,8 @@ int guardedGetlocal(lua_State* L) {
 int guardedSetlocal(lua_State* L) {
     distrustAllTables();
     int arg;
-    lua_State* L1 = threadArgument(L, arg);
     lua_Debug frame;
-    if (!lua_getstack(L1, luaL_checkint(L, arg + 1), &frame)) return luaL_argerror(L, arg + 1, "level out of range");
+    lua_State* L1 = levelArguments(L, arg, frame);
     luaL_checkany(L, arg + 3);
     lua_settop(L, arg + 3);
     lua_xmove(L, L1, 1);

@@ -189,6 +189,45 @@ TEST(ScriptRuntime, DebugSetmetatableKeepsItsBehaviour) {
         << global("message");
 }
 
+// The library functions that tell the tables' notes what a script does (rawset, getmetatable,
+// setmetatable, package.seeall, debug.getmetatable, debug.getlocal, debug.setlocal) give what
+// the library's give, their messages included.
+TEST(ScriptRuntime, GuardedLibraryFunctionsKeepTheirBehaviour) {
+    struct Case {
+        const char* expression;  // result = tostring(expression)
+        const char* result;
+    };
+    const Case cases[] = {
+        {"rawset({}, 'name', 1).name", "1"},
+        {"select(2, pcall(function() rawset(nil, 1, 2) end))",
+         "[string \"line\"]:1: bad argument #1 to 'rawset' (table expected, got nil)"},
+        {"select(2, pcall(function() rawset({}, 1) end))",
+         "[string \"line\"]:1: bad argument #3 to 'rawset' (value expected)"},
+        {"getmetatable(setmetatable({}, {__metatable = 'locked'}))", "locked"},
+        {"getmetatable(1)", "nil"},
+        {"select(2, pcall(function() getmetatable() end))",
+         "[string \"line\"]:1: bad argument #1 to 'getmetatable' (value expected)"},
+        {"select(2, pcall(function() setmetatable(setmetatable({}, {__metatable = 1}), {}) end))",
+         "[string \"line\"]:1: cannot change a protected metatable"},
+        {"select(2, pcall(function() setmetatable({}, 5) end))",
+         "[string \"line\"]:1: bad argument #2 to 'setmetatable' (nil or table expected)"},
+        {"type(debug.getmetatable(setmetatable({}, {__metatable = 'locked'})))", "table"},
+        {"(function() local t = {} package.seeall(t) return t.print == print end)()", "true"},
+        {"(function() local x = 5 return select(2, debug.getlocal(1, 1)) end)()", "5"},
+        {"(function() local x = 5 return debug.getlocal(1, 1) end)()", "x"},
+        {"select(2, pcall(function() return debug.getlocal(coroutine.create(function() end), 0, 1) end))",
+         "[string \"line\"]:1: bad argument #2 to 'getlocal' (level out of range)"},
+        {"select(2, pcall(function() debug.getlocal(100, 1) end))",
+         "[string \"line\"]:1: bad argument #1 to 'getlocal' (level out of range)"},
+        {"(function() local x = 5 debug.setlocal(1, 1, 7) return x end)()", "7"},
+        {"(function() local x = 5 return debug.setlocal(1, 2, 7) end)()", "nil"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(script().doString(std::string("result = tostring(") + c.expression + ")")) << c.expression;
+        EXPECT_EQ(global("result"), c.result) << c.expression;
+    }
+}
+
 TEST(ScriptRuntime, GlobalsAfterInit) {
     for (const char* name : {"print", "dofile", "track", "trackEval", "cGetFunc", "cSetFunc", "rawnext", "next",
                              "pairs", "swrite", "serialize", "returnSerialize", "explode", "fileSerialize"}) {
