@@ -64,6 +64,7 @@ void PolyMesh::copyPropertiesFrom(const PolyMesh& s) {
     weldLast.clear();
     listState.clear();
     listLightmapped = false;
+    listWireframe = false;
     vertexBuffer = 0;
     vertexBufferCount = 0;
     vertexBufferSource = 0;

@@ -1303,6 +1303,31 @@ void addStripQuad(PolyMesh& mesh, float half) {
     mesh.setVertexCount(4);
 }
 
+// A cells x cells grid of side `side` facing +z, its texture repeating twice across.
+void addGrid(PolyMesh& m, int cells, float side) {
+    const auto corner = [&](int i, int j) {
+        Vertex v;
+        v.pos = Vector3(side * (float(i) / float(cells) - 0.5f), side * (float(j) / float(cells) - 0.5f), 0.0f);
+        v.normal = Vector3(0.2f, 0.1f, 1.0f);
+        v.texCoords[1] = Vector2(2.0f * float(i) / float(cells), 2.0f * float(j) / float(cells));
+        v.texCoords[0] = Vector2(float(i) / float(cells), float(j) / float(cells));
+        return v;
+    };
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i) {
+            m.addPolygon({corner(i, j), corner(i + 1, j), corner(i + 1, j + 1)});
+            m.addPolygon({corner(i, j), corner(i + 1, j + 1), corner(i, j + 1)});
+        }
+}
+
+// The heights of a wave of this phase, one setVertex a corner.
+void waveGrid(PolyMesh& m, const std::vector<Vertex>& rest, float phase) {
+    for (int k = 0; k < m.vertexCount; ++k) {
+        const Vector3& p = rest[std::size_t(k)].pos;
+        ASSERT_TRUE(m.setVertex(k, Vector3(p.x, p.y, 0.6f * std::sin(2.5f * p.x + phase) * std::cos(1.5f * p.y))));
+    }
+}
+
 }  // namespace
 
 // The "vbo" pipeline against "modern", whole pictures: several materials (one shared by
@@ -1440,29 +1465,6 @@ TEST_F(VboPipelineTest, AMeshMovedEveryFrameDrawsWhatNoneDraws) {
     lamp->pos = Vector3(1, 2, 0);
     level().ambient = Vector3(0.2f, 0.2f, 0.2f);
 
-    // A cells x cells grid of side `side` facing +z, its texture repeating twice across.
-    const auto grid = [](PolyMesh& m, int cells, float side) {
-        const auto corner = [&](int i, int j) {
-            Vertex v;
-            v.pos = Vector3(side * (float(i) / float(cells) - 0.5f), side * (float(j) / float(cells) - 0.5f), 0.0f);
-            v.normal = Vector3(0.2f, 0.1f, 1.0f);
-            v.texCoords[1] = Vector2(2.0f * float(i) / float(cells), 2.0f * float(j) / float(cells));
-            v.texCoords[0] = Vector2(float(i) / float(cells), float(j) / float(cells));
-            return v;
-        };
-        for (int j = 0; j < cells; ++j)
-            for (int i = 0; i < cells; ++i) {
-                m.addPolygon({corner(i, j), corner(i + 1, j), corner(i + 1, j + 1)});
-                m.addPolygon({corner(i, j), corner(i + 1, j + 1), corner(i, j + 1)});
-            }
-    };
-    // The heights of a wave of this phase, one setVertex a corner.
-    const auto wave = [](PolyMesh& m, const std::vector<Vertex>& rest, float phase) {
-        for (int k = 0; k < m.vertexCount; ++k) {
-            const Vector3& p = rest[std::size_t(k)].pos;
-            ASSERT_TRUE(m.setVertex(k, Vector3(p.x, p.y, 0.6f * std::sin(2.5f * p.x + phase) * std::cos(1.5f * p.y))));
-        }
-    };
     enum Motion { still, moving, tearing };
     std::vector<Motion> script(1, still);
     script.insert(script.end(), 6, moving);
@@ -1474,11 +1476,11 @@ TEST_F(VboPipelineTest, AMeshMovedEveryFrameDrawsWhatNoneDraws) {
     const char* pipelines[4] = {"none", "list", "modern", "vbo"};
     for (int p = 0; p < 4; ++p) {
         SCOPED_TRACE(pipelines[p]);
-        PolyMesh* ground = shaped("ground", 6.0f, Vector4(1, 1, 1, 1), [&](PolyMesh& m) { grid(m, 24, 7.0f); });
+        PolyMesh* ground = shaped("ground", 6.0f, Vector4(1, 1, 1, 1), [&](PolyMesh& m) { addGrid(m, 24, 7.0f); });
         level().materials.back()->textures[Material::Diffuse] = chequer;
         ground->lightmapIndex = shades;
         ground->rot.x = -35.0f;
-        PolyMesh* veil = shaped("veil", 4.0f, Vector4(0.3f, 0.5f, 1, 0.5f), [&](PolyMesh& m) { grid(m, 12, 2.0f); });
+        PolyMesh* veil = shaped("veil", 4.0f, Vector4(0.3f, 0.5f, 1, 0.5f), [&](PolyMesh& m) { addGrid(m, 12, 2.0f); });
         veil->pos.x = 0.6f;
         const std::vector<Vertex> groundRest = ground->vertices, veilRest = veil->vertices;
         ASSERT_GE(ground->vertexCount, draw.mesh.weldMinimumCorners);
@@ -1489,8 +1491,8 @@ TEST_F(VboPipelineTest, AMeshMovedEveryFrameDrawsWhatNoneDraws) {
         for (std::size_t f = 0; f < script.size(); ++f) {
             if (script[f] != still) {
                 ++phase;
-                wave(*ground, groundRest, 0.4f * float(phase));
-                wave(*veil, veilRest, -0.3f * float(phase));
+                waveGrid(*ground, groundRest, 0.4f * float(phase));
+                waveGrid(*veil, veilRest, -0.3f * float(phase));
                 // The middle corner of the grid's first triangle rises above its neighbours.
                 if (script[f] == tearing) ASSERT_TRUE(ground->setVertex(1, ground->vertices[1].pos + Vector3(0, 0, 0.5f)));
                 sinceMove = 0;
@@ -1521,6 +1523,66 @@ TEST_F(VboPipelineTest, AMeshMovedEveryFrameDrawsWhatNoneDraws) {
     for (std::size_t f = 0; f < script.size(); ++f) {
         EXPECT_GT(drawnPixels(shown[0][f]), 128 * 128 / 4) << "frame " << f;
         if (f > 0) EXPECT_NE(shown[0][f] == shown[0][f - 1], script[f] != still) << "frame " << f;
+        for (int p = 1; p < 4; ++p)
+            EXPECT_EQ(gltest::largestDifference(shown[0][f], shown[p][f]), 0) << pipelines[p] << ", frame " << f;
+    }
+}
+
+// engine.wireframe turned on or off shows from the next frame in every pipeline, whatever a
+// polymesh's corners go through: a grid standing still (its corners welded), moving every
+// frame (streamed) and still again, a transparent one moving with it, and a static one. Every
+// frame shows what "none" shows, byte for byte, and lines light far fewer pixels.
+TEST_F(VboPipelineTest, WireframeShowsFromTheNextFrameWhateverTheCornersDo) {
+    auto* lamp = static_cast<Light*>(addObject(level(), "lamp", "pointlight").object);
+    ASSERT_NE(lamp, nullptr);
+    lamp->pos = Vector3(1, 2, 0);
+    level().ambient = Vector3(0.2f, 0.2f, 0.2f);
+    struct Step {
+        bool moving, wireframe;
+    };
+    std::vector<Step> script = {{false, false}, {false, true}, {false, true}, {false, false}};
+    for (bool wireframe : {false, false, false, true, true, false, false, true})
+        script.push_back({true, wireframe});
+    for (bool wireframe : {true, true, false, false, true, false}) script.push_back({false, wireframe});
+
+    std::vector<gltest::Picture> shown[4];
+    const char* pipelines[4] = {"none", "list", "modern", "vbo"};
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(pipelines[p]);
+        PolyMesh* ground = shaped("ground", 6.0f, Vector4(1, 1, 1, 1), [](PolyMesh& m) { addGrid(m, 24, 7.0f); });
+        ground->rot.x = -35.0f;
+        PolyMesh* veil = shaped("veil", 4.0f, Vector4(0.3f, 0.5f, 1, 0.5f), [](PolyMesh& m) { addGrid(m, 12, 2.0f); });
+        veil->pos.x = 0.6f;
+        PolyMesh* fixed = square("fixed", 5.0f, Vector4(1, 0.3f, 0.2f, 1), 0.5f);
+        fixed->pos = Vector3(-1.2f, 1.0f, -5.0f);
+        fixed->flags |= PolyMesh::flagStatic;
+        level().opaqueMeshes.erase(std::find(level().opaqueMeshes.begin(), level().opaqueMeshes.end(), fixed));
+        level().staticMeshes.push_back(fixed);
+        const std::vector<Vertex> groundRest = ground->vertices, veilRest = veil->vertices;
+        ASSERT_GE(ground->vertexCount, draw.mesh.weldMinimumCorners);
+
+        engineSettings->optimize = pipelines[p];
+        int phase = 0;
+        for (std::size_t f = 0; f < script.size(); ++f) {
+            engineSettings->wireframe = script[f].wireframe;
+            if (script[f].moving) {
+                ++phase;
+                waveGrid(*ground, groundRest, 0.4f * float(phase));
+                waveGrid(*veil, veilRest, -0.3f * float(phase));
+            }
+            frame();
+            ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "frame " << f;
+            shown[p].push_back(gltest::capture());
+        }
+        engineSettings->wireframe = false;
+        ASSERT_TRUE(deleteObject(level(), "ground"));
+        ASSERT_TRUE(deleteObject(level(), "veil"));
+        ASSERT_TRUE(deleteObject(level(), "fixed"));
+    }
+    const int filled = drawnPixels(shown[0][0]);
+    EXPECT_GT(filled, 128 * 128 / 4);
+    for (std::size_t f = 0; f < script.size(); ++f) {
+        if (script[f].wireframe) EXPECT_LT(4 * drawnPixels(shown[0][f]), 3 * filled) << "frame " << f;
         for (int p = 1; p < 4; ++p)
             EXPECT_EQ(gltest::largestDifference(shown[0][f], shown[p][f]), 0) << pipelines[p] << ", frame " << f;
     }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/EngineSettings.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/ShaderManager.h"
 #include "render/passes/MaterialState.h"
@@ -57,11 +58,16 @@ void recordMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh) {
 
 }  // namespace
 
+bool wireframeOn() { return engineSettings && engineSettings->wireframe; }
+
+bool listsInFillMode(const PolyMesh& mesh) { return mesh.listWireframe == wireframeOn(); }
+
 // The polymesh's lists recorded anew. The weld buffers of the lists before are let go; the
 // stream buffer is kept when the corners are streamed again.
 void compileMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh) {
     dropWeldBuffers(mesh);
     mesh.streamCorners = 0;
+    mesh.listWireframe = wireframeOn();
     recordMeshLists(state, level, mesh);
     if (mesh.streamCorners == 0) dropStreamBuffer(mesh);
 }
@@ -74,6 +80,7 @@ void compileMesh(MeshDrawState& state, Level& level, PolyMesh* mesh) {
     } else {
         dropWeldBuffers(*mesh);
         dropStreamBuffer(*mesh);
+        mesh->listWireframe = wireframeOn();
         mesh->batchDisplayLists.resize(static_cast<std::size_t>(mesh->batchCount), 0u);
         for (int j = 0; j < mesh->batchCount; ++j) {
             mesh->currentBatch = j;
@@ -90,13 +97,14 @@ constexpr int streamKeepFrames = 30;
 }  // namespace
 
 // Brings the polymesh's lists and buffers up to this frame: `stale` (no lists yet, or the
-// polymesh changed) records them anew. Positions setVertex moved are written into a streamed
-// polymesh's buffer; any other polymesh whose vertices moved records its lists again,
-// streaming its corners once they have moved in consecutive frames. `whole` records one
+// polymesh changed) records them anew, and so does a change of engine.wireframe, which
+// welded and streamed corners would otherwise keep drawing filled. Positions setVertex moved
+// are written into a streamed polymesh's buffer; any other polymesh whose vertices moved
+// records its lists again, streaming its corners once they have moved in consecutive frames. `whole` records one
 // list where compileMesh would record the skin batches' lists.
 void refreshMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh, bool stale, bool whole) {
     const bool streamed = mesh.streamCorners > 0;
-    if (!stale) {
+    if (!stale && listsInFillMode(mesh)) {
         if (streamed && mesh.moved()) {
             if (streamMovedPositions(mesh)) return;
             // The corners of a vertex moved apart: they are welded anew as they are now.
@@ -118,6 +126,7 @@ void refreshMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh, bool s
 void buildStaticList(SceneDrawState& state, Level& level) {
     if (level.staticList != 0) glDeleteLists(level.staticList, 1);
     level.staticList = glGenLists(1);
+    state.staticListWireframe = wireframeOn();
     state.staticListLights = placedLightPositions(level);
     state.staticListReloads = state.shaders.reloads;
     glNewList(level.staticList, GL_COMPILE);
@@ -138,10 +147,13 @@ void compileObjectLists(SceneDrawState& state, Level& level) {
     for (PolyMesh* mesh : level.opaqueMeshes) refreshMeshLists(state.mesh, level, *mesh, !mesh->compiled || mesh->changed);
 }
 
-void compileStaticMeshLists(SceneDrawState& state, Level& level) {
+void compileStaticMeshLists(SceneDrawState& state, Level& level, bool all) {
     // The list a polymesh held for another Level's build is replaced, not left behind.
-    for (PolyMesh* mesh : level.staticMeshes) compileMeshLists(state.mesh, level, *mesh);
-    for (PolyMesh* mesh : level.staticMeshes) mesh->compiled = true;
+    for (PolyMesh* mesh : level.staticMeshes) {
+        if (!all && listsInFillMode(*mesh)) continue;
+        compileMeshLists(state.mesh, level, *mesh);
+        mesh->compiled = true;
+    }
 }
 
 void compileTransparentLists(SceneDrawState& state, Level& level) {

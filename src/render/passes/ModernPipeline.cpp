@@ -18,9 +18,11 @@
 void drawModernPipeline(SceneDrawState& state, Level& level) {
     if (!level.camera) return;
     if (!state.modernListsBuilt || &level != state.lastBuiltLevel) {
-        compileStaticMeshLists(state, level);
+        compileStaticMeshLists(state, level, true);
         state.modernListsBuilt = true;
         state.lastBuiltLevel = &level;
+    } else {
+        compileStaticMeshLists(state, level, false);
     }
     compileObjectLists(state, level);
 

@@ -31,8 +31,9 @@ struct SceneDrawState {
     // The light positions the static list holds: its polymeshes are recorded as the
     // immediate draw sends them, lights placed included.
     std::vector<float> staticListLights;
-    // The program reloads the static list was recorded after.
+    // The program reloads the static list was recorded after, and engine.wireframe then.
     int staticListReloads = 0;
+    bool staticListWireframe = false;
     bool modernListsBuilt = false;
     const Level* lastBuiltLevel = nullptr;
     // The "vbo" pipeline: the Level its material groups and lists were made for, and the
@@ -80,7 +81,9 @@ void buildStaticList(SceneDrawState& state, Level& level);
 void drawStaticList(const Level& level);
 // Per-object display lists of the opaque (recompiled when changed) and static polymeshes.
 void compileObjectLists(SceneDrawState& state, Level& level);
-void compileStaticMeshLists(SceneDrawState& state, Level& level);
+// The static polymeshes' lists: `all`, or those recorded in another fill mode than
+// engine.wireframe's.
+void compileStaticMeshLists(SceneDrawState& state, Level& level, bool all);
 void compileTransparentLists(SceneDrawState& state, Level& level);
 void drawListPipeline(SceneDrawState& state, Level& level);
 void drawModernPipeline(SceneDrawState& state, Level& level);

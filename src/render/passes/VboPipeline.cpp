@@ -94,7 +94,9 @@ void buildVboPipeline(SceneDrawState& state, Level& level) {
         }
     }
     for (PolyMesh* mesh : level.staticMeshes) {
-        if (drawsFromBuffer(state.shaders.hardware, level, *mesh) || (mesh->compiled && !levelSwitched)) continue;
+        if (drawsFromBuffer(state.shaders.hardware, level, *mesh) ||
+            (mesh->compiled && !levelSwitched && listsInFillMode(*mesh)))
+            continue;
         compileMeshLists(state.mesh, level, *mesh);
         mesh->compiled = true;
     }
