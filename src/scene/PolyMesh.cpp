@@ -65,6 +65,7 @@ void PolyMesh::copyPropertiesFrom(const PolyMesh& s) {
     listState.clear();
     listLightmapped = false;
     listWireframe = false;
+    listFogOff = false;
     vertexBuffer = 0;
     vertexBufferCount = 0;
     vertexBufferSource = 0;

@@ -211,8 +211,11 @@ struct PolyMesh {
     bool listLightmapped = false;
     unsigned int listLightmap = 0;
     int listUnit = 0;
-    // engine.wireframe as the lists were recorded: they are recorded anew when it differs.
+    // engine.wireframe as the lists were recorded, and whether they turned the fog off for the
+    // mesh (its no-fog switch under the Level's fog): they are recorded anew when either
+    // differs.
     bool listWireframe = false;
+    bool listFogOff = false;
     // The geometry recorded as buffer objects instead of into displayList, when weldIndexCount
     // is above 0: distinct corners (weldFields, interleaved) and a triangle list of indices,
     // 16-bit where they fit, drawn right after displayList. weldLast is the last corner's

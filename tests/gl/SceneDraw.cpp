@@ -1588,6 +1588,73 @@ TEST_F(VboPipelineTest, WireframeShowsFromTheNextFrameWhateverTheCornersDo) {
     }
 }
 
+// What a list records besides the corners follows a change made while the corners stream:
+// the lights' switches and colours, the fog a polymesh with its no-fog switch turns off (the
+// Level's fog turned on, or the switch), its material and its visibility. Every frame shows
+// what "none" shows, byte for byte.
+TEST_F(VboPipelineTest, AChangeWhileTheCornersStreamShowsInTheNextFrame) {
+    struct Case {
+        const char* what;
+        std::function<void(PolyMesh&, Light&)> change;
+    };
+    const Case cases[] = {
+        {"a lamp's colour", [](PolyMesh&, Light& lamp) { lamp.color = Vector3(1.0f, 0.3f, 0.2f); }},
+        {"a lamp added", [&](PolyMesh&, Light&) {
+             auto* second = static_cast<Light*>(addObject(level(), "second", "pointlight").object);
+             second->pos = Vector3(-2, -1, 1);
+             second->color = Vector3(0.2f, 1.0f, 0.2f);
+         }},
+        {"a lamp deleted", [&](PolyMesh&, Light&) { ASSERT_TRUE(deleteObject(level(), "lamp")); }},
+        {"fog turned on", [&](PolyMesh&, Light&) {
+             level().fog.on = true;
+             level().fog.near = 1.0f;
+             level().fog.far = 9.0f;
+             level().fog.r = 0.9f;
+         }},
+        {"the material's colour", [&](PolyMesh& m, Light&) { m.material(level())->diffuse = Vector4(1, 0.5f, 0, 1); }},
+        {"the material's shine", [&](PolyMesh& m, Light&) {
+             m.material(level())->specular = Vector4(1, 1, 1, 1);
+             m.material(level())->shininess = 20.0f;
+         }},
+        {"hidden", [](PolyMesh& m, Light&) { m.visible = false; }},
+        {"its no-fog switch under fog", [](PolyMesh& m, Light&) { m.noFog = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<gltest::Picture> shown[4];
+        const char* pipelines[4] = {"none", "list", "modern", "vbo"};
+        for (int p = 0; p < 4; ++p) {
+            SCOPED_TRACE(pipelines[p]);
+            const bool switched = c.what == std::string("its no-fog switch under fog");
+            level().fog.on = switched;
+            auto* lamp = static_cast<Light*>(addObject(level(), "lamp", "pointlight").object);
+            ASSERT_NE(lamp, nullptr);
+            lamp->pos = Vector3(1, 2, 0);
+            PolyMesh* ground = shaped("ground", 6.0f, Vector4(1, 1, 1, 1), [](PolyMesh& m) { addGrid(m, 24, 7.0f); });
+            ground->rot.x = -35.0f;
+            ground->noFog = !switched;
+            const std::vector<Vertex> rest = ground->vertices;
+            engineSettings->optimize = pipelines[p];
+            for (int f = 0; f < 6; ++f) {
+                waveGrid(*ground, rest, 0.4f * float(f));
+                if (f == 3) c.change(*ground, *lamp);
+                if (HasFatalFailure()) return;
+                frame();
+                ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "frame " << f;
+                shown[p].push_back(gltest::capture());
+                if (p > 0 && f == 2) EXPECT_GT(ground->streamCorners, 0) << "streamed before the change";
+            }
+            ASSERT_TRUE(deleteObject(level(), "ground"));
+            for (const char* light : {"lamp", "second"})
+                if (level().lightMap.contains(light)) ASSERT_TRUE(deleteObject(level(), light));
+        }
+        for (std::size_t f = 0; f < shown[0].size(); ++f)
+            for (int p = 1; p < 4; ++p)
+                EXPECT_EQ(gltest::largestDifference(shown[0][f], shown[p][f]), 0) << pipelines[p] << ", frame " << f;
+    }
+    level().fog.on = false;
+}
+
 // Without buffer objects "vbo" draws what "modern" draws, and makes no buffer.
 TEST_F(VboPipelineTest, WithoutBufferObjectsDrawsAsModern) {
     const int grey = addTexels(level().lightmaps, level().lightmapCount, 1, {{150, 150, 150}}, names);

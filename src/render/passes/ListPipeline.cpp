@@ -60,7 +60,11 @@ void recordMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh) {
 
 bool wireframeOn() { return engineSettings && engineSettings->wireframe; }
 
-bool listsInFillMode(const PolyMesh& mesh) { return mesh.listWireframe == wireframeOn(); }
+bool meshFogOff(const Level& level, const PolyMesh& mesh) { return mesh.noFog && level.fog.on; }
+
+bool listsRecordedAsNow(const Level& level, const PolyMesh& mesh) {
+    return mesh.listWireframe == wireframeOn() && mesh.listFogOff == meshFogOff(level, mesh);
+}
 
 // The polymesh's lists recorded anew. The weld buffers of the lists before are let go; the
 // stream buffer is kept when the corners are streamed again.
@@ -68,6 +72,7 @@ void compileMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh) {
     dropWeldBuffers(mesh);
     mesh.streamCorners = 0;
     mesh.listWireframe = wireframeOn();
+    mesh.listFogOff = meshFogOff(level, mesh);
     recordMeshLists(state, level, mesh);
     if (mesh.streamCorners == 0) dropStreamBuffer(mesh);
 }
@@ -81,6 +86,7 @@ void compileMesh(MeshDrawState& state, Level& level, PolyMesh* mesh) {
         dropWeldBuffers(*mesh);
         dropStreamBuffer(*mesh);
         mesh->listWireframe = wireframeOn();
+        mesh->listFogOff = meshFogOff(level, *mesh);
         mesh->batchDisplayLists.resize(static_cast<std::size_t>(mesh->batchCount), 0u);
         for (int j = 0; j < mesh->batchCount; ++j) {
             mesh->currentBatch = j;
@@ -97,14 +103,14 @@ constexpr int streamKeepFrames = 30;
 }  // namespace
 
 // Brings the polymesh's lists and buffers up to this frame: `stale` (no lists yet, or the
-// polymesh changed) records them anew, and so does a change of engine.wireframe, which
-// welded and streamed corners would otherwise keep drawing filled. Positions setVertex moved
+// polymesh changed) records them anew, and so does a change of engine.wireframe or of the fog
+// a no-fog polymesh turns off, which welded and streamed corners would otherwise miss. Positions setVertex moved
 // are written into a streamed polymesh's buffer; any other polymesh whose vertices moved
 // records its lists again, streaming its corners once they have moved in consecutive frames. `whole` records one
 // list where compileMesh would record the skin batches' lists.
 void refreshMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh, bool stale, bool whole) {
     const bool streamed = mesh.streamCorners > 0;
-    if (!stale && listsInFillMode(mesh)) {
+    if (!stale && listsRecordedAsNow(level, mesh)) {
         if (streamed && mesh.moved()) {
             if (streamMovedPositions(mesh)) return;
             // The corners of a vertex moved apart: they are welded anew as they are now.
@@ -127,6 +133,7 @@ void buildStaticList(SceneDrawState& state, Level& level) {
     if (level.staticList != 0) glDeleteLists(level.staticList, 1);
     level.staticList = glGenLists(1);
     state.staticListWireframe = wireframeOn();
+    state.staticListFog = level.fog.on;
     state.staticListLights = placedLightPositions(level);
     state.staticListReloads = state.shaders.reloads;
     glNewList(level.staticList, GL_COMPILE);
@@ -150,7 +157,7 @@ void compileObjectLists(SceneDrawState& state, Level& level) {
 void compileStaticMeshLists(SceneDrawState& state, Level& level, bool all) {
     // The list a polymesh held for another Level's build is replaced, not left behind.
     for (PolyMesh* mesh : level.staticMeshes) {
-        if (!all && listsInFillMode(*mesh)) continue;
+        if (!all && listsRecordedAsNow(level, *mesh)) continue;
         compileMeshLists(state.mesh, level, *mesh);
         mesh->compiled = true;
     }

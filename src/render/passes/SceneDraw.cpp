@@ -151,10 +151,10 @@ void drawScene(SceneDrawState& state, Level& level) {
     } else if (pipeline == "list") {
         // A Level that took the address of a deleted one holds no list yet.
         // A light that moved is placed anew in a list rebuilt for it, and so are programs
-        // reloaded since the list was recorded and a change of engine.wireframe.
+        // reloaded since the list was recorded and a change of engine.wireframe or the fog.
         if (!state.staticListValid || &level != state.lastBuiltLevel || level.staticList == 0 ||
             state.staticListLights != placedLightPositions(level) || state.staticListReloads != state.shaders.reloads ||
-            state.staticListWireframe != wireframeOn()) {
+            state.staticListWireframe != wireframeOn() || state.staticListFog != level.fog.on) {
             buildStaticList(state, level);
             state.staticListValid = true;
             state.lastBuiltLevel = &level;

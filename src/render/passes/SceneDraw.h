@@ -31,9 +31,11 @@ struct SceneDrawState {
     // The light positions the static list holds: its polymeshes are recorded as the
     // immediate draw sends them, lights placed included.
     std::vector<float> staticListLights;
-    // The program reloads the static list was recorded after, and engine.wireframe then.
+    // The program reloads the static list was recorded after, engine.wireframe and the
+    // Level's fog then.
     int staticListReloads = 0;
     bool staticListWireframe = false;
+    bool staticListFog = false;
     bool modernListsBuilt = false;
     const Level* lastBuiltLevel = nullptr;
     // The "vbo" pipeline: the Level its material groups and lists were made for, and the
@@ -81,8 +83,8 @@ void buildStaticList(SceneDrawState& state, Level& level);
 void drawStaticList(const Level& level);
 // Per-object display lists of the opaque (recompiled when changed) and static polymeshes.
 void compileObjectLists(SceneDrawState& state, Level& level);
-// The static polymeshes' lists: `all`, or those recorded in another fill mode than
-// engine.wireframe's.
+// The static polymeshes' lists: `all`, or those not recorded as they would be now
+// (listsRecordedAsNow).
 void compileStaticMeshLists(SceneDrawState& state, Level& level, bool all);
 void compileTransparentLists(SceneDrawState& state, Level& level);
 void drawListPipeline(SceneDrawState& state, Level& level);

@@ -95,7 +95,7 @@ void buildVboPipeline(SceneDrawState& state, Level& level) {
     }
     for (PolyMesh* mesh : level.staticMeshes) {
         if (drawsFromBuffer(state.shaders.hardware, level, *mesh) ||
-            (mesh->compiled && !levelSwitched && listsInFillMode(*mesh)))
+            (mesh->compiled && !levelSwitched && listsRecordedAsNow(level, *mesh)))
             continue;
         compileMeshLists(state.mesh, level, *mesh);
         mesh->compiled = true;
