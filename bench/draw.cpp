@@ -21,6 +21,7 @@
 #include "render/device/ShaderManager.h"
 #include "render/passes/CameraView.h"
 #include "render/passes/LevelDraw.h"
+#include "render/passes/MeshDrawCache.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -193,7 +194,7 @@ int main() {
                 glPushMatrix();
                 glTranslatef(mesh->pos.x, mesh->pos.y, mesh->pos.z);
                 glScalef(mesh->scale.x, mesh->scale.y, mesh->scale.z);
-                glCallList(mesh->displayList);
+                glCallList(drawCache(*mesh).displayList);
                 glPopMatrix();
             }
         };

@@ -10,7 +10,7 @@
 #include "core/ScriptMessages.h"
 #include "kinds/ObjectTables.h"
 #include "render/objects/ObjectDraw.h"
-#include "render/passes/LevelDraw.h"
+#include "render/passes/MeshDrawCache.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -127,7 +127,7 @@ bool deleteMesh(Level& level, const std::string& name) {
     level.forgetLinksTo(ObjectKind::PolyMesh, mesh);
     level.removeObjectTable(mesh->table);
     level.polyMeshMap.erase(name);
-    deleteMeshLists(*mesh);
+    releaseDrawCache(*mesh);
     delete mesh;
     return true;
 }

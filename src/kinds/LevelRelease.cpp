@@ -10,6 +10,7 @@
 #include "render/images/TextureImages.h"
 #include "render/objects/ObjectDraw.h"
 #include "render/passes/LevelDraw.h"
+#include "render/passes/MeshDrawCache.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
@@ -118,7 +119,7 @@ void releaseScriptTables(Level& level) {
 void releaseLevel(Level& level) {
     releaseScriptTables(level);
     deleteList(level.staticList);
-    for (PolyMesh* mesh : level.polyMeshes) deleteMeshLists(*mesh);
+    for (PolyMesh* mesh : level.polyMeshes) releaseDrawCache(*mesh);
     for (Particle* particle : level.particles) releaseParticleGl(*particle);
     deleteTextures(level.textures, level.textureCount);
     deleteTextures(level.lightmaps, level.lightmapCount);

@@ -46,35 +46,10 @@ void PolyMesh::copyPropertiesFrom(const PolyMesh& s) {
     batchVertices = s.batchVertices;
     batchEnvelopes = s.batchEnvelopes;
     batchCount = s.batchCount;
-    // GL names stay the source's own: the copy compiles its own display lists.
-    batchDisplayLists.assign(s.batchDisplayLists.size(), 0u);
     curves = s.curves;
     envelopes = s.envelopes;
-    displayList = 0;
-    secondDisplayList = 0;
-    stateList = 0;
-    weldVertexBuffer = 0;
-    weldIndexBuffer = 0;
-    weldIndexCount = 0;
-    weldShortIndices = false;
-    weldFields.clear();
-    weldUnits.clear();
-    weldLastFields.clear();
-    weldLastUnits.clear();
-    weldLast.clear();
-    listState.clear();
-    listLightmapped = false;
-    listWireframe = false;
-    listFogOff = false;
-    vertexBuffer = 0;
-    vertexBufferCount = 0;
-    vertexBufferSource = 0;
-    vertexBufferStale = true;
-    streamBuffer = 0;
-    streamIndexBuffer = 0;
-    streamCorners = 0;
-    streamShortIndices = false;
-    streamWeld = MovingWeld();
+    // GL names stay the source's own: the copy makes its own lists and buffers.
+    drawCache.reset();
     clearMoved();
     movedThisFrame = false;
     movingFrames = 0;
@@ -264,7 +239,7 @@ bool PolyMesh::setVertex(int index, const Vector3& position) {
         movedTo = index + 1;
     }
     movedThisFrame = true;
-    vertexBufferStale = true;
+    ++vertexEdits;
     readBounds.ready = false;
     return true;
 }
@@ -480,7 +455,7 @@ bool PolyMesh::applyTexTransforms(Material* material) {
     }
     if (texCoordsChanged) {
         changed = true;
-        vertexBufferStale = true;
+        ++vertexEdits;
     }
     return boundsJustComputed;
 }

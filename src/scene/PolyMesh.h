@@ -18,9 +18,7 @@
 #include "core/Vector3.h"
 #include "platform/Memory.h"
 #include "scene/AnimationCurve.h"
-#include "scene/MeshWeld.h"
 #include "scene/ObjectKind.h"
-#include "scene/PixelCoverage.h"
 
 class Level;
 struct Material;
@@ -197,60 +195,8 @@ struct PolyMesh {
     std::vector<std::vector<int>> batchVertices;  // per batch, indices into `vertices`
     std::vector<std::vector<int>> batchEnvelopes;
     int batchCount = 0;
-    std::vector<unsigned int> batchDisplayLists;
     std::vector<AnimationCurve> curves;
     std::vector<Envelope> envelopes;
-    unsigned int displayList = 0;
-    unsigned int secondDisplayList = 0;
-    // When set, displayList holds the light positions and geometry only and stateList the
-    // state the shaded draw sets before them; listState the values that state was recorded
-    // from (equal values, equal state). The lightmap the lists were made with (when
-    // listLightmapped) is bound by the draw between them, which leaves listUnit active.
-    unsigned int stateList = 0;
-    std::vector<std::uint32_t> listState;
-    bool listLightmapped = false;
-    unsigned int listLightmap = 0;
-    int listUnit = 0;
-    // engine.wireframe as the lists were recorded, and whether they turned the fog off for the
-    // mesh (its no-fog switch under the Level's fog): they are recorded anew when either
-    // differs.
-    bool listWireframe = false;
-    bool listFogOff = false;
-    // The geometry recorded as buffer objects instead of into displayList, when weldIndexCount
-    // is above 0: distinct corners (weldFields, interleaved) and a triangle list of indices,
-    // 16-bit where they fit, drawn right after displayList. weldLast is the last corner's
-    // weldLastFields (every field the corner by corner draw sends, which it leaves current).
-    unsigned int weldVertexBuffer = 0;
-    unsigned int weldIndexBuffer = 0;
-    int weldIndexCount = 0;
-    bool weldShortIndices = false;
-    std::vector<CornerField> weldFields;
-    std::vector<std::int8_t> weldUnits;  // the texture unit a field feeds, -1 none
-    std::vector<CornerField> weldLastFields;
-    std::vector<std::int8_t> weldLastUnits;
-    std::vector<float> weldLast;
-    // A large welded polymesh drawn by a rasterizer on the CPU keeps its welded positions
-    // (three floats a vertex) and triangles here, and draws from coverIndexBuffer the
-    // coverIndexCount indices of those that may cover a pixel under coverView (when
-    // coverKnown), in place of the whole list. coverSkips counts the draws left that send the
-    // whole list after a view in which nearly every triangle might cover a pixel.
-    std::vector<float> weldPositions;
-    std::vector<std::uint32_t> weldTriangles;
-    unsigned int coverIndexBuffer = 0;
-    int coverIndexCount = 0;
-    WindowView coverView;
-    bool coverKnown = false;
-    int coverSkips = 0;
-    // The geometry of a polymesh whose vertices move frame after frame, when streamCorners is
-    // above 0: welded as above, but with the vertices' positions apart, before their other
-    // weldFields, so that the positions that moved are written over their range in place as
-    // long as streamWeld holds; drawn right after displayList. Its indices are 16-bit where
-    // they fit.
-    unsigned int streamBuffer = 0;
-    unsigned int streamIndexBuffer = 0;
-    int streamCorners = 0;
-    bool streamShortIndices = false;
-    MovingWeld streamWeld;
     // The vertices setVertex moved since the renderer last took them, [movedFrom, movedTo)
     // (none when equal). movedThisFrame holds until the next update, which counts the frames
     // in a row in which vertices moved and those in which none did.
@@ -259,13 +205,16 @@ struct PolyMesh {
     bool movedThisFrame = false;
     int movingFrames = 0;
     int stillFrames = 0;
-    // The "vbo" pipeline's vertex buffer (0: none), the vertices it holds, and whether the
-    // vertices changed since it was filled: setVertex and moved texture coordinates set it,
-    // a new vertex count is seen by the count.
-    unsigned int vertexBuffer = 0;
-    int vertexBufferCount = 0;
-    int vertexBufferSource = 0;
-    bool vertexBufferStale = true;
+    // Counts the changes of the vertices other than their number (setVertex, moved texture
+    // coordinates), for the renderer's copies of them.
+    std::uint32_t vertexEdits = 0;
+    // What the renderer keeps for drawing the mesh (render/passes/MeshDrawCache.h): made at its
+    // first draw, its GL names released by the renderer, so that destroying it here frees
+    // memory only.
+    struct DrawCache {
+        virtual ~DrawCache() = default;
+    };
+    std::unique_ptr<DrawCache> drawCache;
     bool changed = true;
     bool compiled = false;
     bool boundsComputed = false;

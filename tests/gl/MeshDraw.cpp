@@ -17,6 +17,7 @@
 #include "render/device/ShaderManager.h"
 #include "render/passes/MaterialState.h"
 #include "render/passes/MeshDraw.h"
+#include "render/passes/MeshDrawCache.h"
 #include "render/passes/SceneDraw.h"
 #include "render/passes/ShadedDraw.h"
 #include "scene/Camera.h"
@@ -217,8 +218,8 @@ TEST_F(MeshDrawTest, LocalRotationModeTurnsAboutTheMovedAxes) {
     a.primitiveMarker = 3;
     o.primitiveMarker = 1;
     setVertices({a, b, o});
-    mesh->displayList = glGenLists(1);
-    glNewList(mesh->displayList, GL_COMPILE);
+    drawCache(*mesh).displayList = glGenLists(1);
+    glNewList(drawCache(*mesh).displayList, GL_COMPILE);
     drawPolyMesh(meshDraw, level(), *mesh, false);
     glEndList();
     mesh->rot = Vector3(0, 90, 45);
@@ -250,8 +251,8 @@ TEST_F(MeshDrawTest, LocalRotationModeTurnsAboutTheMovedAxes) {
         EXPECT_NEAR(seen[0][k].x, seen[1][k].x, 1e-3f);
         EXPECT_NEAR(seen[0][k].y, seen[1][k].y, 1e-3f);
     }
-    glDeleteLists(mesh->displayList, 1);
-    mesh->displayList = 0;
+    glDeleteLists(drawCache(*mesh).displayList, 1);
+    drawCache(*mesh).displayList = 0;
 }
 
 // A light is stored in eye space: placing the lights again under the same modelview leaves

@@ -35,11 +35,12 @@
 #include "render/passes/LevelDraw.h"
 #include "render/passes/MaterialState.h"
 #include "render/passes/MeshDraw.h"
+#include "render/passes/MeshDrawCache.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
-#include "scene/MeshWeld.h"
+#include "render/passes/MeshWeld.h"
 #include "scene/PolyMesh.h"
 #include "scene/SceneGraph.h"
 #include "scene/objects/Light.h"
@@ -1119,11 +1120,11 @@ TEST_F(SceneDrawTest, WeldedIndexedDrawGivesTheCornerByCornerPicture) {
                 return gltest::capture();
             };
             const gltest::Picture cornerByCorner = picture(corners + 1);
-            EXPECT_EQ(mesh->weldIndexCount, 0) << pipeline;
+            EXPECT_EQ(drawCache(*mesh).weldIndexCount, 0) << pipeline;
             const gltest::Picture welded = picture(corners);
-            EXPECT_EQ(mesh->weldIndexCount, corners) << pipeline;
-            EXPECT_EQ(mesh->weldShortIndices, k.shortIndices) << pipeline;
-            const std::size_t vertices = weldCorners(mesh->vertices, std::size_t(corners), mesh->weldFields).vertexCount();
+            EXPECT_EQ(drawCache(*mesh).weldIndexCount, corners) << pipeline;
+            EXPECT_EQ(drawCache(*mesh).weldShortIndices, k.shortIndices) << pipeline;
+            const std::size_t vertices = weldCorners(mesh->vertices, std::size_t(corners), drawCache(*mesh).weldFields).vertexCount();
             if (k.apartCorners) {
                 EXPECT_EQ(vertices, std::size_t(corners)) << pipeline;
             } else {
@@ -1226,13 +1227,13 @@ TEST_F(SceneDrawTest, ACpuRasterizerIsSentOnlyTheTrianglesThatMayCoverAPixel) {
                     return gltest::capture();
                 };
                 const gltest::Picture whole = picture(false);
-                EXPECT_TRUE(mesh->weldTriangles.empty());
+                EXPECT_TRUE(drawCache(*mesh).weldTriangles.empty());
                 const gltest::Picture covering = picture(true);
-                ASSERT_EQ(mesh->weldIndexCount, corners);
-                EXPECT_EQ(mesh->weldTriangles.size(), std::size_t(corners));
-                EXPECT_TRUE(mesh->coverKnown);
-                EXPECT_LT(mesh->coverIndexCount, corners / 2);
-                EXPECT_GT(mesh->coverIndexCount, 0);
+                ASSERT_EQ(drawCache(*mesh).weldIndexCount, corners);
+                EXPECT_EQ(drawCache(*mesh).weldTriangles.size(), std::size_t(corners));
+                EXPECT_TRUE(drawCache(*mesh).coverKnown);
+                EXPECT_LT(drawCache(*mesh).coverIndexCount, corners / 2);
+                EXPECT_GT(drawCache(*mesh).coverIndexCount, 0);
                 // A picture worth comparing: much of the window drawn.
                 std::size_t drawn = 0;
                 for (std::size_t i = 0; i < whole.size(); i += 3) drawn += whole[i] + whole[i + 1] + whole[i + 2] > 0;
@@ -1251,12 +1252,12 @@ TEST_F(SceneDrawTest, ACpuRasterizerIsSentOnlyTheTrianglesThatMayCoverAPixel) {
                 const std::size_t all = fed(false);
                 EXPECT_EQ(fed(true), all);
                 if (!view.behindTheEye) {
-                    EXPECT_LT(mesh->coverIndexCount, corners / 4);
+                    EXPECT_LT(drawCache(*mesh).coverIndexCount, corners / 4);
                     EXPECT_GT(all, std::size_t(corners / 3 / 2));
                 }
             }
         }
-        EXPECT_EQ(mesh->weldShortIndices, !apart);
+        EXPECT_EQ(drawCache(*mesh).weldShortIndices, !apart);
         ASSERT_TRUE(deleteObject(level(), "grid"));
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -1440,12 +1441,12 @@ TEST_F(VboPipelineTest, DrawsWhatModernDrawsThroughChanges) {
     // Drawn from buffers, grouped by material: the deleted polymesh left its group.
     engineSettings->optimize = "vbo";
     frame();
-    for (const PolyMesh* mesh : {a, b, strip, mover}) EXPECT_NE(mesh->vertexBuffer, 0u) << mesh->name;
-    EXPECT_EQ(glass->vertexBuffer, 0u) << "drawn in the transparent pass only";
+    for (const PolyMesh* mesh : {a, b, strip, mover}) EXPECT_NE(drawCache(*mesh).vertexBuffer, 0u) << mesh->name;
+    EXPECT_EQ(drawCache(*glass).vertexBuffer, 0u) << "drawn in the transparent pass only";
     const std::vector<PolyMesh*>& group = level().materialDrawLists[textured];
     EXPECT_EQ(group, (std::vector<PolyMesh*>{a, b}));
     // The added corners continue the strip: every vertex after its first two adds a triangle.
-    EXPECT_EQ(strip->vertexBufferCount, 3 * (strip->vertexCount - 2));
+    EXPECT_EQ(drawCache(*strip).vertexBufferCount, 3 * (strip->vertexCount - 2));
 }
 
 // A polymesh whose vertices a script moves every frame: from its second moving frame on it is
@@ -1505,18 +1506,18 @@ TEST_F(VboPipelineTest, AMeshMovedEveryFrameDrawsWhatNoneDraws) {
             if (p == 0) continue;
             // Streamed from the second frame in a row that moved vertices until 30 frames after the last.
             const bool streamed = script[f] != still ? f > 0 && script[f - 1] != still : sinceMove < 30;
-            EXPECT_EQ(ground->streamCorners > 0, streamed) << "frame " << f;
-            EXPECT_EQ(veil->streamCorners > 0, streamed) << "frame " << f;
+            EXPECT_EQ(drawCache(*ground).streamCorners > 0, streamed) << "frame " << f;
+            EXPECT_EQ(drawCache(*veil).streamCorners > 0, streamed) << "frame " << f;
             // The grid's points welded, and once torn, the torn corner apart.
             const bool torn = std::find(script.begin(), script.begin() + std::ptrdiff_t(f) + 1, tearing) !=
                               script.begin() + std::ptrdiff_t(f) + 1;
-            if (streamed && f < 40) EXPECT_EQ(ground->streamWeld.vertexCount(), 25u * 25u + torn) << "frame " << f;
+            if (streamed && f < 40) EXPECT_EQ(drawCache(*ground).streamWeld.vertexCount(), 25u * 25u + torn) << "frame " << f;
             // "vbo" fills its own buffer of a polymesh that is not streamed.
             const bool lists = std::string(pipelines[p]) != "vbo";
             if (lists || streamed) EXPECT_FALSE(ground->moved()) << "frame " << f << ": the moved range is taken";
-            if (lists && script[f] == still && !streamed) EXPECT_GT(ground->weldIndexCount, 0) << "frame " << f;
+            if (lists && script[f] == still && !streamed) EXPECT_GT(drawCache(*ground).weldIndexCount, 0) << "frame " << f;
         }
-        if (p > 0) EXPECT_EQ(ground->streamCorners, ground->vertexCount);
+        if (p > 0) EXPECT_EQ(drawCache(*ground).streamCorners, ground->vertexCount);
         ASSERT_TRUE(deleteObject(level(), "ground"));
         ASSERT_TRUE(deleteObject(level(), "veil"));
     }
@@ -1642,7 +1643,7 @@ TEST_F(VboPipelineTest, AChangeWhileTheCornersStreamShowsInTheNextFrame) {
                 frame();
                 ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "frame " << f;
                 shown[p].push_back(gltest::capture());
-                if (p > 0 && f == 2) EXPECT_GT(ground->streamCorners, 0) << "streamed before the change";
+                if (p > 0 && f == 2) EXPECT_GT(drawCache(*ground).streamCorners, 0) << "streamed before the change";
             }
             ASSERT_TRUE(deleteObject(level(), "ground"));
             for (const char* light : {"lamp", "second"})
@@ -1675,7 +1676,7 @@ TEST_F(VboPipelineTest, WithoutBufferObjectsDrawsAsModern) {
         EXPECT_GT(drawnPixels(modern), 400) << graph;
         EXPECT_LE(gltest::largestDifference(vbo, modern), 2) << graph;
     }
-    EXPECT_EQ(lit->vertexBuffer, 0u);
+    EXPECT_EQ(drawCache(*lit).vertexBuffer, 0u);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -9,6 +9,7 @@
 #include "core/InstanceCounter.h"
 #include "kinds/LevelAdd.h"
 #include "kinds/LevelRelease.h"
+#include "render/passes/MeshDrawCache.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
@@ -392,7 +393,7 @@ TEST_F(LevelCopy, TheCopyOwnsItsOwnDataAndJoinsTheSourcesLists) {
     source->vertexCount = 3;
     source->pos = Vector3(1.0f, 2.0f, 3.0f);
     source->curves.resize(2);
-    source->displayList = 17;
+    drawCache(*source).displayList = 17;
     source->flags = PolyMesh::flagInsideBB;
     source->posSource = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::Null, nullptr});
     scene.opaqueMeshes.clear();
@@ -409,7 +410,7 @@ TEST_F(LevelCopy, TheCopyOwnsItsOwnDataAndJoinsTheSourcesLists) {
     EXPECT_NE(copy->vertices.data(), source->vertices.data());
     EXPECT_NE(copy->vertices[0].weights.data(), source->vertices[0].weights.data());
     EXPECT_EQ(copy->curves.size(), 2u);
-    EXPECT_EQ(copy->displayList, 0u);
+    EXPECT_FALSE(copy->drawCache) << "the copy makes its own lists and buffers";
     EXPECT_NE(copy->posSource.get(), source->posSource.get());
     EXPECT_NE(copy->node, source->node);
     EXPECT_EQ(copy->materialIndex, 0);

@@ -4,10 +4,8 @@
 
 #include "core/EngineSettings.h"
 #include "render/device/GlEntryPoints.h"
-#include "render/passes/MeshDraw.h"
 #include "scene/Level.h"
 #include "scene/Fog.h"
-#include "scene/PolyMesh.h"
 
 void applyLevelEnvironment(const Level& level) {
     applyFog(level.fog);
@@ -18,19 +16,6 @@ void applyLevelEnvironment(const Level& level) {
 
 void deleteList(unsigned int list) {
     if (list != 0) glDeleteLists(list, 1);
-}
-
-void deleteMeshLists(const PolyMesh& mesh) {
-    deleteList(mesh.displayList);
-    deleteList(mesh.secondDisplayList);
-    deleteList(mesh.stateList);
-    for (unsigned int list : mesh.batchDisplayLists) deleteList(list);
-    deleteWeldBuffers(mesh);
-    deleteStreamBuffer(mesh);
-    if (mesh.vertexBuffer != 0 && glDeleteBuffersARB) {
-        const GLuint buffer = mesh.vertexBuffer;
-        glDeleteBuffersARB(1, &buffer);
-    }
 }
 
 void deleteTextures(std::vector<TextureImage>& entries, unsigned int count) {

@@ -24,7 +24,4 @@ void drawRedOverlay();
 
 // Deletes GL display lists and textures; harmless without a GL context.
 void deleteList(unsigned int list);
-// Every display list the renderer compiled for a polymesh (static ones and skin batches too)
-// and its vertex buffer.
-void deleteMeshLists(const PolyMesh& mesh);
 void deleteTextures(std::vector<TextureImage>& entries, unsigned int count);

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/EngineSettings.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/ShaderManager.h"
 #include "render/passes/MaterialState.h"
 #include "render/passes/MeshDraw.h"
+#include "render/passes/MeshDrawCache.h"
 #include "render/passes/SceneGraphDraw.h"
 #include "render/passes/ShadedDraw.h"
 #include "scene/Level.h"
@@ -34,47 +34,40 @@ void compileMeshList(MeshDrawState& state, Level& level, unsigned int& id, PolyM
 }
 
 // The polymesh's display list, as a state list and a geometry list where it splits.
-void recordMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh) {
-    dropList(mesh.stateList);
-    mesh.listState.clear();
+void recordMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh, MeshDrawCache& cache) {
+    dropList(cache.stateList);
+    cache.listState.clear();
     if (!listStateSplits(state.material.shaders.hardware, level, mesh)) {
-        compileMeshList(state, level, mesh.displayList, &mesh);
+        compileMeshList(state, level, cache.displayList, &mesh);
         return;
     }
     // Taken first: recording the state changes what it is taken from.
-    mesh.listState = listStateKey(state, level, mesh);
-    mesh.stateList = glGenLists(1);
-    glNewList(mesh.stateList, GL_COMPILE);
+    cache.listState = listStateKey(state, level, mesh);
+    cache.stateList = glGenLists(1);
+    glNewList(cache.stateList, GL_COMPILE);
     disableAllTextureUnits();
-    mesh.listUnit = recordMeshState(state, level, mesh);
+    cache.listUnit = recordMeshState(state, level, mesh);
     glEndList();
-    mesh.listLightmapped = levelLightmap(level, mesh.lightmapIndex, mesh.listLightmap);
-    dropList(mesh.displayList);
-    mesh.displayList = glGenLists(1);
-    glNewList(mesh.displayList, GL_COMPILE);
+    cache.listLightmapped = levelLightmap(level, mesh.lightmapIndex, cache.listLightmap);
+    dropList(cache.displayList);
+    cache.displayList = glGenLists(1);
+    glNewList(cache.displayList, GL_COMPILE);
     recordMeshGeometry(state, level, mesh);
     glEndList();
 }
 
 }  // namespace
 
-bool wireframeOn() { return engineSettings && engineSettings->wireframe; }
-
-bool meshFogOff(const Level& level, const PolyMesh& mesh) { return mesh.noFog && level.fog.on; }
-
-bool listsRecordedAsNow(const Level& level, const PolyMesh& mesh) {
-    return mesh.listWireframe == wireframeOn() && mesh.listFogOff == meshFogOff(level, mesh);
-}
-
 // The polymesh's lists recorded anew. The weld buffers of the lists before are let go; the
-// stream buffer is kept when the corners are streamed again.
+// stream buffers are kept when the corners are streamed again.
 void compileMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh) {
-    dropWeldBuffers(mesh);
-    mesh.streamCorners = 0;
-    mesh.listWireframe = wireframeOn();
-    mesh.listFogOff = meshFogOff(level, mesh);
-    recordMeshLists(state, level, mesh);
-    if (mesh.streamCorners == 0) dropStreamBuffer(mesh);
+    MeshDrawCache& cache = drawCache(mesh);
+    dropWeldBuffers(cache);
+    cache.streamCorners = 0;
+    cache.listWireframe = wireframeOn();
+    cache.listFogOff = meshFogOff(level, mesh);
+    recordMeshLists(state, level, mesh, cache);
+    if (cache.streamCorners == 0) dropStreamBuffer(cache);
 }
 
 namespace {
@@ -83,49 +76,35 @@ void compileMesh(MeshDrawState& state, Level& level, PolyMesh* mesh) {
     if (mesh->batchCount < 2) {
         compileMeshLists(state, level, *mesh);
     } else {
-        dropWeldBuffers(*mesh);
-        dropStreamBuffer(*mesh);
-        mesh->listWireframe = wireframeOn();
-        mesh->listFogOff = meshFogOff(level, *mesh);
-        mesh->batchDisplayLists.resize(static_cast<std::size_t>(mesh->batchCount), 0u);
+        MeshDrawCache& cache = drawCache(*mesh);
+        dropWeldBuffers(cache);
+        dropStreamBuffer(cache);
+        cache.listWireframe = wireframeOn();
+        cache.listFogOff = meshFogOff(level, *mesh);
+        cache.batchDisplayLists.resize(static_cast<std::size_t>(mesh->batchCount), 0u);
         for (int j = 0; j < mesh->batchCount; ++j) {
             mesh->currentBatch = j;
-            compileMeshList(state, level, mesh->batchDisplayLists[static_cast<std::size_t>(j)], mesh);
+            compileMeshList(state, level, cache.batchDisplayLists[static_cast<std::size_t>(j)], mesh);
         }
     }
     mesh->compiled = true;
 }
 
-// Frames a streamed polymesh keeps its stream after its vertices last moved; then its lists
-// take its corners again and it draws as a polymesh that does not change.
-constexpr int streamKeepFrames = 30;
-
 }  // namespace
 
-// Brings the polymesh's lists and buffers up to this frame: `stale` (no lists yet, or the
-// polymesh changed) records them anew, and so does a change of engine.wireframe or of the fog
-// a no-fog polymesh turns off, which welded and streamed corners would otherwise miss. Positions setVertex moved
-// are written into a streamed polymesh's buffer; any other polymesh whose vertices moved
-// records its lists again, streaming its corners once they have moved in consecutive frames. `whole` records one
-// list where compileMesh would record the skin batches' lists.
+// Brings the polymesh's lists and buffers up to this frame as listRefresh says. `whole`
+// records one list where compileMesh would record the skin batches' lists.
 void refreshMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh, bool stale, bool whole) {
-    const bool streamed = mesh.streamCorners > 0;
-    if (!stale && listsRecordedAsNow(level, mesh)) {
-        if (streamed && mesh.moved()) {
-            if (streamMovedPositions(mesh)) return;
-            // The corners of a vertex moved apart: they are welded anew as they are now.
-        } else if (!mesh.moved() && !(streamed && mesh.stillFrames >= streamKeepFrames)) {
-            return;
-        }
-    }
-    state.stream = streamed ? mesh.stillFrames < streamKeepFrames : mesh.movingFrames >= 2;
+    const ListRefresh refresh = listRefresh(level, mesh, stale);
+    if (refresh == ListRefresh::Keep) return;
+    // Else the corners of a vertex moved apart: they are welded anew as they are now.
+    if (refresh == ListRefresh::WriteMoved && streamMovedPositions(mesh)) return;
     if (whole) {
         compileMeshLists(state, level, mesh);
         mesh.compiled = true;
     } else {
         compileMesh(state, level, &mesh);
     }
-    state.stream = false;
     mesh.clearMoved();
 }
 

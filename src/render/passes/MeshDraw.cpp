@@ -4,11 +4,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <type_traits>
 #include <vector>
 
-#include "core/EngineSettings.h"
 #include "core/ListOps.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
@@ -16,13 +14,14 @@
 #include "render/passes/CameraView.h"
 #include "render/passes/MarkedPrimitives.h"
 #include "render/passes/MaterialState.h"
+#include "render/passes/MeshDrawCache.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
-#include "scene/MeshOrder.h"
-#include "scene/MeshWeld.h"
-#include "scene/PixelCoverage.h"
+#include "render/passes/MeshOrder.h"
+#include "render/passes/MeshWeld.h"
+#include "render/passes/PixelCoverage.h"
 #include "scene/PolyMesh.h"
 #include "scene/objects/Light.h"
 
@@ -82,16 +81,10 @@ bool drawnOpaque(const Level& level, const PolyMesh& mesh, const Material* mater
 }
 
 // The polymesh's corners welded into buffer objects that drawWeldedGeometry draws, in place
-// of corners recorded one by one: only for a large unbatched, unskinned triangle list while
-// a list is compiled. False when the corners are to be sent as they are.
-bool weldIntoBuffers(const MeshDrawState& state, PolyMesh& mesh, const Material* material, const ShaderConditions& c,
-                     std::size_t count, bool opaque) {
-    if (c.skinned || (engineSettings && engineSettings->wireframe) || mesh.batchCount >= 2) return false;
-    if (count < static_cast<std::size_t>(std::max(state.weldMinimumCorners, 1)) ||
-        !state.material.shaders.hardware.vbo || !glGenBuffersARB || !glBindBufferARB || !glBufferDataARB ||
-        !glDeleteBuffersARB)
-        return false;
-    if (!isTriangleList(mesh.vertices, count)) return false;
+// of corners recorded one by one (cornerSending chose it). False when the corners are to be
+// sent as they are.
+bool weldIntoBuffers(const MeshDrawState& state, PolyMesh& mesh, const Material* material, std::size_t count,
+                     bool opaque) {
     const UnitCoords units;
     std::vector<CornerField> fields;
     std::vector<std::int8_t> fieldUnits;
@@ -126,7 +119,8 @@ bool weldIntoBuffers(const MeshDrawState& state, PolyMesh& mesh, const Material*
     std::vector<std::uint16_t> shortNames;
     if (shortIndices) shortNames.assign(welded.indices.begin(), welded.indices.end());
 
-    deleteWeldBuffers(mesh);
+    MeshDrawCache& cache = drawCache(mesh);
+    dropWeldBuffers(cache);
     GLuint names[2] = {0, 0};
     glGenBuffersARB(2, names);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, names[0]);
@@ -143,40 +137,31 @@ bool weldIntoBuffers(const MeshDrawState& state, PolyMesh& mesh, const Material*
                         welded.indices.data(), GL_STATIC_DRAW_ARB);
     }
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-    if (state.material.shaders.hardware.softwareRasterizer &&
-        count / 3 >= static_cast<std::size_t>(std::max(state.coverMinimumTriangles, 1))) {
+    if (keepsCoverTriangles(state, count / 3)) {
         // The position is the last field.
         const std::size_t stride = welded.stride, vertices = welded.vertexCount();
-        mesh.weldPositions.resize(3 * vertices);
+        cache.weldPositions.resize(3 * vertices);
         for (std::size_t v = 0; v < vertices; ++v)
-            std::copy_n(&welded.vertices[v * stride + stride - 3], 3, &mesh.weldPositions[3 * v]);
-        mesh.weldTriangles = std::move(welded.indices);
+            std::copy_n(&welded.vertices[v * stride + stride - 3], 3, &cache.weldPositions[3 * v]);
+        cache.weldTriangles = std::move(welded.indices);
     }
-    mesh.weldVertexBuffer = names[0];
-    mesh.weldIndexBuffer = names[1];
-    mesh.weldIndexCount = static_cast<int>(count);
-    mesh.weldShortIndices = shortIndices;
-    mesh.weldFields = std::move(read);
-    mesh.weldUnits = std::move(readUnits);
-    mesh.weldLast = cornerFields(mesh.vertices[count - 1], fields);
-    mesh.weldLastFields = std::move(fields);
-    mesh.weldLastUnits = std::move(fieldUnits);
+    cache.weldVertexBuffer = names[0];
+    cache.weldIndexBuffer = names[1];
+    cache.weldIndexCount = static_cast<int>(count);
+    cache.weldShortIndices = shortIndices;
+    cache.weldFields = std::move(read);
+    cache.weldUnits = std::move(readUnits);
+    cache.weldLast = cornerFields(mesh.vertices[count - 1], fields);
+    cache.weldLastFields = std::move(fields);
+    cache.weldLastUnits = std::move(fieldUnits);
     return true;
 }
 
 // The polymesh's corners welded into its stream buffers, in place of corners recorded one by
-// one or welded for good: for an unbatched, unskinned triangle list whose vertices move frame
-// after frame, while a list is compiled. The welded vertices' positions come first, apart
-// from their other fields, so that a frame's moved positions are one range of the buffer.
-// False when the corners are to be sent as they are.
-bool streamIntoBuffer(const MeshDrawState& state, PolyMesh& mesh, const Material* material, const ShaderConditions& c,
-                      std::size_t count) {
-    if (!state.stream || c.skinned || (engineSettings && engineSettings->wireframe) || mesh.batchCount >= 2) return false;
-    if (count < static_cast<std::size_t>(std::max(state.streamMinimumCorners, 1)) ||
-        count > static_cast<std::size_t>(std::numeric_limits<GLsizei>::max()) || !state.material.shaders.hardware.vbo ||
-        !glGenBuffersARB || !glBindBufferARB || !glBufferDataARB || !glBufferSubDataARB || !glDeleteBuffersARB)
-        return false;
-    if (!isTriangleList(mesh.vertices, count)) return false;
+// one or welded for good (cornerSending chose it). The welded vertices' positions come first,
+// apart from their other fields, so that a frame's moved positions are one range of the
+// buffer. False when the corners are to be sent otherwise.
+bool streamIntoBuffer(PolyMesh& mesh, const Material* material, std::size_t count) {
     const UnitCoords units;
     std::vector<CornerField> fields;
     std::vector<std::int8_t> fieldUnits;
@@ -203,13 +188,14 @@ bool streamIntoBuffer(const MeshDrawState& state, PolyMesh& mesh, const Material
         rest = std::copy(from + positionAt + 3, from + stride, rest);
     }
 
-    if (mesh.streamBuffer == 0) glGenBuffersARB(1, &mesh.streamBuffer);
-    if (mesh.streamIndexBuffer == 0) glGenBuffersARB(1, &mesh.streamIndexBuffer);
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.streamBuffer);
+    MeshDrawCache& cache = drawCache(mesh);
+    if (cache.streamBuffer == 0) glGenBuffersARB(1, &cache.streamBuffer);
+    if (cache.streamIndexBuffer == 0) glGenBuffersARB(1, &cache.streamIndexBuffer);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, cache.streamBuffer);
     glBufferDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(data.size() * sizeof(float)), data.data(),
                     GL_DYNAMIC_DRAW_ARB);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.streamIndexBuffer);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, cache.streamIndexBuffer);
     const bool shortIndices = vertices <= 65536;
     if (shortIndices) {
         const std::vector<std::uint16_t> shortNames(welded.indices.begin(), welded.indices.end());
@@ -220,28 +206,32 @@ bool streamIntoBuffer(const MeshDrawState& state, PolyMesh& mesh, const Material
                         welded.indices.data(), GL_STATIC_DRAW_ARB);
     }
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-    mesh.streamCorners = static_cast<int>(count);
-    mesh.streamShortIndices = shortIndices;
-    mesh.streamWeld = MovingWeld(welded, positionAt);
+    cache.streamCorners = static_cast<int>(count);
+    cache.streamShortIndices = shortIndices;
+    cache.streamWeld = MovingWeld(welded, positionAt);
     const float* last = &welded.vertices[std::size_t(welded.indices.back()) * stride];
-    mesh.weldLast.assign(last, last + stride);
-    mesh.weldLastFields = fields;
-    mesh.weldLastUnits = fieldUnits;
-    mesh.weldFields = std::move(fields);
-    mesh.weldUnits = std::move(fieldUnits);
+    cache.weldLast.assign(last, last + stride);
+    cache.weldLastFields = fields;
+    cache.weldLastUnits = fieldUnits;
+    cache.weldFields = std::move(fields);
+    cache.weldUnits = std::move(fieldUnits);
     return true;
 }
 
 // Every vertex of the polymesh (of its current batch when batched) with the attributes
 // its material's branch reads. `recording` (a list being compiled) may stream or weld the
-// corners into buffer objects instead, and for an `opaque` polymesh draw its welded
-// triangles in another order.
+// corners into buffer objects instead, as cornerSending chooses, and for an `opaque`
+// polymesh draw its welded triangles in another order.
 void emitVertices(const MeshDrawState& state, PolyMesh& mesh, const Material* material, const ShaderConditions& c,
                   bool recording, bool opaque) {
     if (recording) {
         const std::size_t corners = std::min(mesh.vertices.size(), static_cast<std::size_t>(std::max(mesh.vertexCount, 0)));
-        if (streamIntoBuffer(state, mesh, material, c, corners)) return;
-        if (weldIntoBuffers(state, mesh, material, c, corners, opaque)) return;
+        CornerSending sending = cornerSending(state, mesh, c, corners, true);
+        if (sending == CornerSending::Streamed) {
+            if (streamIntoBuffer(mesh, material, corners)) return;
+            sending = cornerSending(state, mesh, c, corners, false);
+        }
+        if (sending == CornerSending::Welded && weldIntoBuffers(state, mesh, material, corners, opaque)) return;
     }
     const bool batched = mesh.batchCount >= 2 && mesh.currentBatch >= 0 &&
                          static_cast<std::size_t>(mesh.currentBatch) < mesh.batchVertices.size();
@@ -253,7 +243,7 @@ void emitVertices(const MeshDrawState& state, PolyMesh& mesh, const Material* ma
     const std::size_t stored = mesh.vertices.size();
     const std::size_t count =
         batch ? batch->size() : std::min(stored, static_cast<std::size_t>(std::max(mesh.vertexCount, 0)));
-    const bool wireframe = engineSettings && engineSettings->wireframe;
+    const bool wireframe = wireframeOn();
     const bool layered = material && (material->flags & flagLayered);
     const bool specular = material && material->textures[Material::Specular] != -1;
     const int envelopeCount = static_cast<int>(mesh.envelopes.size());
@@ -305,29 +295,26 @@ void emitVertices(const MeshDrawState& state, PolyMesh& mesh, const Material* ma
 
 }  // namespace
 
-void deleteWeldBuffers(const PolyMesh& mesh) {
-    if (mesh.weldIndexCount <= 0 || !glDeleteBuffersARB) return;
-    const GLuint names[3] = {mesh.weldVertexBuffer, mesh.weldIndexBuffer, mesh.coverIndexBuffer};
-    glDeleteBuffersARB(mesh.coverIndexBuffer != 0 ? 3 : 2, names);
-}
-
-void dropWeldBuffers(PolyMesh& mesh) {
-    deleteWeldBuffers(mesh);
-    mesh.weldVertexBuffer = 0;
-    mesh.weldIndexBuffer = 0;
-    mesh.weldIndexCount = 0;
-    mesh.weldShortIndices = false;
-    mesh.weldFields.clear();
-    mesh.weldUnits.clear();
-    mesh.weldLastFields.clear();
-    mesh.weldLastUnits.clear();
-    mesh.weldLast.clear();
-    mesh.weldPositions.clear();
-    mesh.weldTriangles.clear();
-    mesh.coverIndexBuffer = 0;
-    mesh.coverIndexCount = 0;
-    mesh.coverKnown = false;
-    mesh.coverSkips = 0;
+void dropWeldBuffers(MeshDrawCache& cache) {
+    if (cache.weldIndexCount > 0 && glDeleteBuffersARB) {
+        const GLuint names[3] = {cache.weldVertexBuffer, cache.weldIndexBuffer, cache.coverIndexBuffer};
+        glDeleteBuffersARB(cache.coverIndexBuffer != 0 ? 3 : 2, names);
+    }
+    cache.weldVertexBuffer = 0;
+    cache.weldIndexBuffer = 0;
+    cache.weldIndexCount = 0;
+    cache.weldShortIndices = false;
+    cache.weldFields.clear();
+    cache.weldUnits.clear();
+    cache.weldLastFields.clear();
+    cache.weldLastUnits.clear();
+    cache.weldLast.clear();
+    cache.weldPositions.clear();
+    cache.weldTriangles.clear();
+    cache.coverIndexBuffer = 0;
+    cache.coverIndexCount = 0;
+    cache.coverKnown = false;
+    cache.coverSkips = 0;
 }
 
 namespace {
@@ -335,13 +322,13 @@ namespace {
 // Enables the client arrays of the polymesh's weldFields (`stride` floats a corner) on the
 // bound array buffer: interleaved, or with the `corners` positions apart before the other
 // fields.
-void pointFields(const PolyMesh& mesh, std::size_t stride, bool positionsApart, std::size_t corners) {
+void pointFields(const MeshDrawCache& cache, std::size_t stride, bool positionsApart, std::size_t corners) {
     const std::size_t othersStart = positionsApart ? 3 * corners * sizeof(float) : 0;
     const auto step = static_cast<GLsizei>((positionsApart ? stride - 3 : stride) * sizeof(float));
     const auto at = [](std::size_t bytes) { return reinterpret_cast<const GLvoid*>(bytes); };
     std::size_t offset = 0;  // floats into a corner's interleaved fields
-    for (std::size_t i = 0; i < mesh.weldFields.size(); ++i) {
-        const CornerField& f = mesh.weldFields[i];
+    for (std::size_t i = 0; i < cache.weldFields.size(); ++i) {
+        const CornerField& f = cache.weldFields[i];
         if (f.source == CornerField::Position) {
             glEnableClientState(GL_VERTEX_ARRAY);
             if (positionsApart) {
@@ -353,7 +340,7 @@ void pointFields(const PolyMesh& mesh, std::size_t stride, bool positionsApart, 
             glEnableClientState(GL_NORMAL_ARRAY);
             glNormalPointer(GL_FLOAT, step, at(othersStart + offset * sizeof(float)));
         } else {
-            if (glClientActiveTextureARB) glClientActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(mesh.weldUnits[i]));
+            if (glClientActiveTextureARB) glClientActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(cache.weldUnits[i]));
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(f.floats(), GL_FLOAT, step, at(othersStart + offset * sizeof(float)));
         }
@@ -363,15 +350,15 @@ void pointFields(const PolyMesh& mesh, std::size_t stride, bool positionsApart, 
 
 // Disables what pointFields enabled and unbinds the buffers; the attributes current after the
 // draw are then the last corner's, as the corner by corner draw leaves them.
-void releaseFields(const PolyMesh& mesh) {
+void releaseFields(const MeshDrawCache& cache) {
     const auto clientUnit = [](int unit) {
         if (glClientActiveTextureARB) glClientActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
     };
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
-    for (std::size_t i = 0; i < mesh.weldFields.size(); ++i) {
-        if (mesh.weldUnits[i] < 0) continue;
-        clientUnit(mesh.weldUnits[i]);
+    for (std::size_t i = 0; i < cache.weldFields.size(); ++i) {
+        if (cache.weldUnits[i] < 0) continue;
+        clientUnit(cache.weldUnits[i]);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
     clientUnit(0);
@@ -379,42 +366,42 @@ void releaseFields(const PolyMesh& mesh) {
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
 
     const UnitCoords units;
-    const float* last = mesh.weldLast.data();
-    for (std::size_t i = 0; i < mesh.weldLastFields.size(); ++i) {
-        const CornerField& f = mesh.weldLastFields[i];
+    const float* last = cache.weldLast.data();
+    for (std::size_t i = 0; i < cache.weldLastFields.size(); ++i) {
+        const CornerField& f = cache.weldLastFields[i];
         if (f.source == CornerField::Normal) {
             glNormal3f(last[0], last[1], last[2]);
         } else if (f.source != CornerField::Position) {
             if (f.floats() == 2)
-                units.pair(mesh.weldLastUnits[i], Vector2(last[0], last[1]));
+                units.pair(cache.weldLastUnits[i], Vector2(last[0], last[1]));
             else
-                units.triple(mesh.weldLastUnits[i], last[0], last[1], last[2]);
+                units.triple(cache.weldLastUnits[i], last[0], last[1], last[2]);
         }
         last += f.floats();
     }
 }
 
 // The fields' floats a corner, or 0 when the fields and what goes with them disagree.
-std::size_t fieldFloats(const PolyMesh& mesh) {
-    if (mesh.weldFields.size() != mesh.weldUnits.size() || mesh.weldLastFields.size() != mesh.weldLastUnits.size())
+std::size_t fieldFloats(const MeshDrawCache& cache) {
+    if (cache.weldFields.size() != cache.weldUnits.size() || cache.weldLastFields.size() != cache.weldLastUnits.size())
         return 0;
     std::size_t stride = 0, lastFloats = 0;
-    for (const CornerField& f : mesh.weldFields) stride += static_cast<std::size_t>(f.floats());
-    for (const CornerField& f : mesh.weldLastFields) lastFloats += static_cast<std::size_t>(f.floats());
-    return mesh.weldLast.size() == lastFloats ? stride : 0;
+    for (const CornerField& f : cache.weldFields) stride += static_cast<std::size_t>(f.floats());
+    for (const CornerField& f : cache.weldLastFields) lastFloats += static_cast<std::size_t>(f.floats());
+    return cache.weldLast.size() == lastFloats ? stride : 0;
 }
 
 // The streamed corners: the vertices' positions from the buffer's start, then their other
 // fields interleaved, in weldFields order; the corners by index.
-void drawStreamedGeometry(const PolyMesh& mesh) {
-    const std::size_t stride = fieldFloats(mesh);
+void drawStreamedGeometry(const MeshDrawCache& cache) {
+    const std::size_t stride = fieldFloats(cache);
     if (stride <= 3) return;
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.streamBuffer);
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.streamIndexBuffer);
-    pointFields(mesh, stride, true, mesh.streamWeld.vertexCount());
-    glDrawElements(GL_TRIANGLES, mesh.streamCorners, mesh.streamShortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, cache.streamBuffer);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, cache.streamIndexBuffer);
+    pointFields(cache, stride, true, cache.streamWeld.vertexCount());
+    glDrawElements(GL_TRIANGLES, cache.streamCorners, cache.streamShortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                    nullptr);
-    releaseFields(mesh);
+    releaseFields(cache);
 }
 
 // Whether leaving out the triangles that cover no pixel centre changes nothing the draw does
@@ -447,37 +434,33 @@ WindowView currentWindowView() {
     return view;
 }
 
-// After a view in which more than three quarters of the triangles may cover a pixel, this
-// many draws send the whole list without looking.
-constexpr int coverSkipDraws = 15;
-
 // Puts into coverIndexBuffer the welded triangles that may cover a pixel under the current
 // view, when it is not the one they were found for. False when the whole list is to be
 // drawn instead.
-bool findCoveringTriangles(PolyMesh& mesh) {
+bool findCoveringTriangles(MeshDrawCache& cache) {
     const WindowView view = currentWindowView();
-    if (mesh.coverKnown && view == mesh.coverView) return true;
-    mesh.coverKnown = false;
+    if (cache.coverKnown && view == cache.coverView) return true;
+    cache.coverKnown = false;
     // Scratch of every draw, kept from one to the next.
     static std::vector<float> window;
     static std::vector<std::uint16_t> shortKept;
     static std::vector<std::uint32_t> kept;
     const std::ptrdiff_t found =
-        mesh.weldShortIndices ? keepCoveringTriangles(mesh.weldPositions, mesh.weldTriangles, view, shortKept, window)
-                              : keepCoveringTriangles(mesh.weldPositions, mesh.weldTriangles, view, kept, window);
+        cache.weldShortIndices ? keepCoveringTriangles(cache.weldPositions, cache.weldTriangles, view, shortKept, window)
+                              : keepCoveringTriangles(cache.weldPositions, cache.weldTriangles, view, kept, window);
     if (found < 0) {
-        mesh.weldPositions.clear();
-        mesh.weldTriangles.clear();
+        cache.weldPositions.clear();
+        cache.weldTriangles.clear();
         return false;
     }
     const auto count = static_cast<std::size_t>(found);
-    if (4 * count > 3 * mesh.weldTriangles.size()) {
-        mesh.coverSkips = coverSkipDraws;
+    if (4 * count > 3 * cache.weldTriangles.size()) {
+        cache.coverSkips = coverSkipDraws;
         return false;
     }
-    if (mesh.coverIndexBuffer == 0) glGenBuffersARB(1, &mesh.coverIndexBuffer);
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.coverIndexBuffer);
-    if (mesh.weldShortIndices) {
+    if (cache.coverIndexBuffer == 0) glGenBuffersARB(1, &cache.coverIndexBuffer);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, cache.coverIndexBuffer);
+    if (cache.weldShortIndices) {
         glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(count * sizeof(std::uint16_t)),
                         shortKept.data(), GL_STREAM_DRAW_ARB);
     } else {
@@ -485,67 +468,65 @@ bool findCoveringTriangles(PolyMesh& mesh) {
                         kept.data(), GL_STREAM_DRAW_ARB);
     }
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-    mesh.coverIndexCount = static_cast<int>(count);
-    mesh.coverView = view;
-    mesh.coverKnown = true;
+    cache.coverIndexCount = static_cast<int>(count);
+    cache.coverView = view;
+    cache.coverKnown = true;
     return true;
 }
 
 }  // namespace
 
 void drawWeldedGeometry(const Hardware& hardware, PolyMesh& mesh) {
-    if (!glBindBufferARB) return;
-    if (mesh.streamCorners > 0) {
-        drawStreamedGeometry(mesh);
+    if (!mesh.drawCache || !glBindBufferARB) return;
+    MeshDrawCache& cache = drawCache(mesh);
+    if (cache.streamCorners > 0) {
+        drawStreamedGeometry(cache);
         return;
     }
-    if (mesh.weldIndexCount <= 0) return;
-    const std::size_t stride = fieldFloats(mesh);
+    if (cache.weldIndexCount <= 0) return;
+    const std::size_t stride = fieldFloats(cache);
     if (stride == 0) return;
     bool covering = false;
-    if (!mesh.weldTriangles.empty() && coverageDecidesPixels(hardware)) {
-        if (mesh.coverSkips > 0)
-            --mesh.coverSkips;
+    if (!cache.weldTriangles.empty() && coverageDecidesPixels(hardware)) {
+        if (cache.coverSkips > 0)
+            --cache.coverSkips;
         else
-            covering = findCoveringTriangles(mesh);
+            covering = findCoveringTriangles(cache);
     }
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.weldVertexBuffer);
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, covering ? mesh.coverIndexBuffer : mesh.weldIndexBuffer);
-    pointFields(mesh, stride, false, 0);
-    const GLsizei count = covering ? mesh.coverIndexCount : mesh.weldIndexCount;
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, cache.weldVertexBuffer);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, covering ? cache.coverIndexBuffer : cache.weldIndexBuffer);
+    pointFields(cache, stride, false, 0);
+    const GLsizei count = covering ? cache.coverIndexCount : cache.weldIndexCount;
     if (count > 0)
-        glDrawElements(GL_TRIANGLES, count, mesh.weldShortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
-    releaseFields(mesh);
+        glDrawElements(GL_TRIANGLES, count, cache.weldShortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
+    releaseFields(cache);
 }
 
 bool streamMovedPositions(PolyMesh& mesh) {
+    MeshDrawCache& cache = drawCache(mesh);
     const std::size_t from = static_cast<std::size_t>(std::max(mesh.movedFrom, 0));
-    const std::size_t to = static_cast<std::size_t>(std::min(mesh.movedTo, mesh.streamCorners));
+    const std::size_t to = static_cast<std::size_t>(std::min(mesh.movedTo, cache.streamCorners));
     mesh.clearMoved();
     std::size_t first = 0, last = 0;
-    if (!mesh.streamWeld.move(mesh.vertices, from, to, first, last)) return false;
-    if (last <= first || mesh.streamBuffer == 0 || !glBufferSubDataARB) return true;
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.streamBuffer);
+    if (!cache.streamWeld.move(mesh.vertices, from, to, first, last)) return false;
+    if (last <= first || cache.streamBuffer == 0 || !glBufferSubDataARB) return true;
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, cache.streamBuffer);
     glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLintptrARB>(3 * sizeof(float) * first),
                        static_cast<GLsizeiptrARB>(3 * sizeof(float) * (last - first)),
-                       &mesh.streamWeld.positions()[3 * first]);
+                       &cache.streamWeld.positions()[3 * first]);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     return true;
 }
 
-void deleteStreamBuffer(const PolyMesh& mesh) {
-    if (!glDeleteBuffersARB) return;
-    for (GLuint name : {mesh.streamBuffer, mesh.streamIndexBuffer})
-        if (name != 0) glDeleteBuffersARB(1, &name);
-}
-
-void dropStreamBuffer(PolyMesh& mesh) {
-    deleteStreamBuffer(mesh);
-    mesh.streamBuffer = 0;
-    mesh.streamIndexBuffer = 0;
-    mesh.streamCorners = 0;
-    mesh.streamShortIndices = false;
-    mesh.streamWeld = MovingWeld();
+void dropStreamBuffer(MeshDrawCache& cache) {
+    if (glDeleteBuffersARB)
+        for (GLuint name : {cache.streamBuffer, cache.streamIndexBuffer})
+            if (name != 0) glDeleteBuffersARB(1, &name);
+    cache.streamBuffer = 0;
+    cache.streamIndexBuffer = 0;
+    cache.streamCorners = 0;
+    cache.streamShortIndices = false;
+    cache.streamWeld = MovingWeld();
 }
 
 Matrix4 meshMatrix(const PolyMesh& mesh) {

@@ -8,6 +8,7 @@
 #include "render/passes/MaterialState.h"
 
 struct Hardware;
+struct MeshDrawCache;
 struct PolyMesh;
 class Level;
 class Camera;
@@ -22,14 +23,12 @@ struct MeshDrawState {
     // list, where a draw's own calls would cost more than the vertices they save.
     int weldMinimumCorners = 3000;
     // Polymeshes of at least this many corners whose vertices move in consecutive frames
-    // stream their corners (streamIntoBuffer): a frame's moved positions are written into a
-    // buffer object instead of the list being recorded again. Smaller ones are recorded again.
+    // stream their corners: a frame's moved positions are written into a buffer object
+    // instead of the list being recorded again. Smaller ones are recorded again.
     int streamMinimumCorners = 256;
     // Welded polymeshes of at least this many triangles keep them on the CPU where the GL
     // rasterizes on the CPU: each draw then sends only those that may cover a pixel.
     int coverMinimumTriangles = 16384;
-    // Set while the lists of a polymesh whose vertices move frame after frame are compiled.
-    bool stream = false;
 };
 
 // Emits one polymesh in immediate mode: lights and lightmap, material, transform and every
@@ -68,16 +67,14 @@ void recordMeshGeometry(const MeshDrawState& state, const Level& level, PolyMesh
 // Where the polymesh keeps its welded triangles, only those that may cover a pixel under the
 // current view are drawn.
 void drawWeldedGeometry(const Hardware& hardware, PolyMesh& mesh);
-// Deletes the polymesh's weld buffers (GL names only), or also forgets them.
-void deleteWeldBuffers(const PolyMesh& mesh);
-void dropWeldBuffers(PolyMesh& mesh);
+// Deletes the polymesh's weld buffers and forgets them with what they were made from.
+void dropWeldBuffers(MeshDrawCache& cache);
 // Writes the positions setVertex moved into the polymesh's stream buffer and empties its
 // moved range; false when the corners of a welded vertex moved apart, and the corners are to
 // be streamed anew.
 bool streamMovedPositions(PolyMesh& mesh);
-// Deletes the polymesh's stream buffer (GL name only), or also forgets it.
-void deleteStreamBuffer(const PolyMesh& mesh);
-void dropStreamBuffer(PolyMesh& mesh);
+// Deletes the polymesh's stream buffers and forgets them.
+void dropStreamBuffer(MeshDrawCache& cache);
 // The polymesh's own transform, T(position) · Rz · Ry · Rx · S(scale), angles in degrees.
 Matrix4 meshMatrix(const PolyMesh& mesh);
 // Multiplies the current GL matrix by meshMatrix, as one matrix.

@@ -15,6 +15,7 @@
 #include "render/objects/ObjectDraw.h"
 #include "render/passes/MaterialState.h"
 #include "render/passes/MeshDraw.h"
+#include "render/passes/MeshDrawCache.h"
 #include "render/passes/Overlays.h"
 #include "render/passes/ScenePipelines.h"
 #include "render/passes/ShadedDraw.h"

@@ -24,11 +24,6 @@ SceneNode::Callback drawMarkedMeshShaded(ShadedDrawState& shaded, Level& level);
 SceneNode::Callback drawMarkedMeshBuffered(SceneDrawState& state, Level& level);
 
 // The display lists ("list", "modern", and what "vbo" keeps in lists).
-bool wireframeOn();
-// Whether the polymesh's lists were recorded in the fill mode engine.wireframe asks for now,
-// and with the fog that the polymesh turns off now (meshFogOff).
-bool meshFogOff(const Level& level, const PolyMesh& mesh);
-bool listsRecordedAsNow(const Level& level, const PolyMesh& mesh);
 void compileMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh);
 void refreshMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh, bool stale, bool whole = false);
 

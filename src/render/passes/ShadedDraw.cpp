@@ -6,14 +6,15 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/Angles.h"
-#include "core/EngineSettings.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/ShaderManager.h"
 #include "render/passes/MaterialState.h"
 #include "render/passes/MeshDraw.h"
+#include "render/passes/MeshDrawCache.h"
 #include "render/passes/MeshTriangles.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
@@ -27,13 +28,13 @@ constexpr float radiansPerDegree = 3.14159265f / 180.0f;
 
 // The split lists' lightmap on unit 1, then the unit the state list left active; nothing when
 // it is bound already.
-void bindListLightmap(ShadedDrawState& state, const PolyMesh& mesh) {
-    if (!mesh.listLightmapped || (state.lightmapKnown && state.lightmapInEffect == mesh.listLightmap)) return;
+void bindListLightmap(ShadedDrawState& state, const MeshDrawCache& cache) {
+    if (!cache.listLightmapped || (state.lightmapKnown && state.lightmapInEffect == cache.listLightmap)) return;
     if (!activeTextureUnit(1)) return;
-    glBindTexture(GL_TEXTURE_2D, mesh.listLightmap);
-    activeTextureUnit(mesh.listUnit);
+    glBindTexture(GL_TEXTURE_2D, cache.listLightmap);
+    activeTextureUnit(cache.listUnit);
     state.lightmapKnown = true;
-    state.lightmapInEffect = mesh.listLightmap;
+    state.lightmapInEffect = cache.listLightmap;
 }
 
 void applyPlainTransform(const PolyMesh& mesh) {
@@ -53,6 +54,17 @@ void applyPlainTransform(const PolyMesh& mesh) {
     }
 }
 
+// The clip planes fitted around a polymesh with its own far plane, pushed (pop them with
+// popFittedProjection); whether they were.
+bool pushOwnClipPlanes(const Level& level, const PolyMesh& mesh) {
+    Camera* camera = level.camera;
+    if (!mesh.ownFarPlane || !camera) return false;
+    const float d = cameraDistance(*camera, mesh);
+    const float g = boxDiagonal(mesh.worldBounds);
+    pushFittedProjection(*camera, std::max(d - g, 1.0f), d + 2.0f * g);
+    return true;
+}
+
 }  // namespace
 
 void forgetShadedState(ShadedDrawState& state) {
@@ -62,30 +74,33 @@ void forgetShadedState(ShadedDrawState& state) {
 }
 
 void callMeshLists(ShadedDrawState& state, PolyMesh& mesh) {
+    const MeshDrawCache& cache = drawCache(std::as_const(mesh));
     forgetShadedState(state);
-    if (mesh.stateList != 0) {
-        glCallList(mesh.stateList);
-        bindListLightmap(state, mesh);
+    if (cache.stateList != 0) {
+        glCallList(cache.stateList);
+        bindListLightmap(state, cache);
     }
-    glCallList(mesh.displayList);
+    glCallList(cache.displayList);
     drawWeldedGeometry(state.shaders.hardware, mesh);
     forgetShadedState(state);
 }
 
 bool stateListInEffect(const ShadedDrawState& state, const PolyMesh& mesh) {
-    return mesh.stateList != 0 && state.stateInEffect && *state.stateInEffect == mesh.listState;
+    const MeshDrawCache& cache = drawCache(mesh);
+    return cache.stateList != 0 && state.stateInEffect && *state.stateInEffect == cache.listState;
 }
 
 void callMeshListsKeepingState(ShadedDrawState& state, PolyMesh& mesh) {
-    if (mesh.stateList == 0) {
+    const MeshDrawCache& cache = drawCache(std::as_const(mesh));
+    if (cache.stateList == 0) {
         callMeshLists(state, mesh);
         return;
     }
-    if (!stateListInEffect(state, mesh)) glCallList(mesh.stateList);
-    bindListLightmap(state, mesh);
-    glCallList(mesh.displayList);
+    if (!stateListInEffect(state, mesh)) glCallList(cache.stateList);
+    bindListLightmap(state, cache);
+    glCallList(cache.displayList);
     drawWeldedGeometry(state.shaders.hardware, mesh);
-    state.stateInEffect = &mesh.listState;
+    state.stateInEffect = &cache.listState;
 }
 
 Vector3 rotateAboutX(const Vector3& v, float angle) {
@@ -115,29 +130,24 @@ void drawPolyMeshShaded(ShadedDrawState& state, Level& level, PolyMesh& mesh) {
     const bool plain = !programs && !reflection;
     if (!plain) forgetShadedState(state);
 
-    Camera* camera = level.camera;
-    const bool fitted = mesh.ownFarPlane && camera;
-    if (fitted) {
-        const float d = cameraDistance(*camera, mesh);
-        const float g = boxDiagonal(mesh.worldBounds);
-        pushFittedProjection(*camera, std::max(d - g, 1.0f), d + 2.0f * g);
-    }
+    const bool fitted = pushOwnClipPlanes(level, mesh);
     if (mesh.visible) {
+        const MeshDrawCache& cache = drawCache(std::as_const(mesh));
         const bool batched = mesh.batchCount >= 2 && mesh.currentBatch >= 0 &&
-                             static_cast<std::size_t>(mesh.currentBatch) < mesh.batchDisplayLists.size();
+                             static_cast<std::size_t>(mesh.currentBatch) < cache.batchDisplayLists.size();
         if (batched) {
-            glCallList(mesh.batchDisplayLists[static_cast<std::size_t>(mesh.currentBatch)]);
+            glCallList(cache.batchDisplayLists[static_cast<std::size_t>(mesh.currentBatch)]);
             forgetShadedState(state);
-        } else if (mesh.stateList == 0) {
-            glCallList(mesh.displayList);
+        } else if (cache.stateList == 0) {
+            glCallList(cache.displayList);
             drawWeldedGeometry(state.shaders.hardware, mesh);
             forgetShadedState(state);
         } else {
-            if (!(state.stateInEffect && *state.stateInEffect == mesh.listState)) glCallList(mesh.stateList);
-            bindListLightmap(state, mesh);
-            glCallList(mesh.displayList);
+            if (!(state.stateInEffect && *state.stateInEffect == cache.listState)) glCallList(cache.stateList);
+            bindListLightmap(state, cache);
+            glCallList(cache.displayList);
             drawWeldedGeometry(state.shaders.hardware, mesh);
-            state.stateInEffect = &mesh.listState;
+            state.stateInEffect = &cache.listState;
         }
     }
     if (!plain) forgetShadedState(state);
@@ -156,11 +166,12 @@ void drawPolyMeshShaded(ShadedDrawState& state, Level& level, PolyMesh& mesh) {
 }
 
 bool drawsFromBuffer(const Hardware& hardware, const Level& level, const PolyMesh& mesh) {
-    return !(engineSettings && engineSettings->wireframe) && listStateSplits(hardware, level, mesh);
+    return !wireframeOn() && listStateSplits(hardware, level, mesh);
 }
 
 void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, Level& level, PolyMesh& mesh) {
-    if (mesh.vertexBuffer == 0 || mesh.streamCorners > 0 || !drawsFromBuffer(state.shaders.hardware, level, mesh)) {
+    const MeshDrawCache& cache = drawCache(std::as_const(mesh));
+    if (cache.vertexBuffer == 0 || cache.streamCorners > 0 || !drawsFromBuffer(state.shaders.hardware, level, mesh)) {
         if (mesh.compiled) drawPolyMeshShaded(state, level, mesh);
         return;
     }
@@ -189,23 +200,17 @@ void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, Level
         state.lightmapInEffect = lightmap;
     }
 
-    Camera* camera = level.camera;
-    const bool fitted = mesh.ownFarPlane && camera;
-    if (fitted) {
-        const float d = cameraDistance(*camera, mesh);
-        const float g = boxDiagonal(mesh.worldBounds);
-        pushFittedProjection(*camera, std::max(d - g, 1.0f), d + 2.0f * g);
-    }
+    const bool fitted = pushOwnClipPlanes(level, mesh);
     const bool fogOff = mesh.noFog && level.fog.on;
     if (fogOff) glDisable(GL_FOG);
 
     // The buffer holds the indices, then the vertices.
     constexpr GLsizei stride = static_cast<GLsizei>(meshTriangleFloats * sizeof(float));
-    const std::size_t vertexStart = static_cast<std::size_t>(mesh.vertexBufferCount) * sizeof(std::uint32_t);
+    const std::size_t vertexStart = static_cast<std::size_t>(cache.vertexBufferCount) * sizeof(std::uint32_t);
     const auto at = [&](std::size_t floats) { return reinterpret_cast<const void*>(vertexStart + floats * sizeof(float)); };
     const bool secondUnit = textureUnitCount() > 1 && glClientActiveTextureARB;
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.vertexBuffer);
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.vertexBuffer);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, cache.vertexBuffer);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, cache.vertexBuffer);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, stride, at(0));
     glEnableClientState(GL_NORMAL_ARRAY);
@@ -218,7 +223,7 @@ void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, Level
     }
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, stride, at(6));
-    glDrawElements(GL_TRIANGLES, mesh.vertexBufferCount, GL_UNSIGNED_INT, nullptr);
+    glDrawElements(GL_TRIANGLES, cache.vertexBufferCount, GL_UNSIGNED_INT, nullptr);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     if (secondUnit) {
         glClientActiveTextureARB(GL_TEXTURE1_ARB);

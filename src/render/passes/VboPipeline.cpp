@@ -9,6 +9,7 @@
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
+#include "render/passes/MeshDrawCache.h"
 #include "render/passes/MeshTriangles.h"
 #include "render/passes/SceneGraphDraw.h"
 #include "render/passes/ShadedDraw.h"
@@ -37,19 +38,22 @@ namespace {
 // the triangles' indices first, then the distinct vertices.
 // vboTriangles is scratch space shared by the polymeshes of one build.
 void refreshVertexBuffer(PolyMesh& mesh, MeshTriangles& vboTriangles) {
-    if (mesh.vertexBuffer != 0 && !mesh.vertexBufferStale && mesh.vertexBufferSource == mesh.vertexCount) return;
+    MeshDrawCache& cache = drawCache(mesh);
+    if (cache.vertexBuffer != 0 && cache.vertexBufferEdits == mesh.vertexEdits &&
+        cache.vertexBufferSource == mesh.vertexCount)
+        return;
     meshTriangles(mesh, vboTriangles);
-    if (mesh.vertexBuffer == 0) glGenBuffersARB(1, &mesh.vertexBuffer);
+    if (cache.vertexBuffer == 0) glGenBuffersARB(1, &cache.vertexBuffer);
     const auto indexBytes = static_cast<GLsizeiptrARB>(vboTriangles.indices.size() * sizeof(std::uint32_t));
     const auto vertexBytes = static_cast<GLsizeiptrARB>(vboTriangles.vertices.size() * sizeof(float));
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.vertexBuffer);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, cache.vertexBuffer);
     glBufferDataARB(GL_ARRAY_BUFFER_ARB, indexBytes + vertexBytes, nullptr, GL_STATIC_DRAW_ARB);
     glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, indexBytes, vboTriangles.indices.data());
     glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, indexBytes, vertexBytes, vboTriangles.vertices.data());
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    mesh.vertexBufferCount = static_cast<int>(vboTriangles.indices.size());
-    mesh.vertexBufferSource = mesh.vertexCount;
-    mesh.vertexBufferStale = false;
+    cache.vertexBufferCount = static_cast<int>(vboTriangles.indices.size());
+    cache.vertexBufferSource = mesh.vertexCount;
+    cache.vertexBufferEdits = mesh.vertexEdits;
 }
 
 }  // namespace
@@ -85,8 +89,7 @@ void buildVboPipeline(SceneDrawState& state, Level& level) {
     // So do those whose vertices move frame after frame, streamed as "modern" streams them:
     // the vertex buffer would be assembled anew every frame.
     for (PolyMesh* mesh : level.opaqueMeshes) {
-        if (!drawsFromBuffer(state.shaders.hardware, level, *mesh) || mesh->streamCorners > 0 ||
-            (mesh->moved() && mesh->movingFrames >= 2)) {
+        if (!drawsFromBuffer(state.shaders.hardware, level, *mesh) || movesFrameAfterFrame(*mesh)) {
             refreshMeshLists(state.mesh, level, *mesh, !mesh->compiled || mesh->changed);
         } else if (mesh->changed) {
             // "modern" compiles a changed polymesh in the frame of the change.
@@ -103,7 +106,7 @@ void buildVboPipeline(SceneDrawState& state, Level& level) {
     MeshTriangles triangles;
     for (std::vector<PolyMesh*>* group : collectMaterialGroups(level.materialDrawLists))
         for (PolyMesh* mesh : *group)
-            if (!(mesh->flags & PolyMesh::flagTransparent) && mesh->streamCorners == 0 &&
+            if (!(mesh->flags & PolyMesh::flagTransparent) && drawCache(*mesh).streamCorners == 0 &&
                 drawsFromBuffer(state.shaders.hardware, level, *mesh))
                 refreshVertexBuffer(*mesh, triangles);
 }

@@ -1,6 +1,6 @@
 // The triangles of a list that may cover a pixel centre under a view: none that covers one is
 // left out, and most of those that cover none are.
-#include "scene/PixelCoverage.h"
+#include "render/passes/PixelCoverage.h"
 
 #include <gtest/gtest.h>
 

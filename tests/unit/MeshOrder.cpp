@@ -1,6 +1,6 @@
 // The draw order of an indexed triangle list: every triangle kept with its corners in order,
 // and vertices named again soon after they first come.
-#include "scene/MeshOrder.h"
+#include "render/passes/MeshOrder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Welding a polymesh's corners into shared vertices: which corners share, the layout of the
 // distinct vertices, the indices that give every corner back, and which marker runs may be
 // drawn as one indexed triangle list.
-#include "scene/MeshWeld.h"
+#include "render/passes/MeshWeld.h"
 
 #include <gtest/gtest.h>
 

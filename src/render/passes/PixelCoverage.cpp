@@ -1,4 +1,4 @@
-#include "scene/PixelCoverage.h"
+#include "render/passes/PixelCoverage.h"
 
 #include <algorithm>
 #include <cmath>

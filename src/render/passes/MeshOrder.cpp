@@ -1,4 +1,4 @@
-#include "scene/MeshOrder.h"
+#include "render/passes/MeshOrder.h"
 
 #include <algorithm>
 #include <limits>

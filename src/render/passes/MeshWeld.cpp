@@ -1,4 +1,4 @@
-#include "scene/MeshWeld.h"
+#include "render/passes/MeshWeld.h"
 
 #include <algorithm>
 #include <cstring>
