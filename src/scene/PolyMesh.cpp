@@ -10,14 +10,6 @@
 #include "scene/Level.h"
 #include "scene/Material.h"
 
-namespace {
-
-std::unique_ptr<ObjectRef> copyRef(const std::unique_ptr<ObjectRef>& ref) {
-    return ref ? std::make_unique<ObjectRef>(*ref) : nullptr;
-}
-
-}  // namespace
-
 void PolyMesh::copyPropertiesFrom(const PolyMesh& s) {
     lastVertexCount = s.lastVertexCount;
     lastPos = s.lastPos;
@@ -33,15 +25,7 @@ void PolyMesh::copyPropertiesFrom(const PolyMesh& s) {
     transformedVertices = s.transformedVertices;
     transformedPositions = s.transformedPositions;
     transformDirty = s.transformDirty;
-    posSourceName = s.posSourceName;
-    posSourceKind = s.posSourceKind;
-    rotSourceName = s.rotSourceName;
-    rotSourceKind = s.rotSourceKind;
-    scaleSourceName = s.scaleSourceName;
-    scaleSourceKind = s.scaleSourceKind;
-    posSource = copyRef(s.posSource);
-    rotSource = copyRef(s.rotSource);
-    scaleSource = copyRef(s.scaleSource);
+    copySourcesFrom(s);
     currentBatch = s.currentBatch;
     batchVertices = s.batchVertices;
     batchEnvelopes = s.batchEnvelopes;

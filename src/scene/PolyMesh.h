@@ -18,6 +18,7 @@
 #include "core/Vector3.h"
 #include "platform/Memory.h"
 #include "scene/AnimationCurve.h"
+#include "scene/FollowSources.h"
 #include "scene/ObjectKind.h"
 
 class Level;
@@ -151,7 +152,7 @@ struct TexSourceState {
 };
 
 // The main scene object. Heap-allocated and never moved: obj[<name>] binds its fields.
-struct PolyMesh {
+struct PolyMesh : FollowSources {
     static constexpr int texSourceCount = 8;
     // A mesh with more envelopes than this is drawn in skin batches of at most this many.
     static constexpr int maxBatchEnvelopes = 16;
@@ -182,15 +183,6 @@ struct PolyMesh {
     // other field: 12 bytes a vertex where the cache holds 128. Refreshed with the cache only.
     std::vector<Vector3> transformedPositions;
     bool transformDirty = true;
-    std::string posSourceName;
-    int posSourceKind = 0;
-    std::string rotSourceName;
-    int rotSourceKind = 0;
-    std::string scaleSourceName;
-    int scaleSourceKind = 0;
-    std::unique_ptr<ObjectRef> posSource;
-    std::unique_ptr<ObjectRef> rotSource;
-    std::unique_ptr<ObjectRef> scaleSource;
     int currentBatch = 0;
     std::vector<std::vector<int>> batchVertices;  // per batch, indices into `vertices`
     std::vector<std::vector<int>> batchEnvelopes;

@@ -102,74 +102,63 @@ void pad(ImageData& image) {
     image.pixels = padded;
 }
 
-int32_t makeMipmappedTexture(ImageData image) {
+namespace {
+
+// The image as a texture: mipmapped, or padded to powers of two with the coordinates of its
+// own corners (a padded one has no mipmaps).
+int32_t makeTexture(ImageData image, bool mipmapped) {
     if (!image.loaded || !image.pixels) {
         storeFailure(std::move(image));
         return -1;
     }
     expandGrey(image);
-    if (!glContextReady() || !uploadable(image)) {
+    const int32_t width = mipmapped ? image.width : paddedTextureSize(image.width);
+    const int32_t height = mipmapped ? image.height : paddedTextureSize(image.height);
+    if (!glContextReady() || !uploadable(image) || (!mipmapped && (width == 0 || height == 0))) {
         image.releasePixels();
         if (!glContextReady()) return -1;
         image.error = "bad image data";
         storeFailure(std::move(image));
         return -1;
     }
-    for (Vector2& corner : image.texCoords) corner = Vector2(0, 0);
+    if (mipmapped) {
+        for (Vector2& corner : image.texCoords) corner = Vector2(0, 0);
+    } else {
+        pad(image);
+        const float u = float(image.width) / float(width) - 1.0f;
+        const float v = float(image.height) / float(height) - 1.0f;
+        image.texCoords[0] = Vector2(0, v);
+        image.texCoords[1] = Vector2(u, v);
+        image.texCoords[2] = Vector2(0, 0);
+        image.texCoords[3] = Vector2(u, 0);
+    }
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     int components = 3;
     const GLenum format = formatOf(image, components);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, components, image.width, image.height, format, GL_UNSIGNED_BYTE,
-                      image.pixels);
-    image.plainWhite = allPixelsWhite(image.pixels, image.dataSize, image.width, image.height, components);
+    if (mipmapped) {
+        gluBuild2DMipmaps(GL_TEXTURE_2D, components, image.width, image.height, format, GL_UNSIGNED_BYTE,
+                          image.pixels);
+        image.plainWhite = allPixelsWhite(image.pixels, image.dataSize, image.width, image.height, components);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
+                     image.pixels);
+    }
     imageStore().hardware.textureMemoryUsed += double(components) * image.height * image.width;
     image.releasePixels();
     imageStore().textureImageMap[static_cast<int32_t>(name)] = image;
     return static_cast<int32_t>(name);
 }
 
-int32_t makePaddedTexture(ImageData image) {
-    if (!image.loaded || !image.pixels) {
-        storeFailure(std::move(image));
-        return -1;
-    }
-    expandGrey(image);
-    const int32_t paddedWidth = paddedTextureSize(image.width);
-    const int32_t paddedHeight = paddedTextureSize(image.height);
-    if (!glContextReady() || !uploadable(image) || paddedWidth == 0 || paddedHeight == 0) {
-        image.releasePixels();
-        if (!glContextReady()) return -1;
-        image.error = "bad image data";
-        storeFailure(std::move(image));
-        return -1;
-    }
-    pad(image);
-    const float u = float(image.width) / float(paddedWidth) - 1.0f;
-    const float v = float(image.height) / float(paddedHeight) - 1.0f;
-    image.texCoords[0] = Vector2(0, v);
-    image.texCoords[1] = Vector2(u, v);
-    image.texCoords[2] = Vector2(0, 0);
-    image.texCoords[3] = Vector2(u, 0);
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    int components = 3;
-    const GLenum format = formatOf(image, components);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), paddedWidth, paddedHeight, 0, format,
-                 GL_UNSIGNED_BYTE, image.pixels);
-    imageStore().hardware.textureMemoryUsed += double(components) * image.height * image.width;
-    image.releasePixels();
-    imageStore().textureImageMap[static_cast<int32_t>(name)] = image;
-    return static_cast<int32_t>(name);
-}
+}  // namespace
+
+int32_t makeMipmappedTexture(ImageData image) { return makeTexture(std::move(image), true); }
+
+int32_t makePaddedTexture(ImageData image) { return makeTexture(std::move(image), false); }
 
 int32_t loadTexture(Path path) {
     const std::string name = fileName(path.text);

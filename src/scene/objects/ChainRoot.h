@@ -6,6 +6,7 @@
 
 #include "core/Vector3.h"
 #include "scene/AnimationCurve.h"
+#include "scene/FollowSources.h"
 #include "scene/ObjectKind.h"
 
 class ScriptVariable;
@@ -14,17 +15,8 @@ struct SceneNode;
 
 // The head of a skeleton chain, with the chain's bones in order. Made only by the level
 // reader.
-struct ChainRoot {
+struct ChainRoot : FollowSources {
     SceneNode* node = nullptr;
-    std::string posSourceName;
-    int posSourceKind = 0;
-    std::string rotSourceName;
-    int rotSourceKind = 0;
-    std::string scaleSourceName;
-    int scaleSourceKind = 0;
-    std::unique_ptr<ObjectRef> posSource;
-    std::unique_ptr<ObjectRef> rotSource;
-    std::unique_ptr<ObjectRef> scaleSource;
     std::vector<AnimationCurve> curves;
     std::string name;
     bool visible = true;

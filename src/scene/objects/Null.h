@@ -7,6 +7,7 @@
 
 #include "core/Vector3.h"
 #include "scene/AnimationCurve.h"
+#include "scene/FollowSources.h"
 #include "scene/ObjectKind.h"
 
 class ScriptVariable;
@@ -14,17 +15,8 @@ struct SceneNode;
 
 // An empty named transform that other objects can hang under and that can follow
 // other objects (its sources). Heap-allocated and never moved: its table binds its fields.
-struct Null {
+struct Null : FollowSources {
     SceneNode* node = nullptr;
-    std::string posSourceName;
-    int posSourceKind = 0;
-    std::string rotSourceName;
-    int rotSourceKind = 0;
-    std::string scaleSourceName;
-    int scaleSourceKind = 0;
-    std::unique_ptr<ObjectRef> posSource;
-    std::unique_ptr<ObjectRef> rotSource;
-    std::unique_ptr<ObjectRef> scaleSource;
     std::vector<AnimationCurve> curves;
     bool visible = true;
     int flags = 0;
