@@ -20,6 +20,8 @@ protected:
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
         pushed = true;
+        // A test that is not one of these may have left a viewport of another window size.
+        glViewport(0, 0, gltest::windowWidth(), gltest::windowHeight());
     }
     void TearDown() override {
         if (pushed) {
