@@ -73,6 +73,8 @@ ObjectRef makeMesh(Level& level, const std::string& name, const std::string&) {
     level.polyMeshMap.get(name) = mesh;
     registerObjectTable(level, *mesh);
     level.addNode(mesh, ObjectKind::PolyMesh);
+    // Material 0 may be a level file's that had no user, and so no table, until now.
+    bindDueMaterialTables(level);
     return {ObjectKind::PolyMesh, mesh};
 }
 
@@ -311,7 +313,14 @@ bool copyMesh(Level& level, const std::string& source, const std::string& newNam
     ObjectRef added = addObject(level, newName, "mesh");
     if (!added.object) return false;
     auto* mesh = static_cast<PolyMesh*>(added.object);
+    const int given = mesh->materialIndex;
     mesh->copyPropertiesFrom(*original);
+    // The copy is a user of its source's material, no longer of the one the add gave it: a
+    // copied index alone left it counted and listed under the wrong one.
+    const int copied = mesh->materialIndex;
+    mesh->materialIndex = given;
+    mesh->assignMaterial(level, copied);
+    bindDueMaterialTables(level);
     // The copy joins the lists its source is drawn from.
     if (indexOf(level.transparentMeshes, static_cast<const PolyMesh*>(original)) >= 0) {
         removeFrom(level.opaqueMeshes, mesh);

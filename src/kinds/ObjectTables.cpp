@@ -2,6 +2,8 @@
 // entries bound by address to the record's fields, and the kind's methods.
 #include "kinds/ObjectTables.h"
 
+#include <cstddef>
+
 #include "render/images/TextureImages.h"
 #include "render/objects/HairMaps.h"
 #include "render/objects/ParticleTexture.h"
@@ -58,6 +60,14 @@ void registerSphereRecord(Level& level, Sphere& s) {
         .xyz("scale", &s.scale);
 }
 
+// mesh:material(name): a material the scene's method gives its first user has its table
+// when the call returns.
+int meshMaterial(lua_State* L) {
+    const int results = PolyMesh::scriptMaterial(L);
+    if (Level* level = currentLevel) bindDueMaterialTables(*level);
+    return results;
+}
+
 }  // namespace
 
 void registerObjectTable(Level& level, PolyMesh& mesh) {
@@ -70,7 +80,7 @@ void registerObjectTable(Level& level, PolyMesh& mesh) {
         .function("getVertex", PolyMesh::scriptGetVertex)
         .function("setVertex", PolyMesh::scriptSetVertex)
         .function("addPolygon", PolyMesh::scriptAddPolygon)
-        .function("material", PolyMesh::scriptMaterial)
+        .function("material", meshMaterial)
         .function("lightmap", meshLightmap)
         .function("deleteLightmap", PolyMesh::scriptDeleteLightmap)
         .text("rotMode", &mesh.rotMode)
@@ -108,13 +118,19 @@ void registerObjectTable(Level& level, Material& material) {
 }
 
 void bindDueMaterialTables(Level& level) {
-    for (Material* material : level.materials)
-        if (material->scriptTableDue) {
-            material->scriptTableDue = false;
-            if (material->hasScriptTable) continue;
-            registerObjectTable(level, *material);
-            material->hasScriptTable = true;
-        }
+    if (!level.materialTablesDue) return;
+    level.materialTablesDue = false;
+    // By index: a table's build may run script code (a finalizer) that adds materials.
+    for (std::size_t i = 0; i < level.materials.size(); ++i) {
+        Material& material = *level.materials[i];
+        if (!material.scriptTableDue) continue;
+        material.scriptTableDue = false;
+        // Once, and only while a user is left: one given and taken again before this asks
+        // for none.
+        if (material.hasScriptTable || material.userCount <= 0) continue;
+        registerObjectTable(level, material);
+        material.hasScriptTable = true;
+    }
 }
 
 void registerObjectTable(Level& level, Null& null) {

@@ -29,8 +29,11 @@ struct VideoPanel;
 void registerObjectTable(Level& level, PolyMesh& mesh);
 // mat[<name>] under the Level's mat table; none for an empty name.
 void registerObjectTable(Level& level, Material& material);
-// The tables of the Level's materials that got their first user in the last update
-// (Material::scriptTableDue); run after Level::update.
+// The tables of the Level's materials that are due for one (Material::scriptTableDue): a
+// level file's material once it has a user. Run by the calls that give a material a user (a
+// polymesh's material method, level.add and level.copy of a polymesh, a level load) before
+// they return, and after Level::update. Each material gets one table at most, and one that
+// has no user left gets none.
 void bindDueMaterialTables(Level& level);
 void registerObjectTable(Level& level, Null& null);
 void registerObjectTable(Level& level, ChainRoot& root);

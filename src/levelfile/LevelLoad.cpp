@@ -808,10 +808,7 @@ bool LevelLoader::placeMesh(PolyMesh& mesh) {
         list = &level.staticMeshes;
     }
     list->push_back(&mesh);
-    if (list == &level.opaqueMeshes || (list == &level.transparentMeshes && !isStatic)) {
-        ++material.userCount;
-        material.users.push_back(&mesh);
-    }
+    if (list == &level.opaqueMeshes || (list == &level.transparentMeshes && !isStatic)) material.addUser(level, mesh);
     return true;
 }
 
@@ -860,6 +857,9 @@ bool loadLevelFrom(Level& level, BinaryReader& in, const Path& path, const platf
                    std::string* reason) {
     LevelLoader loader(level, in, path, mapped);
     const bool loaded = loader.run();
+    // The tables of the materials its polymeshes use are there when the load returns, as
+    // the objects' are, after a failure too: not a frame later.
+    bindDueMaterialTables(level);
     if (!loaded && reason) *reason = loader.failure();
     return loaded;
 }

@@ -109,6 +109,9 @@ public:
     std::vector<TextureImage> lightmaps;
     int materialCount = 0;
     std::vector<Material*> materials;  // owned
+    // Some material is due for its table (Material::scriptTableDue): one look tells the
+    // calls that may give a material its first user whether to build any.
+    bool materialTablesDue = false;
     Fog fog;
     Vector2 viewportPos;
     Vector2 viewportScale{1.0f, 1.0f};

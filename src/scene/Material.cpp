@@ -69,7 +69,10 @@ void Material::update(Level& level) {
         changed = true;
         cachedShininess = shininess;
     }
-    if (userCount > 0 && previousUserCount == 0 && !hasScriptTable) scriptTableDue = true;
+    if (userCount > 0 && previousUserCount == 0 && !hasScriptTable) {
+        scriptTableDue = true;
+        level.materialTablesDue = true;
+    }
     previousUserCount = userCount;
     if (!differs(diffuse, cachedDiffuse)) return;
     if (diffuse.w < 1.0f && !(diffuse.w == cachedDiffuse.w)) {
@@ -87,6 +90,14 @@ void Material::update(Level& level) {
     }
     cachedDiffuse = diffuse;
     changed = true;
+}
+
+void Material::addUser(Level& level, PolyMesh& mesh) {
+    ++userCount;
+    users.push_back(&mesh);
+    if (hasScriptTable) return;
+    scriptTableDue = true;
+    level.materialTablesDue = true;
 }
 
 bool Material::addTexture(Level& level, const std::string& type, const TextureImage& entry) {

@@ -34,8 +34,8 @@ struct Material {
     int previousUserCount = 0;
     float cachedShininess = 50.0f;  // starts at the shininess: the first update is no change
     bool hasScriptTable = false;
-    // Set by update when a material without a table (a level file's) gets its first user:
-    // kinds/ builds mat[<name>] after the Level's update (bindDueMaterialTables).
+    // Set when a material without a table (a level file's) gets a user: kinds/ builds
+    // mat[<name>] before the call that gave the user returns (bindDueMaterialTables).
     bool scriptTableDue = false;
     int userCount = 0;
     std::vector<PolyMesh*> users;  // not owned
@@ -56,6 +56,8 @@ struct Material {
 
     // Change detection and the one-way move of its meshes to the Level's transparent list.
     void update(Level& level);
+    // Counts the polymesh among the users; a material without a table becomes due for one.
+    void addUser(Level& level, PolyMesh& mesh);
     // Appends a texture entry read from an image file (the renderer's addMaterialTexture) to
     // the Level's textures and puts it in the slot the type names; false with a message for
     // an unknown type, the entry staying listed.

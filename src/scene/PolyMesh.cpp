@@ -251,10 +251,7 @@ void PolyMesh::assignMaterial(Level& level, int index) {
         removeFirst(old->users, this);
     }
     materialIndex = index;
-    if (Material* now = material(level)) {
-        ++now->userCount;
-        now->users.push_back(this);
-    }
+    if (Material* now = material(level)) now->addUser(level, *this);
 }
 
 void PolyMesh::addLightmap(Level& level, const std::string& file) {

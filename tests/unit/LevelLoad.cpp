@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -23,10 +24,12 @@
 #include "LogLines.h"
 #include "core/EngineSettings.h"
 #include "core/ScriptMessages.h"
+#include "kinds/ObjectTables.h"
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelLoad.h"
 #include "levelfile/LevelSave.h"
 #include "render/images/ImageData.h"
+#include "render/images/Textures.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
@@ -489,6 +492,8 @@ TEST_F(LevelLoad, AFailureKeepsWhatWasAppendedBeforeIt) {
     EXPECT_EQ(l.path.text, "town.qzl");
     // The refused record is in the lists but in no node.
     EXPECT_EQ(l.polyMeshMap.find("second")->node, nullptr);
+    // The tables of what was appended are there, that of the material its mesh uses too.
+    EXPECT_EQ(eval("obj.first.name .. ' ' .. mat.stone.name"), "first stone");
 }
 
 // A level large enough to have its records decoded several at once, while its textures are
@@ -778,6 +783,148 @@ TEST_F(LevelLoad, ARoundTripThroughSaveKeepsTheValues) {
     EXPECT_EQ(pivot->nodeDepth, 1);
     EXPECT_EQ(pivot->pos.z, -3);
     EXPECT_EQ(pivot->scale.x, 4);
+}
+
+// One record of every kind a file holds, with a material of each sort: used by opaque and
+// transparent polymeshes, used only by a reflective one (which makes no user) and unused.
+qzl::LevelFile everyKind() {
+    qzl::LevelFile file(2);
+    file.textures = {qzl::Texture::stored(16, 8, 3)};
+    qzl::Material shiny = qzl::Material::named("shiny");
+    shiny.reflectivity = {0, 0.5f, 0, 0};
+    file.materials = {qzl::Material::named("stone", 0), qzl::Material::named("glass"), shiny,
+                      qzl::Material::named("spare")};
+    file.lightmaps = {qzl::Texture::stored(16, 16, 3, 3)};
+    const auto mesh = [](const char* name, int material, int flags) {
+        qzl::Object o = qzl::Object::mesh(name, material, qzl::triangle(3));
+        o.flags = flags;
+        return o;
+    };
+    qzl::Object box = mesh("box", 0, 0x1);
+    box.lightmap = 0;
+    const auto placed = [](uint8_t kind, const char* name, float x, int flags = 0x1) {
+        qzl::Object o = qzl::Object::ofKind(kind, name);
+        o.flags = flags;
+        o.transform.pos = {x, 0, 0};
+        return o;
+    };
+    qzl::Object lamp = placed(2, "lamp", 0);
+    lamp.light.spread = 30;
+    qzl::Object root = placed(5, "root", 5);
+    root.chain.boneNames = {"arm"};
+    qzl::Object arm = placed(7, "arm", 7);
+    arm.chain.chainRootName = "root";
+    qzl::Object tip = placed(8, "tip", 8);
+    tip.chain.chainRootName = "root";
+    qzl::Object cam = placed(4, "cam", 4);
+    qzl::Object path = placed(9, "path", 9);
+    path.curve.points = {{0, 0, 0}, {1, 0, 0}};
+    file.objects = {box,  mesh("pane", 1, 0x20), mesh("mirror", 2, 0x1), mesh("fixed", 0, 0x8),
+                    placed(1, "bulb", 1), lamp, placed(1, "unlisted", 2, 0x8), placed(3, "pivot", 3),
+                    root, arm, tip, cam, path};
+    return file;
+}
+
+TEST_F(LevelLoad, EveryTableTheFileGivesIsThereWhenTheLoadReturns) {
+    static const bool imageTable = (registerTextureTable(), true);
+    (void)imageTable;
+    everyKind().save("town.qzl");
+    ASSERT_TRUE(run("level.load('town.qzl')"));
+    const std::pair<const char*, const char*> seen[] = {
+        {"obj.box.name", "box"},
+        {"obj.pane.name", "pane"},
+        {"obj.mirror.name", "mirror"},
+        {"obj.fixed", "nil"},  // static
+        {"obj.bulb.name", "bulb"},
+        {"obj.lamp.spread", "30"},
+        {"obj.unlisted", "nil"},  // static
+        {"obj.pivot.pos.x", "3"},
+        {"obj.root.pos.x", "5"},
+        {"obj.arm.pos.x", "7"},
+        {"obj.tip", "nil"},  // effectors have none
+        {"obj.path.name", "path"},
+        {"obj.cam", "nil"},  // the camera table follows the file's camera
+        {"camera.pos.x", "4"},
+        {"mat.stone.name", "stone"},
+        {"mat.glass.name", "glass"},
+        {"mat.shiny", "nil"},
+        {"mat.spare", "nil"},
+        {"image.town0.size.x", "16"},
+    };
+    for (const auto& [expression, value] : seen) EXPECT_EQ(eval(expression), value) << expression;
+    // The tables are bound to the records, and the next update builds none anew.
+    ASSERT_TRUE(run("stone = mat.stone stone.diffuse.r = 0.5"));
+    EXPECT_EQ(level().materialMap.find("stone")->diffuse.x, 0.5f);
+    level().update();
+    bindDueMaterialTables(level());
+    EXPECT_EQ(eval("rawequal(stone, mat.stone)"), "true");
+    EXPECT_EQ(eval("mat.shiny"), "nil");
+}
+
+// A file whose materials have no user: its only polymeshes are static in a version-1 file.
+qzl::LevelFile unusedMaterials() {
+    qzl::LevelFile file(1);
+    file.materials = {qzl::Material::named("base"), qzl::Material::named("rock"), qzl::Material::named("spare")};
+    qzl::Object fixed = qzl::Object::mesh("fixed", 1, qzl::triangle(3));
+    fixed.flags = 0x8;
+    file.objects = {fixed};
+    return file;
+}
+
+TEST_F(LevelLoad, AMaterialsFirstUserGivesItsTableAtTheCall) {
+    unusedMaterials().save("bare.qzl");
+    std::ofstream("tri.obj") << "o tri\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    struct Case {
+        const char* calls;
+        const char* tables;  // the types of mat.base, mat.rock and mat.spare after them
+    };
+    const Case cases[] = {
+        {"", "nil nil nil"},
+        {"level.add('m', 'mesh')", "table nil nil"},  // material 0
+        {"level.add('m', 'mesh') obj.m:material('rock')", "table table nil"},
+        {"level.copy('fixed', 'c')", "table table nil"},  // the copy uses the source's
+        {"level.load('tri.obj')", "table nil nil"},
+        {"level.add('m', 'mesh') obj.m:material('nosuch') obj.m:material(1)", "table nil nil"},
+    };
+    for (const Case& c : cases) {
+        renewLevel();
+        bindLevelTables(level(), false);
+        ASSERT_TRUE(run("level.load('bare.qzl')")) << c.calls;
+        ASSERT_TRUE(run(c.calls)) << c.calls;
+        EXPECT_EQ(eval("type(mat.base) .. ' ' .. type(mat.rock) .. ' ' .. type(mat.spare)"), c.tables) << c.calls;
+        // Built once: the frame's update keeps the same tables and makes no other.
+        ASSERT_TRUE(run("kept = {mat.base, mat.rock}"));
+        level().update();
+        bindDueMaterialTables(level());
+        EXPECT_EQ(eval("rawequal(kept[1], mat.base) and rawequal(kept[2], mat.rock) and mat.spare == nil"), "true")
+            << c.calls;
+    }
+}
+
+TEST_F(LevelLoad, ACopyIsAUserOfItsSourcesMaterialOnly) {
+    // The source's change of material is complete (an update has run) when it is copied.
+    ASSERT_TRUE(run("material.add('base') material.add('glass') level.add('a', 'mesh') obj.a:material('glass')"));
+    Level& l = level();
+    l.update();
+    ASSERT_TRUE(run("level.copy('a', 'c')"));
+    PolyMesh* source = l.polyMeshMap.find("a");
+    PolyMesh* copy = l.polyMeshMap.find("c");
+    ASSERT_TRUE(source && copy);
+    const Material& base = *l.materialMap.find("base");
+    const Material& glass = *l.materialMap.find("glass");
+    EXPECT_EQ(copy->materialIndex, 1);
+    EXPECT_EQ(glass.userCount, 2);
+    EXPECT_EQ(glass.users, (std::vector<PolyMesh*>{source, copy}));
+    EXPECT_EQ(base.userCount, 0);
+    EXPECT_TRUE(base.users.empty());
+    // Its material's alpha moves it to the transparent pass with its source; material 0's
+    // does not.
+    ASSERT_TRUE(run("mat.base.diffuse.a = 0.5"));
+    l.update();
+    EXPECT_TRUE(l.transparentMeshes.empty());
+    ASSERT_TRUE(run("mat.glass.diffuse.a = 0.5"));
+    l.update();
+    EXPECT_EQ(l.transparentMeshes, (std::vector<PolyMesh*>{source, copy}));
 }
 
 TEST_F(LevelLoad, MemoryLoadsMatchFileLoads) {
