@@ -71,13 +71,22 @@ Panel::~Panel() {
 
 bool Panel::loadImage(Image kind, const Path& path) {
     const bool main = kind == Image::Main;
-    (main ? imagePath : mouseoverPath) = path;
     ImageData info = loadImageInfo(path);
     if (!info.loaded) info = loadImageInfoFromLibraries(path);
     if (!info.loaded) {
+        // The path stays the shown picture's: the next draw must not make the failed one's.
         ScriptMessages::instance().add(std::string(main ? "Error 1" : "Error 3") + " loading file '" +
                                        path.relative() + "', " + info.error);
         return false;
+    }
+    (main ? imagePath : mouseoverPath) = path;
+    // The texture of the picture loaded before is let go, so the next draw makes or shares
+    // the new one's: a kept one showed the old picture at the new picture's size.
+    bool& made = main ? imageTextureMade : mouseoverTextureMade;
+    if (made) {
+        PanelTextureCache::release(main ? imageTextureKey : mouseoverTextureKey);
+        made = false;
+        (main ? imageTexture : mouseoverTexture) = 0;
     }
     (main ? imageLoaded : mouseoverLoaded) = true;
     imageSize = Vector2(static_cast<float>(info.width), static_cast<float>(info.height));

@@ -93,8 +93,9 @@ struct Panel {
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
 
-    // Reads the image file's header (then the texture libraries) and takes its size;
-    // false with a message when neither has it. No texture is made here.
+    // Reads the image file's header (then the texture libraries) and takes its path and
+    // size, releasing the texture of the picture it replaces; false with a message, the
+    // panel as it was, when neither has it. No texture is made here.
     bool loadImage(Image kind, const Path& path);
     void turnMouseoverOn();
     void turnMouseoverOff() { mouseoverEnabled = false; }

@@ -279,17 +279,22 @@ TEST_F(Layer2dTest, PanelsOnOneFileShareOneTexture) {
     EXPECT_EQ(PanelTextureCache::get(PanelTextureCache::Counts, Path("shared.bmp")), 2);
     const GLuint texture = static_cast<GLuint>(a.imageTexture);
 
-    // A later load changes the path but not the reference, which stays under the old key.
+    // A later load lets go of the reference on the first picture, and the next draw takes
+    // one on the new picture.
     b.loadImage(Panel::Image::Main, Path("other.bmp"));
+    EXPECT_EQ(PanelTextureCache::get(PanelTextureCache::Counts, Path("shared.bmp")), 1);
     frame();
-    EXPECT_FALSE(PanelTextureCache::contains(Path("other.bmp")));
+    EXPECT_EQ(PanelTextureCache::get(PanelTextureCache::Counts, Path("other.bmp")), 1);
+    ASSERT_GT(b.imageTexture, 0);
+    EXPECT_NE(b.imageTexture, a.imageTexture);
+    const GLuint other = static_cast<GLuint>(b.imageTexture);
 
     ASSERT_TRUE(deleteObject(*level, "a"));
-    EXPECT_TRUE(glIsTexture(texture));
-    EXPECT_EQ(PanelTextureCache::get(PanelTextureCache::Counts, Path("shared.bmp")), 1);
-    ASSERT_TRUE(deleteObject(*level, "b"));
     EXPECT_FALSE(glIsTexture(texture));
     EXPECT_FALSE(PanelTextureCache::contains(Path("shared.bmp")));
+    EXPECT_TRUE(glIsTexture(other));
+    ASSERT_TRUE(deleteObject(*level, "b"));
+    EXPECT_FALSE(glIsTexture(other));
     EXPECT_FALSE(PanelTextureCache::contains(Path("other.bmp")));
 }
 

@@ -232,9 +232,9 @@ TEST_F(PanelScriptTest, LoadReadsTheHeaderAndSizesThePanel) {
     EXPECT_FLOAT_EQ(panel.scale.x, 30);
     EXPECT_FLOAT_EQ(panel.imageSize.y, 60);
 
-    // A missing file: a message, the path already changed, everything else kept.
+    // A missing file: a message, and the panel as it was, its path too (the next draw's).
     EXPECT_FALSE(panel.loadImage(Panel::Image::Main, Path("none.bmp")));
-    EXPECT_EQ(panel.imagePath.text, "none.bmp");
+    EXPECT_EQ(panel.imagePath.text, "wide.bmp");
     EXPECT_FLOAT_EQ(panel.scale.x, 30);
     EXPECT_TRUE(panel.imageLoaded);
     ASSERT_EQ(messages.since().size(), 1u);
