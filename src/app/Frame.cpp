@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -149,24 +151,57 @@ void renderFrame(AppRenderState& render) {
     }
 }
 
-int frameLimitSleep(float fps, float frameTime) {
-    if (fps == 0.0f) return 0;
-    const float duration = 1000.0f / fps - frameTime;
+namespace {
+
+// Milliseconds a frame lasts at `fps` frames a second; 0 for no limit (0, negative, not a
+// number or infinite).
+double framePeriod(float fps) {
+    if (!(fps > 0.0f) || fps == std::numeric_limits<float>::infinity()) return 0.0;
+    return 1000.0f / fps;
+}
+
+}  // namespace
+
+FramePace framePace;
+
+int frameLimitSleep(float fps, double elapsed) {
+    const double duration = framePeriod(fps) - elapsed;
     // Not positive, or not a number: no sleep.
-    if (!(duration >= 1.0f)) return 0;
-    if (duration >= 2147483647.0f) return 2147483647;
+    if (!(duration >= 1.0)) return 0;
+    if (duration >= 2147483647.0) return 2147483647;
     return static_cast<int>(duration);
+}
+
+int FramePace::sleepAt(double now, float pauseFps, float limitFps) {
+    const double period = std::max(framePeriod(pauseFps), framePeriod(limitFps));
+    if (!(period > 0.0)) {
+        began = now;
+        return 0;
+    }
+    double elapsed = now - began;
+    if (std::isnan(elapsed) || elapsed < -period) {
+        // The first limited frame, or a clock that went back: the frame begins now.
+        began = now;
+        elapsed = 0.0;
+    } else if (elapsed >= period) {
+        began = now;
+        return 0;
+    }
+    // The deadline, not the wake-up, begins the next frame: sleeps cut to whole milliseconds
+    // and late wake-ups even out over the frames.
+    const int sleep = std::max(frameLimitSleep(pauseFps, elapsed), frameLimitSleep(limitFps, elapsed));
+    began += period;
+    return sleep;
 }
 
 void limitFrameRate() {
     const EngineSettings& settings = *engineSettings;
-    // A quit request ends either sleep at once: a tiny rate can ask for days.
-    if (settings.paused) {
-        const int pauseSleep = frameLimitSleep(settings.pauseFps, profiler.frameTime);
-        if (pauseSleep > 0 && !platform::sleepUnlessQuit(static_cast<uint64_t>(pauseSleep))) return;
-    }
-    const int limitSleep = frameLimitSleep(settings.limitFps, profiler.frameTime);
-    if (limitSleep > 0) platform::sleepUnlessQuit(static_cast<uint64_t>(limitSleep));
+    // The time since the frame began, not the profiler's seconds since its last rate mark: a
+    // limiter that took those as milliseconds slept a whole period after each frame's work.
+    const int sleep = framePace.sleepAt(static_cast<double>(Profiler::ticks()),
+                                        settings.paused ? settings.pauseFps : 0.0f, settings.limitFps);
+    // A quit request ends the sleep at once: a tiny rate can ask for days.
+    if (sleep > 0) platform::sleepUnlessQuit(static_cast<uint64_t>(sleep));
 }
 
 bool captureFrame(const Path& path, int width, int height) {

@@ -23,6 +23,8 @@ void Profiler::setClockSource(TickSource ticks, CounterSource counter) {
     counterSource = counter;
 }
 
+uint64_t Profiler::ticks() { return ticksNow(); }
+
 Profiler::Profiler() : rate(60.0f), fps(0), timeFactor(1.0f), frameTime(0), frameCount(0) {}
 
 void Profiler::beginFrame() {

@@ -14,6 +14,8 @@ public:
     using CounterSource = int64_t (*)();  // high-resolution ticks
     // nullptr restores the platform clock for that source.
     static void setClockSource(TickSource ticks, CounterSource counter);
+    // Milliseconds of the frame clock (the replaced one while a test sets it).
+    static uint64_t ticks();
 
     Profiler();
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <thread>
 #include <limits>
@@ -18,33 +19,74 @@
 #include "platform/Signals.h"
 #include "script/Script.h"
 
-TEST(FrameLimiter, SleepIsThePeriodLessTheFrameTimeCutTowardZero) {
+TEST(FrameLimiter, SleepIsThePeriodLessTheTimeSinceTheFrameBeganCutTowardZero) {
     struct Case {
         float fps;
-        float frameTime;
+        double elapsed;  // milliseconds since the frame began
         int sleep;
     };
     const Case cases[] = {
-        {50.0f, 0.1f, 19},   // 20 - 0.1 = 19.9
-        {10.0f, 0.0f, 100},
-        {10.0f, 0.25f, 99},  // seconds are subtracted from milliseconds unconverted
-        {0.0f, 0.0f, 0},     // no limit
-        {-5.0f, 0.0f, 0},    // a negative rate never sleeps
-        {2000.0f, 0.2f, 0},  // 0.3 ms cuts to 0
-        {1000.0f, 2.0f, 0},  // negative duration
-        {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0},
-        {1e-30f, 0.0f, 2147483647},
-        {1e-6f, 0.0f, 1000000000},
-        // Odd frame times a script can write: no overflow, no undefined conversion.
-        {10.0f, -std::numeric_limits<float>::infinity(), 2147483647},
-        {10.0f, std::numeric_limits<float>::infinity(), 0},
-        {10.0f, -3e38f, 2147483647},
-        {std::numeric_limits<float>::infinity(), 0.0f, 0},
-        {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(), 0},
+        {50.0f, 0.1, 19},   // 20 - 0.1 = 19.9
+        {10.0f, 0.0, 100},
+        {60.0f, 11.0, 5},   // 16.67 - 11: the frame's work counts against its period
+        {40.0f, 10.0, 15},
+        {10.0f, 250.0, 0},  // a frame that took longer than the period sleeps not at all
+        {0.0f, 0.0, 0},     // no limit
+        {-5.0f, 0.0, 0},    // a negative rate never sleeps
+        {2000.0f, 0.2, 0},  // 0.3 ms cuts to 0
+        {1000.0f, 2.0, 0},  // negative duration
+        {std::numeric_limits<float>::quiet_NaN(), 0.0, 0},
+        {1e-30f, 0.0, 2147483647},
+        {1e-6f, 0.0, 1000000000},
+        // Odd times: no overflow, no undefined conversion.
+        {10.0f, -std::numeric_limits<double>::infinity(), 2147483647},
+        {10.0f, std::numeric_limits<double>::infinity(), 0},
+        {10.0f, std::numeric_limits<double>::quiet_NaN(), 0},
+        {10.0f, -3e38, 2147483647},
+        {std::numeric_limits<float>::infinity(), 0.0, 0},
+        {std::numeric_limits<float>::denorm_min(), std::numeric_limits<double>::infinity(), 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.fps << " fps, frame time " << c.frameTime);
-        EXPECT_EQ(frameLimitSleep(c.fps, c.frameTime), c.sleep);
+        SCOPED_TRACE(testing::Message() << c.fps << " fps, " << c.elapsed << " ms since the frame began");
+        EXPECT_EQ(frameLimitSleep(c.fps, c.elapsed), c.sleep);
+    }
+}
+
+// The rate a loop reaches under the limiter, on a simulated clock: each frame works, the
+// limiter's sleep passes (a little late, as a real sleep wakes), and the clock the limiter
+// reads is whole milliseconds. The frames of a simulated minute, after a second to settle.
+TEST(FrameLimiter, ALoopReachesTheRateItIsLimitedTo) {
+    struct Case {
+        const char* what;
+        bool paused;
+        float pauseFps, limitFps;
+        double work;  // milliseconds of each frame's own work
+        double fps;
+    };
+    const Case cases[] = {
+        {"40 fps with 10 ms of work", false, 10.0f, 40.0f, 10.0, 40.0},
+        {"60 fps with 11 ms of work", false, 10.0f, 60.0f, 11.0, 60.0},
+        {"60 fps with frames of 16 ms", false, 10.0f, 60.0f, 16.0, 60.0},
+        {"frames longer than the period run unhurried", false, 10.0f, 60.0f, 20.0, 50.0},
+        {"no limit", false, 10.0f, 0.0f, 4.0, 250.0},
+        {"paused at 10 fps", true, 10.0f, 0.0f, 2.0, 10.0},
+        {"paused: the longer period of the two", true, 10.0f, 40.0f, 2.0, 10.0},
+        {"paused: the longer period of the two, the limit's", true, 30.0f, 5.0f, 2.0, 5.0},
+        {"paused without a pause rate", true, 0.0f, 40.0f, 2.0, 40.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FramePace pace;
+        double now = 1000.0;  // the clock since the start, in milliseconds
+        int frames = 0;
+        for (int step = 0; now < 62'000.0; ++step) {
+            now += c.work;
+            const int sleep = pace.sleepAt(std::floor(now), c.paused ? c.pauseFps : 0.0f, c.limitFps);
+            // A sleep ends once the clock's whole milliseconds have passed it, a little late.
+            if (sleep > 0) now = std::floor(now) + sleep + 0.3;
+            if (now >= 2'000.0 && now < 62'000.0) ++frames;
+        }
+        EXPECT_NEAR(frames / 60.0, c.fps, 0.1);
     }
 }
 

@@ -1,0 +1,28 @@
+-- engine.limitFps 40 while each frame's script work takes 10 ms (a sleep, so that a busy
+-- machine does not stretch it): the work counts against the frame's period of 25 ms. Limited
+-- and free frames (limitFps 0) take turns, so that each limited frame has free neighbours that
+-- show what a frame takes on this machine at that moment; frames.txt gets each frame's number,
+-- kind and milliseconds, after ten to settle.
+engine.window.size.x = 160
+engine.window.size.y = 120
+
+local settle, last = 10, 130
+local starts = {}
+
+function main()
+end
+
+function perframe()
+  local n = engine.frame
+  starts[n] = socket.gettime()
+  if n > last then
+    local out = io.open("frames.txt", "w")
+    for i = settle, last do
+      out:write(string.format("%d %s %.2f\n", i, i % 2 == 0 and "limited" or "free", (starts[i + 1] - starts[i]) * 1000))
+    end
+    out:close()
+    os.exit()
+  end
+  engine.limitFps = n % 2 == 0 and 40 or 0
+  socket.sleep(0.010)
+end
