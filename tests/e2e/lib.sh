@@ -318,12 +318,49 @@ children_of() {
   done
 }
 
+# The boxes the toolkit draws itself for the player PID (where the X server has the fonts for
+# them): children with the player's program file while the player waits for them (wait4, call
+# 61); the leak check's helper at exit is one too, but the player does not wait for it so.
+own_boxes_of() {
+  local pid=$1 program call child
+  program=$(readlink "/proc/$pid/exe")
+  read -r call _ <"/proc/$pid/syscall" 2>/dev/null
+  [ "$call" = 61 ] || return 0
+  for child in $(children_of "$pid"); do
+    [ "$(readlink "/proc/$child/exe")" = "$program" ] && echo "$child"
+  done
+}
+
+# Drives a player whose boxes close at once (use_box_program close): a box the toolkit draws
+# itself is closed (killed), so that its text goes to the box program.
+close_own_boxes() {
+  local pid=$1 child
+  while ! process_ended "$pid"; do
+    for child in $(own_boxes_of "$pid"); do kill -KILL "$child"; done
+    sleep 0.1
+  done
+}
+
+# Waits until the player PID shows a box, either way one is shown: the box program called
+# (boxes.txt, see use_box_program) or a box the toolkit draws itself, at most LIMIT seconds;
+# false when none came.
+wait_for_box() {
+  local pid=$1 limit=$2 end
+  end=$(($(now_ms) + limit * 1000))
+  while [ "$(now_ms)" -lt "$end" ] && ! process_ended "$pid"; do
+    [ -s boxes.txt ] || [ -n "$(own_boxes_of "$pid")" ] && return 0
+    sleep 0.1
+  done
+  [ -s boxes.txt ]
+}
+
 # Turns the player's boxes on for the runs that follow (QZ_NO_DIALOGS unset), shown by a
 # stand-in for the desktop's box program: bin/zenity in the case's folder, first in PATH.
 # Each box it shows adds "<process id> <text>" to boxes.txt in the player's folder; with
-# "stay" it stays open like a box nobody closes, with "close" it closes at once. (Where the
-# X server has the fonts for it, the toolkit draws its box itself first, in a child process
-# of the player that has the player's program file.)
+# "stay" it stays open like a box nobody closes, with "close" it closes at once. Where the X
+# server has the fonts for it, the toolkit draws its box itself instead, in a child process of
+# the player, and never calls the program: the private X servers of the runs that follow have
+# only the fonts built into the server, which that box cannot use.
 use_box_program() {
   mkdir -p bin
   {
@@ -335,5 +372,6 @@ use_box_program() {
   } >bin/zenity
   chmod +x bin/zenity
   export PATH="$PWD/bin:$PATH"
+  export QZ_XVFB_FONT_PATH=built-ins
   unset QZ_NO_DIALOGS
 }

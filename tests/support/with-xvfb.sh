@@ -2,14 +2,17 @@
 # Runs a command under a private Xvfb server (1024x768x24). The server picks a free
 # display itself (-displayfd) and writes its number once it takes connections, so any
 # number of these can start at once. On a busy machine the start may take long: the wait
-# is generous, and a server that ends without a display is started again.
+# is generous, and a server that ends without a display is started again. QZ_XVFB_FONT_PATH,
+# when set, is the server's font path instead of the one it was built with.
 set -u
 xvfb=
 display=
+fonts=()
+[ -n "${QZ_XVFB_FONT_PATH:-}" ] && fonts=(-fp "$QZ_XVFB_FONT_PATH")
 for attempt in 1 2 3; do
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "${fonts[@]}" 3>"$fifo" >/dev/null 2>&1 &
   xvfb=$!
   display=$(timeout 120 head -n1 <"$fifo")
   rm -f "$fifo"
