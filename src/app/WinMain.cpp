@@ -3,7 +3,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "app/Frame.h"
 #include "app/WindowProc.h"
@@ -517,9 +516,7 @@ int WinMain(const std::vector<std::string>& arguments) {
         if (errorsReported() != reportedBefore) {
             reportErrorWithoutBox(withReason);
         } else {
-            // A box (when dialogs show) is not the terminal the viewer was started from.
-            if (!platform::dialogsDisabled()) std::fprintf(stderr, "%s\n", withReason.c_str());
-            reportError(message, reason);
+            reportErrorOnTerminal(message, reason);
         }
         unregisterWindowClass(windowClass);
         return 1;

@@ -11,6 +11,10 @@ void reportError(std::string message);
 // place); the log line is the message alone.
 void reportError(std::string message, const std::string& detail);
 
+// The same, its box text also on the standard error whether or not the box shows: a failure
+// the terminal a program was started from must have as well.
+void reportErrorOnTerminal(std::string message, const std::string& detail);
+
 // A failure that follows one already reported (a start step failing because the step
 // below it failed): logged as reportError logs it and written to the standard error as a
 // box that is not shown would be, so that one failure shows one box.

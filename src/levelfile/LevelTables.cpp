@@ -288,7 +288,7 @@ int levelLoad(lua_State* L) {
     // The reason follows the message scripts know, as a box's detail: on the terminal and in
     // the box; the logs already have it on a line of its own.
     if (currentLevel && !loadLevel(*currentLevel, path, &reason))
-        reportError("Error: could not load level '" + path.relative() + "'", reason);
+        reportErrorOnTerminal("Error: could not load level '" + path.relative() + "'", reason);
     return 0;
 }
 

@@ -341,6 +341,12 @@ close_own_boxes() {
   done
 }
 
+# The lines of boxes.txt (see use_box_program) with each box's line breaks as spaces: the text
+# as it was before the box's lines were wrapped to the screen.
+box_texts() {
+  sed 's/\\n/ /g' boxes.txt 2>/dev/null
+}
+
 # Waits until the player PID shows a box, either way one is shown: the box program called
 # (boxes.txt, see use_box_program) or a box the toolkit draws itself, at most LIMIT seconds;
 # false when none came.
@@ -356,7 +362,8 @@ wait_for_box() {
 
 # Turns the player's boxes on for the runs that follow (QZ_NO_DIALOGS unset), shown by a
 # stand-in for the desktop's box program: bin/zenity in the case's folder, first in PATH.
-# Each box it shows adds "<process id> <text>" to boxes.txt in the player's folder; with
+# Each box it shows adds the line "<process id> <text>" to boxes.txt in the player's folder,
+# the text's line breaks written as \n (box_texts gives them back as spaces); with
 # "stay" it stays open like a box nobody closes, with "close" it closes at once. Where the X
 # server has the fonts for it, the toolkit draws its box itself instead, in a child process of
 # the player, and never calls the program: the private X servers of the runs that follow have
@@ -367,7 +374,7 @@ use_box_program() {
     echo '#!/bin/bash'
     echo 'text='
     echo 'while [ $# -gt 0 ]; do [ "$1" = --text ] && text=$2; shift; done'
-    echo 'echo "$$ $text" >>boxes.txt'
+    echo 'echo "$$ ${text//$'"'\\n'"'/\\n}" >>boxes.txt'
     if [ "$1" = stay ]; then echo 'exec sleep 600'; else echo 'exit 0'; fi
   } >bin/zenity
   chmod +x bin/zenity

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "core/Logger.h"
 #include "core/ReportError.h"
@@ -98,6 +99,67 @@ TEST(System, BoxWithoutDisplayDoesNotBlock) {
 
     for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
     EXPECT_EQ(err, "Error: Mode Switch Failed. Running In Windowed Mode.\n");
+}
+
+// A box's text in lines the screen holds: broken at the last space that fits, the spaces at a
+// break dropped and the others kept, a word longer than a line cut, the text's own line breaks
+// kept, and a UTF-8 character counted as one and never split (a stray byte counts as one).
+TEST(System, BoxTextIsWrappedToItsColumns) {
+    struct Case {
+        const char* text;
+        std::size_t columns;
+        const char* wrapped;
+    };
+    const Case cases[] = {
+        {"short line", 20, "short line"},
+        {"", 5, ""},
+        {"aaa bbb ccc", 7, "aaa bbb\nccc"},
+        {"abcd efgh", 4, "abcd\nefgh"},
+        {"ab   cd", 3, "ab\ncd"},
+        {"a  b  c", 20, "a  b  c"},
+        {"  indented text", 20, "  indented text"},
+        {"trailing   ", 8, "trailing"},
+        {"abcdefghij", 4, "abcd\nefgh\nij"},
+        {"x abcdefghij y", 4, "x\nabcd\nefgh\nij y"},
+        {"ab\ncd ef\n\ngh\n", 3, "ab\ncd\nef\n\ngh\n"},
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 2, "\xc3\xa9\xc3\xa9\n\xc3\xa9\xc3\xa9\n\xc3\xa9"},
+        {"\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac", 2, "\xe2\x82\xac\xe2\x82\xac\n\xe2\x82\xac"},
+        {"\xf0\x9f\x99\x82 \xf0\x9f\x99\x82\xf0\x9f\x99\x82", 2, "\xf0\x9f\x99\x82\n\xf0\x9f\x99\x82\xf0\x9f\x99\x82"},
+        {"\xff\xff\xff", 2, "\xff\xff\n\xff"},
+        {"ab\xe2\x82", 2, "ab\n\xe2\x82"},
+        {"abc", 0, "a\nb\nc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.text << "\" in " << c.columns);
+        EXPECT_EQ(platform::wrapBoxText(c.text, c.columns), c.wrapped);
+    }
+    // A long script error: every line within the columns, no text lost but the spaces at breaks.
+    std::string error = "script error: game.lua:6:";
+    for (int i = 0; i < 200; ++i) error += " word" + std::to_string(i);
+    error += " " + std::string(300, 'x');
+    const std::string wrapped = platform::wrapBoxText(error, 90);
+    std::size_t longest = 0, lines = 0;
+    for (const std::string& line : split(wrapped, "\n")) {
+        longest = std::max(longest, line.size());
+        ++lines;
+    }
+    EXPECT_LE(longest, 90u);
+    EXPECT_GT(lines, 10u);
+    const auto withoutBreaks = [](std::string text) {
+        text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n'; }), text.end());
+        return text;
+    };
+    EXPECT_EQ(withoutBreaks(wrapped), withoutBreaks(error));
+}
+
+// A line's characters from the screen's width, bounded for tiny and huge screens.
+TEST(System, BoxColumnsFollowTheScreenWithinBounds) {
+    EXPECT_EQ(platform::boxColumns(1024), 96u);
+    EXPECT_EQ(platform::boxColumns(640), 57u);
+    EXPECT_EQ(platform::boxColumns(100), 20u);
+    EXPECT_EQ(platform::boxColumns(-5), 20u);
+    EXPECT_EQ(platform::boxColumns(std::numeric_limits<int>::min()), 20u);
+    EXPECT_EQ(platform::boxColumns(7680), 160u);
 }
 
 TEST_F(SystemTest, ExistenceTestsFindFilesAndFolders) {
