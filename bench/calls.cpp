@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../tests/support/WavWriter.h"
@@ -115,6 +116,8 @@ std::vector<Case> cases() {
         {"md5 of 3 characters", "md5('abc')", "bare('abc')", trivial, "the digest"},
         {"os.fileExists (missing file)", "os.fileExists('nothere')", "os.bare('nothere')", trivial,
          "a file system look-up"},
+        {"os.fileExists (missing, 100,000 names)", "os.fileExists('many/nothere')", "os.bare('many/nothere')", heavy,
+         "a file system look-up in a folder of 100,000 names"},
         {"level.add + level.delete (null)", "level.add('n', 'null') level.delete('n')",
          "level.bare('n', 'null') level.bare('n')", heavy, "a record and its table made and removed"},
         {"texture.add + texture.delete (4 x 4)", "texture.add('t', 4, 4, 4) texture.delete('t')",
@@ -138,6 +141,13 @@ int main() {
     // Sounds play into nothing, through the device path a game takes.
     setenv("ALSOFT_DRIVERS", "null", 0);
     const ScratchFolder folder("calls");
+    // A folder of many names, for a miss that is matched case-insensitively in it. Its listing
+    // is kept once the folder has not changed for two seconds.
+    std::filesystem::create_directory("many");
+    for (int i = 0; i < 100000; ++i) {
+        if (std::FILE* made = std::fopen(("many/name" + std::to_string(i) + ".txt").c_str(), "w")) std::fclose(made);
+    }
+    const auto manyMade = std::chrono::steady_clock::now();
     if (!bench::openGlWindow("calls", 640, 480)) return 1;
     const bool audioDevice = Audio::init(hardware);
     std::error_code error;
@@ -186,6 +196,7 @@ int main() {
         const int call = load(loop(c.call, c.iterations));
         chunks.emplace_back(call, load(loop(c.baseline, c.iterations)));
     }
+    std::this_thread::sleep_until(manyMade + std::chrono::seconds(3));
     double emptyTrivialBest = 1e30, emptyHeavyBest = 1e30;
     // Many short rounds, interleaved, the best of each counting: a round another process
     // interrupted does not count, and no case is favoured by the load of the moment.

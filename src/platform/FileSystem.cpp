@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -25,35 +27,78 @@ namespace {
 
 bool statPath(const std::string& osName, struct stat& info) { return ::stat(osName.c_str(), &info) == 0; }
 
-// A folder's names as the case-insensitive match reads them, in the order the OS gives them,
-// kept while the folder is unchanged: a script may ask for a missing file every frame, and
-// reading the folder each time cost far more than the question.
+// A folder's names as the case-insensitive match reads them, kept while the folder is
+// unchanged: a script may ask for a missing file every frame, and reading the folder each time
+// cost far more than the question. Sorted, so that a question costs the same in a folder of
+// any size.
 struct FolderListing {
     std::string folder;
     dev_t device;
     ino_t inode;
     timespec modified;
-    std::vector<std::string> names;
+    timespec changed;
+    std::string names;  // each name and a '\0', in the order the OS gives them
+    // Where each name starts, ordered ignoring ASCII case, then in the OS's order.
+    std::vector<std::uint32_t> sorted;
+
+    std::size_t bytes() const { return names.size() + sorted.size() * sizeof(std::uint32_t); }
+
+    // The first name in the OS's order that equals `name` ignoring ASCII case; empty if none.
+    std::string find(const std::string& name) const {
+        const auto before = [&](std::uint32_t entry, const std::string& key) {
+            return strcasecmp(names.c_str() + entry, key.c_str()) < 0;
+        };
+        const auto at = std::lower_bound(sorted.begin(), sorted.end(), name, before);
+        if (at == sorted.end() || strcasecmp(names.c_str() + *at, name.c_str()) != 0) return {};
+        return names.c_str() + *at;
+    }
 };
 
 constexpr size_t maxKeptListings = 16;
-constexpr size_t maxKeptNames = 4096;
-// Modification times are coarse: a folder changed this recently may change again without its
-// time moving, so its listing is not kept.
+// Every kept listing together, about a million names of 20 bytes.
+constexpr size_t maxKeptBytes = size_t(32) << 20;
+// Times are coarse: a folder changed this recently may change again without its times
+// moving, so its listing is not kept.
 constexpr time_t settledSeconds = 2;
 
 std::mutex listingsMutex;
 std::vector<FolderListing> keptListings;  // the most recently used last
 
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The change time too: a program that puts the modification time back after adding a name
+// (tar, rsync -a, cp -a, unzip, touch -r) cannot put that one back.
 bool sameFolder(const FolderListing& listing, const struct stat& info) {
-    return listing.device == info.st_dev && listing.inode == info.st_ino &&
-           listing.modified.tv_sec == info.st_mtim.tv_sec && listing.modified.tv_nsec == info.st_mtim.tv_nsec;
+    return listing.device == info.st_dev && listing.inode == info.st_ino && sameTime(listing.modified, info.st_mtim) &&
+           sameTime(listing.changed, info.st_ctim);
 }
 
-std::string firstMatch(const std::vector<std::string>& names, const std::string& name) {
-    for (const std::string& entry : names)
-        if (strcasecmp(entry.c_str(), name.c_str()) == 0) return entry;
-    return {};
+FolderListing readListing(DIR* d, const std::string& folder, const struct stat& info) {
+    FolderListing listing{folder, info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, {}, {}};
+    while (dirent* e = readdir(d)) {
+        // Past 4 GiB of names, more than any file system's folder holds.
+        if (listing.names.size() > UINT32_MAX - 256) break;
+        listing.sorted.push_back(static_cast<std::uint32_t>(listing.names.size()));
+        listing.names.append(e->d_name);
+        listing.names += '\0';
+    }
+    const char* names = listing.names.c_str();
+    std::stable_sort(listing.sorted.begin(), listing.sorted.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return strcasecmp(names + a, names + b) < 0; });
+    return listing;
+}
+
+// Keeps a listing, making room by dropping the least recently used.
+void keep(FolderListing&& listing) {
+    if (listing.bytes() > maxKeptBytes) return;
+    const std::lock_guard<std::mutex> lock(listingsMutex);
+    size_t bytes = listing.bytes();
+    for (const FolderListing& kept : keptListings) bytes += kept.bytes();
+    while (!keptListings.empty() && (keptListings.size() >= maxKeptListings || bytes > maxKeptBytes)) {
+        bytes -= keptListings.front().bytes();
+        keptListings.erase(keptListings.begin());
+    }
+    keptListings.push_back(std::move(listing));
 }
 
 // Finds `name` in folder `dir` ignoring ASCII case; empty when absent. `known` is the folder's
@@ -75,22 +120,18 @@ std::string findCaseInsensitive(const std::string& dir, const std::string& name,
                 break;
             }
             std::rotate(it, it + 1, keptListings.end());
-            return firstMatch(keptListings.back().names, name);
+            return keptListings.back().find(name);
         }
     }
     DIR* d = opendir(folder.c_str());
     if (!d) return {};
-    FolderListing listing{folder, info.st_dev, info.st_ino, info.st_mtim, {}};
-    while (dirent* e = readdir(d)) listing.names.emplace_back(e->d_name);
+    FolderListing listing = readListing(d, folder, info);
     closedir(d);
-    std::string found = firstMatch(listing.names, name);
+    std::string found = listing.find(name);
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    if (now.tv_sec - info.st_mtim.tv_sec > settledSeconds && listing.names.size() <= maxKeptNames) {
-        const std::lock_guard<std::mutex> lock(listingsMutex);
-        if (keptListings.size() >= maxKeptListings) keptListings.erase(keptListings.begin());
-        keptListings.push_back(std::move(listing));
-    }
+    const time_t lastChange = std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec);
+    if (now.tv_sec - lastChange > settledSeconds) keep(std::move(listing));
     return found;
 }
 

@@ -6,11 +6,18 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <strings.h>
 
 #include "core/Logger.h"
 #include "core/ReportError.h"
 #include "core/System.h"
 #include "core/TextUtils.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 
 namespace fs = std::filesystem;
@@ -197,39 +204,88 @@ TEST_F(SystemTest, ExistenceTestsFindFilesAndFolders) {
 }
 
 // A folder's listing is kept for the case-insensitive match once the folder has been left
-// alone for a while; any change to the folder (an entry made, renamed or removed) is seen at
-// the next question.
+// alone for a while; any change to the folder is seen at the next question: an entry made,
+// renamed or removed, one made with the folder's modification time put back afterwards (as tar,
+// rsync -a, cp -a, unzip and touch -r leave a folder), and another folder put in its place; in
+// a folder of more names than a listing once held as well.
 TEST_F(SystemTest, KeptFolderListingsFollowTheFolder) {
-    fs::create_directories("kept");
-    touch("kept/First.TXT");
-    const auto settle = [] {
-        // As if the folder had last changed a minute ago.
-        fs::last_write_time("kept", fs::file_time_type::clock::now() - std::chrono::minutes(1));
+    using Change = void (*)(const std::string& folder);
+    struct Case {
+        const char* folder;
+        int names;  // besides First.TXT
+        Change change;
+        std::vector<std::pair<std::string, bool>> after;  // names asked for, and whether they are there
     };
-    const auto exists = [](const char* name) { return System::get().fileExists(Path(std::string("kept/") + name)); };
-    settle();
-    EXPECT_TRUE(exists("first.txt"));
-    EXPECT_FALSE(exists("second.txt"));  // read and kept
-    touch("kept/SECOND.txt");
-    EXPECT_TRUE(exists("second.txt"));
-    settle();
-    EXPECT_TRUE(exists("Second.TXT"));
-    fs::rename("kept/SECOND.txt", "kept/Third.txt");
-    EXPECT_FALSE(exists("second.txt"));
-    EXPECT_TRUE(exists("THIRD.TXT"));
-    settle();
-    EXPECT_TRUE(exists("third.txt"));
-    fs::remove("kept/Third.txt");
-    EXPECT_FALSE(exists("third.txt"));
-    // A folder put in the place of another under the same name is read afresh.
-    settle();
-    EXPECT_TRUE(exists("FIRST.txt"));
-    fs::rename("kept", "keptBefore");
-    fs::create_directories("kept");
-    touch("kept/Other.txt");
-    settle();
-    EXPECT_FALSE(exists("first.txt"));
-    EXPECT_TRUE(exists("other.TXT"));
+    const Case cases[] = {
+        {"kept-made", 0, [](const std::string& d) { touch(d + "/SECOND.txt"); },
+         {{"second.txt", true}, {"Second.TXT", true}, {"first.txt", true}}},
+        {"kept-renamed", 0, [](const std::string& d) { fs::rename(d + "/First.TXT", d + "/Third.txt"); },
+         {{"first.txt", false}, {"THIRD.TXT", true}}},
+        {"kept-removed", 0, [](const std::string& d) { fs::remove(d + "/First.TXT"); }, {{"first.txt", false}}},
+        {"kept-time-put-back", 0,
+         [](const std::string& d) {
+             const fs::file_time_type before = fs::last_write_time(d);
+             touch(d + "/ext.txt");
+             fs::last_write_time(d, before);
+         },
+         {{"Ext.txt", true}, {"ext.txt", true}, {"first.txt", true}}},
+        {"kept-replaced", 0,
+         [](const std::string& d) {
+             fs::rename(d, d + "-before");
+             fs::create_directories(d);
+             touch(d + "/Other.txt");
+         },
+         {{"first.txt", false}, {"other.TXT", true}}},
+        {"kept-large", 5000, [](const std::string& d) { touch(d + "/Late.txt"); },
+         {{"LATE.txt", true}, {"NAME4999.txt", true}, {"name5000.txt", false}, {"first.txt", true}}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(c.folder);
+        fs::remove_all(std::string(c.folder) + "-before");
+        fs::create_directories(c.folder);
+        touch(std::string(c.folder) + "/First.TXT");
+        for (int i = 0; i < c.names; ++i) touch(std::string(c.folder) + "/name" + std::to_string(i) + ".txt");
+        // As if the folder had last been written a minute ago.
+        fs::last_write_time(c.folder, fs::file_time_type::clock::now() - std::chrono::minutes(1));
+    }
+    // A listing is kept once the folder has not changed for two seconds: its change time
+    // cannot be put back.
+    const auto start = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    while (std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) <= start + 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const auto exists = [](const std::string& folder, const std::string& name) {
+        return System::get().fileExists(Path(folder + "/" + name));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_TRUE(exists(c.folder, "first.txt"));
+        EXPECT_FALSE(exists(c.folder, "nothing.txt"));  // read and kept
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        c.change(c.folder);
+        for (const auto& [name, there] : c.after) EXPECT_EQ(exists(c.folder, name), there) << name;
+    }
+    for (const Case& c : cases) {
+        fs::remove_all(c.folder);
+        fs::remove_all(std::string(c.folder) + "-before");
+    }
+}
+
+// Of names that differ only in case, a file asked for in another case is the first the folder
+// lists, as a folder of any size is searched.
+TEST_F(SystemTest, CaseInsensitiveMatchTakesTheFolderFirstName) {
+    fs::remove_all("cases");
+    fs::create_directories("cases");
+    for (const char* name : {"Dup.txt", "DUP.TXT", "dup.Txt", "other.txt"}) touch(std::string("cases/") + name);
+    std::string first;
+    for (const fs::directory_entry& entry : fs::directory_iterator("cases")) {
+        const std::string name = entry.path().filename().string();
+        if (first.empty() && strcasecmp(name.c_str(), "dup.txt") == 0) first = name;
+    }
+    EXPECT_EQ(platform::resolveForReading("cases/dUp.txt"), "cases/" + first);
+    fs::remove_all("cases");
 }
 
 TEST_F(SystemTest, ListFolderGivesFileNamesOnly) {
