@@ -243,9 +243,10 @@ bool saveLevel(Level& level, Path path, bool texturesAsFiles) {
 
     // Written beside the target and moved over it at the end, so that a failed save
     // leaves an existing file as it was. A link keeps linking: the file it names is the
-    // target. A scratch file left by a save that never ended is replaced, not written through.
+    // target.
     const std::string target = platform::followLinks(platform::osPath(file));
-    // A device, a named pipe or a folder is never replaced by a level file, nor written into.
+    // A device, a named pipe, a folder or a link loop is never replaced by a level file, nor
+    // written into.
     if (const std::string kind = platform::notAFile(target); !kind.empty()) {
         logMain("could not open level file for writing: '" + file + "': " + kind + ", not a file");
         return false;
@@ -253,8 +254,8 @@ bool saveLevel(Level& level, Path path, bool texturesAsFiles) {
     // The new file gets the mode and group of the one it replaces: a private file stays
     // private. Other hard links to the old file keep the old contents, as the name is
     // replaced rather than written in place (which a failed save would leave half written).
-    const std::string scratch = target + ".saving";
-    std::FILE* handle = platform::createFreshFile(scratch, target);
+    std::string scratch;
+    std::FILE* handle = platform::createScratchFile(target, scratch);
     if (!handle) {
         logMain("could not open level file for writing: '" + file + "'");
         return false;

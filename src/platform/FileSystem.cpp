@@ -359,24 +359,39 @@ void takeOwnership(int fd, const struct stat& replaced) {
 
 }  // namespace
 
-std::FILE* createFreshFile(const std::string& osPath, const std::string& replacing) {
-    struct stat info {};
-    if (lstat(osPath.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && unlink(osPath.c_str()) != 0) return nullptr;
+std::FILE* createScratchFile(const std::string& targetOsPath, std::string& scratchOsPath) {
     struct stat replaced {};
-    const bool replaces = !replacing.empty() && ::stat(replacing.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
-    // Owner only until it has the replaced file's permissions: a private file's new contents
-    // are never readable by others, not even for a moment.
-    const int fd = open(osPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replaces ? 0600 : 0666);
-    if (fd < 0) return nullptr;
-    if (replaces) takeOwnership(fd, replaced);
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) close(fd);
-    return file;
+    const bool replaces = ::stat(targetOsPath.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    const std::size_t slash = targetOsPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : targetOsPath.substr(0, slash + 1);
+    // A name of its own, short whatever the target's length: the target's name and a suffix
+    // could pass the file system's limit of 255 bytes a name.
+    const std::string stem = folder + ".qzplayer-" + std::to_string(getpid()) + "-";
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        scratchOsPath = stem + std::to_string(attempt) + ".saving";
+        // Owner only until it has the replaced file's permissions: a private file's new
+        // contents are never readable by others, not even for a moment. Whatever is there
+        // already (another save's file, a link) is left alone.
+        const int fd = open(scratchOsPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            replaces ? 0600 : 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        if (replaces) takeOwnership(fd, replaced);
+        std::FILE* file = fdopen(fd, "wb");
+        if (file) return file;
+        close(fd);
+        ::unlink(scratchOsPath.c_str());
+        break;
+    }
+    scratchOsPath.clear();
+    return nullptr;
 }
 
 std::string notAFile(const std::string& osPath) {
     struct stat info {};
-    if (!statPath(osPath, info)) return {};
+    if (!statPath(osPath, info)) return errno == ELOOP ? "a symbolic link loop" : "";
     return kindOf(info.st_mode);
 }
 
@@ -405,7 +420,7 @@ std::FILE* openRegularFile(const std::string& osPath, std::uint64_t& size) {
 
 bool replaceFile(const std::string& fromOsPath, const std::string& targetOsPath) {
     struct stat info {};
-    if (statPath(targetOsPath, info) && !S_ISREG(info.st_mode)) return false;
+    if (statPath(targetOsPath, info) ? !S_ISREG(info.st_mode) : errno != ENOENT) return false;
     return ::rename(fromOsPath.c_str(), targetOsPath.c_str()) == 0;
 }
 

@@ -32,17 +32,19 @@ bool matchesPattern(const std::string& name, const std::string& pattern);
 // (a link's relative target is taken from the link's folder); the path itself when it is no
 // link, names nothing, or its links loop. The target need not exist.
 std::string followLinks(const std::string& osPath);
-// A new empty file at an OS path, open for writing in binary mode: whatever stood there
-// (a file or a link, left by an earlier write that never ended) is removed first, and the
-// file is made afresh, never through a link. Null when it cannot be made. Given the OS path
-// of a file it is to replace, it gets that file's group where the user may give it, and its
-// permissions (never more for the group than for others when the group cannot be kept),
-// before anything is written into it.
-std::FILE* createFreshFile(const std::string& osPath, const std::string& replacing = {});
+// A new empty file beside the file at an OS path that it is to replace, open for writing in
+// binary mode, under a short name of its own (its OS path in `scratchOsPath`), whatever the
+// length of the target's name. Made afresh, never over what is there already (another save's
+// scratch file, a link): two saves at once never share one. It gets the group of the file it
+// replaces where the user may give it, and its permissions (never more for the group than for
+// others when the group cannot be kept), before anything is written into it; a new file's
+// follow the umask. Null (and `scratchOsPath` empty) when it cannot be made.
+std::FILE* createScratchFile(const std::string& targetOsPath, std::string& scratchOsPath);
 
 // What an OS path names when that is not a regular file, looked at without opening it (links
-// followed): "a folder", "a named pipe", "a device", "a socket" or "a special file"; empty for
-// a regular file and for a name that does not exist.
+// followed): "a folder", "a named pipe", "a device", "a socket", "a special file" or, for
+// links that lead to each other without end, "a symbolic link loop"; empty for a regular file
+// and for a name that does not exist.
 std::string notAFile(const std::string& osPath);
 
 // Opens a regular file for binary reading; null for a name that is not one (see notAFile),
@@ -52,7 +54,8 @@ std::string notAFile(const std::string& osPath);
 std::FILE* openRegularFile(const std::string& osPath, std::uint64_t& size);
 
 // Moves a whole new file over the target, unless the target (once its links are followed) has
-// turned into something other than a regular file since the save looked; false when not moved.
+// turned into something other than a regular file or a name not there since the save looked;
+// false when not moved.
 bool replaceFile(const std::string& fromOsPath, const std::string& targetOsPath);
 
 // The working directory with a trailing '/'.

@@ -57,6 +57,16 @@ protected:
     Level* level = nullptr;
 };
 
+// The scratch files a save left in a folder.
+std::vector<std::string> scratchFilesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.empty() ? "." : folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= 7 && name.compare(name.size() - 7, 7, ".saving") == 0) found.push_back(name);
+    }
+    return found;
+}
+
 std::vector<Vertex> vertices(int n) {
     std::vector<Vertex> vs(n);
     for (int i = 0; i < n; ++i) {
@@ -345,32 +355,67 @@ TEST_F(LevelSave, ASaveThroughALinkWritesTheFileItNames) {
             EXPECT_EQ(fs::read_symlink(link).string(), target) << link;
         }
         EXPECT_EQ(qzl::parse(qzl::readBytes(c.named)).tag, "QZL2");
-        EXPECT_FALSE(fs::exists(fs::symlink_status(c.named + ".saving")));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(saved + ".saving")));
+        EXPECT_EQ(scratchFilesIn("real"), std::vector<std::string>{});
+        EXPECT_EQ(scratchFilesIn(fs::path(saved).parent_path()), std::vector<std::string>{});
         // The level loads through the link.
         EXPECT_EQ(qzl::parse(qzl::readBytes(saved)).tag, "QZL2");
     }
 }
 
-// A scratch file left by a save that never ended, whatever it is, is replaced by the next
-// save and never written through: a file with old bytes, and a link to a file elsewhere.
-TEST_F(LevelSave, AScratchFileLeftByAnEndedSaveIsReplaced) {
+// A save writes its new file under a short name of its own beside the target, whatever the
+// target's length: a name of 249 to 255 bytes (the longest a file system takes) saves as any
+// other. A longer one fails, and no save, failed or not, leaves its scratch file behind.
+TEST_F(LevelSave, AnyNameTheFileSystemTakesSavesAndNoScratchFileStays) {
     add<PolyMesh>("a", "polymesh");
-    qzl::LevelFile::saveBytes("elsewhere.bin", qzl::Bytes{'k', 'e', 'e', 'p'});
-    const std::function<void()> leave[] = {
-        [] { qzl::LevelFile::saveBytes("town.qzl.saving", qzl::Bytes(5000, 'x')); },
-        [] { fs::create_symlink("elsewhere.bin", "town.qzl.saving"); },
-    };
-    for (std::size_t i = 0; i < std::size(leave); ++i) {
-        SCOPED_TRACE(i);
-        qzl::LevelFile::saveBytes("town.qzl", qzl::Bytes{'o', 'l', 'd'});
-        leave[i]();
-        ASSERT_TRUE(saveLevel(*level, Path("town.qzl"), true));
-        EXPECT_FALSE(fs::exists(fs::symlink_status("town.qzl.saving")));
-        EXPECT_FALSE(fs::is_symlink("town.qzl"));
-        EXPECT_EQ(qzl::parse(qzl::readBytes("town.qzl")).tag, "QZL2");
-        EXPECT_EQ(qzl::readBytes("elsewhere.bin"), (qzl::Bytes{'k', 'e', 'e', 'p'}));
+    fs::remove_all("long");
+    fs::create_directories("long");
+    for (const std::size_t length : {249, 250, 254, 255}) {
+        SCOPED_TRACE(length);
+        const std::string name = "long/" + std::string(length - 4, 'n') + ".qzl";
+        ASSERT_TRUE(saveLevel(*level, Path(name), true));
+        EXPECT_EQ(qzl::parse(qzl::readBytes(name)).tag, "QZL2");
+        ASSERT_TRUE(saveLevel(*level, Path(name), true));  // over the file it wrote
+        EXPECT_EQ(qzl::parse(qzl::readBytes(name)).tag, "QZL2");
     }
+    const size_t mark = Logs::instance().getLines().count();
+    const std::string tooLong = "long/" + std::string(252, 'n') + ".qzl";
+    EXPECT_FALSE(saveLevel(*level, Path(tooLong), true));
+    EXPECT_TRUE(loggedSince(mark, "could not write level file: '" + tooLong + "'"));
+    EXPECT_EQ(scratchFilesIn("long"), std::vector<std::string>{});
+    fs::remove_all("long");
+}
+
+// Two saves at once in one folder never share a scratch file, and whatever lies under a name
+// a scratch file would take (a file, a link to a file elsewhere) is left alone, never written
+// through: the save takes another name.
+TEST_F(LevelSave, AScratchFileIsAlwaysMadeAfresh) {
+    add<PolyMesh>("a", "polymesh");
+    fs::remove_all("scratch");
+    fs::create_directories("scratch");
+    std::string first, second;
+    std::FILE* one = platform::createScratchFile("scratch/town.qzl", first);
+    std::FILE* other = platform::createScratchFile("scratch/town.qzl", second);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(fs::path(first).parent_path(), "scratch");
+    EXPECT_EQ(fs::path(second).parent_path(), "scratch");
+    std::fclose(one);
+    std::fclose(other);
+
+    // The names the save would take first are those two: something else lies there now.
+    qzl::LevelFile::saveBytes("scratch/elsewhere.bin", qzl::Bytes{'k', 'e', 'e', 'p'});
+    fs::remove(first);
+    fs::create_symlink("elsewhere.bin", first);
+    qzl::LevelFile::saveBytes(second, qzl::Bytes(5000, 'x'));
+    ASSERT_TRUE(saveLevel(*level, Path("scratch/town.qzl"), true));
+    EXPECT_EQ(qzl::parse(qzl::readBytes("scratch/town.qzl")).tag, "QZL2");
+    EXPECT_FALSE(fs::is_symlink("scratch/town.qzl"));
+    EXPECT_TRUE(fs::is_symlink(first));
+    EXPECT_EQ(qzl::readBytes("scratch/elsewhere.bin"), (qzl::Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(qzl::readBytes(second), qzl::Bytes(5000, 'x'));
+    EXPECT_EQ(scratchFilesIn("scratch").size(), 2u);
+    fs::remove_all("scratch");
 }
 
 // The new file gets the permissions of the file it replaces, whatever the umask says (a
@@ -458,13 +503,45 @@ TEST_F(LevelSave, ATargetThatIsNotAFileIsRefusedAndLeftAsItWas) {
                                           c.kind + ", not a file"));
         EXPECT_EQ(fs::status(c.name).type(), c.type);
         EXPECT_EQ(fs::symlink_status(c.named).type(), c.type);
-        EXPECT_FALSE(fs::exists(fs::symlink_status(std::string(c.named) + ".saving")));
+        EXPECT_EQ(scratchFilesIn("special"), std::vector<std::string>{});
     }
     EXPECT_TRUE(fs::is_empty("special/folder.qzl"));
     ASSERT_TRUE(Script::instance().doString("level.save('special/pipe.qzl', true)"));
     EXPECT_TRUE(loggedSince(0, "ERROR:Error: could not save level 'special/pipe.qzl'"));
     EXPECT_EQ(fs::symlink_status("special/pipe.qzl").type(), fs::file_type::fifo);
     fs::remove_all("special");
+}
+
+// Links that lead to each other without end name no file: a save onto one is refused as a
+// save onto a folder is, and leaves every link as it was; a load says so too.
+TEST_F(LevelSave, ALinkLoopIsRefusedAndLeftAsItWas) {
+    add<PolyMesh>("a", "polymesh");
+    fs::remove_all("loops");
+    fs::create_directories("loops");
+    const std::pair<const char*, const char*> links[] = {
+        {"loops/self.qzl", "self.qzl"},
+        {"loops/ping.qzl", "pong.qzl"},
+        {"loops/pong.qzl", "ping.qzl"},
+        {"loops/into.qzl", "ping.qzl"},
+    };
+    for (const auto& [link, target] : links) fs::create_symlink(target, link);
+    for (const char* name : {"loops/self.qzl", "loops/ping.qzl", "loops/into.qzl"}) {
+        SCOPED_TRACE(name);
+        size_t mark = Logs::instance().getLines().count();
+        EXPECT_FALSE(saveLevel(*level, Path(name), true));
+        EXPECT_TRUE(loggedSince(mark, std::string("could not open level file for writing: '") + name +
+                                          "': a symbolic link loop, not a file"));
+        for (const auto& [link, target] : links) {
+            EXPECT_TRUE(fs::is_symlink(link)) << link;
+            EXPECT_EQ(fs::read_symlink(link).string(), target) << link;
+        }
+        EXPECT_EQ(scratchFilesIn("loops"), std::vector<std::string>{});
+        std::string reason;
+        EXPECT_FALSE(loadLevel(*level, Path(name), &reason));
+        EXPECT_EQ(reason.rfind("Could not open file: '", 0), 0u) << reason;
+        EXPECT_NE(reason.find(std::string(name) + "': a symbolic link loop, not a file"), std::string::npos) << reason;
+    }
+    fs::remove_all("loops");
 }
 
 // A save replaces its file whole, under its name, so that a failed save leaves the old file
