@@ -38,6 +38,13 @@ void distrustAllTables();
 int guardedSetmetatable(lua_State* L);
 // Puts them in place of the standard ones; with the state, before any script runs.
 void installTableGuards(lua_State* L);
+// Replaces the library function table[name] by a closure of `wrapper` that keeps it as its
+// upvalue; the wrapper ends with callWrappedFunction. Nothing when there is no such function.
+void wrapLibraryFunction(lua_State* L, int table, const char* name, lua_CFunction wrapper);
+// Runs the wrapped library function on the wrapper's arguments in the wrapper's own frame and
+// gives what it gives: its checks and messages name the script's call and line, as they do
+// when a script calls the library function itself.
+int callWrappedFunction(lua_State* L);
 
 // Protected runs.
 // Makes the message handler and the request caller of the protected calls, notes what the

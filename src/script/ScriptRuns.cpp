@@ -282,22 +282,17 @@ namespace {
 int proxyMetatables = LUA_NOREF;
 int userdataMetatables = LUA_NOREF;
 
-// debug.setmetatable as the debug library has it (its messages name the caller's call), but
-// a metatable given to a userdata is noted in userdataMetatables.
+// debug.setmetatable, noting a metatable given to a userdata in userdataMetatables.
 int setMetatableNoted(lua_State* L) {
-    const int type = lua_type(L, 2);
-    luaL_argcheck(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
-    lua_settop(L, 2);
-    distrustTable(L, 1);
-    if (type == LUA_TTABLE && lua_type(L, 1) == LUA_TUSERDATA) {
+    if (lua_type(L, 2) == LUA_TTABLE && lua_type(L, 1) == LUA_TUSERDATA) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, userdataMetatables);
         lua_pushvalue(L, 2);
         lua_pushboolean(L, 1);
         lua_rawset(L, -3);
         lua_pop(L, 1);
     }
-    lua_pushboolean(L, lua_setmetatable(L, 1));
-    return 1;
+    distrustTable(L, 1);
+    return callWrappedFunction(L);
 }
 
 // Notes the tables above; before any script runs.
@@ -317,10 +312,7 @@ void noteFinalizerTables(lua_State* L) {
     lua_setmetatable(L, -2);
     userdataMetatables = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_getglobal(L, "debug");
-    if (lua_istable(L, -1)) {
-        lua_pushcfunction(L, setMetatableNoted);
-        lua_setfield(L, -2, "setmetatable");
-    }
+    if (lua_istable(L, -1)) wrapLibraryFunction(L, lua_gettop(L), "setmetatable", setMetatableNoted);
     lua_pop(L, 1);
 }
 

@@ -189,9 +189,24 @@ TEST(ScriptRuntime, DebugSetmetatableKeepsItsBehaviour) {
         << global("message");
 }
 
+// tostring(expression) run as the chunk "line" in a state with nothing but the standard
+// libraries.
+std::string plainLibraryResult(const std::string& expression) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    std::string result = "(failed)";
+    const std::string text = "result = tostring(" + expression + ")";
+    if (luaL_loadbuffer(L, text.data(), text.size(), "line") == 0 && lua_pcall(L, 0, 0, 0) == 0) {
+        lua_getglobal(L, "result");
+        result = lua_tostring(L, -1);
+    }
+    lua_close(L);
+    return result;
+}
+
 // The library functions that tell the tables' notes what a script does (rawset, getmetatable,
-// setmetatable, package.seeall, debug.getmetatable, debug.getlocal, debug.setlocal) give what
-// the library's give, their messages included.
+// setmetatable, package.seeall and the debug library's getmetatable, setmetatable, getlocal
+// and setlocal) give what the library's give in a plain state, their messages included.
 TEST(ScriptRuntime, GuardedLibraryFunctionsKeepTheirBehaviour) {
     struct Case {
         const char* expression;  // result = tostring(expression)
@@ -199,32 +214,52 @@ TEST(ScriptRuntime, GuardedLibraryFunctionsKeepTheirBehaviour) {
     };
     const Case cases[] = {
         {"rawset({}, 'name', 1).name", "1"},
+        {"(function() local t = {} return rawset(t, 'name', 1) == t end)()", "true"},
+        {"rawget(rawset(setmetatable({}, {__newindex = error}), 'name', 2), 'name')", "2"},
         {"select(2, pcall(function() rawset(nil, 1, 2) end))",
          "[string \"line\"]:1: bad argument #1 to 'rawset' (table expected, got nil)"},
         {"select(2, pcall(function() rawset({}, 1) end))",
          "[string \"line\"]:1: bad argument #3 to 'rawset' (value expected)"},
+        {"select(2, pcall(rawset, {}, nil, 1))", "table index is nil"},
         {"getmetatable(setmetatable({}, {__metatable = 'locked'}))", "locked"},
         {"getmetatable(1)", "nil"},
+        {"getmetatable('').__index == string", "true"},
         {"select(2, pcall(function() getmetatable() end))",
          "[string \"line\"]:1: bad argument #1 to 'getmetatable' (value expected)"},
         {"select(2, pcall(function() setmetatable(setmetatable({}, {__metatable = 1}), {}) end))",
          "[string \"line\"]:1: cannot change a protected metatable"},
         {"select(2, pcall(function() setmetatable({}, 5) end))",
          "[string \"line\"]:1: bad argument #2 to 'setmetatable' (nil or table expected)"},
+        {"select(2, pcall(function() local s = setmetatable s(1, {}) end))",
+         "[string \"line\"]:1: bad argument #1 to 's' (table expected, got number)"},
+        {"select(2, pcall(setmetatable, {}, 5))", "bad argument #2 to '?' (nil or table expected)"},
         {"type(debug.getmetatable(setmetatable({}, {__metatable = 'locked'})))", "table"},
+        {"debug.setmetatable(newproxy(), {})", "true"},
+        {"select(2, pcall(function() debug.setmetatable({}, 5) end))",
+         "[string \"line\"]:1: bad argument #2 to 'setmetatable' (nil or table expected)"},
         {"(function() local t = {} package.seeall(t) return t.print == print end)()", "true"},
+        {"select('#', package.seeall({}))", "0"},
+        {"select(2, pcall(function() package.seeall(1) end))",
+         "[string \"line\"]:1: bad argument #1 to 'seeall' (table expected, got number)"},
         {"(function() local x = 5 return select(2, debug.getlocal(1, 1)) end)()", "5"},
         {"(function() local x = 5 return debug.getlocal(1, 1) end)()", "x"},
+        {"(function() local co = coroutine.create(function(a) coroutine.yield() end) coroutine.resume(co, 9)"
+         " return select(2, debug.getlocal(co, 1, 1)) end)()",
+         "9"},
         {"select(2, pcall(function() return debug.getlocal(coroutine.create(function() end), 0, 1) end))",
          "[string \"line\"]:1: bad argument #2 to 'getlocal' (level out of range)"},
         {"select(2, pcall(function() debug.getlocal(100, 1) end))",
          "[string \"line\"]:1: bad argument #1 to 'getlocal' (level out of range)"},
         {"(function() local x = 5 debug.setlocal(1, 1, 7) return x end)()", "7"},
         {"(function() local x = 5 return debug.setlocal(1, 2, 7) end)()", "nil"},
+        {"select(2, pcall(function() debug.setlocal(1, 1) end))",
+         "[string \"line\"]:1: bad argument #3 to 'setlocal' (value expected)"},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(script().doString(std::string("result = tostring(") + c.expression + ")")) << c.expression;
-        EXPECT_EQ(global("result"), c.result) << c.expression;
+        SCOPED_TRACE(c.expression);
+        ASSERT_TRUE(script().doString(std::string("result = tostring(") + c.expression + ")"));
+        EXPECT_EQ(global("result"), c.result);
+        EXPECT_EQ(plainLibraryResult(c.expression), c.result);
     }
 }
 
