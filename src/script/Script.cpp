@@ -12,11 +12,6 @@ int luaopen_socket_core(lua_State* L);
 int luaopen_mime_core(lua_State* L);
 }
 
-Script& Script::instance() {
-    static Script script;
-    return script;
-}
-
 namespace {
 
 // An error outside any protected call: said on the standard error, as the stock state does,
@@ -33,13 +28,11 @@ int doNothing(lua_State*) { return 0; }
 Script::Script() {
     // Built first, so that it outlives the Lua state: finalizers print while it closes.
     ScriptMessages::instance();
-    scriptRegistry = &registry;
-    scriptRegistrySlots = &registrySlots;
-    scriptIdentities = &identities;
-    init();
 }
 
 Script::~Script() {
+    // The messages outlive the runtime: from now on they name no script place.
+    ScriptMessages::instance().setPlaceFinder(nullptr);
     // The finalizers that run while the state closes still reach the bound variables and
     // the message list; a call back into the runtime finds no state and does nothing.
     lua_State* L = luaState;
@@ -49,19 +42,15 @@ Script::~Script() {
     globals.clear();
     removedWhileBusy.clear();
     waiting.clear();
-    if (scriptRegistry == &registry) scriptRegistry = nullptr;
-    if (scriptRegistrySlots == &registrySlots) scriptRegistrySlots = nullptr;
-    if (scriptIdentities == &identities) scriptIdentities = nullptr;
 }
 
-bool Script::init() {
-    if (luaState) return true;
+void Script::init() {
     scriptLog().write("Script::init");
     luaState = lua_newstate(ScriptHeap::allocate, &heap);
     lua_atpanic(luaState, panicMessage);
     luaL_openlibs(luaState);
     // Before the first protected call.
-    prepareProtectedRuns(luaState);
+    prepareProtectedRuns(*this);
     installTableGuards(luaState);
     preloadSocket(luaState);
     registerFunction("print", scriptPrint);
@@ -77,7 +66,10 @@ bool Script::init() {
     tableReader = luaL_ref(luaState, LUA_REGISTRYINDEX);
     lua_pushboolean(luaState, 0);
     resultSlot = luaL_ref(luaState, LUA_REGISTRYINDEX);
-    keepGlueMakers(luaState);
+    lua_pushcfunction(luaState, makeGlueIndex);
+    glueIndexMaker = luaL_ref(luaState, LUA_REGISTRYINDEX);
+    lua_pushcfunction(luaState, makeGlueNewIndex);
+    glueNewIndexMaker = luaL_ref(luaState, LUA_REGISTRYINDEX);
     for (const std::string& text : luaHelperTexts()) doString(text);
     // next and pairs are native: every step of every listing passes through next. The
     // helpers above keep the standard next as rawnext first.
@@ -86,7 +78,6 @@ bool Script::init() {
     lua_setglobal(luaState, "next");
     registerFunction("pairs", pairsHonouringMetatable);
     scriptLog().write("Script::init done");
-    return true;
 }
 
 bool Script::preloadSocket(lua_State* L) {

@@ -11,11 +11,22 @@
 #include "script/ScriptHeap.h"
 #include "script/ScriptResults.h"
 #include "script/ScriptVariable.h"
+#include "script/TableAddresses.h"
 
-// Owner of the one Lua state and of the binding tree.
+// Owner of the one Lua state, of the binding tree and of all that the runtime keeps of the
+// state.
 class Script {
 public:
-    static Script& instance();
+    // The state is made and filled once the object is there, so that the code that fills it
+    // may ask for the object.
+    static Script& instance() {
+        static Script script;
+        if (!script.started) [[unlikely]] {
+            script.started = true;
+            script.init();
+        }
+        return script;
+    }
 
     Script(const Script&) = delete;
     Script& operator=(const Script&) = delete;
@@ -55,6 +66,8 @@ public:
         bool trusted = false;
     };
     std::vector<Identity> identities;
+    // The noted tables by address, to their slots: a method call's look-up.
+    TableAddresses tableAddresses;
     // False once a script has used a debug function that reads or writes the locals of a
     // running function, where a metatable being made may sit: no identity is trusted again.
     bool identitiesTrustworthy = true;
@@ -64,8 +77,6 @@ public:
     // Takes a bound node's type and address into its slot again, after a rebind.
     void refreshSlot(const ScriptVariable& node);
 
-    // Creates and fills the state; the constructor runs it, later calls change nothing.
-    bool init();
     bool preloadSocket(lua_State* L);
 
     // Run a text as the chunk "line"; errors go to the script messages.
@@ -152,8 +163,33 @@ public:
     // A full collection; its finalizers may raise.
     void collectGarbage();
 
+    // What the runtime's protected runs, glue and guards keep of the state (registry
+    // references are made with the state, so that fetching one allocates nothing).
+    // The message handler and the request caller of the protected calls.
+    int placeNoter = LUA_NOREF;
+    int requestCaller = LUA_NOREF;
+    // Where the newest error of a protected call arose, noted by its message handler while
+    // the stack still holds the frames.
+    char errorPlace[LUA_IDSIZE + 16] = {};
+    // The coroutine library's functions that run another thread: a resume has that thread as
+    // its first argument, a wrapped coroutine's function as its upvalue.
+    lua_CFunction coroutineResume = nullptr;
+    lua_CFunction coroutineWrapper = nullptr;
+    // The tables that hold the metatables a script can give a finalizer to: the one in which
+    // newproxy notes each metatable it makes (its upvalue; weak), and one of the metatables
+    // debug.setmetatable gives userdata (weak). The library metatables (files, sockets) are
+    // the registry's named entries.
+    int proxyMetatables = LUA_NOREF;
+    int userdataMetatables = LUA_NOREF;
+    // The glue's handler makers, handed to every glue text.
+    int glueIndexMaker = LUA_NOREF;
+    int glueNewIndexMaker = LUA_NOREF;
+
 private:
     Script();
+    // Creates and fills the state.
+    void init();
+    bool started = false;
     void forgetDeferredGlue(const ScriptVariable* node);
 
     int busyDepth = 0;
@@ -178,9 +214,6 @@ private:
     int resultSlot = LUA_NOREF;  // registry slot that carries a protected build's result
     std::vector<const void*> tablesBeingRead;  // guards readTable against cycles
 };
-
-// The registry of the one Script, for cGetFunc and cSetFunc.
-extern std::vector<ScriptVariable*>* scriptRegistry;
 
 int cGetFunc(lua_State* L);
 int cSetFunc(lua_State* L);

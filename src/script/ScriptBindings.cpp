@@ -10,19 +10,16 @@
 
 namespace {
 
-// The handler makers as registry references, made with the state: fetching them allocates
-// nothing, so no finalizer can raise while runGlue holds its caller's text.
-int glueIndexMaker = LUA_NOREF;
-int glueNewIndexMaker = LUA_NOREF;
-
 // Runs a glue text like Script::doString, with the handler makers as its arguments. The
-// load runs protected.
-bool runGlue(lua_State* L, const std::string& text) {
+// load runs protected; fetching the makers allocates nothing, so no finalizer can raise
+// while the caller's text is held.
+bool runGlue(const Script& script, const std::string& text) {
+    lua_State* L = script.luaState;
     markSection("syncto");
     int status = luaL_loadbuffer(L, text.data(), text.size(), "line");
     if (status == 0) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, glueIndexMaker);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, glueNewIndexMaker);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, script.glueIndexMaker);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, script.glueNewIndexMaker);
     }
     return finishRun(L, status, 2);
 }
@@ -147,13 +144,6 @@ bool inTree(const Script& script, const ScriptVariable* node) {
 }
 
 }  // namespace
-
-void keepGlueMakers(lua_State* L) {
-    lua_pushcfunction(L, makeGlueIndex);
-    glueIndexMaker = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_pushcfunction(L, makeGlueNewIndex);
-    glueNewIndexMaker = luaL_ref(L, LUA_REGISTRYINDEX);
-}
 
 ScriptVariable* Script::addTable(std::string name) {
     for (auto& node : globals)
@@ -402,7 +392,7 @@ bool Script::makeGlue(ScriptVariable* table, std::string path) {
     }
     text += glueBody;
     text += "end\n";
-    return runGlue(luaState, text);
+    return runGlue(*this, text);
 }
 
 void Script::refreshSlot(const ScriptVariable& node) {

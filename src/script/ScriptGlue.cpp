@@ -9,40 +9,37 @@
 #include "script/ScriptArgs.h"
 #include "script/ScriptReading.h"
 
-std::vector<ScriptVariable*>* scriptRegistry = nullptr;
-std::vector<Script::RegistrySlot>* scriptRegistrySlots = nullptr;
-std::vector<Script::Identity>* scriptIdentities = nullptr;
-
 namespace {
 
 // The slot a glue key names while the node it was made for is there, or noSlot.
 constexpr size_t noSlot = SIZE_MAX;
 
-inline size_t slotOfKey(lua_Number index) {
-    const std::vector<Script::RegistrySlot>* slots = scriptRegistrySlots;
-    if (!slots || !(index > -1.0)) return noSlot;
-    const size_t size = slots->size();
+inline size_t slotOfKey(const std::vector<Script::RegistrySlot>& slots, lua_Number index) {
+    if (!(index > -1.0)) return noSlot;
+    const size_t size = slots.size();
     if (index < static_cast<lua_Number>(size)) {  // the first use of a slot
         const size_t slot = static_cast<size_t>(index);
-        return (*slots)[slot].generation == 0 ? slot : noSlot;
+        return slots[slot].generation == 0 ? slot : noSlot;
     }
     if (!(index < registrySlotSpan * (lastGeneration + 1.0))) return noSlot;
     const double generation = std::floor(index / registrySlotSpan);
     const double slotNumber = index - generation * registrySlotSpan;
     if (!(slotNumber < static_cast<lua_Number>(size))) return noSlot;
     const size_t slot = static_cast<size_t>(slotNumber);
-    return (*slots)[slot].generation == static_cast<uint32_t>(generation) ? slot : noSlot;
+    return slots[slot].generation == static_cast<uint32_t>(generation) ? slot : noSlot;
 }
 
 // The bound variable a glue key names: its slot, or null for a node that is gone.
 inline const Script::RegistrySlot* boundSlotAt(lua_Number index) {
-    const size_t slot = slotOfKey(index);
-    return slot == noSlot ? nullptr : &(*scriptRegistrySlots)[slot];
+    const std::vector<Script::RegistrySlot>& slots = Script::instance().registrySlots;
+    const size_t slot = slotOfKey(slots, index);
+    return slot == noSlot ? nullptr : &slots[slot];
 }
 
 inline ScriptVariable* registryNodeAt(lua_Number index) {
-    const size_t slot = slotOfKey(index);
-    return slot == noSlot || !scriptRegistry || slot >= scriptRegistry->size() ? nullptr : (*scriptRegistry)[slot];
+    const Script& script = Script::instance();
+    const size_t slot = slotOfKey(script.registrySlots, index);
+    return slot == noSlot || slot >= script.registry.size() ? nullptr : script.registry[slot];
 }
 
 void reportBadType(lua_Number index) {
@@ -112,10 +109,10 @@ inline int pushBoundValue(lua_State* L, const Script::RegistrySlot* bound, lua_N
 // name: the table stops identifying the object and its methods look for the new name.
 void forgetRenamedIdentity(lua_Number index) {
     const ScriptVariable* node = registryNodeAt(index);
-    if (!node || node->name != "name" || !node->parent || !scriptIdentities) return;
+    if (!node || node->name != "name" || !node->parent) return;
+    std::vector<Script::Identity>& identities = Script::instance().identities;
     const int32_t slot = node->parent->registryIndex;
-    if (slot >= 0 && static_cast<size_t>(slot) < scriptIdentities->size())
-        (*scriptIdentities)[static_cast<size_t>(slot)].object = nullptr;
+    if (slot >= 0 && static_cast<size_t>(slot) < identities.size()) identities[static_cast<size_t>(slot)].object = nullptr;
 }
 
 // Stores the value at `valueIndex` in the bound variable in slot `bound` (null for a node
@@ -195,14 +192,13 @@ GlueName splitGlueKey(const char* text, lua_Number index) {
 
 // The bound variable a glue name reaches, or null for a node that is gone.
 inline const Script::RegistrySlot* boundSlotOf(const GlueName& name) {
-    const std::vector<Script::RegistrySlot>* slots = scriptRegistrySlots;
-    if (!slots) return nullptr;
-    const size_t size = slots->size();
+    const std::vector<Script::RegistrySlot>& slots = Script::instance().registrySlots;
+    const size_t size = slots.size();
     // Beyond the span a slot number reaches into the generation's digits: the key decides.
     if (size > static_cast<size_t>(registrySlotSpan)) [[unlikely]]
         return boundSlotAt(name.index);
     if (name.slot >= size) return nullptr;
-    const Script::RegistrySlot& slot = (*slots)[name.slot];
+    const Script::RegistrySlot& slot = slots[name.slot];
     return slot.generation == name.generation ? &slot : nullptr;
 }
 
@@ -518,76 +514,6 @@ int cSetFunc(lua_State* L) {
 
 namespace {
 
-// The identified tables by address: open addressing on a power-of-two block, at most half
-// full, with backward-shift removal. A noted table is kept alive (Script::Identity::ref), so
-// no other object can take its address while it is listed.
-class TableAddresses {
-public:
-    uint32_t find(const void* table) const {
-        if (entries_.empty()) return none;
-        for (size_t i = start(table);; i = (i + 1) & mask()) {
-            if (entries_[i].table == table) return entries_[i].slot;
-            if (!entries_[i].table) return none;
-        }
-    }
-
-    void insert(const void* table, uint32_t slot) {
-        if (2 * (count_ + 1) > entries_.size()) grow();
-        size_t i = start(table);
-        while (entries_[i].table && entries_[i].table != table) i = (i + 1) & mask();
-        if (!entries_[i].table) ++count_;
-        entries_[i] = {table, slot};
-    }
-
-    void erase(const void* table) {
-        if (entries_.empty()) return;
-        size_t i = start(table);
-        while (entries_[i].table != table) {
-            if (!entries_[i].table) return;
-            i = (i + 1) & mask();
-        }
-        // Entries after the hole that would not be found across it move into it.
-        for (size_t j = (i + 1) & mask(); entries_[j].table; j = (j + 1) & mask()) {
-            const size_t home = start(entries_[j].table);
-            if (((j - home) & mask()) >= ((j - i) & mask())) {
-                entries_[i] = entries_[j];
-                i = j;
-            }
-        }
-        entries_[i] = Entry{};
-        --count_;
-    }
-
-    static constexpr uint32_t none = UINT32_MAX;
-
-private:
-    struct Entry {
-        const void* table = nullptr;
-        uint32_t slot = 0;
-    };
-
-    size_t mask() const { return entries_.size() - 1; }
-    size_t start(const void* table) const {
-        return static_cast<size_t>((reinterpret_cast<uintptr_t>(table) * 0x9E3779B97F4A7C15ull) >> 32) & mask();
-    }
-    void grow() {
-        std::vector<Entry> old = std::move(entries_);
-        entries_.assign(old.empty() ? 64 : old.size() * 2, Entry{});
-        count_ = 0;
-        for (const Entry& entry : old)
-            if (entry.table) insert(entry.table, entry.slot);
-    }
-
-    std::vector<Entry> entries_;
-    size_t count_ = 0;
-};
-
-TableAddresses tableAddresses;
-
-}  // namespace
-
-namespace {
-
 const ScriptKey setmetatableKey("setmetatable");
 
 // Whether the name entry of the table at `table` (a listing's first "name") is the one its
@@ -600,10 +526,11 @@ bool nameEntryAsBuilt(lua_State* L, int table, const ScriptVariable& node) {
     const ScriptVariable* bound = nullptr;
     for (const auto& child : node.children)
         if (child->name == "name") bound = child.get();
-    if (!bound || bound->type != ScriptVariable::StringRef || !scriptRegistrySlots) return false;
+    if (!bound || bound->type != ScriptVariable::StringRef) return false;
+    const Script& script = Script::instance();
     const int32_t slot = bound->registryIndex;
-    if (slot < 0 || static_cast<size_t>(slot) >= scriptRegistrySlots->size() || !scriptRegistry ||
-        static_cast<size_t>(slot) >= scriptRegistry->size() || (*scriptRegistry)[slot] != bound)
+    if (slot < 0 || static_cast<size_t>(slot) >= script.registrySlots.size() ||
+        static_cast<size_t>(slot) >= script.registry.size() || script.registry[slot] != bound)
         return false;
     const int top = lua_gettop(L);
     bool asBuilt = false;
@@ -621,7 +548,7 @@ bool nameEntryAsBuilt(lua_State* L, int table, const ScriptVariable& node) {
                     if (chainsNothing && lua_getupvalue(L, -1, 3)) {
                         const auto* names = static_cast<const GlueNames*>(lua_touserdata(L, -1));
                         asBuilt = names && names->nameEntry &&
-                                  boundSlotOf(*names->nameEntry) == &(*scriptRegistrySlots)[slot];
+                                  boundSlotOf(*names->nameEntry) == &script.registrySlots[slot];
                     }
                 }
             }
@@ -634,9 +561,10 @@ bool nameEntryAsBuilt(lua_State* L, int table, const ScriptVariable& node) {
 }  // namespace
 
 void noteTableAddress(lua_State* L, int table, const ScriptVariable& node) {
+    Script& script = Script::instance();
     const int32_t slot = node.registryIndex;
-    if (!scriptIdentities || slot < 0 || static_cast<size_t>(slot) >= scriptIdentities->size()) return;
-    Script::Identity& identity = (*scriptIdentities)[static_cast<size_t>(slot)];
+    if (slot < 0 || static_cast<size_t>(slot) >= script.identities.size()) return;
+    Script::Identity& identity = script.identities[static_cast<size_t>(slot)];
     if (!identity.object) return;
     const void* address = lua_topointer(L, table);
     if (identity.table != address) {
@@ -644,19 +572,19 @@ void noteTableAddress(lua_State* L, int table, const ScriptVariable& node) {
         lua_pushvalue(L, table);
         const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
         // The identity is read again: the reference's allocation may have run a finalizer.
-        Script::Identity& noted = (*scriptIdentities)[static_cast<size_t>(slot)];
+        Script::Identity& noted = script.identities[static_cast<size_t>(slot)];
         noted.table = address;
         noted.ref = ref;
-        tableAddresses.insert(address, static_cast<uint32_t>(slot));
+        script.tableAddresses.insert(address, static_cast<uint32_t>(slot));
     }
     // After the allocation above: the finalizers it ran may have changed the table.
-    Script::Identity& noted = (*scriptIdentities)[static_cast<size_t>(slot)];
-    noted.trusted = noted.object && Script::instance().identitiesTrustworthy && nameEntryAsBuilt(L, table, node);
+    Script::Identity& noted = script.identities[static_cast<size_t>(slot)];
+    noted.trusted = noted.object && script.identitiesTrustworthy && nameEntryAsBuilt(L, table, node);
 }
 
 void forgetTableAddress(lua_State* L, Script::Identity& identity) {
     if (!identity.table) return;
-    tableAddresses.erase(identity.table);
+    Script::instance().tableAddresses.erase(identity.table);
     if (L && identity.ref != LUA_NOREF) luaL_unref(L, LUA_REGISTRYINDEX, identity.ref);
     identity.table = nullptr;
     identity.ref = LUA_NOREF;
@@ -664,17 +592,19 @@ void forgetTableAddress(lua_State* L, Script::Identity& identity) {
 }
 
 const Script::Identity* readIdentity(lua_State* L, int table) {
+    const Script& script = Script::instance();
     const void* address = lua_topointer(L, table);
-    const uint32_t slot = tableAddresses.find(address);
-    if (slot == TableAddresses::none || !scriptIdentities || slot >= scriptIdentities->size()) return nullptr;
-    const Script::Identity& identity = (*scriptIdentities)[slot];
+    const uint32_t slot = script.tableAddresses.find(address);
+    if (slot == TableAddresses::none || slot >= script.identities.size()) return nullptr;
+    const Script::Identity& identity = script.identities[slot];
     return identity.object && identity.trusted && identity.table == address ? &identity : nullptr;
 }
 
 void distrustTable(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TTABLE || !scriptIdentities) return;
-    const uint32_t slot = tableAddresses.find(lua_topointer(L, index));
-    if (slot != TableAddresses::none && slot < scriptIdentities->size()) (*scriptIdentities)[slot].trusted = false;
+    if (lua_type(L, index) != LUA_TTABLE) return;
+    Script& script = Script::instance();
+    const uint32_t slot = script.tableAddresses.find(lua_topointer(L, index));
+    if (slot != TableAddresses::none && slot < script.identities.size()) script.identities[slot].trusted = false;
 }
 
 void distrustAllTables() {

@@ -18,10 +18,6 @@ inline Logger& scriptLog() { return Logs::channel(LogChannel::Script); }
 constexpr double registrySlotSpan = 16777216.0;
 constexpr uint32_t lastGeneration = (1u << 29) - 1;
 
-// The registry slots of the one Script, for the glue's handlers, and their identities.
-extern std::vector<Script::RegistrySlot>* scriptRegistrySlots;
-extern std::vector<Script::Identity>* scriptIdentities;
-
 // Notes the table at `table` as the Lua table of `node`, when the node identifies an object
 // (Script::identify), for readIdentity; the table is kept alive until forgetTableAddress.
 void noteTableAddress(lua_State* L, int table, const ScriptVariable& node);
@@ -49,9 +45,9 @@ int callWrappedFunction(lua_State* L);
 // Protected runs.
 // Makes the message handler and the request caller of the protected calls, notes what the
 // messages' places and the finalizer wrapping need; with the state, before any protected call.
-void prepareProtectedRuns(lua_State* L);
+void prepareProtectedRuns(Script& script);
 // Wraps every finalizer so that what it raises is reported, and closes the state (when there
-// is one); from then on the engine's messages name no script place.
+// is one).
 void closeState(lua_State* L);
 int protectedCall(lua_State* L, lua_CFunction function, void* data);
 int protectedPcall(lua_State* L, int argumentCount, int resultCount);
@@ -64,9 +60,6 @@ bool finishRun(lua_State* L, int status, int argumentCount);
 // The glue's handler makers, makeIndex and makeNewIndex of every glue text.
 int makeGlueIndex(lua_State* L);
 int makeGlueNewIndex(lua_State* L);
-
-// Binding tree: keeps the handler makers as registry references, with the state.
-void keepGlueMakers(lua_State* L);
 
 // Reading values: the global next and pairs, which follow a metatable's __next.
 int nextHonouringMetatable(lua_State* L);

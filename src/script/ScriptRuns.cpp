@@ -37,28 +37,20 @@ void findScriptPlace(lua_State* L, int level, char* place, size_t size) {
     }
 }
 
-// Where the newest error of a protected call arose, noted by its message handler while
-// the stack still holds the frames.
-char errorPlace[LUA_IDSIZE + 16];
-
-// The message handler of the engine's protected calls; the message stays as it is.
+// The message handler of the engine's protected calls (Script::errorPlace); the message
+// stays as it is.
 int notePlace(lua_State* L) {
-    findScriptPlace(L, 0, errorPlace, sizeof errorPlace);
+    char* place = Script::instance().errorPlace;
+    findScriptPlace(L, 0, place, sizeof Script::errorPlace);
     return 1;
 }
-
-// The state whose running script the engine's messages name; none once it closes.
-lua_State* placeState = nullptr;
-
-// The coroutine library's functions that run another thread: a resume has that thread as
-// its first argument, a wrapped coroutine's function as its upvalue.
-lua_CFunction coroutineResume = nullptr;
-lua_CFunction coroutineWrapper = nullptr;
 
 // The thread that runs script code now: L, or the coroutine that a resume running on L has
 // started, followed inward. Pushes at most two values and pops them: nothing it does can
 // run a collection step.
-lua_State* runningThread(lua_State* L) {
+lua_State* runningThread(const Script& script, lua_State* L) {
+    const lua_CFunction coroutineResume = script.coroutineResume;
+    const lua_CFunction coroutineWrapper = script.coroutineWrapper;
     for (int depth = 0; depth < LUAI_MAXCCALLS; ++depth) {
         lua_Debug frame;
         if (!lua_getstack(L, 0, &frame) || !lua_checkstack(L, 2) || !lua_getinfo(L, "f", &frame)) return L;
@@ -79,36 +71,34 @@ lua_State* runningThread(lua_State* L) {
 }
 
 // The place of the script line running now: in the coroutine that runs, where an engine
-// call made there was made, else in the state's own script.
+// call made there was made, else in the state's own script; none once the state closes.
 std::string currentScriptPlace() {
-    if (!placeState) return std::string();
-    char place[LUA_IDSIZE + 16];
-    lua_State* running = runningThread(placeState);
+    const Script& script = Script::instance();
+    lua_State* L = script.luaState;
+    if (!L) return std::string();
+    char place[sizeof Script::errorPlace];
+    lua_State* running = runningThread(script, L);
     findScriptPlace(running, 0, place, sizeof place);
-    if (place[0] == '\0' && running != placeState) findScriptPlace(placeState, 0, place, sizeof place);
+    if (place[0] == '\0' && running != L) findScriptPlace(L, 0, place, sizeof place);
     return place;
 }
 
 // Notes the coroutine library's functions that run another thread (see runningThread).
-void noteCoroutineFunctions(lua_State* L) {
+void noteCoroutineFunctions(Script& script) {
+    lua_State* L = script.luaState;
     lua_getglobal(L, "coroutine");
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         return;
     }
     lua_getfield(L, -1, "resume");
-    coroutineResume = lua_tocfunction(L, -1);
+    script.coroutineResume = lua_tocfunction(L, -1);
     lua_pop(L, 1);
     lua_getfield(L, -1, "wrap");
     if (lua_iscfunction(L, -1) && luaL_loadstring(L, "") == 0 && lua_pcall(L, 1, 1, 0) == 0)
-        coroutineWrapper = lua_tocfunction(L, -1);
+        script.coroutineWrapper = lua_tocfunction(L, -1);
     lua_pop(L, 2);
 }
-
-// The handler and the request caller as registry references, made with the state, so
-// that a protected call allocates nothing before it is protected.
-int placeNoter = LUA_NOREF;
-int requestCaller = LUA_NOREF;
 
 struct ProtectedRequest {
     lua_CFunction function;
@@ -127,10 +117,11 @@ int callRequest(lua_State* L) {
 // lua_cpcall with the place of an error noted: `function` runs with `data` as a light
 // userdata at index 1; on failure the error value is left on the stack.
 int protectedCall(lua_State* L, lua_CFunction function, void* data) {
-    errorPlace[0] = '\0';
+    Script& script = Script::instance();
+    script.errorPlace[0] = '\0';
     const int handler = lua_gettop(L) + 1;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, placeNoter);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, requestCaller);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, script.placeNoter);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, script.requestCaller);
     ProtectedRequest request{function, data};
     lua_pushlightuserdata(L, &request);
     const int status = lua_pcall(L, 1, 0, handler);
@@ -141,9 +132,10 @@ int protectedCall(lua_State* L, lua_CFunction function, void* data) {
 // lua_pcall of the function below its `argumentCount` arguments, with the place of an
 // error noted; the results or the error value are left as lua_pcall leaves them.
 int protectedPcall(lua_State* L, int argumentCount, int resultCount) {
-    errorPlace[0] = '\0';
+    Script& script = Script::instance();
+    script.errorPlace[0] = '\0';
     const int handler = lua_gettop(L) - argumentCount;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, placeNoter);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, script.placeNoter);
     lua_insert(L, handler);
     const int status = lua_pcall(L, argumentCount, resultCount, handler);
     lua_remove(L, handler);
@@ -221,7 +213,9 @@ bool runProtected(lua_State* L, RunRequest& request) {
 
 }  // namespace
 
-void reportScriptError(lua_State* L) { ScriptMessages::instance().addScriptError(errorText(L), errorPlace); }
+void reportScriptError(lua_State* L) {
+    ScriptMessages::instance().addScriptError(errorText(L), Script::instance().errorPlace);
+}
 
 // Reports the failure of a text run to the script messages, as finishRun does.
 bool reportRunFailure(lua_State* L) {
@@ -275,17 +269,10 @@ void reportScriptErrorOnTop(lua_State* L) { reportRunFailure(L); }
 
 namespace {
 
-// The tables that hold the metatables a script can give a finalizer to (registry
-// references): the one in which newproxy notes each metatable it makes (its upvalue; weak),
-// and one of the metatables debug.setmetatable gives userdata (weak). The library
-// metatables (files, sockets) are the registry's named entries.
-int proxyMetatables = LUA_NOREF;
-int userdataMetatables = LUA_NOREF;
-
-// debug.setmetatable, noting a metatable given to a userdata in userdataMetatables.
+// debug.setmetatable, noting a metatable given to a userdata (Script::userdataMetatables).
 int setMetatableNoted(lua_State* L) {
     if (lua_type(L, 2) == LUA_TTABLE && lua_type(L, 1) == LUA_TUSERDATA) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, userdataMetatables);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, Script::instance().userdataMetatables);
         lua_pushvalue(L, 2);
         lua_pushboolean(L, 1);
         lua_rawset(L, -3);
@@ -295,12 +282,14 @@ int setMetatableNoted(lua_State* L) {
     return callWrappedFunction(L);
 }
 
-// Notes the tables above; before any script runs.
-void noteFinalizerTables(lua_State* L) {
+// Notes the tables that hold the metatables a script can give a finalizer to; before any
+// script runs.
+void noteFinalizerTables(Script& script) {
+    lua_State* L = script.luaState;
     lua_getglobal(L, "newproxy");
     if (lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1) != nullptr) {
         if (lua_istable(L, -1))
-            proxyMetatables = luaL_ref(L, LUA_REGISTRYINDEX);
+            script.proxyMetatables = luaL_ref(L, LUA_REGISTRYINDEX);
         else
             lua_pop(L, 1);
     }
@@ -310,7 +299,7 @@ void noteFinalizerTables(lua_State* L) {
     lua_pushliteral(L, "k");
     lua_setfield(L, -2, "__mode");
     lua_setmetatable(L, -2);
-    userdataMetatables = luaL_ref(L, LUA_REGISTRYINDEX);
+    script.userdataMetatables = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_getglobal(L, "debug");
     if (lua_istable(L, -1)) wrapLibraryFunction(L, lua_gettop(L), "setmetatable", setMetatableNoted);
     lua_pop(L, 1);
@@ -346,7 +335,8 @@ void wrapFinalizer(lua_State* L, int metatable) {
 // stays stopped, so that no finalizer runs and no weak entry goes while the lists are read.
 int wrapFinalizersProtected(lua_State* L) {
     lua_gc(L, LUA_GCSTOP, 0);
-    for (const int list : {proxyMetatables, userdataMetatables}) {
+    const Script& script = Script::instance();
+    for (const int list : {script.proxyMetatables, script.userdataMetatables}) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, list);
         if (lua_istable(L, -1)) {
             lua_pushnil(L);
@@ -372,19 +362,18 @@ int collectProtected(lua_State* L) {
 
 }  // namespace
 
-void prepareProtectedRuns(lua_State* L) {
+void prepareProtectedRuns(Script& script) {
+    lua_State* L = script.luaState;
     lua_pushcfunction(L, notePlace);
-    placeNoter = luaL_ref(L, LUA_REGISTRYINDEX);
+    script.placeNoter = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pushcfunction(L, callRequest);
-    requestCaller = luaL_ref(L, LUA_REGISTRYINDEX);
-    placeState = L;
-    noteCoroutineFunctions(L);
-    noteFinalizerTables(L);
+    script.requestCaller = luaL_ref(L, LUA_REGISTRYINDEX);
+    noteCoroutineFunctions(script);
+    noteFinalizerTables(script);
     ScriptMessages::instance().setPlaceFinder(currentScriptPlace);
 }
 
 void closeState(lua_State* L) {
-    placeState = nullptr;
     if (L) {
         if (protectedCall(L, wrapFinalizersProtected, nullptr) != 0) reportRunFailure(L);
         lua_close(L);
