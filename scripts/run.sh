@@ -16,9 +16,12 @@ fi
 build="$root/build/release"
 # A build that is current (ninja, asked for the player, has nothing to do) runs at once: the
 # package check and the configure step are for a first or changed build. (A dry run cannot
-# tell: the check of the globbed source folders always shows as work.)
+# tell: the check of the globbed source folders always shows as work.) That check builds, so
+# it takes the parallelism cmake --build would: CMAKE_BUILD_PARALLEL_LEVEL.
+jobs=()
+[ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] && jobs=(-j "$CMAKE_BUILD_PARALLEL_LEVEL")
 if ! [ -x "$build/qzplayer" ] || ! [ -f "$build/build.ninja" ] || ! command -v ninja >/dev/null ||
-   [ "$(ninja -C "$build" qzplayer 2>/dev/null | tail -n 1)" != "ninja: no work to do." ]; then
+   [ "$(ninja -C "$build" "${jobs[@]}" qzplayer 2>/dev/null | tail -n 1)" != "ninja: no work to do." ]; then
   "$root/scripts/setup.sh"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" --target qzplayer
