@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,6 +36,7 @@
 #include "BoundLevel.h"
 #include "CurrentLevel.h"
 #include "FontFiles.h"
+#include "GlQueryCount.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
 #include "TextDrawWindow.h"
@@ -44,48 +44,8 @@
 
 using drawtest::Rgb;
 
-namespace {
-
-// The GL queries the process makes while `counting` is set, by name.
-struct QueryCount {
-    bool counting = false;
-    int calls = 0;
-    std::string names;
-} queries;
-
-void countQuery(const char* name) {
-    if (!queries.counting) return;
-    ++queries.calls;
-    queries.names.append(name).append(" ");
-}
-
-}  // namespace
-
-// Every GL query of the process comes here first: it is counted, then the GL's own function
-// answers it.
-#define QZ_COUNTED_QUERY(Result, name, Parameters, arguments)                                 \
-    extern "C" Result name Parameters {                                                       \
-        countQuery(#name);                                                                    \
-        static const auto own = reinterpret_cast<Result(*) Parameters>(dlsym(RTLD_NEXT, #name)); \
-        return own arguments;                                                                 \
-    }
-QZ_COUNTED_QUERY(void, glGetBooleanv, (GLenum name, GLboolean* out), (name, out))
-QZ_COUNTED_QUERY(void, glGetIntegerv, (GLenum name, GLint* out), (name, out))
-QZ_COUNTED_QUERY(void, glGetFloatv, (GLenum name, GLfloat* out), (name, out))
-QZ_COUNTED_QUERY(void, glGetDoublev, (GLenum name, GLdouble* out), (name, out))
-QZ_COUNTED_QUERY(void, glGetPointerv, (GLenum name, GLvoid** out), (name, out))
-QZ_COUNTED_QUERY(GLboolean, glIsEnabled, (GLenum name), (name))
-QZ_COUNTED_QUERY(GLenum, glGetError, (void), ())
-QZ_COUNTED_QUERY(const GLubyte*, glGetString, (GLenum name), (name))
-QZ_COUNTED_QUERY(void, glGetTexParameteriv, (GLenum target, GLenum name, GLint* out), (target, name, out))
-QZ_COUNTED_QUERY(void, glGetTexParameterfv, (GLenum target, GLenum name, GLfloat* out), (target, name, out))
-QZ_COUNTED_QUERY(void, glGetTexLevelParameteriv, (GLenum target, GLint level, GLenum name, GLint* out),
-                 (target, level, name, out))
-QZ_COUNTED_QUERY(void, glGetTexLevelParameterfv, (GLenum target, GLint level, GLenum name, GLfloat* out),
-                 (target, level, name, out))
-QZ_COUNTED_QUERY(void, glGetTexEnviv, (GLenum target, GLenum name, GLint* out), (target, name, out))
-QZ_COUNTED_QUERY(void, glGetTexEnvfv, (GLenum target, GLenum name, GLfloat* out), (target, name, out))
-#undef QZ_COUNTED_QUERY
+using gltest::QueryCount;
+using gltest::queries;
 
 namespace {
 
