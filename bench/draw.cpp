@@ -70,11 +70,12 @@ void fillLevel(Level& level, int count) {
     }
 }
 
-void beginFrame(Camera& camera) {
+// As the app's frame starts: what the record held from the frame before is forgotten.
+void beginFrame(GlRecord& gl, Camera& camera) {
+    gl.forget();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    applyCameraProjection(*currentLevel, camera);
-    glLoadIdentity();
-    applyCameraView(camera);
+    applyCameraProjection(gl, *currentLevel, camera);
+    loadCameraView(gl, camera);
 }
 
 // The fastest round of each draw, in seconds per frame. The draws take turns within each
@@ -183,13 +184,13 @@ int main() {
         const auto pipeline = [&](const char* name) {
             return [&, name] {
                 engineSettings->optimize = name;
-                beginFrame(camera);
+                beginFrame(shaders.gl, camera);
                 drawScene(drawState, *level);
             };
         };
         // The lists that "modern" compiled, called in each box's transform and nothing else.
         const auto bareLoop = [&] {
-            beginFrame(camera);
+            beginFrame(shaders.gl, camera);
             for (const PolyMesh* mesh : level->opaqueMeshes) {
                 glPushMatrix();
                 glTranslatef(mesh->pos.x, mesh->pos.y, mesh->pos.z);
@@ -245,7 +246,7 @@ int main() {
         const auto pipeline = [&](const char* name) {
             return [&, name] {
                 engineSettings->optimize = name;
-                beginFrame(camera);
+                beginFrame(shaders.gl, camera);
                 drawScene(drawState, *level);
             };
         };

@@ -105,9 +105,10 @@ int main() {
         level.water = lake ? water : nullptr;
         applyLevelEnvironment(level);
         level.update();
+        render.shaders.gl.forget();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        applyCameraProjection(level, camera);
-        applyCameraView(camera);
+        applyCameraProjection(render.shaders.gl, level, camera);
+        applyCameraView(render.shaders.gl, camera);
         if (lake) renderWaterReflection(render.water, render.scene, level);
         if (mirror) renderReflectionTextures(render.reflection, render.scene, level);
         drawScene(render.scene, level);

@@ -179,10 +179,10 @@ int main() {
                 grid.mesh->compiled = false;
                 grid.mesh->movingFrames = 0;
             }
+            shaders.gl.forget();
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            applyCameraProjection(*level, camera);
-            glLoadIdentity();
-            applyCameraView(camera);
+            applyCameraProjection(shaders.gl, *level, camera);
+            loadCameraView(shaders.gl, camera);
             drawScene(drawState, *level);
         };
     };

@@ -67,16 +67,14 @@ void updateFrame() {
         if (currentLevel != nullptr) updateAnimations(*currentLevel);
         updatePhysics();
     }
-
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
     profiler.stop("update", false);
 }
 
 // Every drawing pass of an unpaused frame, in order.
 static void drawFrame(AppRenderState& render) {
     const EngineSettings& settings = *engineSettings;
-    if (currentLevel != nullptr) clearLevelBackground(*currentLevel);
+    GlRecord& gl = render.shaders.gl;
+    if (currentLevel != nullptr) clearLevelBackground(gl, *currentLevel);
 
     profiler.start("picking");
     if (settings.pickerOn && currentLevel != nullptr) pickObjects3d(*currentLevel);
@@ -85,9 +83,9 @@ static void drawFrame(AppRenderState& render) {
     // Read after picking: a picked polymesh's script function may switch the Level.
     Level* level = currentLevel;
     if (level != nullptr && level->camera != nullptr) {
-        applyCameraProjection(*level, *level->camera);
+        applyCameraProjection(gl, *level, *level->camera);
         level->camera->update(level->collideMeshes);
-        loadCameraView(*level->camera);
+        loadCameraView(gl, *level->camera);
     }
 
     profiler.stop("overhead", false);
@@ -105,14 +103,14 @@ static void drawFrame(AppRenderState& render) {
             if (programs && settings.reflect == "best") {
                 renderReflectiveObjects(render.reflection, render.shaders, *level);
             } else if (settings.reflect == "bad") {
-                renderReflectiveObjectsFixed(*level);
+                renderReflectiveObjectsFixed(gl, *level);
             }
         }
 
         if (settings.water == "best" && programs) {
             renderWater(render.water, render.shaders, *level);
         } else if (settings.water == "best" || settings.water == "good" || settings.water == "bad") {
-            renderWaterFixed(render.water, *level);
+            renderWaterFixed(gl, render.water, *level);
         }
 
         if (level->water != nullptr) {
@@ -138,6 +136,12 @@ static void drawFrame(AppRenderState& render) {
 }
 
 void renderFrame(AppRenderState& render) {
+    // The 2D pass of the frame before and the script since set GL state the record does not
+    // follow.
+    GlRecord& gl = render.shaders.gl;
+    gl.forget();
+    gl.cullFaces(true);
+    gl.cullFace(GL_BACK);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!engineSettings->paused) drawFrame(render);
     profiler.start("overhead");

@@ -7,6 +7,7 @@
 #include "CurrentLevel.h"
 #include "GlTestWindow.h"
 #include "WavWriter.h"
+#include "render/device/GlRecord.h"
 #include "render/passes/CameraView.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -50,9 +51,10 @@ TEST(AudioListener, FollowsTheCamera) {
 
     // The orientation comes from the camera's own view matrix, the view the renderer applies.
     GLfloat applied[16];
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    applyCameraView(camera);
+    GlRecord gl;
+    gl.matrixMode(GL_MODELVIEW);
+    gl.loadIdentity();
+    applyCameraView(gl, camera);
     glGetFloatv(GL_MODELVIEW_MATRIX, applied);
     const Matrix4 view = camera.viewMatrix();
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(view[i], applied[i], 1e-5f) << i;

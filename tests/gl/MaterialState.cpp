@@ -136,7 +136,7 @@ TEST_F(MaterialStateTest, EnvironmentMapUnlessSwitchedOff) {
     EXPECT_TRUE(enabledOn(0, GL_TEXTURE_CUBE_MAP)) << "no diffuse or lightmap: the cube map on unit 0";
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
 
-    setupReflectionMap(level(), *mesh);
+    setupReflectionMap(shaders.gl, level(), *mesh);
     EXPECT_TRUE(enabledOn(0, GL_TEXTURE_GEN_S));
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);

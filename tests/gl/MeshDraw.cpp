@@ -196,7 +196,7 @@ TEST_F(MeshDrawTest, LightmapUnitIsLeftActiveAndOnOnlyWithALightmap) {
     };
     for (const Case& c : {Case{-1, false}, Case{0, true}, Case{1, false}}) {
         mesh->lightmapIndex = c.index;
-        const bool lightmapped = setupObjectLights(level(), *mesh);
+        const bool lightmapped = setupObjectLights(shaders.gl, level(), *mesh);
         GLint active = 0;
         glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
         EXPECT_EQ(active, GL_TEXTURE1_ARB) << c.index;
@@ -267,31 +267,44 @@ TEST_F(MeshDrawTest, LightsArePlacedUnderTheModelviewOfTheCall) {
         glGetLightfv(GL_LIGHT0, GL_POSITION, p);
         return std::vector<float>(p, p + 4);
     };
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    placeObjectLights(level());
+    GlRecord& gl = shaders.gl;
+    gl.matrixMode(GL_MODELVIEW);
+    gl.loadIdentity();
+    placeObjectLights(gl, level());
     EXPECT_EQ(eyePosition(), (std::vector<float>{1, 2, 3, 1}));
-    placeObjectLights(level());
+    placeObjectLights(gl, level());
     EXPECT_EQ(eyePosition(), (std::vector<float>{1, 2, 3, 1}));
 
-    glTranslatef(10, 0, 0);
-    placeObjectLights(level());
+    gl.translate(10, 0, 0);
+    placeObjectLights(gl, level());
     EXPECT_EQ(eyePosition(), (std::vector<float>{11, 2, 3, 1}));
     light->pos = Vector3(0, 0, 0);
-    placeObjectLights(level());
+    placeObjectLights(gl, level());
     EXPECT_EQ(eyePosition(), (std::vector<float>{10, 0, 0, 1}));
 
     // Recorded with the light where the list would leave it: the list must still place it.
     const GLuint list = glGenLists(1);
-    glNewList(list, GL_COMPILE);
-    placeObjectLights(level());
-    glEndList();
-    glLoadIdentity();
+    gl.newList(list);
+    placeObjectLights(gl, level());
+    gl.endList();
+    gl.loadIdentity();
     GLfloat elsewhere[4] = {5, 5, 5, 1};
-    glLightfv(GL_LIGHT0, GL_POSITION, elsewhere);
-    glTranslatef(10, 0, 0);
-    glCallList(list);
+    gl.placeLight(0, elsewhere);
+    gl.translate(10, 0, 0);
+    gl.callList(list);
     EXPECT_EQ(eyePosition(), (std::vector<float>{10, 0, 0, 1}));
+
+    // The list moved the light under another modelview: back under the one it was placed
+    // under before, it is placed again.
+    gl.loadIdentity();
+    placeObjectLights(gl, level());
+    gl.pushMatrix();
+    gl.translate(5, 0, 0);
+    gl.callList(list);
+    EXPECT_EQ(eyePosition(), (std::vector<float>{5, 0, 0, 1}));
+    gl.popMatrix();
+    placeObjectLights(gl, level());
+    EXPECT_EQ(eyePosition(), (std::vector<float>{0, 0, 0, 1}));
     glDeleteLists(list, 1);
     glLoadIdentity();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

@@ -115,7 +115,7 @@ TEST_F(Reflection, ProgramDrawSetsTheReflectivityAlphaAndMissingMapsAreHarmless)
     // No diffuse texture and no lightmap: stand-ins are bound, nothing reads past a list.
     gltest::clear();
     renderReflectiveObjects(state, loadedPrograms(), level());
-    renderReflectiveObjectsFixed(level());
+    renderReflectiveObjectsFixed(loadedPrograms().gl, level());
     EXPECT_EQ(material->reflectivity.w, 1.0f);
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
@@ -183,13 +183,12 @@ TEST_F(Reflection, MirrorFloorShowsWhatLiesAboveItOnly) {
         applyLevelEnvironment(level());
         level().update();
         gltest::clear();
-        applyCameraProjection(level(), camera);
-        glLoadIdentity();
-        applyCameraView(camera);
+        applyCameraProjection(loadedPrograms().gl, level(), camera);
+        loadCameraView(loadedPrograms().gl, camera);
         if (s.reflect == "best") renderReflectionTextures(state, draw, level());
         drawScene(draw, level());
         if (s.reflect == "best") renderReflectiveObjects(state, loadedPrograms(), level());
-        if (s.reflect == "bad") renderReflectiveObjectsFixed(level());
+        if (s.reflect == "bad") renderReflectiveObjectsFixed(loadedPrograms().gl, level());
         return countColours();
     };
     const Counts plain = frame("bad");

@@ -17,18 +17,26 @@
 
 #include "CubeMesh.h"
 #include "GlLevelTest.h"
+#include "GlQueryCount.h"
 #include "GlTestWindow.h"
 #include "LevelFileBuilder.h"
 #include "LogLines.h"
+#include "ShippedShaders.h"
+#include "app/AppRenderState.h"
+#include "app/Frame.h"
 #include "core/EngineSettings.h"
 #include "core/System.h"
 #include "kinds/LevelAdd.h"
 #include "kinds/LevelRelease.h"
 #include "levelfile/LevelLoad.h"
 #include "render/device/Extensions.h"
+#include "render/device/GlRecord.h"
 #include "render/device/GlEntryPoints.h"
 #include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
+#include "render/effects/Effects.h"
+#include "render/effects/Reflection.h"
+#include "render/effects/Water.h"
 #include "render/images/Bmp.h"
 #include "render/images/Textures.h"
 #include "render/passes/CameraView.h"
@@ -36,6 +44,7 @@
 #include "render/passes/MaterialState.h"
 #include "render/passes/MeshDraw.h"
 #include "render/passes/MeshDrawCache.h"
+#include "render/passes/Picking.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -163,9 +172,8 @@ protected:
         shown.update();
         gltest::clear();
         Camera& camera = *shown.camera;
-        applyCameraProjection(shown, camera);
-        glLoadIdentity();
-        applyCameraView(camera);
+        applyCameraProjection(shaders.gl, shown, camera);
+        loadCameraView(shaders.gl, camera);
         drawScene(draw, shown);
         if (shown.water) {
             drawTransparent(draw, shown, shown.water->pos.y, 1, false);
@@ -405,13 +413,11 @@ TEST_F(SceneDrawTest, GlowBackgroundQuadCoversTheWindowUnlessCulled) {
         glDisable(GL_BLEND);
         glColor4f(0, 0, 0, 1);
         glTexCoord2f(0.5f, 0.5f);
-        if (c.cull)
-            glEnable(GL_CULL_FACE);
-        else
-            glDisable(GL_CULL_FACE);
-        glCullFace(c.face);
-        glFrontFace(c.front);
-        clearFogBackground(fog);
+        GlRecord& gl = shaders.gl;
+        gl.cullFaces(c.cull);
+        gl.cullFace(c.face);
+        gl.frontFace(c.front);
+        clearFogBackground(gl, fog);
         const Rgb got = gltest::pixel(gltest::windowWidth() / 2, gltest::windowHeight() / 2);
         EXPECT_TRUE(near(got, c.covers ? Rgb{51, 153, 255} : Rgb{0, 0, 0}, 1)) << label << ": " << show(got);
         // The state the quad leaves, drawn or not.
@@ -717,6 +723,18 @@ int addOneTexel(std::vector<TextureImage>& list, unsigned int& count, const Rgb&
     return static_cast<int>(list.size()) - 1;
 }
 
+// A null added to the Level as a node of the scene graph's root; null if it was refused.
+Null* nullAtTheRoot(Level& level, const std::string& name) {
+    auto* null = static_cast<Null*>(addObject(level, name, "null").object);
+    if (!null) return nullptr;
+    SceneNode node;
+    node.kind = ObjectKind::Null;
+    node.object = null;
+    node.parent = &level.sceneGraph.root;
+    null->node = SceneNode::addChild(node.parent->children, node);
+    return null;
+}
+
 // The window pixel of a point in world space under the projection and modelview matrices
 // that are current (the camera's after a frame).
 std::array<int, 2> windowPixel(const Vector3& p) {
@@ -837,13 +855,8 @@ TEST_F(SceneDrawTest, PolymeshesDrawnInARowEachLookAsDrawnAlone) {
 // one under no transform of its own beyond the polymesh's, and the modelview stack is as
 // deep after the frame as before it.
 TEST_F(SceneDrawTest, SceneGraphDrawsChildrenUnderTheirParentsAndLeavesTheStackAsItWas) {
-    auto* holder = static_cast<Null*>(addObject(level(), "holder", "null").object);
+    Null* holder = nullAtTheRoot(level(), "holder");
     ASSERT_NE(holder, nullptr);
-    SceneNode node;
-    node.kind = ObjectKind::Null;
-    node.object = holder;
-    node.parent = &level().sceneGraph.root;
-    holder->node = SceneNode::addChild(node.parent->children, node);
     holder->pos = Vector3(1.5f, 0.0f, 0.0f);
     PolyMesh* child = square("child", 6.0f, Vector4(1, 0, 0, 1), 0.5f);
     PolyMesh* leaf = square("leaf", 6.0f, Vector4(0, 1, 0, 1), 0.5f);
@@ -1247,7 +1260,7 @@ TEST_F(SceneDrawTest, ACpuRasterizerIsSentOnlyTheTrianglesThatMayCoverAPixel) {
                     hardware.softwareRasterizer = cpu;
                     mesh->compiled = false;
                     frame();
-                    return gltest::feedback([&] { frame(); }, std::size_t(12 * corners)).size();
+                    return gltest::feedback([&] { frame(); }, std::size_t(12 * corners), &shaders.gl).size();
                 };
                 const std::size_t all = fed(false);
                 EXPECT_EQ(fed(true), all);
@@ -1810,4 +1823,255 @@ TEST_F(SceneDrawTest, WhiteLightmapLooksTheSameWithItsUnitOff) {
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     glDeleteTextures(GLsizei(names.size()), names.data());
+}
+
+// The app's frame over a Level of every kind of 3D draw: polymeshes lit by three lamps,
+// welded (with the covering filter of a CPU rasterizer), streamed, listed, transparent,
+// under a scene-graph parent and with their own far plane, a mirror, water and picking, each
+// pipeline with glow and blur off and on.
+class SceneFrameTest : public GlLevelTest {
+protected:
+    Hardware flags;
+    std::unique_ptr<AppRenderState> render;
+    PolyMesh* ground = nullptr;
+    PolyMesh* veil = nullptr;
+    std::vector<Vertex> veilRest;
+    std::vector<GLuint> names;
+    int phase = 0;
+
+    void SetUp() override {
+        GlLevelTest::SetUp();
+        if (HasFatalFailure()) return;
+        flags = ::hardware;
+        ASSERT_TRUE(programsReady(flags, [] {}));
+        // The covering filter runs where the rasterizer runs on the CPU.
+        flags.softwareRasterizer = true;
+        render = std::make_unique<AppRenderState>(flags);
+        initWater(render->water, render->shaders);
+        initReflection(render->reflection, render->shaders);
+        initGlow(render->effects, render->shaders);
+        initBlur(render->effects, render->shaders);
+        glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
+
+        EngineSettings& s = *engineSettings;
+        s.widescreenOn = false;
+        s.pickerOn = true;
+        s.reflect = "best";
+        s.water = "best";
+        Camera& camera = *level().camera;
+        camera.fly = true;
+        camera.freeze = true;
+        camera.pos = Vector3d(0, 1, 4);
+        level().fog.on = false;
+        level().ambient = Vector3(0.2f, 0.2f, 0.2f);
+        const int chequer = addTexels(level().textures, level().textureCount, 2,
+                                      {{255, 255, 255}, {40, 80, 255}, {255, 200, 0}, {255, 255, 255}}, names);
+        const Vector3 lamps[3] = {{1, 2, 0}, {-2, 1, 1}, {0, 3, -4}};
+        for (int i = 0; i < 3; ++i) {
+            auto* lamp = static_cast<Light*>(addObject(level(), "lamp" + std::to_string(i), "pointlight").object);
+            ASSERT_NE(lamp, nullptr);
+            lamp->pos = lamps[i];
+        }
+
+        // Enough triangles for the covering filter, welded in "list" and "modern", far
+        // smaller than a pixel in the mirrors' images too.
+        ground = mesh("ground", Vector4(1, 1, 1, 1), [](PolyMesh& m) { addGrid(m, 96, 0.3f); });
+        level().materials.back()->textures[Material::Diffuse] = chequer;
+        ground->pos = Vector3(0, -1, -3);
+        ground->rot.x = -60.0f;
+        ASSERT_GE(ground->vertexCount / 3, render->scene.mesh.coverMinimumTriangles);
+        // Moved every frame: streamed; see-through: drawn by the transparent pass.
+        veil = mesh("veil", Vector4(0.3f, 0.5f, 1, 0.5f), [](PolyMesh& m) { addGrid(m, 12, 2.0f); });
+        veil->pos = Vector3(0.6f, 0, -2);
+        veilRest = veil->vertices;
+        ASSERT_GE(veil->vertexCount, render->scene.mesh.streamMinimumCorners);
+        // A cube under a turned parent of the scene graph, one with its own far plane.
+        Null* holder = nullAtTheRoot(level(), "holder");
+        ASSERT_NE(holder, nullptr);
+        holder->pos = Vector3(-1, 0, -3);
+        holder->rot.y = 30.0f;
+        PolyMesh* child = mesh("child", Vector4(1, 0, 0, 1), [](PolyMesh& m) { addCube(m, Vector3(0, 0, 0), 0.3f); });
+        ASSERT_TRUE(SceneNode::attach(child->node, holder->node));
+        PolyMesh* far = mesh("far", Vector4(0, 1, 0, 1), [](PolyMesh& m) { addCube(m, Vector3(0, 0, 0), 0.3f); });
+        far->pos = Vector3(1.2f, 0.5f, -5);
+        far->ownFarPlane = true;
+        // A mirror and a lake.
+        PolyMesh* mirror = mesh("mirror", Vector4(0.8f, 0.8f, 0.8f, 1), [](PolyMesh& m) { addGrid(m, 2, 1.0f); });
+        mirror->pos = Vector3(1.5f, -0.5f, -2);
+        mirror->rot.x = -90.0f;
+        level().reflectiveMeshes.push_back(mirror);
+        PolyMesh* lake = mesh("lake", Vector4(0.2f, 0.4f, 0.8f, 0.7f), [](PolyMesh& m) { addGrid(m, 4, 3.0f); });
+        lake->pos = Vector3(0, -1.2f, -3);
+        lake->rot.x = -90.0f;
+        level().water = lake;
+        gltest::clearErrors();
+    }
+    void TearDown() override {
+        level().water = nullptr;
+        glDeleteTextures(GLsizei(names.size()), names.data());
+        render.reset();
+        GlLevelTest::TearDown();
+    }
+
+    // A polymesh built by `build` with its own material of this colour, opaque first as a
+    // script would make it.
+    template <typename Build>
+    PolyMesh* mesh(const std::string& name, Vector4 colour, Build build) {
+        auto* m = static_cast<PolyMesh*>(addObject(level(), name, "mesh").object);
+        build(*m);
+        addObject(level(), name + "Material", "material");
+        m->assignMaterial(level(), static_cast<int>(level().materials.size()) - 1);
+        Material& material = *level().materials.back();
+        material.diffuse = Vector4(1, 1, 1, 1);
+        applyLevelEnvironment(level());
+        level().update();
+        material.diffuse = colour;
+        return m;
+    }
+    // What a frame's update does to the Level: the veil's corners moved, the Level updated.
+    void update() {
+        ++phase;
+        waveGrid(*veil, veilRest, 0.3f * float(phase));
+        applyLevelEnvironment(level());
+        level().update();
+    }
+};
+
+TEST_F(SceneFrameTest, AFrameOfEveryPipelineAsksTheGlNothing) {
+    // A query is counted.
+    const gltest::QueryCount one = gltest::countQueries([] {
+        GLint bits = 0;
+        glGetIntegerv(GL_DEPTH_BITS, &bits);
+    });
+    ASSERT_EQ(one.calls, 1);
+
+    for (const bool effects : {false, true}) {
+        engineSettings->glowOn = engineSettings->blurOn = effects;
+        for (const char* pipeline : {"none", "list", "modern", "vbo"}) {
+            SCOPED_TRACE(std::string(pipeline) + (effects ? " with glow and blur" : ""));
+            engineSettings->optimize = pipeline;
+            // Lists, buffers and pictures are made in the first frames.
+            for (int f = 0; f < 3; ++f) {
+                update();
+                renderFrame(*render);
+            }
+            for (int f = 0; f < 2; ++f) {
+                update();
+                const gltest::QueryCount counted = gltest::countQueries([&] { renderFrame(*render); });
+                EXPECT_EQ(counted.calls, 0) << counted.names;
+            }
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            if (std::string(pipeline) != "none") EXPECT_GT(drawCache(*veil).streamCorners, 0) << "the veil streams";
+            // The record knew the view: the covering filter ran instead of giving up.
+            if (std::string(pipeline) == "list" || std::string(pipeline) == "modern") {
+                EXPECT_TRUE(drawCache(*ground).coverKnown);
+                EXPECT_LT(drawCache(*ground).coverIndexCount, ground->vertexCount / 2);
+            }
+        }
+    }
+}
+
+namespace {
+
+// Whatever the record claims to know of the GL is what the GL holds: the matrices, the
+// viewport, the culling, the fixed-function fill, the lights' places.
+void expectRecordHoldsTheGl(const GlRecord& gl, const Level& level, const std::string& pass) {
+    SCOPED_TRACE(pass);
+    const auto expectMatrix = [](const Matrix4* kept, GLenum name, const char* what) {
+        if (!kept) return;
+        GLfloat held[16];
+        glGetFloatv(name, held);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(kept->m[i], held[i], 1e-5f * std::max(1.0f, std::abs(held[i]))) << what << " [" << i << "]";
+    };
+    expectMatrix(gl.modelview(), GL_MODELVIEW_MATRIX, "modelview");
+    expectMatrix(gl.projection(), GL_PROJECTION_MATRIX, "projection");
+    if (const std::array<int, 4>* kept = gl.viewport()) {
+        std::array<GLint, 4> held{};
+        glGetIntegerv(GL_VIEWPORT, held.data());
+        EXPECT_EQ(*kept, held);
+    }
+    for (const bool clockwise : {false, true}) {
+        if (!gl.culls(clockwise)) continue;
+        GLint face = 0, front = 0;
+        glGetIntegerv(GL_CULL_FACE_MODE, &face);
+        glGetIntegerv(GL_FRONT_FACE, &front);
+        EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+        const bool frontFacing = (front == GL_CW) == clockwise;
+        EXPECT_TRUE(face == GL_FRONT_AND_BACK || (face == GL_FRONT) == frontFacing) << clockwise;
+    }
+    if (gl.fixedFunctionFill()) {
+        GLint mode = 0, program = 0;
+        glGetIntegerv(GL_RENDER_MODE, &mode);
+        EXPECT_EQ(mode, GL_RENDER);
+        if (glExtensionFlags.shaderObjects) glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        EXPECT_EQ(program, 0);
+        EXPECT_FALSE(glIsEnabled(GL_VERTEX_PROGRAM_ARB));
+    }
+    const Matrix4* modelview = gl.modelview();
+    for (std::size_t i = 0; i < level.lights.size() && i < 8; ++i) {
+        const Vector3& p = level.lights[i]->pos;
+        const float position[4] = {p.x, p.y, p.z, 1.0f};
+        if (!gl.lightPlacedAt(int(i), position) || !modelview) continue;
+        GLfloat held[4];
+        glGetLightfv(GL_LIGHT0 + GLenum(i), GL_POSITION, held);
+        const Vector4 eye = modelview->transform(Vector4(p.x, p.y, p.z, 1.0f));
+        const float want[4] = {eye.x, eye.y, eye.z, eye.w};
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(held[k], want[k], 1e-4f * std::max(1.0f, std::abs(want[k]))) << "light " << i;
+    }
+}
+
+}  // namespace
+
+// The passes of the app's frame one by one, as it runs them: after each, what the record
+// holds is what the GL holds, and the view the covering filter and the lights need is known
+// from the camera on.
+TEST_F(SceneFrameTest, TheRecordHoldsWhatTheGlHoldsAfterEveryPass) {
+    GlRecord& gl = render->shaders.gl;
+    Level& shown = level();
+    engineSettings->glowOn = true;
+    for (const char* pipeline : {"none", "list", "modern", "vbo"}) {
+        SCOPED_TRACE(pipeline);
+        engineSettings->optimize = pipeline;
+        for (int f = 0; f < 3; ++f) {
+            update();
+            const auto after = [&](const char* pass, bool viewKnown) {
+                expectRecordHoldsTheGl(gl, shown, pass);
+                if (!viewKnown) return;
+                EXPECT_NE(gl.modelview(), nullptr) << pass;
+                EXPECT_NE(gl.projection(), nullptr) << pass;
+                EXPECT_NE(gl.viewport(), nullptr) << pass;
+            };
+            gl.forget();
+            gl.cullFaces(true);
+            gl.cullFace(GL_BACK);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            clearLevelBackground(gl, shown);
+            after("background", false);
+            pickObjects3d(shown);
+            after("picking", false);
+            applyCameraProjection(gl, shown, *shown.camera);
+            loadCameraView(gl, *shown.camera);
+            after("camera", true);
+            renderWaterReflection(render->water, render->scene, shown);
+            after("water reflection", true);
+            renderReflectionTextures(render->reflection, render->scene, shown);
+            after("mirror images", true);
+            drawScene(render->scene, shown);
+            after("scene", true);
+            renderReflectiveObjects(render->reflection, render->shaders, shown);
+            after("mirrors", true);
+            renderWater(render->water, render->shaders, shown);
+            after("water", true);
+            drawTransparent(render->scene, shown, shown.water->pos.y, 1, false);
+            after("transparent", true);
+            renderReflectiveObjectsFixed(gl, shown);
+            after("mirrors without programs", true);
+            renderWaterFixed(gl, render->water, shown);
+            after("water without programs", true);
+            renderGlow(render->effects, render->shaders);
+            after("glow", false);
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        }
+    }
 }

@@ -124,9 +124,8 @@ protected:
         level().update();
         gltest::clear();
         Camera& camera = *level().camera;
-        applyCameraProjection(level(), camera);
-        glLoadIdentity();
-        applyCameraView(camera);
+        applyCameraProjection(loadedPrograms().gl, level(), camera);
+        loadCameraView(loadedPrograms().gl, camera);
         drawScene(draw, level());
         return capture();
     }

@@ -3,12 +3,14 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "EngineSettingsScope.h"
 #include "GlTestWindow.h"
 #include "core/EngineSettings.h"
 #include "render/objects/ObjectDraw.h"
+#include "render/device/GlRecord.h"
 #include "render/passes/CameraView.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -108,6 +110,7 @@ TEST(CameraProjection, ViewportAndMatrices) {
     Level level;
     Camera& camera = *level.camera;
     EngineSettings& settings = *scope;
+    GlRecord gl;
 
     const auto viewport = [] {
         GLint v[4];
@@ -116,7 +119,7 @@ TEST(CameraProjection, ViewportAndMatrices) {
     };
     settings.widescreenOn = true;
     settings.widescreenRatio = 2.0f;
-    applyCameraProjection(level, camera);
+    applyCameraProjection(gl, level, camera);
     EXPECT_EQ(viewport(), (std::vector<int>{0, 16, 64, 32}));
     const Float4 rect = letterboxViewportRect();
     EXPECT_EQ(rect, (Float4{{0, 64, 16, 48}}));
@@ -124,16 +127,15 @@ TEST(CameraProjection, ViewportAndMatrices) {
     settings.widescreenOn = false;
     level.viewportPos = Vector2(0.25f, -0.5f);
     level.viewportScale = Vector2(0.5f, 0.5f);
-    applyCameraProjection(level, camera);
+    applyCameraProjection(gl, level, camera);
     EXPECT_EQ(viewport(), (std::vector<int>{16, 32, 32, 32}));
-    setLetterboxViewport();
-    EXPECT_EQ(viewport(), (std::vector<int>{0, 0, 64, 64}));
+    EXPECT_EQ(letterboxViewport(), (std::array<int, 4>{0, 0, 64, 64}));
 
     // Orthographic: fov world units across, fov / ratio up, from the camera.
     camera.orthographic = true;
     camera.fov = 100;
     settings.widescreenRatio = 16.0f / 9.0f;
-    applyCameraProjection(level, camera);
+    applyCameraProjection(gl, level, camera);
     GLfloat m[16];
     glGetFloatv(GL_PROJECTION_MATRIX, m);
     EXPECT_NEAR(m[0], 2.0f / 100.0f, 1e-6f);
@@ -148,7 +150,7 @@ TEST(CameraProjection, ViewportAndMatrices) {
     camera.freeze = true;
     camera.fly = true;
     camera.update(level.collideMeshes);
-    loadCameraView(camera);
+    loadCameraView(gl, camera);
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
     // A point one unit along -x of the camera lies straight ahead (-z in eye space).
     const float px = 0, py = 2, pz = 3;

@@ -111,7 +111,7 @@ TEST_F(Water, TenFramesScrollByTheSurfacesCoordinateRatios) {
 
     // The fixed path runs on the base pair: 0.2 per unit of x, 0.6 per unit of z.
     for (TexTransform& t : material->uv) t.pos = {0, 0};
-    for (int frame = 0; frame < 10; ++frame) renderWaterFixed(state, level());
+    for (int frame = 0; frame < 10; ++frame) renderWaterFixed(loadedPrograms().gl, state, level());
     EXPECT_NEAR(material->uv[0].pos.x, 9 * 0.2f, 1e-4);
     EXPECT_NEAR(material->uv[0].pos.y, 9 * 3 * 0.6f, 1e-4);
     EXPECT_NEAR(material->uv[3].pos.x, 9 * 0.45f * 0.2f, 1e-4);
@@ -123,7 +123,7 @@ TEST_F(Water, DirectionZeroStopsTheScrolling) {
     state.direction = {0, 0};
     for (int frame = 0; frame < 3; ++frame) {
         renderWater(state, loadedPrograms(), level());
-        renderWaterFixed(state, level());
+        renderWaterFixed(loadedPrograms().gl, state, level());
     }
     for (const TexTransform& t : material->uv) EXPECT_EQ(t.pos, Vector2(0, 0));
 }
@@ -148,7 +148,7 @@ TEST_F(Water, CameraAtTheWaterHeightAndFlatCoordinatesStayFinite) {
     for (int frame = 0; frame < 3; ++frame) {
         renderWaterReflection(state, draw, level());
         renderWater(state, loadedPrograms(), level());
-        renderWaterFixed(state, level());
+        renderWaterFixed(loadedPrograms().gl, state, level());
     }
     EXPECT_TRUE(materialFinite());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

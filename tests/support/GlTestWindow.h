@@ -25,6 +25,7 @@
 #include "platform/Events.h"
 #include "platform/Window.h"
 #include "render/device/Extensions.h"
+#include "render/device/GlRecord.h"
 #include "render/device/Hardware.h"
 
 namespace gltest {
@@ -170,14 +171,18 @@ struct Primitive {
     std::vector<Vertex> vertices;
 };
 
-// Runs the draw in feedback mode (GL_3D) and returns the primitives it emitted, in order.
+// Runs the draw in feedback mode (GL_3D) and returns the primitives it emitted, in order. A
+// draw that reads the renderer's record of the GL is told of the mode through it.
 inline std::vector<Primitive> feedback(const std::function<void()>& draw,
-                                       std::size_t capacity = 1 << 16) {
+                                       std::size_t capacity = 1 << 16, GlRecord* record = nullptr) {
     std::vector<GLfloat> buffer(capacity);
     glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
-    glRenderMode(GL_FEEDBACK);
+    if (record)
+        record->renderMode(GL_FEEDBACK);
+    else
+        glRenderMode(GL_FEEDBACK);
     draw();
-    const GLint used = glRenderMode(GL_RENDER);
+    const GLint used = record ? record->renderMode(GL_RENDER) : glRenderMode(GL_RENDER);
     std::vector<Primitive> primitives;
     const auto vertexAt = [&](GLint& i) {
         Vertex v{buffer[i], buffer[i + 1], buffer[i + 2]};

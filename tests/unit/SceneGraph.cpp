@@ -7,6 +7,7 @@
 #include "SceneFixture.h"
 #include "kinds/LevelAdd.h"
 #include "scene/PolyMesh.h"
+#include "render/device/GlRecord.h"
 #include "render/passes/SceneGraphDraw.h"
 #include "scene/SceneGraph.h"
 #include "scene/objects/Light.h"
@@ -157,7 +158,8 @@ TEST_F(SceneGraphTest, VisitOrderMarksAndCopies) {
     holder->node->mark = false;
 
     std::vector<std::string> calls;
-    visitSceneChildren(scene, true, root(), [&](int kind, void* object) {
+    GlRecord gl;
+    visitSceneChildren(gl, scene, true, root(), [&](int kind, void* object) {
         if (kind == ObjectKind::PolyMesh) {
             auto* m = static_cast<PolyMesh*>(object);
             calls.push_back(m->name + std::to_string(m->currentBatch));

@@ -60,8 +60,10 @@ void Hardware::detect() {
     this->vendor = vendorClass(glVendor);  // the local `vendor` below is the table key
     softwareRasterizer = rasterizesOnCpu(glRenderer);
 
-    GLint lights = 0;
+    GLint lights = 0, sampleBuffers = 0;
     glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    multisampled = sampleBuffers > 0;
     log.writeString("VENDOR:" + glVendor);
     log.writeString("RENDERER:" + glRenderer);
     log.writeString("VERSION:" + glVersion);

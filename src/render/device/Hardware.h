@@ -33,6 +33,7 @@ struct Hardware {
     bool vbo = false;
     std::string vendor;               // "nvidia", "ati" or "unknown"
     bool softwareRasterizer = false;  // the GL rasterizes on the CPU
+    bool multisampled = false;        // the window's framebuffer has sample buffers
     double textureMemoryUsed = 0.0;   // bytes of every texture upload; never lowered
 
     // Needs the window's current GL context and this record's hardware tables: identifies the

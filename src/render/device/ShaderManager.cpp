@@ -217,11 +217,15 @@ void ShaderManager::bind(int index) {
     if (!shader) return;
     (isFragmentTarget(shader->target) ? currentFragment : currentVertex) = index;
     if (shader->kind == ShaderKind::Glsl) {
-        if (hardware.glsl) glUseProgramObjectARB(shader->glslProgram);
+        if (hardware.glsl) {
+            glUseProgramObjectARB(shader->glslProgram);
+            gl.programBound();
+        }
         return;
     }
     glEnable(shader->target);
     glBindProgramARB(shader->target, shader->programId);
+    if (shader->target == GL_VERTEX_PROGRAM_ARB && hardware.vertexProgram) gl.programBound();
 }
 
 void unbindPrograms() {
@@ -230,8 +234,13 @@ void unbindPrograms() {
     glDisable(GL_VERTEX_PROGRAM_ARB);
 }
 
-void ShaderManager::unbindAll() {
+void unbindPrograms(GlRecord& gl) {
     unbindPrograms();
+    gl.programsUnbound();
+}
+
+void ShaderManager::unbindAll() {
+    unbindPrograms(gl);
     currentFragment = -1;
     currentVertex = -1;
 }

@@ -8,6 +8,7 @@
 #include "core/Path.h"
 #include "core/Vector4.h"
 #include "render/device/BuiltinShaders.h"
+#include "render/device/GlRecord.h"
 
 struct Hardware;
 class ShaderManager;
@@ -77,6 +78,9 @@ public:
     // Which records are the material system's built-in programs.
     BuiltinPrograms builtin;
     Hardware& hardware;
+    // What the renderer set in the GL, the programs bound here included. It rides with the
+    // manager, which every draw is handed.
+    GlRecord gl;
 
 private:
     // Appends a record for a program file, GLSL or assembly by its extension, then reads,
@@ -91,8 +95,9 @@ private:
 };
 
 // Every program stage off: no GLSL program in use, neither assembly stage enabled. Which
-// program is bound is GL state, so this needs no manager.
+// program is bound is GL state, so this needs no manager; with a record, it is noted there.
 void unbindPrograms();
+void unbindPrograms(GlRecord& gl);
 
 // The shader script table with its function reload, which reloads in `manager`; the manager
 // outlives the script state.

@@ -65,7 +65,7 @@ void copyWindowInto(uint32_t texture, int width, int height) {
 
 // x from 0 to 1 left to right and y from 0 to -1 top to bottom, no lighting, blending or
 // depth test.
-void fullWindowState() {
+void fullWindowState(GlRecord& gl) {
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
@@ -77,7 +77,7 @@ void fullWindowState() {
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
-    glFrontFace(GL_CW);
+    gl.frontFace(GL_CW);
 }
 
 // Programs unbound, generation and cube maps off on units 0 and 1, everything off on 2 to 7,
@@ -273,7 +273,7 @@ void renderBlur(EffectsState& e, ShaderManager& shaders) {
     if (!windowFits(width, height, e.blurBufferSize)) return;
 
     copyWindowInto(e.blurSceneTexture, width, height);
-    fullWindowState();
+    fullWindowState(shaders.gl);
     blurPass(e, shaders, width, height);
 
     clearBlack();
@@ -288,6 +288,8 @@ void renderBlur(EffectsState& e, ShaderManager& shaders) {
     const float frame[4][2] = {{0, v}, {u, v}, {u, 0}, {0, 0}};
     compositeQuad(quarter, frame);
     unbindPrograms();
+    // The pass set the matrices and the viewport for itself.
+    shaders.gl.forget();
 }
 
 void renderGlow(EffectsState& e, ShaderManager& shaders) {
@@ -301,7 +303,7 @@ void renderGlow(EffectsState& e, ShaderManager& shaders) {
 
     copyWindowInto(e.glowSceneTexture, width, height);
     clampAndFilter(e.glowBlurTexture);
-    fullWindowState();
+    fullWindowState(shaders.gl);
     glowPass(e, shaders, width, height);
 
     clearBlack();
@@ -325,4 +327,6 @@ void renderGlow(EffectsState& e, ShaderManager& shaders) {
     unbindPrograms();
     // The glow has drawn over the bars.
     if (s.widescreenOn) drawWidescreenBars(20.0f);
+    // The pass set the matrices and the viewport for itself.
+    shaders.gl.forget();
 }

@@ -71,11 +71,11 @@ void coords3(int index, const Vector3& c) {
 }
 
 // Blending, depth test, the sun and the material colour; units 3 to 8 off, unit 0 active.
-void litSurface(const Material* material) {
+void litSurface(GlRecord& gl, const Material* material) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
-    surface::sunLight();
+    surface::sunLight(gl);
     if (material) glColor4f(material->diffuse.x, material->diffuse.y, material->diffuse.z, material->diffuse.w);
     texture2dOff(3, 8);
     surface::unit(0);
@@ -112,78 +112,79 @@ void uploadSurfaceParameters(ShaderManager& shaders, const PolyMesh& mesh, const
     for (int r = 0; r < 3; ++r) shaders.setVertexParameter(5 + r, rotation.row(r));
 }
 
-void sunLight() {
+void sunLight(GlRecord& gl) {
     const EngineSettings& s = *engineSettings;
     glEnable(GL_LIGHTING);
     const GLfloat colour[4] = {s.sunColor.x, s.sunColor.y, s.sunColor.z, s.sunColor.w};
     const GLfloat direction[4] = {s.sunPos.x, s.sunPos.y, s.sunPos.z, 0.0f};
     glLightfv(GL_LIGHT0, GL_DIFFUSE, colour);
-    glLightfv(GL_LIGHT0, GL_POSITION, direction);
+    gl.placeLight(0, direction);
     glEnable(GL_LIGHT0);
 }
 
-bool beginMirror() {
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+bool beginMirror(GlRecord& gl) {
+    gl.matrixMode(GL_MODELVIEW);
+    gl.pushMatrix();
     const bool widescreen = engineSettings->widescreenOn;
     engineSettings->widescreenOn = false;
     return widescreen;
 }
 
 void endMirror(SceneDrawState& scene, Level& level, uint32_t texture, bool widescreen) {
-    glCullFace(GL_FRONT);
+    GlRecord& gl = scene.shaders.gl;
+    gl.cullFace(GL_FRONT);
     drawScene(scene, level);
-    glCullFace(GL_BACK);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    gl.cullFace(GL_BACK);
+    gl.matrixMode(GL_MODELVIEW);
+    gl.popMatrix();
     glBindTexture(GL_TEXTURE_2D, texture);
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, mirrorSize, mirrorSize, 0);
     applyFog(level.fog);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glFrontFace(GL_CCW);
+    gl.frontFace(GL_CCW);
     glDisable(GL_CLIP_PLANE0);
     static const GLdouble none[4] = {0.0, 0.0, 0.0, 0.0};
     glClipPlane(GL_CLIP_PLANE0, none);
     engineSettings->widescreenOn = widescreen;
     if (level.camera) {
-        applyCameraProjection(level, *level.camera);
-        applyCameraView(*level.camera);
+        applyCameraProjection(gl, level, *level.camera);
+        applyCameraView(gl, *level.camera);
     }
 }
 
-void beginSurface(const PolyMesh& mesh) {
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    applyMeshTransform(mesh);
-    glFrontFace(GL_CCW);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
+void beginSurface(GlRecord& gl, const PolyMesh& mesh) {
+    gl.matrixMode(GL_MODELVIEW);
+    gl.pushMatrix();
+    applyMeshTransform(gl, mesh);
+    gl.frontFace(GL_CCW);
+    gl.cullFaces(true);
+    gl.cullFace(GL_BACK);
 }
 
-void endSurface() {
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    unbindPrograms();
+void endSurface(GlRecord& gl) {
+    gl.matrixMode(GL_MODELVIEW);
+    gl.popMatrix();
+    unbindPrograms(gl);
     unit(0);
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
     glDisable(GL_TEXTURE_GEN_R);
     glDisable(GL_TEXTURE_GEN_Q);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
+    gl.matrixMode(GL_TEXTURE);
+    gl.loadIdentity();
 }
 
-void mirrorTextureMatrix(const PolyMesh& mesh, const Level& level) {
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glTranslatef(0.5f, 0.5f, 0.0f);
-    glScalef(0.5f, 0.5f, 1.0f);
+void mirrorTextureMatrix(GlRecord& gl, const PolyMesh& mesh, const Level& level) {
+    gl.matrixMode(GL_TEXTURE);
+    gl.loadIdentity();
+    gl.translate(0.5f, 0.5f, 0.0f);
+    gl.scale(0.5f, 0.5f, 1.0f);
     if (level.camera) {
-        multCameraProjection(*level.camera);
-        applyCameraView(*level.camera);
+        multCameraProjection(gl, *level.camera);
+        applyCameraView(gl, *level.camera);
     }
-    applyMeshTransform(mesh);
-    glMatrixMode(GL_MODELVIEW);
+    applyMeshTransform(gl, mesh);
+    gl.matrixMode(GL_MODELVIEW);
 }
 
 }  // namespace surface
@@ -210,15 +211,16 @@ void renderReflectionTextures(ReflectionState& state, SceneDrawState& scene, Lev
     for (std::size_t i = 0; i < level.reflectiveMeshes.size(); ++i) {
         const float h = level.reflectiveMeshes[i]->pos.y;
         ensureTexture(state.textures, i);
-        glViewport(0, 0, mirrorSize, mirrorSize);
+        GlRecord& gl = scene.shaders.gl;
+        gl.viewport(0, 0, mirrorSize, mirrorSize);
         // Set under the camera view: keeps the world points with y <= h, which the mirror
         // below turns into those above the plane.
         const GLdouble plane[4] = {0.0, -1.0, 0.0, h};
         glClipPlane(GL_CLIP_PLANE0, plane);
         glEnable(GL_CLIP_PLANE0);
-        const bool widescreen = surface::beginMirror();
-        glTranslatef(0.0f, 2.0f * h, 0.0f);
-        glScalef(1.0f, -1.0f, 1.0f);
+        const bool widescreen = surface::beginMirror(gl);
+        gl.translate(0.0f, 2.0f * h, 0.0f);
+        gl.scale(1.0f, -1.0f, 1.0f);
         surface::endMirror(scene, level, state.textures[i], widescreen);
     }
 }
@@ -232,16 +234,16 @@ void renderReflectiveObjects(ReflectionState& state, ShaderManager& shaders, Lev
         shaders.bind(state.vertexShader);
         glEnable(GL_NORMALIZE);
         surface::uploadSurfaceParameters(shaders, mesh, level);
-        surface::beginSurface(mesh);
+        surface::beginSurface(shaders.gl, mesh);
         surface::unit(0);
         setupReflectionTexGen();
-        surface::mirrorTextureMatrix(mesh, level);
+        surface::mirrorTextureMatrix(shaders.gl, mesh, level);
         mesh.update(level);
 
         texture2dOn(0, surface::levelTexture(level, material ? material->textures[Material::Diffuse] : -1));
         texture2dOn(1, state.textures[i]);
         texture2dOn(2, surface::levelLightmap(level, mesh.lightmapIndex));
-        litSurface(material);
+        litSurface(shaders.gl, material);
         if (material) {
             material->reflectivity.w = 1.0f;
             shaders.setFragmentParameter(0, material->reflectivity);
@@ -254,25 +256,25 @@ void renderReflectiveObjects(ReflectionState& state, ShaderManager& shaders, Lev
             coords3(4, v.binormal);
             coords2(5, v.texCoords[1]);
         });
-        surface::endSurface();
+        surface::endSurface(shaders.gl);
     }
 }
 
-void renderReflectiveObjectsFixed(Level& level) {
+void renderReflectiveObjectsFixed(GlRecord& gl, Level& level) {
     for (PolyMesh* each : level.reflectiveMeshes) {
         PolyMesh& mesh = *each;
         Material* material = mesh.material(level);
-        unbindPrograms();
+        unbindPrograms(gl);
         glEnable(GL_NORMALIZE);
-        surface::beginSurface(mesh);
+        surface::beginSurface(gl, mesh);
         mesh.update(level);
         texture2dOn(0, surface::levelTexture(level, material ? material->textures[Material::Diffuse] : -1));
         texture2dOn(1, surface::levelLightmap(level, mesh.lightmapIndex));
-        litSurface(material);
+        litSurface(gl, material);
         sendVertices(mesh, [](const Vertex& v) {
             coords2(0, v.texCoords[1]);
             coords2(1, v.texCoords[0]);
         });
-        surface::endSurface();
+        surface::endSurface(gl);
     }
 }

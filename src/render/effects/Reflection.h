@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+class GlRecord;
 class Level;
 class ShaderManager;
 struct PolyMesh;
@@ -22,7 +23,7 @@ void initReflection(ReflectionState& state, ShaderManager& shaders);
 void renderReflectionTextures(ReflectionState& state, SceneDrawState& scene, Level& level);
 // The reflective polymeshes with the reflection programs, or without programs.
 void renderReflectiveObjects(ReflectionState& state, ShaderManager& shaders, Level& level);
-void renderReflectiveObjectsFixed(Level& level);
+void renderReflectiveObjectsFixed(GlRecord& gl, Level& level);
 
 // Eye-linear generation of S, T, R and Q on the active unit with the identity rows as
 // planes: the generated coordinates are the vertex's own in the current modelview's space.
@@ -43,16 +44,16 @@ void uploadSurfaceParameters(ShaderManager& shaders, const PolyMesh& mesh, const
 // The mirror passes: the modelview pushed and widescreen off (its value returned) for the
 // caller's mirror transform; then the mirrored scene drawn, copied into the 512 x 512
 // texture, the clip plane off and cleared, widescreen and the camera restored.
-bool beginMirror();
+bool beginMirror(GlRecord& gl);
 void endMirror(SceneDrawState& scene, Level& level, uint32_t texture, bool widescreen);
 // The surface draws: the polymesh's transform pushed, counter-clockwise front faces, back
 // faces culled; then popped, programs unbound, texture generation off on unit 0 and the
 // texture matrix reset (left selected).
-void beginSurface(const PolyMesh& mesh);
-void endSurface();
+void beginSurface(GlRecord& gl, const PolyMesh& mesh);
+void endSurface(GlRecord& gl);
 // Light 0 as the sun (a directional light), enabled, with lighting on.
-void sunLight();
+void sunLight(GlRecord& gl);
 // Texture matrix 0 = bias * camera projection * camera view * the polymesh's transform,
 // so that generated object coordinates land where the camera sees them in a mirror image.
-void mirrorTextureMatrix(const PolyMesh& mesh, const Level& level);
+void mirrorTextureMatrix(GlRecord& gl, const PolyMesh& mesh, const Level& level);
 }  // namespace surface

@@ -180,15 +180,16 @@ void renderWaterReflection(const WaterState& state, SceneDrawState& scene, Level
     const float h = water.pos.y;
     const double cy = level.camera ? level.camera->pos.y : 0.0;
 
-    glViewport(0, 0, mirrorSize, mirrorSize);
-    const bool widescreen = surface::beginMirror();
+    GlRecord& gl = scene.shaders.gl;
+    gl.viewport(0, 0, mirrorSize, mirrorSize);
+    const bool widescreen = surface::beginMirror(gl);
     const float b = waterMirrorOffset(state, cy, h);
-    glTranslatef(0.0f, h, 0.0f);
-    glRotatef(2.0f * water.rot.x, 1.0f, 0.0f, 0.0f);
-    glRotatef(2.0f * water.rot.y, 0.0f, 1.0f, 0.0f);
-    glRotatef(2.0f * water.rot.z, 0.0f, 0.0f, 1.0f);
-    glTranslatef(0.0f, h + b, 0.0f);
-    glScalef(1.0f, -1.0f, 1.0f);
+    gl.translate(0.0f, h, 0.0f);
+    gl.rotate(2.0f * water.rot.x, 1.0f, 0.0f, 0.0f);
+    gl.rotate(2.0f * water.rot.y, 0.0f, 1.0f, 0.0f);
+    gl.rotate(2.0f * water.rot.z, 0.0f, 0.0f, 1.0f);
+    gl.translate(0.0f, h + b, 0.0f);
+    gl.scale(1.0f, -1.0f, 1.0f);
 
     Vector3 n(0.0f, 1.0f, 0.0f);
     if (water.vertexCount > 0 && !water.vertices.empty()) n = water.transformedVertex(0).normal;
@@ -216,9 +217,9 @@ void renderWater(WaterState& state, ShaderManager& shaders, Level& level) {
     }
     glEnable(GL_NORMALIZE);
     surface::uploadSurfaceParameters(shaders, water, level);
-    surface::beginSurface(water);
+    surface::beginSurface(shaders.gl, water);
     setupWaterTexGen();
-    surface::mirrorTextureMatrix(water, level);
+    surface::mirrorTextureMatrix(shaders.gl, water, level);
 
     if (!state.animationPending && material) scrollShaded(state, water, *material);
     state.animationPending = false;
@@ -230,7 +231,7 @@ void renderWater(WaterState& state, ShaderManager& shaders, Level& level) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
-    surface::sunLight();
+    surface::sunLight(shaders.gl);
     if (material) {
         glColor4f(material->diffuse.x, material->diffuse.y, material->diffuse.z, material->diffuse.w);
         shaders.setFragmentParameter(0, Vector4(material->shininess, 0.0f, state.distort, state.fresnel));
@@ -254,14 +255,14 @@ void renderWater(WaterState& state, ShaderManager& shaders, Level& level) {
     }
     surface::unit(0);
     sendVertices(water, true);
-    surface::endSurface();
+    surface::endSurface(shaders.gl);
 }
 
-void renderWaterFixed(WaterState& state, Level& level) {
+void renderWaterFixed(GlRecord& gl, WaterState& state, Level& level) {
     if (level.water) {
         PolyMesh& water = *level.water;
         Material* material = water.material(level);
-        unbindPrograms();
+        unbindPrograms(gl);
         if (!state.fixedAnimationPending && material) scrollFixed(state, water, *material);
         state.fixedAnimationPending = false;
         water.update(level);
@@ -292,9 +293,9 @@ void renderWaterFixed(WaterState& state, Level& level) {
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
         glDisable(GL_LIGHTING);
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
+        gl.matrixMode(GL_TEXTURE);
+        gl.loadIdentity();
+        gl.matrixMode(GL_MODELVIEW);
 
         const float a = material ? material->diffuse.w : 1.0f;
         const struct {

@@ -4,6 +4,7 @@
 
 #include "core/Vector2.h"
 
+class GlRecord;
 class Level;
 class ShaderManager;
 struct PolyMesh;
@@ -35,7 +36,7 @@ void initWater(WaterState& state, ShaderManager& shaders);
 void renderWaterReflection(const WaterState& state, SceneDrawState& scene, Level& level);
 // The water surface with the water programs, or without programs.
 void renderWater(WaterState& state, ShaderManager& shaders, Level& level);
-void renderWaterFixed(WaterState& state, Level& level);
+void renderWaterFixed(GlRecord& gl, WaterState& state, Level& level);
 // Texture unit 0 selected, with the eye-linear generation of the mirrors.
 void setupWaterTexGen();
 

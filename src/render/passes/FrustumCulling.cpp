@@ -5,6 +5,7 @@
 #include "core/EngineSettings.h"
 #include "core/Profiler.h"
 #include "render/device/GlEntryPoints.h"
+#include "render/device/ShaderManager.h"
 #include "render/passes/CameraView.h"
 #include "render/passes/MeshDraw.h"
 #include "render/passes/Overlays.h"
@@ -15,24 +16,8 @@
 
 namespace {
 
-// P × V of the camera, read back from GL.
-Matrix4 clipMatrix(const Camera& camera) {
-    Matrix4 projection;
-    Matrix4 view;
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    multCameraProjection(camera);
-    glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    applyCameraView(camera);
-    glGetFloatv(GL_MODELVIEW_MATRIX, view.m);
-    glPopMatrix();
-    return Matrix4::multiply(projection, view);
-}
+// P × V of the camera, worked out on the CPU.
+Matrix4 clipMatrix(const Camera& camera) { return Matrix4::multiply(cameraProjectionMatrix(camera), camera.viewMatrix()); }
 
 // A unit direction lying in the plane. The axis-reciprocal direction is not finite when a
 // normal component is zero; any perpendicular then serves.
@@ -42,10 +27,10 @@ Vector3 inPlaneDirection(const Vector3& n) {
     return n.cross(axis).normalized();
 }
 
-void drawFrustumPlanes(const FrustumPlane planes[6]) {
+void drawFrustumPlanes(GlRecord& gl, const FrustumPlane planes[6]) {
     debugDrawState();
     glEnable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    gl.cullFaces(false);
     glPointSize(10.0f);
     for (int k = 0; k < 6; ++k) {
         const FrustumPlane& p = planes[k];
@@ -65,7 +50,7 @@ void drawFrustumPlanes(const FrustumPlane planes[6]) {
         glEnd();
     }
     glPointSize(1.0f);
-    glEnable(GL_CULL_FACE);
+    gl.cullFaces(true);
 }
 
 }  // namespace
@@ -109,7 +94,7 @@ void cullingPlanes(SceneDrawState& state, const Camera& camera, FrustumPlane pla
         state.frustumFrozen = false;
     }
     frustumPlanes(clip, planes);
-    if (engineSettings && engineSettings->frustumDebug) drawFrustumPlanes(planes);
+    if (engineSettings && engineSettings->frustumDebug) drawFrustumPlanes(state.shaders.gl, planes);
 }
 
 // Marks the nodes of the opaque, static and instance objects in view; the profiler's "sort"

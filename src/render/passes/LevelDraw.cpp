@@ -4,6 +4,7 @@
 
 #include "core/EngineSettings.h"
 #include "render/device/GlEntryPoints.h"
+#include "render/device/GlRecord.h"
 #include "scene/Level.h"
 #include "scene/Fog.h"
 
@@ -41,23 +42,7 @@ void applyFog(const Fog& fog) {
     glFogf(GL_FOG_END, fog.far);
 }
 
-namespace {
-
-// The background quad winds clockwise on the screen. Culled, it is still a draw to the GL:
-// the software rasterizer then bins every later clear of the frame to each tile instead of
-// folding it into the clear at the frame's start.
-bool backgroundQuadCulled() {
-    if (!glIsEnabled(GL_CULL_FACE)) return false;
-    GLint face = GL_BACK, front = GL_CCW;
-    glGetIntegerv(GL_CULL_FACE_MODE, &face);
-    glGetIntegerv(GL_FRONT_FACE, &front);
-    if (face == GL_FRONT_AND_BACK) return true;
-    return (face == GL_BACK) == (front == GL_CCW);
-}
-
-}  // namespace
-
-void clearFogBackground(const Fog& fog) {
+void clearFogBackground(GlRecord& gl, const Fog& fog) {
     if (!engineSettings || !engineSettings->glowOn) {
         glClearColor(fog.r, fog.g, fog.b, 1.0f);
         return;
@@ -67,14 +52,18 @@ void clearFogBackground(const Fog& fog) {
         glActiveTexture(unit);
         glDisable(GL_TEXTURE_2D);
     }
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1.0, 1.0, -1.0, 1.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gl.matrixMode(GL_PROJECTION);
+    gl.loadIdentity();
+    gl.ortho(-1.0, 1.0, -1.0, 1.0, -1.0, 1.0);
+    gl.matrixMode(GL_MODELVIEW);
+    gl.loadIdentity();
     glDisable(GL_LIGHTING);
     glColor3f(fog.r, fog.g, fog.b);
-    if (backgroundQuadCulled()) {
+    // The quad winds clockwise on the screen. Culled, it is still a draw to the GL: the
+    // software rasterizer then bins every later clear of the frame to each tile instead of
+    // folding it into the clear at the frame's start. Where the culling is not known, it is
+    // drawn.
+    if (gl.culls(true)) {
         // Nothing of it would reach a pixel; the texture coordinate it would leave is set.
         glTexCoord2f(0.0f, 1.0f);
         return;
@@ -91,8 +80,8 @@ void clearFogBackground(const Fog& fog) {
     glEnd();
 }
 
-void clearLevelBackground(const Level& level) {
-    clearFogBackground(level.fog);
+void clearLevelBackground(GlRecord& gl, const Level& level) {
+    clearFogBackground(gl, level.fog);
 }
 
 void drawRedOverlay() {

@@ -4,6 +4,7 @@
 
 #include "scene/TextureImage.h"
 
+class GlRecord;
 class Level;
 struct Fog;
 struct PolyMesh;
@@ -15,10 +16,10 @@ void applyLevelEnvironment(const Level& level);
 // Sets the GL clear colour and fog state.
 void applyFog(const Fog& fog);
 // Clears the background in the fog colour (a quad while glow is on).
-void clearFogBackground(const Fog& fog);
+void clearFogBackground(GlRecord& gl, const Fog& fog);
 
 // The background of the Level's frame (fog colour).
-void clearLevelBackground(const Level& level);
+void clearLevelBackground(GlRecord& gl, const Level& level);
 // An opaque red quad over the whole window (shown while a level file loads).
 void drawRedOverlay();
 

@@ -28,9 +28,10 @@ void compileMeshList(MeshDrawState& state, Level& level, unsigned int& id, PolyM
     dropList(id);
     id = glGenLists(1);
     const std::vector<PolyMesh*> one{mesh};
-    glNewList(id, GL_COMPILE);
+    GlRecord& gl = state.material.shaders.gl;
+    gl.newList(id);
     drawObjectList(state, level, &one, false);
-    glEndList();
+    gl.endList();
 }
 
 // The polymesh's display list, as a state list and a geometry list where it splits.
@@ -43,17 +44,18 @@ void recordMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh, MeshDra
     }
     // Taken first: recording the state changes what it is taken from.
     cache.listState = listStateKey(state, level, mesh);
+    GlRecord& gl = state.material.shaders.gl;
     cache.stateList = glGenLists(1);
-    glNewList(cache.stateList, GL_COMPILE);
+    gl.newList(cache.stateList);
     disableAllTextureUnits();
     cache.listUnit = recordMeshState(state, level, mesh);
-    glEndList();
+    gl.endList();
     cache.listLightmapped = levelLightmap(level, mesh.lightmapIndex, cache.listLightmap);
     dropList(cache.displayList);
     cache.displayList = glGenLists(1);
-    glNewList(cache.displayList, GL_COMPILE);
+    gl.newList(cache.displayList);
     recordMeshGeometry(state, level, mesh);
-    glEndList();
+    gl.endList();
 }
 
 }  // namespace
@@ -115,13 +117,13 @@ void buildStaticList(SceneDrawState& state, Level& level) {
     state.staticListFog = level.fog.on;
     state.staticListLights = placedLightPositions(level);
     state.staticListReloads = state.shaders.reloads;
-    glNewList(level.staticList, GL_COMPILE);
+    state.shaders.gl.newList(level.staticList);
     drawObjectList(state.mesh, level, &level.staticMeshes, true);
-    glEndList();
+    state.shaders.gl.endList();
 }
 
-void drawStaticList(const Level& level) {
-    if (!level.polyMeshes.empty()) glCallList(level.staticList);
+void drawStaticList(GlRecord& gl, const Level& level) {
+    if (!level.polyMeshes.empty()) gl.callList(level.staticList);
 }
 
 void dropStaticList(Level& level) {
@@ -157,5 +159,5 @@ void drawListPipeline(SceneDrawState& state, Level& level) {
     SceneNode::clearMarks(&level.sceneGraph.root);
     markNodes(level.opaqueMeshes);
     markInstances(level);
-    visitSceneChildren(level, false, &level.sceneGraph.root, drawMarkedMeshShaded(state.shaded, level));
+    visitSceneChildren(state.shaders.gl, level, false, &level.sceneGraph.root, drawMarkedMeshShaded(state.shaded, level));
 }

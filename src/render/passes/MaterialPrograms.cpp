@@ -99,7 +99,7 @@ void setupDisplaceSpecMaterial(ShaderManager& shaders, const Level& level, PolyM
     bindTextureUnit(level, 2, m.textures[Material::Displacement]);
     bindTextureUnit(level, 3, m.textures[Material::Specular]);
     bindTextureUnit(level, 4, m.textures[Material::Bump]);
-    surface::sunLight();
+    surface::sunLight(shaders.gl);
     shininess(shaders, m);
 }
 
@@ -120,7 +120,7 @@ void setupSpecularMaterial(ShaderManager& shaders, const Level& level, PolyMesh&
     bindTextureUnit(level, 0, m.textures[Material::Diffuse]);
     bindTextureUnit(level, 2, m.textures[Material::Specular]);
     if (immediate) bindPair(shaders, builtin.specFragmentProgram, builtin.specVertexProgram);
-    surface::sunLight();
+    surface::sunLight(shaders.gl);
     if (immediate) uploadModel(shaders, mesh);
     shininess(shaders, m);
 }

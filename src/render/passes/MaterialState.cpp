@@ -59,7 +59,7 @@ void reset(MaterialDrawState& state, const PolyMesh& mesh, const Material* mater
     disableTextureUnits(4, 8, false);
     const bool keepPrograms =
         state.shaders.hardware.fragmentProgram && !immediate && (flags & (flagDisplacement | flagSpecular));
-    if (mesh.envelopes.empty() && !keepPrograms) unbindPrograms();
+    if (mesh.envelopes.empty() && !keepPrograms) unbindPrograms(state.shaders.gl);
     state.dirty = false;
 }
 
@@ -70,11 +70,12 @@ void reflectionReset(MaterialDrawState& state) {
         disableTexGen(true);
     }
     state.environmentMapActive = false;
+    GlRecord& gl = state.shaders.gl;
     if (activeTextureUnit(0)) {
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();
+        gl.matrixMode(GL_TEXTURE);
+        gl.loadIdentity();
     }
-    glMatrixMode(GL_MODELVIEW);
+    gl.matrixMode(GL_MODELVIEW);
 }
 
 void bindCubeMap(const Level& level, int unit, int texture) {
@@ -201,8 +202,8 @@ void setupMaterial(MaterialDrawState& state, const Level& level, PolyMesh& mesh,
     }
 }
 
-void setupReflectionMap(const Level& level, const PolyMesh& mesh) {
-    glMatrixMode(GL_TEXTURE);
+void setupReflectionMap(GlRecord& gl, const Level& level, const PolyMesh& mesh) {
+    gl.matrixMode(GL_TEXTURE);
     const Material* material = mesh.material(level);
     const bool diffuse = material && slotSet(*material, Material::Diffuse);
     const bool lightmap = hasLightmap(level, mesh);
@@ -213,9 +214,9 @@ void setupReflectionMap(const Level& level, const PolyMesh& mesh) {
     glEnable(GL_TEXTURE_GEN_S);
     glEnable(GL_TEXTURE_GEN_T);
     glEnable(GL_TEXTURE_GEN_R);
-    glLoadIdentity();
-    glRotatef(180.0f, 1.0f, 0.0f, 0.0f);
-    if (level.camera) applyCameraInverseRotation(*level.camera);
+    gl.loadIdentity();
+    gl.rotate(180.0f, 1.0f, 0.0f, 0.0f);
+    if (level.camera) applyCameraInverseRotation(gl, *level.camera);
 }
 
 int textureUnitCount() {

@@ -1,5 +1,6 @@
 #pragma once
 
+class GlRecord;
 class ShaderManager;
 struct Hardware;
 struct Material;
@@ -35,7 +36,7 @@ struct MaterialDrawState {
 void setupMaterial(MaterialDrawState& state, const Level& level, PolyMesh& mesh, bool immediate);
 // Reflection-vector texture generation for an environment-mapped polymesh; leaves
 // GL_TEXTURE as the matrix mode.
-void setupReflectionMap(const Level& level, const PolyMesh& mesh);
+void setupReflectionMap(GlRecord& gl, const Level& level, const PolyMesh& mesh);
 
 // Texture units of the context (fixed-function), read once a context is current. Loops
 // over units stop here so no enumerant past the last unit reaches GL.

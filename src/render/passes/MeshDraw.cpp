@@ -1,6 +1,7 @@
 #include "render/passes/MeshDraw.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "core/ListOps.h"
 #include "render/device/GlEntryPoints.h"
+#include "render/device/GlRecord.h"
 #include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
 #include "render/passes/CameraView.h"
@@ -405,40 +407,32 @@ void drawStreamedGeometry(const MeshDrawCache& cache) {
 }
 
 // Whether leaving out the triangles that cover no pixel centre changes nothing the draw does
-// now: filled polygons, rendered (not fed back or selected), sampled once at the pixel's
-// centre, placed by the fixed-function transform.
-bool coverageDecidesPixels(const Hardware& hardware) {
-    GLint mode = 0, sampleBuffers = 0;
-    GLint polygon[2] = {0, 0};
-    glGetIntegerv(GL_RENDER_MODE, &mode);
-    glGetIntegerv(GL_POLYGON_MODE, polygon);
-    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
-    if (mode != GL_RENDER || polygon[0] != GL_FILL || polygon[1] != GL_FILL || glIsEnabled(GL_POLYGON_SMOOTH))
-        return false;
-    if (sampleBuffers > 0 && glIsEnabled(GL_MULTISAMPLE)) return false;
-    if (hardware.vertexProgram && glIsEnabled(GL_VERTEX_PROGRAM_ARB)) return false;
-    GLint program = 0;
-    if (hardware.glsl) glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    return program == 0;
+// now: filled polygons (the renderer never sets another polygon mode or smoothing), rendered
+// (not fed back or selected), sampled once at the pixel's centre, placed by the
+// fixed-function transform.
+bool coverageDecidesPixels(const ShaderManager& shaders) {
+    return !shaders.hardware.multisampled && shaders.gl.fixedFunctionFill();
 }
 
-// The current modelview and projection, and the viewport.
-WindowView currentWindowView() {
-    Matrix4 modelview, projection;
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelview.m);
-    glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
-    const Matrix4 clip = projection * modelview;
-    WindowView view;
+// The current modelview and projection, and the viewport, as the renderer set them; false
+// when one of them is not known.
+bool currentWindowView(const GlRecord& gl, WindowView& view) {
+    const Matrix4* modelview = gl.modelview();
+    const Matrix4* projection = gl.projection();
+    const std::array<int, 4>* viewport = gl.viewport();
+    if (!modelview || !projection || !viewport) return false;
+    const Matrix4 clip = *projection * *modelview;
     std::copy_n(clip.m, 16, view.clip.begin());
-    glGetIntegerv(GL_VIEWPORT, view.viewport.data());
-    return view;
+    view.viewport = *viewport;
+    return true;
 }
 
 // Puts into coverIndexBuffer the welded triangles that may cover a pixel under the current
 // view, when it is not the one they were found for. False when the whole list is to be
 // drawn instead.
-bool findCoveringTriangles(MeshDrawCache& cache) {
-    const WindowView view = currentWindowView();
+bool findCoveringTriangles(const GlRecord& gl, MeshDrawCache& cache) {
+    WindowView view;
+    if (!currentWindowView(gl, view)) return false;
     if (cache.coverKnown && view == cache.coverView) return true;
     cache.coverKnown = false;
     // Scratch of every draw, kept from one to the next.
@@ -476,7 +470,7 @@ bool findCoveringTriangles(MeshDrawCache& cache) {
 
 }  // namespace
 
-void drawWeldedGeometry(const Hardware& hardware, PolyMesh& mesh) {
+void drawWeldedGeometry(const ShaderManager& shaders, PolyMesh& mesh) {
     if (!mesh.drawCache || !glBindBufferARB) return;
     MeshDrawCache& cache = drawCache(mesh);
     if (cache.streamCorners > 0) {
@@ -487,11 +481,11 @@ void drawWeldedGeometry(const Hardware& hardware, PolyMesh& mesh) {
     const std::size_t stride = fieldFloats(cache);
     if (stride == 0) return;
     bool covering = false;
-    if (!cache.weldTriangles.empty() && coverageDecidesPixels(hardware)) {
+    if (!cache.weldTriangles.empty() && coverageDecidesPixels(shaders)) {
         if (cache.coverSkips > 0)
             --cache.coverSkips;
         else
-            covering = findCoveringTriangles(cache);
+            covering = findCoveringTriangles(shaders.gl, cache);
     }
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, cache.weldVertexBuffer);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, covering ? cache.coverIndexBuffer : cache.weldIndexBuffer);
@@ -540,7 +534,7 @@ Matrix4 meshMatrix(const PolyMesh& mesh) {
     return m;
 }
 
-void applyMeshTransform(const PolyMesh& mesh) { glMultMatrixf(meshMatrix(mesh).m); }
+void applyMeshTransform(GlRecord& gl, const PolyMesh& mesh) { gl.multMatrix(meshMatrix(mesh)); }
 
 float boxDiagonal(const BoundingBox& b) {
     return Vector3(b.maxX - b.minX, b.maxY - b.minY, b.maxZ - b.minZ).length();
@@ -550,24 +544,24 @@ float cameraDistance(const Camera& camera, const PolyMesh& mesh) {
     return (Vector3::fromVector3d(camera.pos) - mesh.pos).length();
 }
 
-void pushFittedProjection(Camera& camera, float near, float far) {
+void pushFittedProjection(GlRecord& gl, Camera& camera, float near, float far) {
     const float savedNear = camera.near;
     const float savedFar = camera.far;
     camera.near = near;
     camera.far = far;
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    multCameraProjection(camera);
-    glMatrixMode(GL_MODELVIEW);
+    gl.matrixMode(GL_PROJECTION);
+    gl.pushMatrix();
+    gl.loadIdentity();
+    multCameraProjection(gl, camera);
+    gl.matrixMode(GL_MODELVIEW);
     camera.near = savedNear;
     camera.far = savedFar;
 }
 
-void popFittedProjection() {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+void popFittedProjection(GlRecord& gl) {
+    gl.matrixMode(GL_PROJECTION);
+    gl.popMatrix();
+    gl.matrixMode(GL_MODELVIEW);
 }
 
 bool switchObjectLights(const Level& level, const PolyMesh& mesh, bool bindLightmap) {
@@ -601,29 +595,16 @@ bool switchObjectLights(const Level& level, const PolyMesh& mesh, bool bindLight
     return !lightmapMissing;
 }
 
-void placeObjectLights(const Level& level) {
+void placeObjectLights(GlRecord& gl, const Level& level) {
     const std::size_t count = std::min(level.lights.size(), static_cast<std::size_t>(std::clamp(maxLights, 0, 8)));
-    if (count == 0) return;
-    // A light's position is stored in eye space. Where it already holds what placing it
-    // under this modelview gives (meshes side by side under one parent), it is left alone:
+    // A light's position is stored in eye space. Where it was placed at the same position
+    // under this very modelview (meshes side by side under one parent), it is left alone:
     // each placement makes the GL work out its lighting again at the next draw. A list
     // being recorded always records the placement.
-    GLint recording = 0;
-    glGetIntegerv(GL_LIST_INDEX, &recording);
-    GLfloat m[16];
-    if (recording == 0) glGetFloatv(GL_MODELVIEW_MATRIX, m);
     for (std::size_t i = 0; i < count; ++i) {
         const Light& l = *level.lights[i];
-        const GLenum light = GL_LIGHT0 + static_cast<GLenum>(i);
         const GLfloat position[4] = {l.pos.x, l.pos.y, l.pos.z, 1.0f};
-        if (recording == 0) {
-            GLfloat eye[4], current[4];
-            for (int r = 0; r < 4; ++r)
-                eye[r] = m[r] * position[0] + m[4 + r] * position[1] + m[8 + r] * position[2] + m[12 + r] * position[3];
-            glGetLightfv(light, GL_POSITION, current);
-            if (std::equal(eye, eye + 4, current)) continue;
-        }
-        glLightfv(light, GL_POSITION, position);
+        if (!gl.lightPlacedAt(static_cast<int>(i), position)) gl.placeLight(static_cast<int>(i), position);
     }
 }
 
@@ -637,9 +618,9 @@ std::vector<float> placedLightPositions(const Level& level) {
     return positions;
 }
 
-bool setupObjectLights(const Level& level, const PolyMesh& mesh) {
+bool setupObjectLights(GlRecord& gl, const Level& level, const PolyMesh& mesh) {
     const bool lightmapped = switchObjectLights(level, mesh, true);
-    placeObjectLights(level);
+    placeObjectLights(gl, level);
     return lightmapped;
 }
 
@@ -648,16 +629,17 @@ void drawPolyMesh(MeshDrawState& state, const Level& level, PolyMesh& mesh, bool
     if (!material || !(material->flags & 0x2)) disableTexGen(true);
     if ((mesh.flags & PolyMesh::flagWater) || mesh.recordKind != 0 || (immediate && !mesh.visible)) return;
 
+    GlRecord& gl = state.material.shaders.gl;
     const bool fogOff = mesh.noFog && level.fog.on;
     if (fogOff) glDisable(GL_FOG);
     Camera* camera = level.camera;
     const bool fitted = mesh.ownFarPlane && immediate && camera;
-    if (fitted) pushFittedProjection(*camera, 1.0f, cameraDistance(*camera, mesh) + boxDiagonal(mesh.worldBounds));
+    if (fitted) pushFittedProjection(gl, *camera, 1.0f, cameraDistance(*camera, mesh) + boxDiagonal(mesh.worldBounds));
 
     // A list's caller places the lights before the polymesh's transform: a position recorded
     // in the list would be taken under that transform and turn and move with the polymesh.
     if (immediate) {
-        setupObjectLights(level, mesh);
+        setupObjectLights(gl, level, mesh);
     } else {
         switchObjectLights(level, mesh, true);
     }
@@ -665,21 +647,21 @@ void drawPolyMesh(MeshDrawState& state, const Level& level, PolyMesh& mesh, bool
 
     const ShaderConditions c = shaderConditions(state.material.shaders.hardware, mesh, material);
     const bool pushed = immediate && !(c.displaceOnly || c.displaceSpec || c.specOnly || c.skinned);
-    if (immediate) glMatrixMode(GL_MODELVIEW);
+    if (immediate) gl.matrixMode(GL_MODELVIEW);
     if (pushed) {
-        glPushMatrix();
-        applyMeshTransform(mesh);
+        gl.pushMatrix();
+        applyMeshTransform(gl, mesh);
     }
 
     const bool recording = !immediate && !fogOff;
     emitVertices(state, mesh, material, c, recording, recording && drawnOpaque(level, mesh, material));
 
     if (pushed) {
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+        gl.matrixMode(GL_MODELVIEW);
+        gl.popMatrix();
     }
     if (fogOff) glEnable(GL_FOG);
-    if (fitted) popFittedProjection();
+    if (fitted) popFittedProjection(gl);
 }
 
 bool listStateSplits(const Hardware& hardware, const Level& level, const PolyMesh& mesh) {

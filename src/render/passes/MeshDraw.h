@@ -7,11 +7,13 @@
 #include "core/Matrix4.h"
 #include "render/passes/MaterialState.h"
 
+class GlRecord;
 struct Hardware;
 struct MeshDrawCache;
 struct PolyMesh;
 class Level;
 class Camera;
+class ShaderManager;
 
 // The mesh draw's settings and what its material set-ups left in GL.
 struct MeshDrawState {
@@ -39,12 +41,12 @@ struct MeshDrawState {
 void drawPolyMesh(MeshDrawState& state, const Level& level, PolyMesh& mesh, bool immediate);
 // Binds the polymesh's lightmap on unit 1 (left active) and switches the Level's lights;
 // false when the polymesh has no lightmap.
-bool setupObjectLights(const Level& level, const PolyMesh& mesh);
+bool setupObjectLights(GlRecord& gl, const Level& level, const PolyMesh& mesh);
 // The two halves of setupObjectLights: the lightmap (bound or only switched) and the lights'
 // switches and colours, then the lights' positions, which GL takes under the current
 // modelview matrix.
 bool switchObjectLights(const Level& level, const PolyMesh& mesh, bool bindLightmap);
-void placeObjectLights(const Level& level);
+void placeObjectLights(GlRecord& gl, const Level& level);
 // The positions placeObjectLights gives GL now, x, y, z a light.
 std::vector<float> placedLightPositions(const Level& level);
 
@@ -65,8 +67,8 @@ void recordMeshGeometry(const MeshDrawState& state, const Level& level, PolyMesh
 // The welded or streamed geometry of the polymesh, drawn after its geometry list (nothing
 // when it has none); the attributes left current are those the corner by corner draw leaves.
 // Where the polymesh keeps its welded triangles, only those that may cover a pixel under the
-// current view are drawn.
-void drawWeldedGeometry(const Hardware& hardware, PolyMesh& mesh);
+// view the manager's record holds are drawn.
+void drawWeldedGeometry(const ShaderManager& shaders, PolyMesh& mesh);
 // Deletes the polymesh's weld buffers and forgets them with what they were made from.
 void dropWeldBuffers(MeshDrawCache& cache);
 // Writes the positions setVertex moved into the polymesh's stream buffer and empties its
@@ -78,12 +80,12 @@ void dropStreamBuffer(MeshDrawCache& cache);
 // The polymesh's own transform, T(position) · Rz · Ry · Rx · S(scale), angles in degrees.
 Matrix4 meshMatrix(const PolyMesh& mesh);
 // Multiplies the current GL matrix by meshMatrix, as one matrix.
-void applyMeshTransform(const PolyMesh& mesh);
+void applyMeshTransform(GlRecord& gl, const PolyMesh& mesh);
 // Length of the box's diagonal.
 float boxDiagonal(const BoundingBox& box);
 // Pushes a projection whose clip planes are fitted around the polymesh (near, far), then
 // selects the modelview matrix; the camera keeps its own planes. Pop with popFittedProjection.
-void pushFittedProjection(Camera& camera, float near, float far);
-void popFittedProjection();
+void pushFittedProjection(GlRecord& gl, Camera& camera, float near, float far);
+void popFittedProjection(GlRecord& gl);
 // Distance from the camera position to the polymesh position.
 float cameraDistance(const Camera& camera, const PolyMesh& mesh);

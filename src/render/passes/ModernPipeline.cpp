@@ -6,6 +6,7 @@
 
 #include "core/Profiler.h"
 #include "core/SortIds.h"
+#include "render/device/ShaderManager.h"
 #include "render/passes/SceneGraphDraw.h"
 #include "render/passes/ShadedDraw.h"
 #include "scene/Camera.h"
@@ -43,7 +44,7 @@ void drawModernPipeline(SceneDrawState& state, Level& level) {
     float radius = 0.0f;
     if (sceneGraphOn()) {
         markVisibleNodes(level, planes);
-        visitSceneChildren(level, false, &level.sceneGraph.root, drawMarkedMeshShaded(state.shaded, level));
+        visitSceneChildren(state.shaders.gl, level, false, &level.sceneGraph.root, drawMarkedMeshShaded(state.shaded, level));
         return;
     }
 

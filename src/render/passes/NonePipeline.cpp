@@ -5,6 +5,7 @@
 #include "core/ScriptMessages.h"
 #include "render/passes/MaterialState.h"
 #include "render/passes/MeshDraw.h"
+#include "render/device/ShaderManager.h"
 #include "render/passes/SceneGraphDraw.h"
 #include "scene/Level.h"
 #include "scene/PolyMesh.h"
@@ -21,7 +22,7 @@ void drawMeshListThroughSceneGraph(MeshDrawState& state, Level& level, const std
                                    bool immediate) {
     SceneNode::clearMarks(&level.sceneGraph.root);
     markNodes(list);
-    visitSceneChildren(level, false, &level.sceneGraph.root, [&state, &level, immediate](int kind, void* object) {
+    visitSceneChildren(state.material.shaders.gl, level, false, &level.sceneGraph.root, [&state, &level, immediate](int kind, void* object) {
         if (kind == ObjectKind::PolyMesh && object) drawPolyMesh(state, level, *static_cast<PolyMesh*>(object), immediate);
     });
 }

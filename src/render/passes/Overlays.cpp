@@ -217,11 +217,11 @@ void drawBoundingBoxes(const Level& level) {
     }
 }
 
-void drawImplicitObjects(Level& level) {
+void drawImplicitObjects(GlRecord& gl, Level& level) {
     debugDrawState();
     glColor4f(0.0f, 0.4f, 0.0f, 1.0f);
     for (const Null* null : level.nulls) drawNull(*null);
     for (const Curve* curve : level.curves) drawCurve(*curve);
     SceneNode::setMarks(&level.sceneGraph.root);
-    visitSceneChildren(level, true, &level.sceneGraph.root, drawImplicitNode);
+    visitSceneChildren(gl, level, true, &level.sceneGraph.root, drawImplicitNode);
 }

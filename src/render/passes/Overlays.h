@@ -1,5 +1,6 @@
 #pragma once
 
+class GlRecord;
 class Level;
 
 // The bars outside the letterboxed picture when the setting widescreenOn is true: hard-edged
@@ -12,7 +13,7 @@ void drawCursor();
 // without geometry of their own (nulls, curves, skeleton chains).
 void drawNormals(const Level& level);
 void drawBoundingBoxes(const Level& level);
-void drawImplicitObjects(Level& level);
+void drawImplicitObjects(GlRecord& gl, Level& level);
 // The common state of the debug draws: plain white material, no textures, depth or blending.
 void debugDrawState();
 

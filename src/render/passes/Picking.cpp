@@ -5,6 +5,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -41,6 +42,10 @@ Ray unprojectRay(double x, double y, const GLdouble modelview[16], const GLdoubl
     const Vector3 origin(static_cast<float>(a[0]), static_cast<float>(a[1]), static_cast<float>(a[2]));
     const Vector3 end(static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]));
     return {origin, (end - origin).normalized()};
+}
+
+void toDoubles(const Matrix4& m, GLdouble out[16]) {
+    for (int i = 0; i < 16; ++i) out[i] = m.m[i];
 }
 
 Vector3 transformPoint(const Matrix4& m, const Vector3& p) {
@@ -83,21 +88,14 @@ void pickObjects3d(const Level& level) {
     if (!level.camera || level.opaqueMeshes.empty()) return;
     const Camera& camera = *level.camera;
 
+    // The frame's camera matrices and viewport, worked out on the CPU.
     GLdouble projection[16];
     GLdouble view[16];
-    GLint viewport[4];
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    multCameraProjection(camera);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    applyCameraView(camera);
-    setLetterboxViewport();
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glGetDoublev(GL_MODELVIEW_MATRIX, view);
+    toDoubles(cameraProjectionMatrix(camera), projection);
+    const Matrix4 viewMatrix = camera.viewMatrix();
+    toDoubles(viewMatrix, view);
+    const std::array<int, 4> frameViewport = letterboxViewport();
+    const GLint viewport[4] = {frameViewport[0], frameViewport[1], frameViewport[2], frameViewport[3]};
 
     // The 2D layer's y runs from 0 at the top down to minus the height; GL's from the bottom up.
     const double x = settings->pickerPos.x;
@@ -117,10 +115,7 @@ void pickObjects3d(const Level& level) {
         const Matrix4 model = meshMatrix(mesh);
         // The ray in the polymesh's own space, so its vertices need no transformation.
         GLdouble local[16];
-        glPushMatrix();
-        glMultMatrixf(model.m);
-        glGetDoublev(GL_MODELVIEW_MATRIX, local);
-        glPopMatrix();
+        toDoubles(viewMatrix * model, local);
         const Ray ray = unprojectRay(x, y, local, projection, viewport);
         const std::size_t count = std::min(mesh.vertices.size(), static_cast<std::size_t>(std::max(mesh.vertexCount, 0)));
         for (std::size_t i = 0; i + 2 < count; i += 3) {
@@ -149,9 +144,4 @@ void pickObjects3d(const Level& level) {
         // The name only selects a global function; it is never run as script text.
         if (!mesh->scriptFunction.empty()) Script::instance().callFunction(mesh->scriptFunction, "mouseLDown");
     }
-
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
 }

@@ -48,14 +48,15 @@ bool sceneGraphOn() { return engineSettings && engineSettings->sceneGraph; }
 // then the modelview matrix (unit 2 stays active).
 void resetTextureUnitsForShadedDraw(ShadedDrawState& shaded) {
     forgetShadedState(shaded);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
+    GlRecord& gl = shaded.shaders.gl;
+    gl.matrixMode(GL_TEXTURE);
+    gl.loadIdentity();
     for (int unit : {0, 2}) {
         if (!activeTextureUnit(unit)) continue;
         glDisable(GL_TEXTURE_CUBE_MAP);
         disableTexGen(true);
     }
-    glMatrixMode(GL_MODELVIEW);
+    gl.matrixMode(GL_MODELVIEW);
 }
 
 namespace {
@@ -125,11 +126,11 @@ void drawOtherKinds(const Hardware& hardware, const Level& level) {
     drawVisible(level.particles, [&hardware, camera](Particle& emitter) { drawParticle(hardware, emitter, camera); });
 }
 
-void drawDebugViews(Level& level) {
+void drawDebugViews(GlRecord& gl, Level& level) {
     if (!engineSettings) return;
     if (engineSettings->normals) drawNormals(level);
     if (engineSettings->drawbb) drawBoundingBoxes(level);
-    if (engineSettings->drawImplicit) drawImplicitObjects(level);
+    if (engineSettings->drawImplicit) drawImplicitObjects(gl, level);
 }
 
 }  // namespace
@@ -137,11 +138,12 @@ void drawDebugViews(Level& level) {
 void drawScene(SceneDrawState& state, Level& level) {
     // Lightmaps a script set before a GL context existed load before their first draw.
     loadWaitingLightmaps(level);
-    glFrontFace(GL_CCW);
+    GlRecord& gl = state.shaders.gl;
+    gl.frontFace(GL_CCW);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
     glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
+    gl.cullFaces(true);
     glEnable(GL_NORMALIZE);
     applyFog(level.fog);
 
@@ -160,7 +162,7 @@ void drawScene(SceneDrawState& state, Level& level) {
             state.staticListValid = true;
             state.lastBuiltLevel = &level;
         }
-        drawStaticList(level);
+        drawStaticList(gl, level);
         compileObjectLists(state, level);
         drawListPipeline(state, level);
     } else if (pipeline == "modern") {
@@ -176,7 +178,7 @@ void drawScene(SceneDrawState& state, Level& level) {
     }
 
     drawOtherKinds(state.shaders.hardware, level);
-    drawDebugViews(level);
+    drawDebugViews(gl, level);
     if (level.water) {
         drawTransparent(state, level, level.water->pos.y, 0, false);
     } else if (ReflectionPassScope::depth > 0) {
@@ -214,7 +216,8 @@ void drawTransparent(SceneDrawState& state, Level& level, float waterHeight, int
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    unbindPrograms();
+    GlRecord& gl = state.shaders.gl;
+    unbindPrograms(gl);
 
     const std::string& pipeline = optimize();
     if (pipeline == "none") {
@@ -222,7 +225,7 @@ void drawTransparent(SceneDrawState& state, Level& level, float waterHeight, int
             PolyMesh* mesh = transparentMeshes[static_cast<std::size_t>(i)];
             resetTextureUnitsForShadedDraw(state.shaded);
             const Material* material = mesh->material(level);
-            if (material && (material->flags & 0x2)) setupReflectionMap(level, *mesh);
+            if (material && (material->flags & 0x2)) setupReflectionMap(gl, level, *mesh);
             const std::vector<PolyMesh*> one{mesh};
             drawObjectList(state.mesh, level, &one, true);
         }
@@ -237,26 +240,26 @@ void drawTransparent(SceneDrawState& state, Level& level, float waterHeight, int
             // state for each polymesh. Only the texture matrix the reset loads is loaded
             // again: it is the active unit's, which the state list chose.
             if (stateListInEffect(state.shaded, *mesh)) {
-                glMatrixMode(GL_TEXTURE);
-                glLoadIdentity();
+                gl.matrixMode(GL_TEXTURE);
+                gl.loadIdentity();
             } else {
                 resetTextureUnitsForShadedDraw(state.shaded);
             }
             const Material* material = mesh->material(level);
-            if (material && (material->flags & 0x2)) setupReflectionMap(level, *mesh);
-            glMatrixMode(GL_MODELVIEW);
-            placeObjectLights(level);
-            glPushMatrix();
-            applyMeshTransform(*mesh);
+            if (material && (material->flags & 0x2)) setupReflectionMap(gl, level, *mesh);
+            gl.matrixMode(GL_MODELVIEW);
+            placeObjectLights(gl, level);
+            gl.pushMatrix();
+            applyMeshTransform(gl, *mesh);
             const bool fitted = mesh->ownFarPlane;
             if (fitted) {
                 const float d = cameraDistance(camera, *mesh);
                 const float g = boxDiagonal(mesh->worldBounds);
-                pushFittedProjection(*level.camera, std::max(d - g, 1.0f), d + g);
+                pushFittedProjection(gl, *level.camera, std::max(d - g, 1.0f), d + g);
             }
             callMeshListsKeepingState(state.shaded, *mesh);
-            if (fitted) popFittedProjection();
-            glPopMatrix();
+            if (fitted) popFittedProjection(gl);
+            gl.popMatrix();
         }
         forgetShadedState(state.shaded);
     }

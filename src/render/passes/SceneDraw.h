@@ -9,6 +9,7 @@
 #include "render/passes/MeshDraw.h"
 #include "render/passes/ShadedDraw.h"
 
+class GlRecord;
 class Level;
 class ShaderManager;
 struct PolyMesh;
@@ -80,7 +81,7 @@ void drawObjectList(MeshDrawState& state, Level& level, const std::vector<PolyMe
 // Texture units 0 to 8 off (2D, and cube maps on 0 and 2), as every polymesh list starts.
 void disableAllTextureUnits();
 void buildStaticList(SceneDrawState& state, Level& level);
-void drawStaticList(const Level& level);
+void drawStaticList(GlRecord& gl, const Level& level);
 // Per-object display lists of the opaque (recompiled when changed) and static polymeshes.
 void compileObjectLists(SceneDrawState& state, Level& level);
 // The static polymeshes' lists: `all`, or those not recorded as they would be now

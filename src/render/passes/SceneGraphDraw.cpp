@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "core/SortIds.h"
-#include "render/objects/DrawState.h"
+#include "render/device/GlRecord.h"
 #include "render/passes/CameraView.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -13,16 +13,24 @@
 
 namespace {
 
-void glTransform(const NodeTransform& t) { drawstate::applyObjectTransform(t.pos, t.rot, t.scale); }
+// The object transform of drawstate::applyObjectTransform: translate, rotate about z, y, x,
+// then scale.
+void glTransform(GlRecord& gl, const NodeTransform& t) {
+    gl.translate(t.pos.x, t.pos.y, t.pos.z);
+    gl.rotate(t.rot.z, 0.0f, 0.0f, 1.0f);
+    gl.rotate(t.rot.y, 0.0f, 1.0f, 0.0f);
+    gl.rotate(t.rot.x, 1.0f, 0.0f, 0.0f);
+    gl.scale(t.scale.x, t.scale.y, t.scale.z);
+}
 
-void glChainBones(const ChainRoot* chain) {
+void glChainBones(GlRecord& gl, const ChainRoot* chain) {
     if (!chain) return;
     for (const Bone* bone : chain->bones) {
-        glRotatef(bone->rot.z, 0.0f, 0.0f, 1.0f);
-        glRotatef(bone->rot.y, 0.0f, 1.0f, 0.0f);
-        glRotatef(bone->rot.x, 1.0f, 0.0f, 0.0f);
-        glScalef(bone->scale.x, bone->scale.y, bone->scale.z);
-        glTranslatef(bone->length, 0.0f, 0.0f);
+        gl.rotate(bone->rot.z, 0.0f, 0.0f, 1.0f);
+        gl.rotate(bone->rot.y, 0.0f, 1.0f, 0.0f);
+        gl.rotate(bone->rot.x, 1.0f, 0.0f, 0.0f);
+        gl.scale(bone->scale.x, bone->scale.y, bone->scale.z);
+        gl.translate(bone->length, 0.0f, 0.0f);
     }
 }
 
@@ -54,29 +62,30 @@ void callMarked(const SceneNode::Callback& callback, SceneNode* node) {
 
 }  // namespace
 
-void visitSceneNode(const Level& level, const SceneNode::Callback& callback, SceneNode* node, bool after) {
+void visitSceneNode(GlRecord& gl, const Level& level, const SceneNode::Callback& callback, SceneNode* node,
+                    bool after) {
     // A leaf drawn before its transform: the transform would only be pushed and popped.
     if (!after && node->children.empty()) {
         if (node->mark) callMarked(callback, node);
-        glMatrixMode(GL_MODELVIEW);
+        gl.matrixMode(GL_MODELVIEW);
         return;
     }
     const NodeTransform t = drawingTransform(node->kind, node->object);
     if (node->mark && !after) callMarked(callback, node);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glTransform(t);
+    gl.matrixMode(GL_MODELVIEW);
+    gl.pushMatrix();
+    glTransform(gl, t);
     bool reset = false;
     if (node->kind == ObjectKind::Effector && t.chain) {
         // An effector placed away from its chain root starts again from the root's frame.
         if (t.chain->node != node->parent) {
             reset = true;
-            glPushMatrix();
-            glLoadIdentity();
-            if (level.camera) applyCameraView(*level.camera);
-            if (t.chain->node) applyGlobalTransform(t.chain->node);
+            gl.pushMatrix();
+            gl.loadIdentity();
+            if (level.camera) applyCameraView(gl, *level.camera);
+            if (t.chain->node) applyGlobalTransform(gl, t.chain->node);
         }
-        glChainBones(t.chain);
+        glChainBones(gl, t.chain);
     }
     if (node->mark && after) callMarked(callback, node);
     std::vector<SortPair> pairs;
@@ -88,21 +97,23 @@ void visitSceneNode(const Level& level, const SceneNode::Callback& callback, Sce
         pairs.push_back({static_cast<float>(i), key});
     }
     for (int i : sortIdsByKey(pairs, true))
-        visitSceneNode(level, callback, node->children[static_cast<std::size_t>(i)], after);
-    if (reset) glPopMatrix();
-    glPopMatrix();
+        visitSceneNode(gl, level, callback, node->children[static_cast<std::size_t>(i)], after);
+    if (reset) gl.popMatrix();
+    gl.popMatrix();
 }
 
-void visitSceneChildren(const Level& level, bool after, SceneNode* node, const SceneNode::Callback& callback) {
-    for (std::size_t i = 0; i < node->children.size(); ++i) visitSceneNode(level, callback, node->children[i], after);
+void visitSceneChildren(GlRecord& gl, const Level& level, bool after, SceneNode* node,
+                        const SceneNode::Callback& callback) {
+    for (std::size_t i = 0; i < node->children.size(); ++i)
+        visitSceneNode(gl, level, callback, node->children[i], after);
 }
 
-void applyGlobalTransform(SceneNode* node) {
+void applyGlobalTransform(GlRecord& gl, SceneNode* node) {
     std::vector<SceneNode*> path;
     for (SceneNode* n = node; n; n = n->parent) path.push_back(n);
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
         const NodeTransform t = drawingTransform((*it)->kind, (*it)->object);
-        glTransform(t);
-        glChainBones(t.chain);
+        glTransform(gl, t);
+        glChainBones(gl, t.chain);
     }
 }

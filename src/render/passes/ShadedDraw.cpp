@@ -37,31 +37,31 @@ void bindListLightmap(ShadedDrawState& state, const MeshDrawCache& cache) {
     state.lightmapInEffect = cache.listLightmap;
 }
 
-void applyPlainTransform(const PolyMesh& mesh) {
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+void applyPlainTransform(GlRecord& gl, const PolyMesh& mesh) {
+    gl.matrixMode(GL_MODELVIEW);
+    gl.pushMatrix();
     if (mesh.rotMode == "local") {
-        glTranslatef(mesh.pos.x, mesh.pos.y, mesh.pos.z);
+        gl.translate(mesh.pos.x, mesh.pos.y, mesh.pos.z);
         // The y and z turns go about the axes that the earlier turns have moved.
         const Vector3 a = rotateAboutX(Vector3(0.0f, 1.0f, 0.0f), mesh.rot.x);
         const Vector3 b = rotateAboutY(rotateAboutX(Vector3(0.0f, 0.0f, 1.0f), mesh.rot.x), mesh.rot.y);
-        glRotatef(mesh.rot.z, b.x, b.y, b.z);
-        glRotatef(mesh.rot.y, a.x, a.y, a.z);
-        glRotatef(mesh.rot.x, 1.0f, 0.0f, 0.0f);
-        glScalef(mesh.scale.x, mesh.scale.y, mesh.scale.z);
+        gl.rotate(mesh.rot.z, b.x, b.y, b.z);
+        gl.rotate(mesh.rot.y, a.x, a.y, a.z);
+        gl.rotate(mesh.rot.x, 1.0f, 0.0f, 0.0f);
+        gl.scale(mesh.scale.x, mesh.scale.y, mesh.scale.z);
     } else {
-        applyMeshTransform(mesh);
+        applyMeshTransform(gl, mesh);
     }
 }
 
 // The clip planes fitted around a polymesh with its own far plane, pushed (pop them with
 // popFittedProjection); whether they were.
-bool pushOwnClipPlanes(const Level& level, const PolyMesh& mesh) {
+bool pushOwnClipPlanes(GlRecord& gl, const Level& level, const PolyMesh& mesh) {
     Camera* camera = level.camera;
     if (!mesh.ownFarPlane || !camera) return false;
     const float d = cameraDistance(*camera, mesh);
     const float g = boxDiagonal(mesh.worldBounds);
-    pushFittedProjection(*camera, std::max(d - g, 1.0f), d + 2.0f * g);
+    pushFittedProjection(gl, *camera, std::max(d - g, 1.0f), d + 2.0f * g);
     return true;
 }
 
@@ -75,13 +75,14 @@ void forgetShadedState(ShadedDrawState& state) {
 
 void callMeshLists(ShadedDrawState& state, PolyMesh& mesh) {
     const MeshDrawCache& cache = drawCache(std::as_const(mesh));
+    GlRecord& gl = state.shaders.gl;
     forgetShadedState(state);
     if (cache.stateList != 0) {
-        glCallList(cache.stateList);
+        gl.callList(cache.stateList);
         bindListLightmap(state, cache);
     }
-    glCallList(cache.displayList);
-    drawWeldedGeometry(state.shaders.hardware, mesh);
+    gl.callList(cache.displayList);
+    drawWeldedGeometry(state.shaders, mesh);
     forgetShadedState(state);
 }
 
@@ -96,10 +97,11 @@ void callMeshListsKeepingState(ShadedDrawState& state, PolyMesh& mesh) {
         callMeshLists(state, mesh);
         return;
     }
-    if (!stateListInEffect(state, mesh)) glCallList(cache.stateList);
+    GlRecord& gl = state.shaders.gl;
+    if (!stateListInEffect(state, mesh)) gl.callList(cache.stateList);
     bindListLightmap(state, cache);
-    glCallList(cache.displayList);
-    drawWeldedGeometry(state.shaders.hardware, mesh);
+    gl.callList(cache.displayList);
+    drawWeldedGeometry(state.shaders, mesh);
     state.stateInEffect = &cache.listState;
 }
 
@@ -119,39 +121,40 @@ void drawPolyMeshShaded(ShadedDrawState& state, Level& level, PolyMesh& mesh) {
     state.bufferedStateKnown = false;
     const Material* material = mesh.material(level);
     const ShaderConditions conditions = shaderConditions(state.shaders.hardware, mesh, material);
+    GlRecord& gl = state.shaders.gl;
     // Under the caller's modelview (the parent's frame), as the immediate draw places them:
     // the lists hold no light position, so the lights stay put while the polymesh turns.
-    if (mesh.visible) placeObjectLights(level);
+    if (mesh.visible) placeObjectLights(gl, level);
     const bool programs = bindShadedPrograms(state.shaders, level, mesh, conditions);
-    if (!programs) applyPlainTransform(mesh);
+    if (!programs) applyPlainTransform(gl, mesh);
     const bool reflection = material && (material->flags & 0x2);
-    if (reflection) setupReflectionMap(level, mesh);
+    if (reflection) setupReflectionMap(gl, level, mesh);
     // Nothing but the transform is set around the list.
     const bool plain = !programs && !reflection;
     if (!plain) forgetShadedState(state);
 
-    const bool fitted = pushOwnClipPlanes(level, mesh);
+    const bool fitted = pushOwnClipPlanes(gl, level, mesh);
     if (mesh.visible) {
         const MeshDrawCache& cache = drawCache(std::as_const(mesh));
         const bool batched = mesh.batchCount >= 2 && mesh.currentBatch >= 0 &&
                              static_cast<std::size_t>(mesh.currentBatch) < cache.batchDisplayLists.size();
         if (batched) {
-            glCallList(cache.batchDisplayLists[static_cast<std::size_t>(mesh.currentBatch)]);
+            gl.callList(cache.batchDisplayLists[static_cast<std::size_t>(mesh.currentBatch)]);
             forgetShadedState(state);
         } else if (cache.stateList == 0) {
-            glCallList(cache.displayList);
-            drawWeldedGeometry(state.shaders.hardware, mesh);
+            gl.callList(cache.displayList);
+            drawWeldedGeometry(state.shaders, mesh);
             forgetShadedState(state);
         } else {
-            if (!(state.stateInEffect && *state.stateInEffect == cache.listState)) glCallList(cache.stateList);
+            if (!(state.stateInEffect && *state.stateInEffect == cache.listState)) gl.callList(cache.stateList);
             bindListLightmap(state, cache);
-            glCallList(cache.displayList);
-            drawWeldedGeometry(state.shaders.hardware, mesh);
+            gl.callList(cache.displayList);
+            drawWeldedGeometry(state.shaders, mesh);
             state.stateInEffect = &cache.listState;
         }
     }
     if (!plain) forgetShadedState(state);
-    if (fitted) popFittedProjection();
+    if (fitted) popFittedProjection(gl);
     if (mesh.visible && state.flushEvery > 0 && ++state.drawsSinceFlush >= state.flushEvery) {
         glFlush();
         state.drawsSinceFlush = 0;
@@ -160,8 +163,8 @@ void drawPolyMeshShaded(ShadedDrawState& state, Level& level, PolyMesh& mesh) {
     if (programs) {
         restoreShadedPrograms(level, mesh, conditions);
     } else {
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+        gl.matrixMode(GL_MODELVIEW);
+        gl.popMatrix();
     }
 }
 
@@ -176,8 +179,9 @@ void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, Level
         return;
     }
     if (!mesh.visible) return;
-    placeObjectLights(level);
-    applyPlainTransform(mesh);
+    GlRecord& gl = state.shaders.gl;
+    placeObjectLights(gl, level);
+    applyPlainTransform(gl, mesh);
 
     // The state a split list of the polymesh records, set only when the one set last differs:
     // within a frame it follows from the material and whether a lightmap is bound.
@@ -200,7 +204,7 @@ void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, Level
         state.lightmapInEffect = lightmap;
     }
 
-    const bool fitted = pushOwnClipPlanes(level, mesh);
+    const bool fitted = pushOwnClipPlanes(gl, level, mesh);
     const bool fogOff = mesh.noFog && level.fog.on;
     if (fogOff) glDisable(GL_FOG);
 
@@ -236,7 +240,7 @@ void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, Level
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 
     if (fogOff) glEnable(GL_FOG);
-    if (fitted) popFittedProjection();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    if (fitted) popFittedProjection(gl);
+    gl.matrixMode(GL_MODELVIEW);
+    gl.popMatrix();
 }

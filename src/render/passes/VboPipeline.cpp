@@ -119,7 +119,7 @@ void drawVboPipeline(SceneDrawState& state, Level& level) {
     cullingPlanes(state, *level.camera, planes);
     if (sceneGraphOn()) {
         markVisibleNodes(level, planes);
-        visitSceneChildren(level, false, &level.sceneGraph.root, drawMarkedMeshBuffered(state, level));
+        visitSceneChildren(state.shaders.gl, level, false, &level.sceneGraph.root, drawMarkedMeshBuffered(state, level));
     } else {
         profiler.stop("sort", false);
         // Group by group, so that the material's state is set once for its polymeshes.
