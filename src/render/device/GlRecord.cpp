@@ -42,6 +42,34 @@ Matrix4 rotationAbout(float angle, float x, float y, float z) {
     return r;
 }
 
+// top * rotationAbout(angle, axis) for a rotation about a coordinate axis (0: x, 1: y, 2: z)
+// of an affine top, with the same products and sums less the zero terms, so that the result
+// is the same to the bit: a draw's three rotations cost a few products each, not a whole
+// matrix product. False where it does not apply.
+bool rotateAboutCoordinateAxis(Matrix4& top, float angle, float x, float y, float z) {
+    const int axis = (x == 1.0f && y == 0.0f && z == 0.0f)   ? 0
+                     : (x == 0.0f && y == 1.0f && z == 0.0f) ? 1
+                     : (x == 0.0f && y == 0.0f && z == 1.0f) ? 2
+                                                             : -1;
+    if (axis < 0 || !top.isAffine()) return false;
+    if (angle == 0.0f) return true;  // the identity
+    const double radians = static_cast<double>(angle) * 3.14159265358979323846 / 180.0;
+    const float s = static_cast<float>(std::sin(radians)), c = static_cast<float>(std::cos(radians));
+    const float d = (1.0f - c) + c;  // the axis's own diagonal element, as rotationAbout makes it
+    // The two columns turned, a towards b.
+    static constexpr int turned[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+    float* a = top.m + 4 * turned[axis][0];
+    float* b = top.m + 4 * turned[axis][1];
+    float* own = top.m + 4 * axis;
+    for (int r = 0; r < 3; ++r) {
+        const float va = a[r], vb = b[r];
+        a[r] = va * c + vb * s;
+        b[r] = vb * c - va * s;
+        own[r] *= d;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool orthographicMatrix(double left, double right, double bottom, double top, double near, double far, Matrix4& out) {
@@ -191,7 +219,9 @@ void GlRecord::translate(float x, float y, float z) {
 
 void GlRecord::rotate(float angle, float x, float y, float z) {
     glRotatef(angle, x, y, z);
-    changeTop([=](Entry& top) { top.m = top.m * rotationAbout(angle, x, y, z); });
+    changeTop([=](Entry& top) {
+        if (!rotateAboutCoordinateAxis(top.m, angle, x, y, z)) top.m = top.m * rotationAbout(angle, x, y, z);
+    });
 }
 
 void GlRecord::scale(float x, float y, float z) {
