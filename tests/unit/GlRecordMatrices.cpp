@@ -2,33 +2,9 @@
 
 #include <GL/gl.h>
 
-#include <cmath>
-#include <cstring>
-
 #include "render/device/GlRecord.h"
 
 namespace {
-
-// The matrix glRotatef multiplies by, written out in full: the record's copy of a rotation
-// about a coordinate axis must be this product to the bit, as the covering filter and the
-// lights' placement compare what it holds.
-Matrix4 fullRotation(float angle, float x, float y, float z) {
-    Matrix4 r;
-    r.identity();
-    const double radians = static_cast<double>(angle) * 3.14159265358979323846 / 180.0;
-    const float s = static_cast<float>(std::sin(radians)), c = static_cast<float>(std::cos(radians));
-    const float k = 1.0f - c;
-    r.m[0] = x * x * k + c;
-    r.m[1] = y * x * k + z * s;
-    r.m[2] = x * z * k - y * s;
-    r.m[4] = x * y * k - z * s;
-    r.m[5] = y * y * k + c;
-    r.m[6] = y * z * k + x * s;
-    r.m[8] = x * z * k + y * s;
-    r.m[9] = y * z * k - x * s;
-    r.m[10] = z * z * k + c;
-    return r;
-}
 
 bool sameBits(const Matrix4& a, const Matrix4& b) {
     for (int i = 0; i < 16; ++i)
@@ -36,6 +12,8 @@ bool sameBits(const Matrix4& a, const Matrix4& b) {
     return true;
 }
 
+// The record's copy of a rotation about a coordinate axis must be the whole product to the bit,
+// as the covering filter and the lights' placement compare what it holds.
 TEST(GlRecordMatrices, ARotationAboutACoordinateAxisIsTheFullProductToTheBit) {
     // A turned, scaled and moved start, as a camera and a parent leave the modelview.
     Matrix4 start;
@@ -55,7 +33,7 @@ TEST(GlRecordMatrices, ARotationAboutACoordinateAxisIsTheFullProductToTheBit) {
             gl.multMatrix(start);
             gl.rotate(angle, axis[0], axis[1], axis[2]);
             ASSERT_NE(gl.modelview(), nullptr);
-            const Matrix4 expected = start * fullRotation(angle, axis[0], axis[1], axis[2]);
+            const Matrix4 expected = start * rotationAbout(angle, axis[0], axis[1], axis[2]);
             EXPECT_TRUE(sameBits(*gl.modelview(), expected))
                 << "angle " << angle << " about " << axis[0] << ", " << axis[1] << ", " << axis[2];
         }

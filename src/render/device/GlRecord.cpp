@@ -18,30 +18,6 @@ Matrix4 identityMatrix() {
     return m;
 }
 
-// The rotation glRotatef multiplies by; identity for an axis too short to have a direction.
-Matrix4 rotationAbout(float angle, float x, float y, float z) {
-    Matrix4 r = identityMatrix();
-    const float length = std::sqrt(x * x + y * y + z * z);
-    if (!(length > 1.0e-4f)) return r;
-    x /= length;
-    y /= length;
-    z /= length;
-    const double radians = static_cast<double>(angle) * 3.14159265358979323846 / 180.0;
-    const float s = static_cast<float>(std::sin(radians)), c = static_cast<float>(std::cos(radians));
-    const float k = 1.0f - c;
-    // Column-major: element (row, column) at 4 * column + row.
-    r.m[0] = x * x * k + c;
-    r.m[1] = y * x * k + z * s;
-    r.m[2] = x * z * k - y * s;
-    r.m[4] = x * y * k - z * s;
-    r.m[5] = y * y * k + c;
-    r.m[6] = y * z * k + x * s;
-    r.m[8] = x * z * k + y * s;
-    r.m[9] = y * z * k - x * s;
-    r.m[10] = z * z * k + c;
-    return r;
-}
-
 // top * rotationAbout(angle, axis) for a rotation about a coordinate axis (0: x, 1: y, 2: z)
 // of an affine top, with the same products and sums less the zero terms, so that the result
 // is the same to the bit: a draw's three rotations cost a few products each, not a whole
@@ -71,6 +47,29 @@ bool rotateAboutCoordinateAxis(Matrix4& top, float angle, float x, float y, floa
 }
 
 }  // namespace
+
+Matrix4 rotationAbout(float angle, float x, float y, float z) {
+    Matrix4 r = identityMatrix();
+    const float length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 1.0e-4f)) return r;
+    x /= length;
+    y /= length;
+    z /= length;
+    const double radians = static_cast<double>(angle) * 3.14159265358979323846 / 180.0;
+    const float s = static_cast<float>(std::sin(radians)), c = static_cast<float>(std::cos(radians));
+    const float k = 1.0f - c;
+    // Column-major: element (row, column) at 4 * column + row.
+    r.m[0] = x * x * k + c;
+    r.m[1] = y * x * k + z * s;
+    r.m[2] = x * z * k - y * s;
+    r.m[4] = x * y * k - z * s;
+    r.m[5] = y * y * k + c;
+    r.m[6] = y * z * k + x * s;
+    r.m[8] = x * z * k + y * s;
+    r.m[9] = y * z * k - x * s;
+    r.m[10] = z * z * k + c;
+    return r;
+}
 
 bool orthographicMatrix(double left, double right, double bottom, double top, double near, double far, Matrix4& out) {
     // The GL takes the bounds as floats.

@@ -143,6 +143,8 @@ private:
     std::vector<ListEffect> lists;
 };
 
+// The matrix glRotatef multiplies by; identity for an axis too short to have a direction.
+Matrix4 rotationAbout(float angle, float x, float y, float z);
 // The matrices glOrtho and gluPerspective multiply by; false where the call leaves the matrix
 // as it is (an empty box, or no perspective).
 bool orthographicMatrix(double left, double right, double bottom, double top, double near, double far, Matrix4& out);
