@@ -269,19 +269,6 @@ void reportScriptErrorOnTop(lua_State* L) { reportRunFailure(L); }
 
 namespace {
 
-// debug.setmetatable, noting a metatable given to a userdata (Script::userdataMetatables).
-int setMetatableNoted(lua_State* L) {
-    if (lua_type(L, 2) == LUA_TTABLE && lua_type(L, 1) == LUA_TUSERDATA) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, Script::instance().userdataMetatables);
-        lua_pushvalue(L, 2);
-        lua_pushboolean(L, 1);
-        lua_rawset(L, -3);
-        lua_pop(L, 1);
-    }
-    distrustTable(L, 1);
-    return callWrappedFunction(L);
-}
-
 // Notes the tables that hold the metatables a script can give a finalizer to; before any
 // script runs.
 void noteFinalizerTables(Script& script) {
@@ -300,9 +287,6 @@ void noteFinalizerTables(Script& script) {
     lua_setfield(L, -2, "__mode");
     lua_setmetatable(L, -2);
     script.userdataMetatables = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_getglobal(L, "debug");
-    if (lua_istable(L, -1)) wrapLibraryFunction(L, lua_gettop(L), "setmetatable", setMetatableNoted);
-    lua_pop(L, 1);
 }
 
 // Stands for a metatable's finalizer (its upvalue) once the state closes: lua_close calls

@@ -263,6 +263,93 @@ TEST(ScriptRuntime, GuardedLibraryFunctionsKeepTheirBehaviour) {
     }
 }
 
+// debug.setlocal leaves the slots of a C function's level alone (the engine's own frames hold
+// what they work on there), as it does a local that does not exist: nil, nothing set. A level
+// past a lost tail call, or a negative one, reaches the C base of the stack and is refused
+// too. The checks of the other arguments and every Lua level are the library's.
+TEST(ScriptRuntime, SetlocalLeavesTheLevelsOfCFunctionsAlone) {
+    struct Case {
+        const char* expression;  // result = tostring(expression)
+        const char* result;
+        const char* plain;  // what a plain state gives
+    };
+    const Case cases[] = {
+        // Level 2 of the comparator is table.sort, whose second slot holds the comparator.
+        {"(function() local r table.sort({3, 1, 2}, function(a, b)"
+         " r = r or debug.setlocal(2, 2, function(x, y) return x < y end) or 'refused' return a < b end)"
+         " return r end)()",
+         "refused", "(*temporary)"},
+        // In the engine the C base of the stack holds the slots of the call that runs the chunk.
+        {"debug.setlocal(-1, 1, 5)", "nil", "nil"},
+        {"(function() local function f() return debug.setlocal(2, 1, 5) end return f() end)()", "nil", "nil"},
+        // A coroutine suspended in yield: its level 0 is yield.
+        {"(function() local co = coroutine.create(function(a) coroutine.yield() end) coroutine.resume(co, 9)"
+         " return debug.setlocal(co, 0, 1, 5) end)()",
+         "nil", "(*temporary)"},
+        {"(function() local co = coroutine.create(function(a) coroutine.yield() return a end) coroutine.resume(co, 9)"
+         " debug.setlocal(co, 1, 1, 5) return select(2, coroutine.resume(co)) end)()",
+         "5", "5"},
+        {"select(2, pcall(function() debug.setlocal(-1, 1) end))",
+         "[string \"line\"]:1: bad argument #3 to 'setlocal' (value expected)",
+         "[string \"line\"]:1: bad argument #3 to 'setlocal' (value expected)"},
+        {"select(2, pcall(function() debug.setlocal(-1, 'x', 1) end))",
+         "[string \"line\"]:1: bad argument #2 to 'setlocal' (number expected, got string)",
+         "[string \"line\"]:1: bad argument #2 to 'setlocal' (number expected, got string)"},
+        {"select(2, pcall(function() debug.setlocal('x', 1, 1) end))",
+         "[string \"line\"]:1: bad argument #1 to 'setlocal' (number expected, got string)",
+         "[string \"line\"]:1: bad argument #1 to 'setlocal' (number expected, got string)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        ASSERT_TRUE(script().doString(std::string("result = tostring(") + c.expression + ")"));
+        EXPECT_EQ(global("result"), c.result);
+        EXPECT_EQ(plainLibraryResult(c.expression), c.plain);
+    }
+}
+
+// A finalizer at each allocation of the engine's table building that sets every slot of every
+// C level it can reach (the engine's frames among them): the building goes on with what it
+// holds.
+TEST(ScriptRuntime, FinalizersSettingTheSlotsOfCLevelsLeaveTheEngineWhole) {
+    ASSERT_TRUE(script().doString(R"lua(
+        local function poke()
+          for level = -1, 40 do
+            local info = debug.getinfo(level, "S")
+            if level > 0 and not info then break end
+            if not info or info.what == "C" or info.what == "tail" then
+              for i = 1, 12 do if debug.setlocal(level, i, 12345) then pokes = pokes + 1 end end
+            end
+          end
+        end
+        local function arm()
+          getmetatable(newproxy(true)).__gc = function()
+            if poking then runs = (runs or 0) + 1 pcall(poke) arm() end
+          end
+        end
+        -- A collection ends the cycle under way, so that the next starts at once.
+        collectgarbage("setpause", 1)
+        collectgarbage("setstepmul", 1000)
+        collectgarbage()
+        poking, pokes = true, 0
+        for i = 1, 20 do arm() end
+    )lua"));
+    static float value = 0;
+    // Names of their own, so that each glue's names allocate.
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        ScriptVariable* table = script().addTable("poked" + n);
+        ASSERT_NE(table, nullptr);
+        table->addFloat(script(), "x" + n, &value);
+        table->addTable(script(), "child" + n)->addFloat(script(), "y" + n, &value);
+    }
+    ASSERT_TRUE(script().doString("poking = false collectgarbage('setpause', 200) collectgarbage('setstepmul', 200) "
+                                  "collectgarbage() result = poked39.child39.y39 + poked0.x0"));
+    EXPECT_EQ(global("result"), "0");
+    // The finalizers ran, and no slot of a C level was set.
+    EXPECT_NE(global("runs"), "nil");
+    EXPECT_EQ(global("pokes"), "0");
+}
+
 TEST(ScriptRuntime, GlobalsAfterInit) {
     for (const char* name : {"print", "dofile", "track", "trackEval", "cGetFunc", "cSetFunc", "rawnext", "next",
                              "pairs", "swrite", "serialize", "returnSerialize", "explode", "fileSerialize"}) {

@@ -259,6 +259,7 @@ TEST_F(MethodProbeTest, EveryMethodActsOnTheObjectItsTablesNameEntryNames) {
         const char* script;  // run with t = <tables>.a
         const char* glued;   // the object acted on, for a name bound through the glue
         const char* own;     // the same for a name that is an entry of the table
+        const char* before = "";  // run before the objects are made (the hook is removed after)
     };
     const Change changes[] = {
         {"its own table", "", "a", "a"},
@@ -275,12 +276,40 @@ TEST_F(MethodProbeTest, EveryMethodActsOnTheObjectItsTablesNameEntryNames) {
         // Its listing then reads each bound name from the globals, and stops at the first nil.
         {"package.seeall and a global name", "package.seeall(t) name = 'b'", "not a", "a"},
         {"a plain table naming the other", "t = {name = 'b'}", "b", "b"},
+        {"its metatable's __index changed through debug.getmetatable",
+         "local mt = debug.getmetatable(t) if mt then local old = mt.__index "
+         "mt.__index = function(s, k) if k == 'name' then return 'b' end return old(s, k) end end",
+         "b", "a"},
+        {"its metatable removed through debug.setmetatable", "debug.setmetatable(t, nil)", "none", "a"},
+        // A hook reads the metatable a glue is making from the glue's locals.
+        {"its metatable read from a running glue's locals",
+         "local mt = made[t] if mt then local old = mt.__index "
+         "mt.__index = function(s, k) if k == 'name' then return 'b' end return old(s, k) end end",
+         "b", "a",
+         "made = setmetatable({}, {__mode = 'k'}) debug.sethook(function() local v = {} "
+         "for i = 1, 20 do local n, x = debug.getlocal(2, i) if not n then break end v[n] = x end "
+         "if type(v.t) == 'table' and type(v.mt) == 'table' then made[v.t] = v.mt end end, 'l')"},
+        // A hook puts a table of its own in place of the metatable a glue is making (the glue's
+        // local 10, "mt", once it is declared): the glue fills that table and sets it.
+        {"its metatable put in a running glue's locals",
+         "for _, mt in ipairs(made) do local old = mt.__index "
+         "mt.__index = function(s, k) if k == 'name' then return 'b' end return old(s, k) end end",
+         "b", "a",
+         "made, done, mine = {}, false, {} debug.sethook(function(event) "
+         "if event == 'call' then if debug.getinfo(2, 'S').what ~= 'C' then done = false end "
+         "elseif not done and debug.setlocal(2, 10, mine) == 'mt' then "
+         "done = true made[#made + 1] = mine mine = {} end end, 'cl')"},
     };
     for (const MethodProbe& kind : methodProbes) {
         for (const Change& change : changes) {
             SCOPED_TRACE(std::string(kind.what) + ", " + change.what);
             renewLevel();
+            // debug.getlocal and debug.setlocal end the trust in every table for the rest of
+            // the run: each row starts with it.
+            Script::instance().identitiesTrustworthy = true;
+            if (*change.before) ASSERT_TRUE(run(change.before));
             kind.fill(level());
+            if (*change.before) ASSERT_TRUE(run("debug.sethook()"));
             ASSERT_TRUE(run(std::string("name = nil t = ") + kind.tables + ".a m = t " + change.script));
             const std::string expected = kind.ownName ? change.own : change.glued;
             if (expected == "not a")
@@ -289,7 +318,8 @@ TEST_F(MethodProbeTest, EveryMethodActsOnTheObjectItsTablesNameEntryNames) {
                 EXPECT_EQ(kind.probe(level()), expected);
         }
     }
-    ASSERT_TRUE(run("name = nil"));
+    ASSERT_TRUE(run("name = nil made = nil"));
+    Script::instance().identitiesTrustworthy = true;
 }
 
 // Where a method refuses a table without a name, one without its glue is refused alike.
