@@ -232,6 +232,8 @@ const Kind* kindOf(const std::string& keyword) {
 }  // namespace
 
 ObjectRef addObject(Level& level, const std::string& name, const std::string& type) {
+    // The record is held across its table's build, whose finalizers may ask to delete it.
+    Script::Busy busy;
     Script::GlueBatch batch;  // an object's table is glued once, not once per field
     ScriptMessages& messages = ScriptMessages::instance();
     const Kind* kind = kindOf(type);
@@ -261,6 +263,8 @@ bool deleteObject(Level& level, const std::string& name) {
             if (levelExists(self, own)) deleteObject(*self, name);
         }))
         return true;
+    // The record is held while its table goes, whose finalizers may ask to delete it again.
+    Script::Busy busy;
     for (const Kind& kind : kinds)
         if (kind.remove && kind.remove(level, name)) {
             if (kind.counter) decrementInstanceCounter(kind.counter);
@@ -283,6 +287,7 @@ void ensureDefaultMaterial(Level& level) {
 
 bool renameMesh(Level& level, const std::string& oldName, const std::string& newName) {
     if (!level.polyMeshMap.contains(oldName)) return false;
+    Script::Busy busy;
     Script::GlueBatch batch;
     PolyMesh* mesh = level.polyMeshMap.get(oldName);
     level.polyMeshMap.erase(oldName);
@@ -308,6 +313,8 @@ bool copyMesh(Level& level, const std::string& source, const std::string& newNam
         ScriptMessages::instance().add("copy error, source object not found");
         return false;
     }
+    // The source is held across the copy's table build.
+    Script::Busy busy;
     Script::GlueBatch batch;
     PolyMesh* original = level.polyMeshMap.get(source);
     ObjectRef added = addObject(level, newName, "mesh");

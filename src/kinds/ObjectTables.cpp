@@ -11,6 +11,7 @@
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
 #include "scene/TableBuilder.h"
+#include "script/Script.h"
 #include "scene/objects/Bone.h"
 #include "scene/objects/Box.h"
 #include "scene/objects/ChainRoot.h"
@@ -63,6 +64,7 @@ void registerSphereRecord(Level& level, Sphere& s) {
 // mesh:material(name): a material the scene's method gives its first user has its table
 // when the call returns.
 int meshMaterial(lua_State* L) {
+    Script::Busy busy;
     const int results = PolyMesh::scriptMaterial(L);
     if (Level* level = currentLevel) bindDueMaterialTables(*level);
     return results;
@@ -119,6 +121,8 @@ void registerObjectTable(Level& level, Material& material) {
 
 void bindDueMaterialTables(Level& level) {
     if (!level.materialTablesDue) return;
+    // Each material is held across its table's build, whose finalizers may ask to delete it.
+    Script::Busy busy;
     level.materialTablesDue = false;
     // By index: a table's build may run script code (a finalizer) that adds materials.
     for (std::size_t i = 0; i < level.materials.size(); ++i) {

@@ -113,6 +113,8 @@ std::string textArgument(ScriptArgs& args, int position) { return std::string(ar
 
 bool bindLevelTables(Level& level, bool keepTables) {
     Script& script = Script::instance();
+    // The nodes below are held across allocations, whose finalizers may ask for another Level.
+    Script::Busy busy;
     Script::GlueBatch batch;
     ScriptVariable*& levelManagerTable = level.levelManagerTable;
     levelManagerTable = script.addTable("levelManager");
@@ -173,7 +175,14 @@ void rebindCamera(Level& level) {
     }
 }
 
+// Making or showing a Level parks the current one's tables and binds others: script code that
+// runs in the middle of engine work (a finalizer, a hook, loadProgress, a create call) would do
+// that under the work, which holds those tables and their Level. Its request waits until the
+// work is done, as its deletes do (Script::deferWhileBusy).
 bool newLevel() {
+    Script& script = Script::instance();
+    if (script.deferWhileBusy([] { newLevel(); })) return true;
+    Script::Busy busy;
     parkCurrentLevel();
     auto* level = new Level;
     levels.push_back(level);
@@ -193,10 +202,12 @@ bool showLevel(const std::string& name) {
         ScriptMessages::instance().add("error, level '" + name + "' not found");
         return false;
     }
+    Script& script = Script::instance();
+    if (script.deferWhileBusy([name] { showLevel(name); })) return true;
+    Script::Busy busy;
     parkCurrentLevel();
     currentLevel = found;
     bindLevelTables(*found, true);
-    Script& script = Script::instance();
     if (found->matTable) script.renameTable(found->matTable, "mat");
     if (found->objTable) script.renameTable(found->objTable, "obj");
     return true;
@@ -233,6 +244,8 @@ bool deleteLevel(const std::string& name) {
             delete level;
         }))
         return true;
+    // Its tables go through the script: what their finalizers delete waits.
+    Script::Busy busy;
     removeLevelAt(index);
     releaseLevel(*level);
     delete level;

@@ -110,9 +110,10 @@ ObjectRef addUnnamedPolymesh(Level& level) {
         const ObjectRef added = addObject(level, name, "polymesh");
         if (added.kind != ObjectKind::PolyMesh) continue;
         auto* mesh = static_cast<PolyMesh*>(added.object);
-        mesh->materialIndex = 0;
-        mesh->visible = true;
         ensureDefaultMaterial(level);
+        // Through the users' lists: a finalizer of the add may have given it another.
+        mesh->assignMaterial(level, 0);
+        mesh->visible = true;
         return added;
     }
 }
@@ -153,9 +154,9 @@ bool importObj(Level& level, Path path, std::string* reason) {
             return nullptr;
         }
         auto* created = static_cast<PolyMesh*>(added.object);
-        created->materialIndex = 0;
-        created->visible = true;
         ensureDefaultMaterial(level);
+        created->assignMaterial(level, 0);
+        created->visible = true;
         named.emplace(name, created);
         made.push_back(created);
         return created;

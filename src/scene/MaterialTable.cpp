@@ -96,6 +96,7 @@ bool deleteLevelMaterial(const std::string& name) {
             if (levelExists(level, serial)) deleteMaterial(level, name);
         }))
         return true;
+    Script::Busy busy;
     return deleteMaterial(level, name);
 }
 

@@ -105,10 +105,11 @@ public:
     };
 
     // Engine work under way that runs script code in its middle: a binding whose Lua calls
-    // may run finalizers, a level load with its loadProgress and create calls. While one
-    // exists, what that script code deletes waits (deferWhileBusy), and binding nodes it
-    // removes leave the tree and the registry at once but stay allocated until runWaiting:
-    // nothing the work holds is freed under it.
+    // may run finalizers, a level load with its loadProgress and create calls, a delete, a
+    // Level made or shown. While one exists, what that script code deletes and the Levels it
+    // makes or shows wait (deferWhileBusy), and binding nodes it removes leave the tree and the
+    // registry at once but stay allocated until the outermost work has ended: nothing the
+    // work holds is freed under it.
     class Busy {
     public:
         Busy();
@@ -195,7 +196,7 @@ private:
     int busyDepth = 0;
     bool runningWaiting = false;
     std::vector<std::function<void()>> waiting;
-    ScriptVariable::List removedWhileBusy;  // kept until runWaiting
+    ScriptVariable::List removedWhileBusy;  // kept until the outermost Busy ends
 
     int glueDeferral = 0;
     std::vector<ScriptVariable*> deferredGlue;  // tables whose glue waits for the batch's end

@@ -170,7 +170,12 @@ ScriptVariable* Script::addFloat(std::string name, float* address) {
 
 Script::Busy::Busy() { ++Script::instance().busyDepth; }
 
-Script::Busy::~Busy() { --Script::instance().busyDepth; }
+// The nodes removed while the work was under way are no longer held once the outermost work
+// has ended.
+Script::Busy::~Busy() {
+    Script& script = Script::instance();
+    if (--script.busyDepth == 0) script.removedWhileBusy.clear();
+}
 
 bool Script::deferWhileBusy(std::function<void()> work) {
     if (busyDepth == 0) return false;

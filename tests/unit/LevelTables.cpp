@@ -92,10 +92,13 @@ TEST_F(LevelManager, DeletingReleasesAParkedLevelAndRefusesTheCurrentOne) {
     EXPECT_EQ(newestMessage(), "error, level 'nowhere' not found");
 }
 
-// What script code deletes while engine work is under way (loadProgress, a finalizer during
-// a binding) waits until the work is done and then goes in the order asked for: a Level
-// that is current by then stays, and a delete in a Level that is gone by then does nothing.
-TEST_F(LevelManager, DeletesAskedForWhileBusyWaitUntilTheWorkIsDone) {
+// What script code asks for while engine work is under way (loadProgress, a finalizer during
+// a binding), deletes and Level switches alike, waits until the work is done and then goes in
+// the order asked for. A delete acts in the Level that was current when it was asked for (a
+// switch asked for before it has not happened yet), a Level that is current by then stays, a
+// delete in a Level that is gone by then does nothing, and a switch to a Level deleted by then
+// finds none.
+TEST_F(LevelManager, RequestsAskedForWhileBusyWaitUntilTheWorkIsDone) {
     static std::once_flag registered;
     std::call_once(registered, registerMaterialTable);
     ASSERT_TRUE(run(R"(level.name = "busy" level.add("m", "mesh") level.add("unused", "material")
@@ -105,26 +108,32 @@ TEST_F(LevelManager, DeletesAskedForWhileBusyWaitUntilTheWorkIsDone) {
     messageMark.mark("busy");
     {
         Script::Busy busy;
-        ASSERT_TRUE(run(R"(levelManager.show("busy") level.delete("m") material.delete("unused")
-                           level.delete("m") levelManager.show("current") level.delete("x")
-                           levelManager.delete("busy") levelManager.show("busy") level.delete("m")
-                           levelManager.show("current"))"));
+        ASSERT_TRUE(run(R"(levelManager.show("busy") seen = level.name level.delete("m") material.delete("unused")
+                           levelManager.show("current") level.delete("x") levelManager.delete("busy")
+                           levelManager.show("busy") levelManager.new())"));
         Script::instance().runWaiting();
+        EXPECT_EQ(currentLevel, current);
+        EXPECT_EQ(evalScript("seen"), "current");
         EXPECT_TRUE(busyLevel->polyMeshMap.contains("m"));
         EXPECT_TRUE(busyLevel->materialMap.contains("unused"));
         EXPECT_TRUE(current->nullMap.contains("x"));
         EXPECT_TRUE(messages().empty());
     }
+    const std::size_t levelCount = levels.size();
     Script::instance().runWaiting();
     EXPECT_EQ(std::find(levels.begin(), levels.end(), busyLevel), levels.end());
     EXPECT_FALSE(current->nullMap.contains("x"));
-    EXPECT_EQ(messages(), std::vector<std::string>{"delete error: object 'm' not found"});
+    EXPECT_EQ(levels.size(), levelCount);  // one deleted, one made
+    EXPECT_EQ(levels.back(), currentLevel);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"delete error: object 'm' not found",
+                                                    "material delete error, material 'unused' doesn't exist",
+                                                    "error, level 'busy' not found"}));
 
     ASSERT_TRUE(run(R"(level.name = "again" levelManager.new() level.name = "next")"));
     messageMark.mark("current by then");
     {
         Script::Busy busy;
-        ASSERT_TRUE(run(R"(levelManager.delete("again") levelManager.show("again"))"));
+        ASSERT_TRUE(run(R"(levelManager.show("again") levelManager.delete("again"))"));
     }
     Script::instance().runWaiting();
     EXPECT_EQ(currentLevel->name, "again");

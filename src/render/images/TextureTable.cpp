@@ -169,8 +169,10 @@ int textureDelete(lua_State* L) {
     const uint64_t serial = level ? level->serial : 0;
     if (!Script::instance().deferWhileBusy([level, serial, name] {
             deleteTexture(levelExists(level, serial) ? level : nullptr, name);
-        }))
+        })) {
+        Script::Busy busy;
         deleteTexture(level, name);
+    }
     return 0;
 }
 
