@@ -2,6 +2,9 @@
 // tests, so they are checked here against bytes written out by hand and against each other.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "LevelFileBuilder.h"
 
 namespace {
@@ -93,6 +96,39 @@ TEST(LevelFileBuilder, ParserRefusesDataThatRunsOut) {
     EXPECT_THROW(qzl::parse(shortened), qzl::ParseError);
     qzl::LevelFile::patchU32(bytes, layout.objectCountFields[0], 1000);
     EXPECT_THROW(qzl::parse(bytes), qzl::ParseError);
+}
+
+// The level file of the chaos run (tests/e2e/chaos.files/picking.qzl) is this builder's.
+TEST(LevelFileBuilder, TheChaosRunsLevelFileIsTheBuilders) {
+    qzl::LevelFile file(2);
+    file.textures.push_back(qzl::Texture::stored(4, 4, 3, 7));
+    file.materials.push_back(qzl::Material::named("pm", 0));
+    // Two triangles over x and y from -2 to 2 at depth z, facing +z.
+    auto quad = [](float z) {
+        std::vector<qzl::Vertex> vertices;
+        const float corners[6][2] = {{-2, -2}, {2, -2}, {2, 2}, {-2, -2}, {2, 2}, {-2, 2}};
+        for (const auto& corner : corners) {
+            qzl::Vertex v;
+            v.pos = {corner[0], corner[1], z};
+            v.normal = {0, 0, 1};
+            v.u = (corner[0] + 2) / 4;
+            v.v = (corner[1] + 2) / 4;
+            vertices.push_back(v);
+        }
+        vertices.front().marker = 3;
+        vertices.back().marker = 1;
+        return vertices;
+    };
+    qzl::Object pick = qzl::Object::mesh("pick", 0, quad(-4));
+    pick.scriptFunction = "onPick";
+    qzl::Object wall = qzl::Object::mesh("wall", 0, quad(-6));
+    wall.scriptFunction = "onPick";
+    wall.flags = 0x1 | 0x2;  // visible, collision geometry
+    file.objects = {pick, wall, qzl::Object::ofKind(2, "lamp"), qzl::Object::ofKind(3, "pivot")};
+
+    std::ifstream in(QZ_SHADER_DIR "/../tests/e2e/chaos.files/picking.qzl", std::ios::binary);
+    const Bytes committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(committed, file.bytes());
 }
 
 }  // namespace
