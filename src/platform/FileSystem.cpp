@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -30,7 +32,8 @@ bool statPath(const std::string& osName, struct stat& info) { return ::stat(osNa
 // A folder's names as the case-insensitive match reads them, kept while the folder is
 // unchanged: a script may ask for a missing file every frame, and reading the folder each time
 // cost far more than the question. Sorted, so that a question costs the same in a folder of
-// any size.
+// any size. A folder whose names are too many to keep is kept as a note without names, so that
+// it is scanned at once rather than gathered again.
 struct FolderListing {
     std::string folder;
     dev_t device;
@@ -40,6 +43,7 @@ struct FolderListing {
     std::string names;  // each name and a '\0', in the order the OS gives them
     // Where each name starts, ordered ignoring ASCII case, then in the OS's order.
     std::vector<std::uint32_t> sorted;
+    bool tooLarge = false;
 
     std::size_t bytes() const { return names.size() + sorted.size() * sizeof(std::uint32_t); }
 
@@ -56,7 +60,7 @@ struct FolderListing {
 
 constexpr size_t maxKeptListings = 16;
 // Every kept listing together, about a million names of 20 bytes.
-constexpr size_t maxKeptBytes = size_t(32) << 20;
+std::atomic<size_t> maxKeptBytes{size_t(32) << 20};
 // Times are coarse: a folder changed this recently may change again without its times
 // moving, so its listing is not kept.
 constexpr time_t settledSeconds = 2;
@@ -73,28 +77,46 @@ bool sameFolder(const FolderListing& listing, const struct stat& info) {
            sameTime(listing.changed, info.st_ctim);
 }
 
-FolderListing readListing(DIR* d, const std::string& folder, const struct stat& info) {
-    FolderListing listing{folder, info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, {}, {}};
-    while (dirent* e = readdir(d)) {
-        // Past 4 GiB of names, more than any file system's folder holds.
-        if (listing.names.size() > UINT32_MAX - 256) break;
+// Reads the folder for the first name in its order that equals `name` ignoring ASCII case
+// (`found`, empty if none). The names go into `listing` while it stays within `budget` bytes,
+// and are sorted at the end; past the budget the listing is dropped and the rest of the folder
+// only scanned, up to the first match. True when `listing` holds the whole folder.
+bool readFolder(DIR* d, const std::string& name, size_t budget, FolderListing& listing, std::string& found) {
+    // Offsets into the names are 32-bit.
+    budget = std::min<size_t>(budget, UINT32_MAX);
+    bool whole = true;
+    while (const dirent* e = readdir(d)) {
+        if (found.empty() && strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = e->d_name;
+            if (!whole) break;
+        }
+        if (!whole) continue;
+        const size_t length = std::strlen(e->d_name) + 1;
+        if (listing.bytes() + length + sizeof(std::uint32_t) > budget) {
+            whole = false;
+            listing.names = std::string();
+            listing.sorted = std::vector<std::uint32_t>();
+            if (!found.empty()) break;
+            continue;
+        }
         listing.sorted.push_back(static_cast<std::uint32_t>(listing.names.size()));
-        listing.names.append(e->d_name);
-        listing.names += '\0';
+        listing.names.append(e->d_name, length);
     }
+    if (!whole) return false;
     const char* names = listing.names.c_str();
     std::stable_sort(listing.sorted.begin(), listing.sorted.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return strcasecmp(names + a, names + b) < 0; });
-    return listing;
+    return true;
 }
 
 // Keeps a listing, making room by dropping the least recently used.
 void keep(FolderListing&& listing) {
-    if (listing.bytes() > maxKeptBytes) return;
     const std::lock_guard<std::mutex> lock(listingsMutex);
+    const size_t limit = maxKeptBytes;
+    if (listing.bytes() > limit) return;
     size_t bytes = listing.bytes();
     for (const FolderListing& kept : keptListings) bytes += kept.bytes();
-    while (!keptListings.empty() && (keptListings.size() >= maxKeptListings || bytes > maxKeptBytes)) {
+    while (!keptListings.empty() && (keptListings.size() >= maxKeptListings || bytes > limit)) {
         bytes -= keptListings.front().bytes();
         keptListings.erase(keptListings.begin());
     }
@@ -111,6 +133,7 @@ std::string findCaseInsensitive(const std::string& dir, const std::string& name,
     else if (!statPath(folder, info))
         return {};
     if (!S_ISDIR(info.st_mode)) return {};
+    bool tooLarge = false;
     {
         const std::lock_guard<std::mutex> lock(listingsMutex);
         for (auto it = keptListings.begin(); it != keptListings.end(); ++it) {
@@ -120,22 +143,38 @@ std::string findCaseInsensitive(const std::string& dir, const std::string& name,
                 break;
             }
             std::rotate(it, it + 1, keptListings.end());
-            return keptListings.back().find(name);
+            if (!keptListings.back().tooLarge) return keptListings.back().find(name);
+            tooLarge = true;
+            break;
         }
     }
     DIR* d = opendir(folder.c_str());
     if (!d) return {};
-    FolderListing listing = readListing(d, folder, info);
-    closedir(d);
-    std::string found = listing.find(name);
+    // A listing is made only where it may be kept: a folder that changed too recently, or
+    // whose names pass what the kept listings hold, is scanned as it is read.
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const time_t lastChange = std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec);
-    if (now.tv_sec - lastChange > settledSeconds) keep(std::move(listing));
+    const bool settled = now.tv_sec - lastChange > settledSeconds;
+    const bool gather = settled && !tooLarge;
+    FolderListing listing{folder, info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, {}, {}};
+    std::string found;
+    const bool whole = readFolder(d, name, gather ? maxKeptBytes.load() : 0, listing, found);
+    closedir(d);
+    if (gather) {
+        listing.tooLarge = !whole;
+        keep(std::move(listing));
+    }
     return found;
 }
 
 }  // namespace
+
+size_t setKeptListingLimit(size_t bytes) {
+    const std::lock_guard<std::mutex> lock(listingsMutex);
+    keptListings.clear();
+    return maxKeptBytes.exchange(bytes);
+}
 
 namespace {
 

@@ -20,6 +20,10 @@ bool regularFileExists(const std::string& path);  // exists and is a plain file 
 bool folderExists(const std::string& path);  // exists and is a folder
 bool pathExists(const std::string& path);
 bool makeFolder(const std::string& path);
+// What the folder listings kept for the case-insensitive match may hold together, in bytes
+// (32 MiB); a folder whose names pass it is scanned at each question instead. Drops the
+// listings kept so far and returns the limit it replaces. For tests.
+std::size_t setKeptListingLimit(std::size_t bytes);
 // Names of the entries that are not folders, in the order the OS gives them.
 bool listFiles(const std::string& path, std::vector<std::string>& names);
 // True when `path` names an entry, file or folder. A last component holding '*' or '?'
