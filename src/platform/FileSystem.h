@@ -42,7 +42,8 @@ std::string followLinks(const std::string& osPath);
 // scratch file, a link): two saves at once never share one. It gets the group of the file it
 // replaces where the user may give it, and its permissions (never more for the group than for
 // others when the group cannot be kept), before anything is written into it; a new file's
-// follow the umask. Null (and `scratchOsPath` empty) when it cannot be made.
+// follow the umask. Null (and `scratchOsPath` empty) when it cannot be made. The scratch files
+// in that folder of processes that no longer run (a save killed mid-write) are removed first.
 std::FILE* createScratchFile(const std::string& targetOsPath, std::string& scratchOsPath);
 
 // What an OS path names when that is not a regular file, looked at without opening it (links
