@@ -33,9 +33,16 @@ bool statPath(const std::string& osName, struct stat& info) { return ::stat(osNa
 // A folder's names as the case-insensitive match reads them, kept while the folder is
 // unchanged: a script may ask for a missing file every frame, and reading the folder each time
 // cost far more than the question. Sorted, so that a question costs the same in a folder of
-// any size. A folder whose names are too many to keep is kept as a note without names, so that
-// it is scanned at once rather than gathered again.
+// any size. Names are gathered only once a read has found that they fit: until then, and for
+// a folder whose names pass what the kept listings hold, a note without names stands for the
+// folder and each question scans it as it is read.
 struct FolderListing {
+    // What the entry holds of its folder.
+    enum Held {
+        Names,     // its names
+        Fits,      // a note: a whole read found that its names fit; the next read gathers them
+        TooLarge,  // a note: its names pass what the kept listings hold
+    };
     std::string folder;
     dev_t device;
     ino_t inode;
@@ -44,7 +51,7 @@ struct FolderListing {
     std::string names;  // each name and a '\0', in the order the OS gives them
     // Where each name starts, ordered ignoring ASCII case, then in the OS's order.
     std::vector<std::uint32_t> sorted;
-    bool tooLarge = false;
+    Held held = Names;
 
     std::size_t bytes() const { return names.size() + sorted.size() * sizeof(std::uint32_t); }
 
@@ -78,36 +85,48 @@ bool sameFolder(const FolderListing& listing, const struct stat& info) {
            sameTime(listing.changed, info.st_ctim);
 }
 
-// Reads the folder for the first name in its order that equals `name` ignoring ASCII case
-// (`found`, empty if none). The names go into `listing` while it stays within `budget` bytes,
-// and are sorted at the end; past the budget the listing is dropped and the rest of the folder
-// only scanned, up to the first match. True when `listing` holds the whole folder.
-bool readFolder(DIR* d, const std::string& name, size_t budget, FolderListing& listing, std::string& found) {
+// What a read of a folder found.
+struct FolderRead {
+    std::string found;     // the first name in the OS's order that equals the one asked for
+    bool whole = false;    // every name went into the listing
+    bool scanned = false;  // every name was read
+    std::size_t bytes = 0;  // what the names read would take in a listing
+};
+
+// Reads the folder for the first name in its order that equals `name` ignoring ASCII case. The
+// names go into `listing` while it stays within `budget` bytes (0: none), and are sorted at
+// the end; past the budget the listing is dropped and the rest of the folder only scanned, up
+// to the first match.
+FolderRead readFolder(DIR* d, const std::string& name, size_t budget, FolderListing& listing) {
     // Offsets into the names are 32-bit.
     budget = std::min<size_t>(budget, UINT32_MAX);
-    bool whole = true;
+    FolderRead read;
+    bool gathering = budget > 0;
     while (const dirent* e = readdir(d)) {
-        if (found.empty() && strcasecmp(e->d_name, name.c_str()) == 0) {
-            found = e->d_name;
-            if (!whole) break;
+        if (read.found.empty() && strcasecmp(e->d_name, name.c_str()) == 0) {
+            read.found = e->d_name;
+            if (!gathering) return read;
         }
-        if (!whole) continue;
         const size_t length = std::strlen(e->d_name) + 1;
-        if (listing.bytes() + length + sizeof(std::uint32_t) > budget) {
-            whole = false;
+        read.bytes += length + sizeof(std::uint32_t);
+        if (!gathering) continue;
+        if (read.bytes > budget) {
+            gathering = false;
             listing.names = std::string();
             listing.sorted = std::vector<std::uint32_t>();
-            if (!found.empty()) break;
+            if (!read.found.empty()) return read;
             continue;
         }
         listing.sorted.push_back(static_cast<std::uint32_t>(listing.names.size()));
         listing.names.append(e->d_name, length);
     }
-    if (!whole) return false;
+    read.scanned = true;
+    read.whole = gathering;
+    if (!read.whole) return read;
     const char* names = listing.names.c_str();
     std::stable_sort(listing.sorted.begin(), listing.sorted.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return strcasecmp(names + a, names + b) < 0; });
-    return true;
+    return read;
 }
 
 // Keeps a listing, making room by dropping the least recently used.
@@ -134,7 +153,7 @@ std::string findCaseInsensitive(const std::string& dir, const std::string& name,
     else if (!statPath(folder, info))
         return {};
     if (!S_ISDIR(info.st_mode)) return {};
-    bool tooLarge = false;
+    bool fits = false;
     {
         const std::lock_guard<std::mutex> lock(listingsMutex);
         for (auto it = keptListings.begin(); it != keptListings.end(); ++it) {
@@ -144,29 +163,31 @@ std::string findCaseInsensitive(const std::string& dir, const std::string& name,
                 break;
             }
             std::rotate(it, it + 1, keptListings.end());
-            if (!keptListings.back().tooLarge) return keptListings.back().find(name);
-            tooLarge = true;
+            if (keptListings.back().held == FolderListing::Names) return keptListings.back().find(name);
+            fits = keptListings.back().held == FolderListing::Fits;
             break;
         }
     }
     DIR* d = opendir(folder.c_str());
     if (!d) return {};
-    // A listing is made only where it may be kept: a folder that changed too recently, or
-    // whose names pass what the kept listings hold, is scanned as it is read.
+    // Names are gathered only where a read found that they fit and they may be kept: a folder
+    // not read whole before, one that changed too recently and one whose names pass what the
+    // kept listings hold are scanned as they are read, at the cost of one read.
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const time_t lastChange = std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec);
     const bool settled = now.tv_sec - lastChange > settledSeconds;
-    const bool gather = settled && !tooLarge;
+    const size_t limit = maxKeptBytes.load();
     FolderListing listing{folder, info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, {}, {}};
-    std::string found;
-    const bool whole = readFolder(d, name, gather ? maxKeptBytes.load() : 0, listing, found);
+    const FolderRead read = readFolder(d, name, settled && fits ? limit : 0, listing);
     closedir(d);
-    if (gather) {
-        listing.tooLarge = !whole;
+    if (settled && read.scanned) {
+        listing.held = read.whole ? FolderListing::Names
+                       : read.bytes > limit ? FolderListing::TooLarge
+                                            : FolderListing::Fits;
         keep(std::move(listing));
     }
-    return found;
+    return read.found;
 }
 
 }  // namespace
