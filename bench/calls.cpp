@@ -3,8 +3,10 @@
 // a call whose own work is trivial (a count, a getter, a setter of a few numbers) costs at
 // most three bare calls. Calls whose own work is more (a file look-up, a digest, a new object
 // and its table, a text result, the math helpers, which are script functions) print their
-// figure and ratio without a target.
+// figure and ratio without a target. A miss in a folder whose listing is too large to keep
+// costs at most 1.2 plain reads of that folder.
 #include <GL/gl.h>
+#include <dirent.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +34,25 @@
 namespace {
 
 int bare(lua_State*) { return 0; }
+
+// Reads every entry of the folder its argument names, and nothing more.
+int readFolder(lua_State* L) {
+    std::size_t bytes = 0;
+    if (DIR* d = opendir(lua_tostring(L, 1))) {
+        while (const dirent* e = readdir(d)) bytes += e->d_name[0] != '\0';
+        closedir(d);
+    }
+    lua_pushnumber(L, double(bytes));
+    return 1;
+}
+
+// A folder of 160,000 names of 206 bytes: 33 MB of names, more than a kept listing holds.
+constexpr int hugeNames = 160000;
+std::string hugeName(int i) {
+    std::string name = "name" + std::to_string(i);
+    name.resize(202, '_');
+    return name + ".txt";
+}
 
 // The objects the calls work on, made by the script as a game would, and the bare function
 // stored beside each table's own functions so that both are found the same way.
@@ -66,7 +87,9 @@ struct Case {
     std::string call;      // the loop body with the engine's function
     std::string baseline;  // the same with the bare function
     int iterations;
-    const char* ownWork;   // null: trivial work, at most three bare calls
+    const char* ownWork;   // null: trivial work, at most `limit` references
+    double limit = 3;
+    const char* reference = "bare C function";
     double callBest = 1e30, bareBest = 1e30;
 };
 
@@ -80,6 +103,7 @@ const char* const textResult = "a text result, pushed in protected mode";
 
 constexpr int trivial = 20000;
 constexpr int heavy = 1000;
+constexpr int single = 1;
 constexpr int rounds = 40;
 
 std::vector<Case> cases() {
@@ -118,6 +142,8 @@ std::vector<Case> cases() {
          "a file system look-up"},
         {"os.fileExists (missing, 100,000 names)", "os.fileExists('many/nothere')", "os.bare('many/nothere')", heavy,
          "a file system look-up in a folder of 100,000 names"},
+        {"os.fileExists (missing, 160,000 names of 206 bytes)", "os.fileExists('huge/nothere')",
+         "readFolder('huge')", single, nullptr, 1.2, "plain read of the folder"},
         {"level.add + level.delete (null)", "level.add('n', 'null') level.delete('n')",
          "level.bare('n', 'null') level.bare('n')", heavy, "a record and its table made and removed"},
         {"texture.add + texture.delete (4 x 4)", "texture.add('t', 4, 4, 4) texture.delete('t')",
@@ -147,6 +173,11 @@ int main() {
     for (int i = 0; i < 100000; ++i) {
         if (std::FILE* made = std::fopen(("many/name" + std::to_string(i) + ".txt").c_str(), "w")) std::fclose(made);
     }
+    // One whose listing is too large to keep.
+    std::filesystem::create_directory("huge");
+    for (int i = 0; i < hugeNames; ++i) {
+        if (std::FILE* made = std::fopen(("huge/" + hugeName(i)).c_str(), "w")) std::fclose(made);
+    }
     const auto manyMade = std::chrono::steady_clock::now();
     if (!bench::openGlWindow("calls", 640, 480)) return 1;
     const bool audioDevice = Audio::init(hardware);
@@ -173,6 +204,7 @@ int main() {
     hardware.detect();
     Script& script = Script::instance();
     script.registerFunction("bare", bare);
+    script.registerFunction("readFolder", readFolder);
     if (!script.doString("setup('mono.qzf')")) {
         std::fprintf(stderr, "calls benchmark: the setup failed\n");
         return 1;
@@ -191,18 +223,20 @@ int main() {
     };
     const int emptyTrivial = load(loop("", trivial));
     const int emptyHeavy = load(loop("", heavy));
+    const int emptySingle = load(loop("", single));
     std::vector<std::pair<int, int>> chunks;
     for (const Case& c : all) {
         const int call = load(loop(c.call, c.iterations));
         chunks.emplace_back(call, load(loop(c.baseline, c.iterations)));
     }
     std::this_thread::sleep_until(manyMade + std::chrono::seconds(3));
-    double emptyTrivialBest = 1e30, emptyHeavyBest = 1e30;
+    double emptyTrivialBest = 1e30, emptyHeavyBest = 1e30, emptySingleBest = 1e30;
     // Many short rounds, interleaved, the best of each counting: a round another process
     // interrupted does not count, and no case is favoured by the load of the moment.
     for (int round = 0; round < rounds; ++round) {
         emptyTrivialBest = std::min(emptyTrivialBest, secondsOf(L, emptyTrivial));
         emptyHeavyBest = std::min(emptyHeavyBest, secondsOf(L, emptyHeavy));
+        emptySingleBest = std::min(emptySingleBest, secondsOf(L, emptySingle));
         for (size_t i = 0; i < all.size(); ++i) {
             all[i].callBest = std::min(all[i].callBest, secondsOf(L, chunks[i].first));
             all[i].bareBest = std::min(all[i].bareBest, secondsOf(L, chunks[i].second));
@@ -214,15 +248,22 @@ int main() {
     std::printf("calls benchmark: best of %d rounds, audio device %s\n", rounds,
                 audioDevice ? "open (null output)" : "missing (simulated clock)");
     for (Case& c : all) {
-        const double empty = c.iterations == trivial ? emptyTrivialBest : emptyHeavyBest;
+        const double empty = c.iterations == trivial ? emptyTrivialBest
+                             : c.iterations == heavy ? emptyHeavyBest
+                                                     : emptySingleBest;
         const double call = std::max(0.0, c.callBest - empty) * 1e9 / c.iterations;
         const double reference = std::max(0.1, std::max(0.0, c.bareBest - empty) * 1e9 / c.iterations);
         const double ratio = call / reference;
-        std::printf("%-40s %10.1f ns  bare %8.1f ns  ratio %6.2f\n", c.label.c_str(), call, reference, ratio);
+        // Calls of a folder read are counted in milliseconds.
+        const bool slow = c.iterations == single;
+        const double scale = slow ? 1e-6 : 1;
+        const char* unit = slow ? "ms/call" : "ns/call";
+        std::printf("%-40s %10.1f %s  %s %8.1f %s  ratio %6.2f\n", c.label.c_str(), call * scale, unit, c.reference,
+                    reference * scale, unit, ratio);
         const bench::Target target = c.ownWork ? bench::Target{std::string("none (own work: ") + c.ownWork + ")", true}
-                                               : bench::atMost(ratio, 3);
-        bench::printResult(c.label, bench::number(call, 1, "ns/call"),
-                           "bare C function " + bench::number(reference, 1, "ns/call"), ratio, target);
+                                               : bench::atMost(ratio, c.limit);
+        bench::printResult(c.label, bench::number(call * scale, 1, unit),
+                           std::string(c.reference) + " " + bench::number(reference * scale, 1, unit), ratio, target);
     }
     return messages.empty() ? 0 : 1;
 }

@@ -2,15 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -30,8 +33,16 @@ bool statPath(const std::string& osName, struct stat& info) { return ::stat(osNa
 // A folder's names as the case-insensitive match reads them, kept while the folder is
 // unchanged: a script may ask for a missing file every frame, and reading the folder each time
 // cost far more than the question. Sorted, so that a question costs the same in a folder of
-// any size.
+// any size. Names are gathered only once a read has found that they fit: until then, and for
+// a folder whose names pass what the kept listings hold, a note without names stands for the
+// folder and each question scans it as it is read.
 struct FolderListing {
+    // What the entry holds of its folder.
+    enum Held {
+        Names,     // its names
+        Fits,      // a note: a whole read found that its names fit; the next read gathers them
+        TooLarge,  // a note: its names pass what the kept listings hold
+    };
     std::string folder;
     dev_t device;
     ino_t inode;
@@ -40,6 +51,7 @@ struct FolderListing {
     std::string names;  // each name and a '\0', in the order the OS gives them
     // Where each name starts, ordered ignoring ASCII case, then in the OS's order.
     std::vector<std::uint32_t> sorted;
+    Held held = Names;
 
     std::size_t bytes() const { return names.size() + sorted.size() * sizeof(std::uint32_t); }
 
@@ -56,7 +68,7 @@ struct FolderListing {
 
 constexpr size_t maxKeptListings = 16;
 // Every kept listing together, about a million names of 20 bytes.
-constexpr size_t maxKeptBytes = size_t(32) << 20;
+std::atomic<size_t> maxKeptBytes{size_t(32) << 20};
 // Times are coarse: a folder changed this recently may change again without its times
 // moving, so its listing is not kept.
 constexpr time_t settledSeconds = 2;
@@ -73,28 +85,58 @@ bool sameFolder(const FolderListing& listing, const struct stat& info) {
            sameTime(listing.changed, info.st_ctim);
 }
 
-FolderListing readListing(DIR* d, const std::string& folder, const struct stat& info) {
-    FolderListing listing{folder, info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, {}, {}};
-    while (dirent* e = readdir(d)) {
-        // Past 4 GiB of names, more than any file system's folder holds.
-        if (listing.names.size() > UINT32_MAX - 256) break;
+// What a read of a folder found.
+struct FolderRead {
+    std::string found;     // the first name in the OS's order that equals the one asked for
+    bool whole = false;    // every name went into the listing
+    bool scanned = false;  // every name was read
+    std::size_t bytes = 0;  // what the names read would take in a listing
+};
+
+// Reads the folder for the first name in its order that equals `name` ignoring ASCII case. The
+// names go into `listing` while it stays within `budget` bytes (0: none), and are sorted at
+// the end; past the budget the listing is dropped and the rest of the folder only scanned, up
+// to the first match.
+FolderRead readFolder(DIR* d, const std::string& name, size_t budget, FolderListing& listing) {
+    // Offsets into the names are 32-bit.
+    budget = std::min<size_t>(budget, UINT32_MAX);
+    FolderRead read;
+    bool gathering = budget > 0;
+    while (const dirent* e = readdir(d)) {
+        if (read.found.empty() && strcasecmp(e->d_name, name.c_str()) == 0) {
+            read.found = e->d_name;
+            if (!gathering) return read;
+        }
+        const size_t length = std::strlen(e->d_name) + 1;
+        read.bytes += length + sizeof(std::uint32_t);
+        if (!gathering) continue;
+        if (read.bytes > budget) {
+            gathering = false;
+            listing.names = std::string();
+            listing.sorted = std::vector<std::uint32_t>();
+            if (!read.found.empty()) return read;
+            continue;
+        }
         listing.sorted.push_back(static_cast<std::uint32_t>(listing.names.size()));
-        listing.names.append(e->d_name);
-        listing.names += '\0';
+        listing.names.append(e->d_name, length);
     }
+    read.scanned = true;
+    read.whole = gathering;
+    if (!read.whole) return read;
     const char* names = listing.names.c_str();
     std::stable_sort(listing.sorted.begin(), listing.sorted.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return strcasecmp(names + a, names + b) < 0; });
-    return listing;
+    return read;
 }
 
 // Keeps a listing, making room by dropping the least recently used.
 void keep(FolderListing&& listing) {
-    if (listing.bytes() > maxKeptBytes) return;
     const std::lock_guard<std::mutex> lock(listingsMutex);
+    const size_t limit = maxKeptBytes;
+    if (listing.bytes() > limit) return;
     size_t bytes = listing.bytes();
     for (const FolderListing& kept : keptListings) bytes += kept.bytes();
-    while (!keptListings.empty() && (keptListings.size() >= maxKeptListings || bytes > maxKeptBytes)) {
+    while (!keptListings.empty() && (keptListings.size() >= maxKeptListings || bytes > limit)) {
         bytes -= keptListings.front().bytes();
         keptListings.erase(keptListings.begin());
     }
@@ -111,6 +153,7 @@ std::string findCaseInsensitive(const std::string& dir, const std::string& name,
     else if (!statPath(folder, info))
         return {};
     if (!S_ISDIR(info.st_mode)) return {};
+    bool fits = false;
     {
         const std::lock_guard<std::mutex> lock(listingsMutex);
         for (auto it = keptListings.begin(); it != keptListings.end(); ++it) {
@@ -120,22 +163,40 @@ std::string findCaseInsensitive(const std::string& dir, const std::string& name,
                 break;
             }
             std::rotate(it, it + 1, keptListings.end());
-            return keptListings.back().find(name);
+            if (keptListings.back().held == FolderListing::Names) return keptListings.back().find(name);
+            fits = keptListings.back().held == FolderListing::Fits;
+            break;
         }
     }
     DIR* d = opendir(folder.c_str());
     if (!d) return {};
-    FolderListing listing = readListing(d, folder, info);
-    closedir(d);
-    std::string found = listing.find(name);
+    // Names are gathered only where a read found that they fit and they may be kept: a folder
+    // not read whole before, one that changed too recently and one whose names pass what the
+    // kept listings hold are scanned as they are read, at the cost of one read.
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const time_t lastChange = std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec);
-    if (now.tv_sec - lastChange > settledSeconds) keep(std::move(listing));
-    return found;
+    const bool settled = now.tv_sec - lastChange > settledSeconds;
+    const size_t limit = maxKeptBytes.load();
+    FolderListing listing{folder, info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, {}, {}};
+    const FolderRead read = readFolder(d, name, settled && fits ? limit : 0, listing);
+    closedir(d);
+    if (settled && read.scanned) {
+        listing.held = read.whole ? FolderListing::Names
+                       : read.bytes > limit ? FolderListing::TooLarge
+                                            : FolderListing::Fits;
+        keep(std::move(listing));
+    }
+    return read.found;
 }
 
 }  // namespace
+
+size_t setKeptListingLimit(size_t bytes) {
+    const std::lock_guard<std::mutex> lock(listingsMutex);
+    keptListings.clear();
+    return maxKeptBytes.exchange(bytes);
+}
 
 namespace {
 
@@ -357,6 +418,54 @@ void takeOwnership(int fd, const struct stat& replaced) {
     (void)fchmod(fd, mode);
 }
 
+constexpr char scratchPrefix[] = ".qzplayer-";
+constexpr char scratchSuffix[] = ".saving";
+
+// Reads a number written without leading zeros at `text`, up to `end`; false if there is none.
+bool readNumber(const char*& text, char end, unsigned long long& value) {
+    const char* start = text;
+    value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        if (text - start >= 19) return false;
+        value = value * 10 + unsigned(*text - '0');
+    }
+    return text != start && (*start != '0' || text - start == 1) && *text == end;
+}
+
+// The process that made a scratch file of that name (".qzplayer-<pid>-<n>.saving"); 0 when the
+// name is not exactly a scratch file's.
+pid_t scratchFileOwner(const char* name) {
+    if (std::strncmp(name, scratchPrefix, sizeof scratchPrefix - 1) != 0) return 0;
+    const char* at = name + sizeof scratchPrefix - 1;
+    unsigned long long pid = 0, attempt = 0;
+    if (!readNumber(at, '-', pid) || pid == 0 || pid > INT_MAX) return 0;
+    ++at;
+    if (!readNumber(at, '.', attempt) || std::strcmp(at, scratchSuffix) != 0) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// Removes the scratch files in `folder` of saves whose process no longer runs (killed while it
+// wrote). Files of a pid the OS does not call gone stay: a live process's, another user's
+// included, and those of a pid another process has taken since, left for a later save. Only a
+// regular file under a scratch file's exact name goes, the name itself, never what a link names.
+void removeAbandonedScratchFiles(const std::string& folder) {
+    DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return;
+    const int fd = dirfd(d);
+    while (const dirent* e = readdir(d)) {
+        const pid_t owner = scratchFileOwner(e->d_name);
+        if (owner == 0) continue;
+        if (e->d_type != DT_REG) {
+            struct stat info {};
+            if (e->d_type != DT_UNKNOWN || fstatat(fd, e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(info.st_mode))
+                continue;
+        }
+        if (::kill(owner, 0) == -1 && errno == ESRCH) unlinkat(fd, e->d_name, 0);
+    }
+    closedir(d);
+}
+
 }  // namespace
 
 std::FILE* createScratchFile(const std::string& targetOsPath, std::string& scratchOsPath) {
@@ -364,11 +473,12 @@ std::FILE* createScratchFile(const std::string& targetOsPath, std::string& scrat
     const bool replaces = ::stat(targetOsPath.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
     const std::size_t slash = targetOsPath.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : targetOsPath.substr(0, slash + 1);
+    removeAbandonedScratchFiles(folder);
     // A name of its own, short whatever the target's length: the target's name and a suffix
     // could pass the file system's limit of 255 bytes a name.
-    const std::string stem = folder + ".qzplayer-" + std::to_string(getpid()) + "-";
+    const std::string stem = folder + scratchPrefix + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        scratchOsPath = stem + std::to_string(attempt) + ".saving";
+        scratchOsPath = stem + std::to_string(attempt) + scratchSuffix;
         // Owner only until it has the replaced file's permissions: a private file's new
         // contents are never readable by others, not even for a moment. Whatever is there
         // already (another save's file, a link) is left alone.

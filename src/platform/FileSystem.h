@@ -20,6 +20,10 @@ bool regularFileExists(const std::string& path);  // exists and is a plain file 
 bool folderExists(const std::string& path);  // exists and is a folder
 bool pathExists(const std::string& path);
 bool makeFolder(const std::string& path);
+// What the folder listings kept for the case-insensitive match may hold together, in bytes
+// (32 MiB); a folder whose names pass it is scanned at each question instead. Drops the
+// listings kept so far and returns the limit it replaces. For tests.
+std::size_t setKeptListingLimit(std::size_t bytes);
 // Names of the entries that are not folders, in the order the OS gives them.
 bool listFiles(const std::string& path, std::vector<std::string>& names);
 // True when `path` names an entry, file or folder. A last component holding '*' or '?'
@@ -38,7 +42,8 @@ std::string followLinks(const std::string& osPath);
 // scratch file, a link): two saves at once never share one. It gets the group of the file it
 // replaces where the user may give it, and its permissions (never more for the group than for
 // others when the group cannot be kept), before anything is written into it; a new file's
-// follow the umask. Null (and `scratchOsPath` empty) when it cannot be made.
+// follow the umask. Null (and `scratchOsPath` empty) when it cannot be made. The scratch files
+// in that folder of processes that no longer run (a save killed mid-write) are removed first.
 std::FILE* createScratchFile(const std::string& targetOsPath, std::string& scratchOsPath);
 
 // What an OS path names when that is not a regular file, looked at without opening it (links

@@ -288,6 +288,58 @@ TEST_F(SystemTest, CaseInsensitiveMatchTakesTheFolderFirstName) {
     fs::remove_all("cases");
 }
 
+// A folder whose names pass what the kept listings may hold is scanned as it is read, wherever
+// the limit falls in it (before its first name, in its middle, or past its end, where it is
+// kept): a name in another case is found, the first of names that differ only in case is taken,
+// and a missing name is missed, at the first question (the one that reads the folder) and again.
+TEST_F(SystemTest, AFolderTooLargeToKeepIsScanned) {
+    fs::remove_all("scanned");
+    fs::create_directories("scanned");
+    for (const char* name : {"First.TXT", "Dup.txt", "DUP.TXT", "dup.Txt"}) touch(std::string("scanned/") + name);
+    for (int i = 0; i < 200; ++i) touch("scanned/name" + std::to_string(i) + ".txt");
+    std::vector<std::string> order;  // as the OS lists the folder
+    for (const fs::directory_entry& entry : fs::directory_iterator("scanned"))
+        order.push_back(entry.path().filename().string());
+    std::size_t listingBytes = 0;  // as a kept listing counts them: each name, its '\0' and its index
+    for (const std::string& name : {std::string("."), std::string("..")}) listingBytes += name.size() + 5;
+    for (const std::string& name : order) listingBytes += name.size() + 5;
+    std::string firstDup;
+    for (const std::string& name : order)
+        if (firstDup.empty() && strcasecmp(name.c_str(), "dup.txt") == 0) firstDup = name;
+    const auto upper = [](std::string name) {
+        for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+        return name;
+    };
+    // Questions and the names they find ("" for none).
+    const std::vector<std::pair<std::string, std::string>> questions = {
+        {"first.txt", "First.TXT"},
+        {"dUp.txt", firstDup},
+        {upper(order.front()), order.front()},
+        {upper(order[order.size() / 2]), order[order.size() / 2]},
+        {upper(order.back()), order.back()},
+        {"name200.txt", ""},
+        {"nothing.txt", ""},
+    };
+    // Listings are gathered only in a folder left alone for two seconds.
+    const auto start = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    while (std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) <= start + 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const std::size_t before = platform::setKeptListingLimit(0);
+    for (const std::size_t limit : {std::size_t(0), listingBytes / 4, listingBytes / 2, listingBytes - 1,
+                                    listingBytes, before}) {
+        SCOPED_TRACE(limit);
+        for (const auto& [asked, found] : questions) {
+            platform::setKeptListingLimit(limit);  // the folder is read afresh for each
+            for (int pass = 0; pass < 2; ++pass)
+                EXPECT_EQ(platform::resolveForReading("scanned/" + asked), "scanned/" + (found.empty() ? asked : found))
+                    << asked << ", pass " << pass;
+        }
+    }
+    platform::setKeptListingLimit(before);
+    fs::remove_all("scanned");
+}
+
 TEST_F(SystemTest, ListFolderGivesFileNamesOnly) {
     fs::create_directories("pics/inner");
     fs::create_directories("onlyFolders/a");

@@ -1,9 +1,11 @@
 // saveLevel, read back with the test builder's parser.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -416,6 +418,64 @@ TEST_F(LevelSave, AScratchFileIsAlwaysMadeAfresh) {
     EXPECT_EQ(qzl::readBytes(second), qzl::Bytes(5000, 'x'));
     EXPECT_EQ(scratchFilesIn("scratch").size(), 2u);
     fs::remove_all("scratch");
+}
+
+// A save killed while it wrote leaves its scratch file: the next save into that folder removes
+// those of processes that no longer run, and nothing else: not those of live processes (its own
+// among them), not a name that is not exactly a scratch file's, not a link or a folder under
+// such a name, nor anything in another folder.
+TEST_F(LevelSave, ASaveRemovesTheScratchFilesOfProcessesNoLongerRunning) {
+    add<PolyMesh>("a", "polymesh");
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const pid_t live = fork();
+    ASSERT_GE(live, 0);
+    if (live == 0) {
+        pause();
+        _exit(0);
+    }
+    const std::string dead = std::to_string(gone);
+    fs::remove_all("left");
+    fs::remove_all("left-other");
+    fs::create_directories("left");
+    fs::create_directories("left-other");
+    const auto make = [](const std::string& file) { qzl::LevelFile::saveBytes(file, qzl::Bytes{'o', 'l', 'd'}); };
+    const std::vector<std::string> removed = {".qzplayer-" + dead + "-0.saving", ".qzplayer-" + dead + "-17.saving"};
+    const std::vector<std::string> kept = {
+        ".qzplayer-" + std::to_string(getpid()) + "-500.saving",
+        ".qzplayer-" + std::to_string(live) + "-0.saving",
+        ".qzplayer-" + dead + "-0.saving.old",
+        ".qzplayer-" + dead + "-.saving",
+        ".qzplayer-" + dead + "-01.saving",
+        ".qzplayer-0" + dead + "-0.saving",
+        ".qzplayer-" + dead + "-x.saving",
+        ".qzplayer--" + dead + "-0.saving",
+        "qzplayer-" + dead + "-0.saving",
+        ".QZPLAYER-" + dead + "-0.saving",
+    };
+    for (const std::string& name : removed) make("left/" + name);
+    for (const std::string& name : kept) make("left/" + name);
+    make("left-other/" + removed[0]);
+    make("left/elsewhere.bin");
+    const std::string link = ".qzplayer-" + dead + "-1.saving", folder = ".qzplayer-" + dead + "-2.saving";
+    fs::create_symlink("elsewhere.bin", "left/" + link);
+    fs::create_directories("left/" + folder);
+
+    ASSERT_TRUE(saveLevel(*level, Path("left/town.qzl"), true));
+    EXPECT_EQ(qzl::parse(qzl::readBytes("left/town.qzl")).tag, "QZL2");
+    for (const std::string& name : removed) EXPECT_FALSE(fs::exists(fs::symlink_status("left/" + name))) << name;
+    for (const std::string& name : kept) EXPECT_EQ(qzl::readBytes("left/" + name), (qzl::Bytes{'o', 'l', 'd'})) << name;
+    EXPECT_TRUE(fs::is_symlink("left/" + link));
+    EXPECT_EQ(qzl::readBytes("left/elsewhere.bin"), (qzl::Bytes{'o', 'l', 'd'}));
+    EXPECT_TRUE(fs::is_directory("left/" + folder));
+    EXPECT_TRUE(fs::exists("left-other/" + removed[0]));
+
+    kill(live, SIGKILL);
+    waitpid(live, nullptr, 0);
+    fs::remove_all("left");
+    fs::remove_all("left-other");
 }
 
 // The new file gets the permissions of the file it replaces, whatever the umask says (a
