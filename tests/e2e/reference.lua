@@ -26,7 +26,8 @@ for name in ([[abs acos asin atan atan2 ceil cos cosh deg exp floor fmod frexp h
   log10 max min mod modf pi pow rad random randomseed sin sinh sqrt tan tanh]]):gmatch("%S+") do
   standardMath[name] = true
 end
--- The socket library the engine preloads: its roots are named, its contents are its own.
+-- The socket library the engine preloads: its roots are named, its contents are its own
+-- (standard.txt lists them, for the prose).
 local library = {socket = true, http = true, ftp = true, ltn12 = true, mime = true}
 -- The one function of the standard library's os that the engine's os table keeps.
 local standardOs = {clock = true}
@@ -124,6 +125,11 @@ local function dump()
         end
       elseif library[root] then
         add(root)
+        if type(value) == "table" then
+          for k in pairs(value) do
+            if type(k) == "string" then standardNames[#standardNames + 1] = root .. "." .. k end
+          end
+        end
       elseif root == "math" then
         standardNames[#standardNames + 1] = "math"
         for k in pairs(math) do
