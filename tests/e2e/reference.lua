@@ -7,7 +7,8 @@
 --   <sound>.play                the table audio.load gives
 -- Globals the script itself defines and the standard Lua library are left out of names.txt;
 -- standard.txt lists those of them that are there, and their fields, for the names the prose
--- of docs/ gives (`os.clock`, `os.getenv == nil`).
+-- of docs/ gives (`os.clock`, `os.getenv == nil`). The first frame then calls every function
+-- in the call forms the docs' rows give (see callForms below).
 
 dofile("sound_file.lua")  -- writeSound(path)
 
@@ -25,7 +26,8 @@ for name in ([[abs acos asin atan atan2 ceil cos cosh deg exp floor fmod frexp h
   log10 max min mod modf pi pow rad random randomseed sin sinh sqrt tan tanh]]):gmatch("%S+") do
   standardMath[name] = true
 end
--- The socket library the engine preloads: its roots are named, its contents are its own.
+-- The socket library the engine preloads: its roots are named, its contents are its own
+-- (standard.txt lists them, for the prose).
 local library = {socket = true, http = true, ftp = true, ltn12 = true, mime = true}
 -- The one function of the standard library's os that the engine's os table keeps.
 local standardOs = {clock = true}
@@ -75,6 +77,8 @@ local function writeFont(path)
   f:close()
 end
 
+local sound  -- the table audio.load gives, whose methods the calls of the call forms use
+
 local function dump()
   for _, kind in ipairs(kinds) do level.add(kind, kind) end
   -- A linked instance has the override entries of the polymesh it shows.
@@ -89,7 +93,7 @@ local function dump()
   f:close()
   texture.add("texture", 4, 4, 3)
   writeSound("sound.wav")
-  local sound = audio.load("sound.wav")
+  sound = audio.load("sound.wav")
 
   for root, value in pairs(_G) do
     if type(root) == "string" and standard[root] then
@@ -121,6 +125,11 @@ local function dump()
         end
       elseif library[root] then
         add(root)
+        if type(value) == "table" then
+          for k in pairs(value) do
+            if type(k) == "string" then standardNames[#standardNames + 1] = root .. "." .. k end
+          end
+        end
       elseif root == "math" then
         standardNames[#standardNames + 1] = "math"
         for k in pairs(math) do
@@ -171,6 +180,151 @@ local function dump()
   f:close()
 end
 
+-- The call forms of the reference's rows (call_forms.txt, from reference.check): every
+-- documented function is called in each form its row gives, with a value of each argument's
+-- kind, so that a row whose arguments the engine refuses fails the check. An argument is
+-- read as a Lua expression in which each word stands for a value of its kind. `[...]` parts
+-- are optional: the form is called with and without them.
+local words = {
+  string = [[name kind type file path source destination text words delimiter program
+    arguments old new]],
+  number = [[i n t x y z w h r g b a v slot rate degrees width height bytesPerPixel size
+    seconds factor distance bits places number value index]],
+  boolean = "on texturesAsFiles",
+  vector = "vector from velocity radius",
+  table = "table",
+  key = "key",             -- a key of `table`
+  corner = "v1 v2 v3",     -- a polymesh's corner
+  object = "mesh object font",
+}
+local objectNames = {mesh = "mesh", object = "mesh", font = "font"}  -- the walk's own
+local valueOfKind = {
+  string = function(word) return "ref_" .. word end,  -- names no object and no file
+  number = function() return 1 end,
+  boolean = function() return true end,
+  vector = function() return {x = 1, y = 1, z = 1} end,
+  table = function() return {x = 1} end,
+  key = function() return "x" end,
+  corner = function() return {pos = {x = 0, y = 0, z = -1}} end,
+  object = function(word) return objectNames[word] end,
+}
+local kindOf = {}
+for kind, list in pairs(words) do
+  for word in list:gmatch("%S+") do kindOf[word] = kind end
+end
+local function valueOf(word)
+  local kind = kindOf[word]
+  return kind and valueOfKind[kind](word)
+end
+
+-- Functions that end the run, start the script again or launch programs, and the engine's
+-- own access to bound variables by their index; engine.pause is followed by engine.resume at
+-- once, and levelManager.new, which leaves the walk's objects behind in another Level, comes
+-- last.
+local notCalled = {["os.exit"] = true, ["os.execute"] = true, ["engine.reloadScript"] = true,
+                   cSetFunc = true, cGetFunc = true}
+local callsLast = {["levelManager.new"] = true}
+
+local function pack(...) return {n = select("#", ...), ...} end
+
+-- The table that holds a declared function and the function, or nil.
+local function resolve(name, sound)
+  if name:find("[%[\"]") then return nil end
+  local holder, value = nil, _G
+  for part in name:gmatch("[^.]+") do
+    if type(value) ~= "table" then return nil end
+    holder = value
+    if part == "<sound>" then
+      value = sound
+    else
+      value = value[part:match("^<(.*)>$") or part]
+    end
+  end
+  return holder, value
+end
+
+-- The argument lists of a form's argument text: without and with its optional parts.
+local function variants(text)
+  local shortest = text:gsub("%b[]", "")
+  local longest = text:gsub("[%[%]]", "")
+  if shortest == longest then return {text} end
+  return {shortest, longest}
+end
+
+-- The values of an argument list, or nil and what is wrong with it.
+local function arguments(text)
+  local chunk, err = loadstring("return " .. text)
+  if not chunk then return nil, "its arguments are no Lua expressions (" .. err .. ")" end
+  local unknown
+  setfenv(chunk, setmetatable({}, {__index = function(_, word)
+    local value = valueOf(word)
+    if value == nil then unknown = unknown or word end
+    return value
+  end}))
+  local values = pack(pcall(chunk))
+  if unknown then
+    return nil, "the argument word '" .. unknown .. "' is not one the reference test knows " ..
+                "(reference.lua's `words`)"
+  end
+  if not values[1] then return nil, "its arguments raise: " .. tostring(values[2]) end
+  return {n = values.n - 1, unpack(values, 2, values.n)}
+end
+
+local function callForms(sound)
+  local calls, lastCalls, problems = {}, {}, {}
+  for line in io.lines("call_forms.txt") do
+    local where, name, form = line:match("^([^\t]*)\t([^\t]*)\t(.*)$")
+    local holder, f = resolve(name, sound)
+    if type(f) == "function" and not notCalled[name] then
+      local head, text = form:match("^(.-)%((.*)%)$")
+      if form == "-" then
+        problems[#problems + 1] = where .. ": `" .. name .. "` is a function and its row gives no call form"
+      elseif not head then
+        problems[#problems + 1] = where .. ": `" .. form .. "` is no call"
+      else
+        for _, variant in ipairs(variants(text)) do
+          local args, err = arguments(variant)
+          -- A name of a group that shares another name's form is shown with it.
+          local shown = head .. "(" .. variant .. ")"
+          if head:gsub('%["(.-)"%]', ".%1"):match("[^.:]*$") ~= name:match("[^.]*$") then
+            shown = name .. "` as `" .. shown
+          end
+          if args then
+            local list = callsLast[name] and lastCalls or calls
+            list[#list + 1] = {where = where, name = name, shown = shown, f = f,
+                               self = head:find(":") and holder or nil, args = args}
+          else
+            problems[#problems + 1] = where .. ": `" .. shown .. "`: " .. err
+          end
+        end
+      end
+    end
+  end
+  for _, call in ipairs(lastCalls) do calls[#calls + 1] = call end
+
+  local listing = io.open("calls.txt", "w")
+  for i, call in ipairs(calls) do
+    listing:write(i, "\t", call.where, "\t", call.name, "\t", call.shown, "\n")
+    -- The engine's refusals go to the log after this line (reference.check reads them).
+    print("reference call " .. i)
+    local ok, err
+    if call.self then
+      ok, err = pcall(call.f, call.self, unpack(call.args, 1, call.args.n))
+    else
+      ok, err = pcall(call.f, unpack(call.args, 1, call.args.n))
+    end
+    if call.name == "engine.pause" then engine.resume() end
+    if not ok then
+      problems[#problems + 1] = call.where .. ": `" .. call.shown .. "` raises: " .. tostring(err)
+    end
+  end
+  print("reference calls done")
+  listing:close()
+  local f = io.open("call_problems.txt", "w")
+  for _, problem in ipairs(problems) do f:write(problem, "\n") end
+  f:close()
+end
+
 function main()
   local ok, err = pcall(dump)
   if not ok then
@@ -180,6 +334,14 @@ function main()
   end
 end
 
+-- The calls in the first frame, the end in the second: an exit in the frame of gl.begin's
+-- triangles crashes the GL driver when the fonts are released at exit.
 function perframe()
-  os.exit()
+  if engine.frame > 1 then os.exit() end
+  local ok, err = pcall(callForms, sound)
+  if not ok then
+    local f = io.open("call_problems.txt", "a")
+    f:write("the calls of the call forms raised: ", tostring(err), "\n")
+    f:close()
+  end
 end
