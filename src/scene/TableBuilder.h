@@ -11,6 +11,8 @@
 
 // Fills one script table with entries bound by address, in the order the calls name them.
 // Each kind's registrar is one chain of calls, so its table reads as the list of its keys.
+// While a builder exists the engine is at work (Script::Busy): the finalizers its bindings run
+// cannot delete the table, its record or the Level under it.
 class TableBuilder {
 public:
     explicit TableBuilder(ScriptVariable* table) : script_(Script::instance()), table_(table) {}
@@ -52,6 +54,7 @@ public:
     TableBuilder& rgb(const std::string& key, Vector3* c) { return floats(key, {{"r", &c->x}, {"g", &c->y}, {"b", &c->z}}); }
 
 private:
+    Script::Busy busy_;
     Script& script_;
     ScriptVariable* table_;
 };
