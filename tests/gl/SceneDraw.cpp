@@ -1508,7 +1508,7 @@ TEST_F(VboPipelineTest, AMeshMovedEveryFrameDrawsWhatNoneDraws) {
                 waveGrid(*ground, groundRest, 0.4f * float(phase));
                 waveGrid(*veil, veilRest, -0.3f * float(phase));
                 // The middle corner of the grid's first triangle rises above its neighbours.
-                if (script[f] == tearing) ASSERT_TRUE(ground->setVertex(1, ground->vertices[1].pos + Vector3(0, 0, 0.5f)));
+                if (script[f] == tearing) { ASSERT_TRUE(ground->setVertex(1, ground->vertices[1].pos + Vector3(0, 0, 0.5f))); }
                 sinceMove = 0;
             } else {
                 ++sinceMove;
@@ -1524,19 +1524,19 @@ TEST_F(VboPipelineTest, AMeshMovedEveryFrameDrawsWhatNoneDraws) {
             // The grid's points welded, and once torn, the torn corner apart.
             const bool torn = std::find(script.begin(), script.begin() + std::ptrdiff_t(f) + 1, tearing) !=
                               script.begin() + std::ptrdiff_t(f) + 1;
-            if (streamed && f < 40) EXPECT_EQ(drawCache(*ground).streamWeld.vertexCount(), 25u * 25u + torn) << "frame " << f;
+            if (streamed && f < 40) { EXPECT_EQ(drawCache(*ground).streamWeld.vertexCount(), 25u * 25u + torn) << "frame " << f; }
             // "vbo" fills its own buffer of a polymesh that is not streamed.
             const bool lists = std::string(pipelines[p]) != "vbo";
-            if (lists || streamed) EXPECT_FALSE(ground->moved()) << "frame " << f << ": the moved range is taken";
-            if (lists && script[f] == still && !streamed) EXPECT_GT(drawCache(*ground).weldIndexCount, 0) << "frame " << f;
+            if (lists || streamed) { EXPECT_FALSE(ground->moved()) << "frame " << f << ": the moved range is taken"; }
+            if (lists && script[f] == still && !streamed) { EXPECT_GT(drawCache(*ground).weldIndexCount, 0) << "frame " << f; }
         }
-        if (p > 0) EXPECT_EQ(drawCache(*ground).streamCorners, ground->vertexCount);
+        if (p > 0) { EXPECT_EQ(drawCache(*ground).streamCorners, ground->vertexCount); }
         ASSERT_TRUE(deleteObject(level(), "ground"));
         ASSERT_TRUE(deleteObject(level(), "veil"));
     }
     for (std::size_t f = 0; f < script.size(); ++f) {
         EXPECT_GT(drawnPixels(shown[0][f]), 128 * 128 / 4) << "frame " << f;
-        if (f > 0) EXPECT_NE(shown[0][f] == shown[0][f - 1], script[f] != still) << "frame " << f;
+        if (f > 0) { EXPECT_NE(shown[0][f] == shown[0][f - 1], script[f] != still) << "frame " << f; }
         for (int p = 1; p < 4; ++p)
             EXPECT_EQ(gltest::largestDifference(shown[0][f], shown[p][f]), 0) << pipelines[p] << ", frame " << f;
     }
@@ -1596,7 +1596,7 @@ TEST_F(VboPipelineTest, WireframeShowsFromTheNextFrameWhateverTheCornersDo) {
     const int filled = drawnPixels(shown[0][0]);
     EXPECT_GT(filled, 128 * 128 / 4);
     for (std::size_t f = 0; f < script.size(); ++f) {
-        if (script[f].wireframe) EXPECT_LT(4 * drawnPixels(shown[0][f]), 3 * filled) << "frame " << f;
+        if (script[f].wireframe) { EXPECT_LT(4 * drawnPixels(shown[0][f]), 3 * filled) << "frame " << f; }
         for (int p = 1; p < 4; ++p)
             EXPECT_EQ(gltest::largestDifference(shown[0][f], shown[p][f]), 0) << pipelines[p] << ", frame " << f;
     }
@@ -1656,11 +1656,11 @@ TEST_F(VboPipelineTest, AChangeWhileTheCornersStreamShowsInTheNextFrame) {
                 frame();
                 ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "frame " << f;
                 shown[p].push_back(gltest::capture());
-                if (p > 0 && f == 2) EXPECT_GT(drawCache(*ground).streamCorners, 0) << "streamed before the change";
+                if (p > 0 && f == 2) { EXPECT_GT(drawCache(*ground).streamCorners, 0) << "streamed before the change"; }
             }
             ASSERT_TRUE(deleteObject(level(), "ground"));
             for (const char* light : {"lamp", "second"})
-                if (level().lightMap.contains(light)) ASSERT_TRUE(deleteObject(level(), light));
+                if (level().lightMap.contains(light)) { ASSERT_TRUE(deleteObject(level(), light)); }
         }
         for (std::size_t f = 0; f < shown[0].size(); ++f)
             for (int p = 1; p < 4; ++p)
@@ -1712,7 +1712,7 @@ qzl::LevelFile randomMarkerFile(unsigned seed, int meshes) {
             const int draw = std::uniform_int_distribution<int>(0, 7)(random);
             v.marker = draw < 4 ? 0 : draw - 3;
         }
-        qzl::Object mesh = qzl::Object::mesh("m" + std::to_string(m), 0, vertices);
+        qzl::Object mesh = qzl::Object::mesh(std::string("m").append(std::to_string(m)), 0, vertices);
         mesh.transform.pos = {uniform(-3.0f, 3.0f), uniform(-2.5f, 2.5f), -8.0f};
         file.objects.push_back(mesh);
     }
@@ -1814,7 +1814,7 @@ TEST_F(SceneDrawTest, WhiteLightmapLooksTheSameWithItsUnitOff) {
             invalidateStaticList(draw);
             frame();
             pictures[known] = gltest::capture();
-            if (std::string(pipeline) == "none") EXPECT_EQ(unitOneOn(), !known) << pipeline;
+            if (std::string(pipeline) == "none") { EXPECT_EQ(unitOneOn(), !known) << pipeline; }
         }
         EXPECT_EQ(gltest::largestDifference(pictures[0], pictures[1]), 0) << pipeline;
         const Rgb centre = gltest::pixel(gltest::windowWidth() / 2, gltest::windowHeight() / 2);
@@ -1961,7 +1961,7 @@ TEST_F(SceneFrameTest, AFrameOfEveryPipelineAsksTheGlNothing) {
                 EXPECT_EQ(counted.calls, 0) << counted.names;
             }
             EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-            if (std::string(pipeline) != "none") EXPECT_GT(drawCache(*veil).streamCorners, 0) << "the veil streams";
+            if (std::string(pipeline) != "none") { EXPECT_GT(drawCache(*veil).streamCorners, 0) << "the veil streams"; }
             // The record knew the view: the covering filter ran instead of giving up.
             if (std::string(pipeline) == "list" || std::string(pipeline) == "modern") {
                 EXPECT_TRUE(drawCache(*ground).coverKnown);

@@ -219,7 +219,7 @@ TEST(LibraryFile, FindsTheFileTheLoaderWouldTake) {
     };
     for (const Case& c : cases) {
         std::string list;
-        for (const std::string& name : c.folders) list += (list.empty() ? "" : ":") + (folder / name).string();
+        for (const std::string& name : c.folders) list.append(list.empty() ? "" : ":").append((folder / name).string());
         SCOPED_TRACE(list);
         setenv("LD_LIBRARY_PATH", list.c_str(), 1);
         const auto start = std::chrono::steady_clock::now();
@@ -227,7 +227,7 @@ TEST(LibraryFile, FindsTheFileTheLoaderWouldTake) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_EQ(found.path, c.found);
         EXPECT_EQ(found.error.substr(0, c.error.size()), c.error);
-        if (c.error.empty()) EXPECT_EQ(found.error, "");
+        if (c.error.empty()) { EXPECT_EQ(found.error, ""); }
     }
     unsetenv("LD_LIBRARY_PATH");
 }

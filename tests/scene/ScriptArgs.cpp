@@ -500,7 +500,7 @@ TEST(ScriptArgs, TheStackReaderListsWhatTheCopyListed) {
         ASSERT_TRUE(script().doString(call));
         EXPECT_EQ(stackRead, copyRead);
         const bool listsItself = std::string(call).find("__next") != std::string::npos;
-        if (!listsItself) EXPECT_EQ(luaBytesDuringRead, 0u);  // nothing allocated, so no collection step
+        if (!listsItself) { EXPECT_EQ(luaBytesDuringRead, 0u); }  // nothing allocated, so no collection step
     }
 }
 

@@ -117,7 +117,7 @@ TEST(ScriptMessages, LongErrorsAreCutAndStayBounded) {
     // The terminal shows the first texts, cut, up to its bound; the rest wait for the count at exit.
     EXPECT_LT(err.size(), ScriptErrorReport::maxBytes + 64 * ScriptErrorReport::maxLines);
     EXPECT_EQ(err.substr(0, err.find('\n')), "script error: " + cutText("frame 0 " + filler));
-    if (watched) EXPECT_LT(heldAfter, int64_t(4) << 20);
+    if (watched) { EXPECT_LT(heldAfter, int64_t(4) << 20); }
 
     // The file holds each text, cut.
     std::ifstream file(Logs::channel(LogChannel::Script).getFileName());

@@ -143,7 +143,7 @@ TEST(System, BoxTextIsWrappedToItsColumns) {
     // A long script error: every line within the columns, no text lost but the spaces at breaks.
     std::string error = "script error: game.lua:6:";
     for (int i = 0; i < 200; ++i) error += " word" + std::to_string(i);
-    error += " " + std::string(300, 'x');
+    error.append(" ").append(300, 'x');
     const std::string wrapped = platform::wrapBoxText(error, 90);
     std::size_t longest = 0, lines = 0;
     for (const std::string& line : split(wrapped, "\n")) {

@@ -548,7 +548,7 @@ TEST_F(LevelLoad, ALargeLevelLoadsAsReadRecordByRecord) {
         const std::size_t mark = logMark(LogChannel::Main);
         const bool loaded = loadLevel(level(), Path("large.qzl"));
         EXPECT_EQ(loaded, c.failure == nullptr);
-        if (c.failure) EXPECT_TRUE(logged(LogChannel::Main, mark, c.failure));
+        if (c.failure) { EXPECT_TRUE(logged(LogChannel::Main, mark, c.failure)); }
         ASSERT_EQ(level().polyMeshes.size(), c.meshes.size());
         for (std::size_t i = 0; i < c.meshes.size(); ++i) {
             const PolyMesh& mesh = *level().polyMeshes[i];

@@ -307,9 +307,9 @@ TEST_F(MethodProbeTest, EveryMethodActsOnTheObjectItsTablesNameEntryNames) {
             // debug.getlocal and debug.setlocal end the trust in every table for the rest of
             // the run: each row starts with it.
             Script::instance().identitiesTrustworthy = true;
-            if (*change.before) ASSERT_TRUE(run(change.before));
+            if (*change.before) { ASSERT_TRUE(run(change.before)); }
             kind.fill(level());
-            if (*change.before) ASSERT_TRUE(run("debug.sethook()"));
+            if (*change.before) { ASSERT_TRUE(run("debug.sethook()")); }
             ASSERT_TRUE(run(std::string("name = nil t = ") + kind.tables + ".a m = t " + change.script));
             const std::string expected = kind.ownName ? change.own : change.glued;
             if (expected == "not a")

@@ -152,7 +152,7 @@ TEST_F(ObjImport, LinesAsOtherToolsWriteThem) {
         }
         // Meshes are finished even when the import stops: one triangle list each.
         EXPECT_EQ(mesh("m")->vertexCount, int(mesh("m")->vertices.size()));
-        if (c.triangles > 0) EXPECT_EQ(mesh("m")->vertices.back().primitiveMarker, 1);
+        if (c.triangles > 0) { EXPECT_EQ(mesh("m")->vertices.back().primitiveMarker, 1); }
         if (c.other) {
             PolyMesh* other = mesh(c.other);
             ASSERT_EQ(other != nullptr, c.otherTriangles >= 0);
