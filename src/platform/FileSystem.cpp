@@ -129,9 +129,11 @@ FolderRead readFolder(DIR* d, const std::string& name, size_t budget, FolderList
     return read;
 }
 
-// Keeps a listing, making room by dropping the least recently used.
+// Keeps a listing in place of what was kept of its folder, making room by dropping the least
+// recently used.
 void keep(FolderListing&& listing) {
     const std::lock_guard<std::mutex> lock(listingsMutex);
+    std::erase_if(keptListings, [&](const FolderListing& kept) { return kept.folder == listing.folder; });
     const size_t limit = maxKeptBytes;
     if (listing.bytes() > limit) return;
     size_t bytes = listing.bytes();

@@ -11,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "core/Logger.h"
 #include "core/ReportError.h"
@@ -271,6 +274,41 @@ TEST_F(SystemTest, KeptFolderListingsFollowTheFolder) {
         fs::remove_all(c.folder);
         fs::remove_all(std::string(c.folder) + "-before");
     }
+}
+
+// Once a folder left alone has been read whole, its questions are answered from its kept
+// listing, without reading it again: with no file descriptor left to open the folder with, a
+// name in another case is still found and a missing one still missed.
+TEST_F(SystemTest, AKeptListingAnswersWithoutReadingTheFolder) {
+    fs::remove_all("unread");
+    fs::create_directories("unread");
+    touch("unread/First.TXT");
+    for (int i = 0; i < 100; ++i) touch("unread/name" + std::to_string(i) + ".txt");
+    const auto start = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    while (std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) <= start + 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The first read finds that the names fit, the second gathers them.
+    for (int read = 0; read < 2; ++read) EXPECT_EQ(platform::resolveForReading("unread/nothing.txt"), "unread/nothing.txt");
+
+    // Every descriptor below the lowest free one is open: a limit there leaves none to open.
+    const int lowestFree = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit none = before;
+    none.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const bool noneLeft = ::open("/dev/null", O_RDONLY) < 0;
+    const std::string found = platform::resolveForReading("unread/FIRST.txt");
+    const std::string missed = platform::resolveForReading("unread/NAME100.txt");
+    const std::string other = platform::resolveForReading("unread/Name7.TXT");
+    setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_TRUE(noneLeft);
+    EXPECT_EQ(found, "unread/First.TXT");
+    EXPECT_EQ(missed, "unread/NAME100.txt");
+    EXPECT_EQ(other, "unread/name7.txt");
+    fs::remove_all("unread");
 }
 
 // Of names that differ only in case, a file asked for in another case is the first the folder
