@@ -253,11 +253,13 @@ bool deleteLevel(const std::string& name) {
 }
 
 int levelManagerNew(lua_State*) {
+    const Script::Returning returning;
     newLevel();
     return 0;
 }
 
 int levelManagerDelete(lua_State* L) {
+    const Script::Returning returning;
     ScriptArgs args(L);
     if (args.count() != 1 || !args[1].isString()) {
         ScriptMessages::instance().add("Error, bad arguments to levelManager.delete()");
@@ -288,6 +290,7 @@ int levelManagerHide(lua_State* L) {
 }
 
 int levelManagerShow(lua_State* L) {
+    const Script::Returning returning;
     ScriptArgs args(L);
     showLevel(textArgument(args, 1));
     return 0;
@@ -320,6 +323,7 @@ int levelSave(lua_State* L) {
 }
 
 int levelAdd(lua_State* L) {
+    const Script::Returning returning;
     ScriptArgs args(L);
     if (!currentLevel) return 0;
     if (args.count() == 2 && args[1].isString() && args[2].isString()) {
@@ -345,18 +349,21 @@ int levelAdd(lua_State* L) {
 }
 
 int levelDelete(lua_State* L) {
+    const Script::Returning returning;
     ScriptArgs args(L);
     if (currentLevel) deleteObject(*currentLevel, textArgument(args, 1));
     return 0;
 }
 
 int levelCopy(lua_State* L) {
+    const Script::Returning returning;
     ScriptArgs args(L);
     if (currentLevel) copyMesh(*currentLevel, textArgument(args, 1), textArgument(args, 2));
     return 0;
 }
 
 int levelRename(lua_State* L) {
+    const Script::Returning returning;
     ScriptArgs args(L);
     if (currentLevel) renameMesh(*currentLevel, textArgument(args, 1), textArgument(args, 2));
     return 0;

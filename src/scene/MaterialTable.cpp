@@ -17,6 +17,7 @@ void report(const std::string& text) { ScriptMessages::instance().add(text); }
 }  // namespace
 
 int materialDelete(lua_State* L) {
+    const Script::Returning returning;
     ScriptArgs args(L);
     if (args.count() != 1 || !args[1].isString())
         report("delete material bad args");

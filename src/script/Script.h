@@ -117,13 +117,23 @@ public:
         Busy(const Busy&) = delete;
         Busy& operator=(const Busy&) = delete;
     };
+    // Held by an engine function a script calls that gives no results: as it returns, with no
+    // other engine work under way, what script code run in its middle asked to wait for runs
+    // (runWaiting), so that the script finds it done when the call returns.
+    class Returning {
+    public:
+        Returning() = default;
+        ~Returning() { Script::instance().runWaiting(); }
+        Returning(const Returning&) = delete;
+        Returning& operator=(const Returning&) = delete;
+    };
     bool busy() const { return busyDepth > 0; }
     // While engine work is under way: keeps `work` for runWaiting and gives true. Otherwise
     // false, and the caller does the work now.
     bool deferWhileBusy(std::function<void()> work);
     // When no engine work is under way: runs the waiting work in the order it was asked for,
     // with what it asks for in turn, and frees the nodes removed while busy. Called between
-    // frames and when a level load ends.
+    // frames, when a level load ends and as the calls that hold a Returning return.
     void runWaiting();
 
     // Binding tree.

@@ -138,8 +138,10 @@ local function loadDeletingObjects()
                      tostring(image.progress_image)))
 end
 
--- The first progress call makes a new Level current and deletes the one being loaded: the
--- load ends in it, then it goes.
+-- The first progress call asks for a new Level and names and deletes the one being loaded: the
+-- new Level waits until the load has ended, so the name goes to the Level being loaded, which
+-- is current, and the delete finds no Level of the old name; the load ends in its Level, then
+-- the new one is current.
 local function loadDeletingItsLevel()
   level.name = "loading"
   local switched = false
@@ -152,8 +154,9 @@ local function loadDeletingItsLevel()
   end
   level.load("loaded.qzl")
   loadProgress = nil
-  note(string.format("load deleting its level switched %s listed %s current %s", tostring(switched),
-                     tostring(listed("loading")), level.name))
+  note(string.format("load deleting its level switched %s listed %s renamed %s objects %d current [%s]",
+                     tostring(switched), tostring(listed("loading")), tostring(listed("after load")),
+                     remainingLoaded(), level.name))
 end
 
 -- Finalizers that count the collection steps of a call and act at the chosen one.

@@ -159,6 +159,7 @@ void deleteTexture(Level* level, const std::string& name) {
 }  // namespace
 
 int textureDelete(lua_State* L) {
+    const Script::Returning returning;
     ScriptArgs args(L);
     if (args.count() != 1) return report("Error: add takes four arguments"), 0;
     if (!args[1].isString()) return report("Error: add bad arguments"), 0;
