@@ -122,7 +122,7 @@ static void drawFrame(AppRenderState& render) {
         // No Level: no transparent pass, so none is the latest.
         render.scene.transparentMeshes.clear();
     }
-    drawWidescreenBars(0.0f);
+    drawWidescreenBars(gl, 0.0f);
 
     if (settings.glowPanels) drawLayer2d(render.layer2d);
     profiler.start("glow");
@@ -131,7 +131,7 @@ static void drawFrame(AppRenderState& render) {
     profiler.stop("glow", false);
     if (!settings.glowPanels) drawLayer2d(render.layer2d);
 
-    drawCursor();
+    drawCursor(gl);
     profiler.stop("render", false);
 }
 

@@ -149,3 +149,15 @@ Matrix4 rotationAbout(float angle, float x, float y, float z);
 // as it is (an empty box, or no perspective).
 bool orthographicMatrix(double left, double right, double bottom, double top, double near, double far, Matrix4& out);
 bool perspectiveMatrix(double fovy, double aspect, double near, double far, double out[16]);
+
+// The bounds of an orthographic projection, as glOrtho takes them.
+struct OrthoBox {
+    double left, right, bottom, top, near, far;
+};
+// Window pixels: x from 0 at the left edge to the width, y from 0 at the top edge down to
+// minus the height.
+OrthoBox windowPixels(int width, int height, double near = -100.0, double far = 100.0);
+// The view of a 2D draw over the window, `width` by `height` pixels: the viewport over all of
+// it, the projection orthographic over `box` and the modelview the identity, selected. Through
+// `gl` when given, which then keeps them; code that works around the record passes none.
+void windowProjection(GlRecord* gl, int width, int height, const OrthoBox& box);
