@@ -136,8 +136,8 @@ static void drawFrame(AppRenderState& render) {
 }
 
 void renderFrame(AppRenderState& render) {
-    // The 2D pass of the frame before and the script since set GL state the record does not
-    // follow.
+    // A script's calls since the frame before (a thumbnail, a level load) set the matrices and
+    // the viewport around the record.
     GlRecord& gl = render.shaders.gl;
     gl.forget();
     gl.cullFaces(true);

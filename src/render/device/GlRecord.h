@@ -15,10 +15,13 @@
 // recorded through it changes when called. A draw that finds a value unknown does without
 // it: it places the lights anew, or sends every triangle.
 //
-// Code that changes that GL state around it (the 2D pass, a test) leaves it out of step:
-// forget() then makes everything unknown but the culled face, the front face's winding and
-// the render mode, which only the renderer sets (the render mode starts as GL_RENDER, which
-// a new context has).
+// Code that changes that GL state around it (a script's thumbnail or level load, a test)
+// leaves it out of step: forget() then makes the matrix mode, both kept stacks, the viewport,
+// whether faces are culled, the lights' places and the programs unknown. It keeps the face
+// culled and the front face's winding, which the engine changes only through the record once
+// it has set them there, what each list recorded through it changes, and the render mode: that
+// starts as GL_RENDER, which a new context has, and changes only through renderMode(), which
+// the engine never calls (the GL tests' feedback runs do).
 class GlRecord {
 public:
     GlRecord();
