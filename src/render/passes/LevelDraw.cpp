@@ -15,8 +15,9 @@ void applyLevelEnvironment(const Level& level) {
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, light);
 }
 
-void deleteList(unsigned int list) {
+void deleteList(unsigned int& list) {
     if (list != 0) glDeleteLists(list, 1);
+    list = 0;
 }
 
 void deleteTextures(std::vector<TextureImage>& entries, unsigned int count) {
