@@ -12,6 +12,7 @@
 #include "render/device/GlRecord.h"
 #include "render/device/ShaderManager.h"
 #include "render/images/Textures.h"
+#include "render/passes/MaterialState.h"
 
 ImageData makeNormalMap(ImageData height) {
     ImageData normals = height;
@@ -92,8 +93,7 @@ bool makeThumbnail(const std::string& destination, int size, Path source) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_ALPHA_TEST);
     if (qz_glActiveTextureARB) {
-        GLint units = 1;
-        glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+        const int units = textureUnitCount();
         for (int unit = 1; unit <= 8 && unit < units; ++unit) {
             glActiveTextureARB(GL_TEXTURE0_ARB + unit);
             glDisable(GL_TEXTURE_2D);
