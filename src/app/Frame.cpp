@@ -122,7 +122,7 @@ static void drawFrame(AppRenderState& render) {
         // No Level: no transparent pass, so none is the latest.
         render.scene.transparentMeshes.clear();
     }
-    drawWidescreenBars(0.0f);
+    drawWidescreenBars(gl, 0.0f);
 
     if (settings.glowPanels) drawLayer2d(render.layer2d);
     profiler.start("glow");
@@ -131,13 +131,13 @@ static void drawFrame(AppRenderState& render) {
     profiler.stop("glow", false);
     if (!settings.glowPanels) drawLayer2d(render.layer2d);
 
-    drawCursor();
+    drawCursor(gl);
     profiler.stop("render", false);
 }
 
 void renderFrame(AppRenderState& render) {
-    // The 2D pass of the frame before and the script since set GL state the record does not
-    // follow.
+    // A script's calls since the frame before (a thumbnail, a level load) set the matrices and
+    // the viewport around the record.
     GlRecord& gl = render.shaders.gl;
     gl.forget();
     gl.cullFaces(true);

@@ -70,11 +70,6 @@ Logger& Logger::appendUint(unsigned int value) {
     return *this;
 }
 
-Logger& Logger::appendUnsigned(unsigned long value) {
-    pending += uintToString(value);
-    return *this;
-}
-
 Logger& Logger::flush() {
     addLine(pending);
     pending.clear();

@@ -25,7 +25,6 @@ public:
     Logger& appendText(const char* text);
     Logger& appendInt(int value);
     Logger& appendUint(unsigned int value);
-    Logger& appendUnsigned(unsigned long value);
     Logger& flush();
 
     // The newest lines, with their positions among all lines of the run.

@@ -16,6 +16,7 @@
 #include "core/ScriptMessages.h"
 #include "platform/FileSystem.h"
 #include "platform/Window.h"
+#include "render/device/GlRecord.h"
 #include "render/passes/MaterialState.h"
 #include "ui/TextLayout.h"
 
@@ -207,16 +208,15 @@ void beginTextState(GLuint texture) {
     const int width = engineSettings ? engineSettings->width : 1024;
     const int height = engineSettings ? engineSettings->height : 768;
 
-    glViewport(0, 0, width, height);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, width, -height, 0, -100, 100);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    glLoadIdentity();
+    // Around the renderer's record: the viewport is the 2D pass's, and endTextState pops both
+    // matrices back.
+    windowProjection(nullptr, width, height, windowPixels(width, height));
 
     if (glActiveTextureARB) {  // loaded at start-up, where the engine requires it
         const int units = textureUnitCount();

@@ -10,6 +10,7 @@
 #include "input/Mouse.h"
 #include "platform/Window.h"
 #include "render/device/GlEntryPoints.h"
+#include "render/device/GlRecord.h"
 #include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
 #include "render/objects/ObjectDraw.h"
@@ -32,16 +33,11 @@ namespace {
 constexpr float layerNear = -100;
 constexpr float layerFar = 100;
 
-// The state Layer2dGl describes, the depth test on.
-void setLayerState(Layer2dGl& gl, int width, int height) {
-    glViewport(0, 0, width, height);
+// The state Layer2dGl describes, the depth test on; what the renderer's record keeps, through it.
+void setLayerState(Layer2dGl& gl, GlRecord& record, int width, int height) {
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, -height, 0, layerNear, layerFar);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    windowProjection(&record, width, height, windowPixels(width, height, layerNear, layerFar));
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -53,11 +49,11 @@ void setLayerState(Layer2dGl& gl, int width, int height) {
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_COLOR_LOGIC_OP);
     glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
+    record.cullFaces(false);
     if (qz_glActiveTextureARB) glActiveTextureARB(GL_TEXTURE0_ARB);
     glDisable(GL_TEXTURE_CUBE_MAP);
     for (GLenum coord : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q}) glDisable(coord);
-    unbindPrograms();
+    unbindPrograms(record);
     if (qz_glActiveTextureARB) {
         const int units = textureUnitCount();
         for (int unit = 0; unit < 5 && unit < units; ++unit) {
@@ -183,7 +179,7 @@ void drawLayer2d(Layer2dState& state) {
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gl.maxTextureSize);
         gl.context = context;
     }
-    setLayerState(gl, engineSettings->width, engineSettings->height);
+    setLayerState(gl, state.shaders.gl, engineSettings->width, engineSettings->height);
 
     profiler.start("picking2d");
     pickPanels2d();

@@ -13,7 +13,6 @@ Logger& Logger::appendString(const std::string&) { return *this; }
 Logger& Logger::appendText(const char*) { return *this; }
 Logger& Logger::appendInt(int) { return *this; }
 Logger& Logger::appendUint(unsigned int) { return *this; }
-Logger& Logger::appendUnsigned(unsigned long) { return *this; }
 Logger& Logger::flush() { return *this; }
 
 Logs::Logs() {

@@ -11,6 +11,7 @@
 #include "input/Mouse.h"
 #include "kinds/LevelAdd.h"
 #include "render/device/Extensions.h"
+#include "render/device/GlRecord.h"
 #include "render/passes/Overlays.h"
 #include "scene/Camera.h"
 #include "scene/PolyMesh.h"
@@ -48,6 +49,7 @@ TEST(WidescreenBars, GeometryOfLetterAndPillarBoxes) {
 
 class OverlayTest : public GlLevelTest {
 protected:
+    GlRecord gl;
     void SetUp() override {
         GlLevelTest::SetUp();
         if (HasFatalFailure()) return;
@@ -75,7 +77,7 @@ TEST_F(OverlayTest, BarsCoverTheRowsOutsideThePicture) {
     engineSettings->widescreenOn = true;
     engineSettings->widescreenRatio = 16.0f / 9.0f;
     gltest::clear(1, 1, 1);
-    drawWidescreenBars(0.0f);
+    drawWidescreenBars(gl, 0.0f);
     EXPECT_TRUE(black(32, 0));
     EXPECT_TRUE(black(32, 14));
     EXPECT_FALSE(black(32, 15));
@@ -85,7 +87,7 @@ TEST_F(OverlayTest, BarsCoverTheRowsOutsideThePicture) {
 
     // Feathered bars fade towards the picture: grey inside the band, still black outside it.
     gltest::clear(1, 1, 1);
-    drawWidescreenBars(8.0f);
+    drawWidescreenBars(gl, 8.0f);
     EXPECT_TRUE(black(32, 0));
     const auto band = gltest::pixel(32, gltest::windowHeight() - 1 - 12);
     EXPECT_GT(band[0], 10);
@@ -94,7 +96,7 @@ TEST_F(OverlayTest, BarsCoverTheRowsOutsideThePicture) {
 
     engineSettings->widescreenOn = false;
     gltest::clear(1, 1, 1);
-    drawWidescreenBars(0.0f);
+    drawWidescreenBars(gl, 0.0f);
     EXPECT_FALSE(black(32, 0));
 }
 
@@ -108,7 +110,7 @@ TEST_F(OverlayTest, CursorNeedsVisibleAndVirtual) {
             mouse.visible = visible;
             mouse.virtualMode = virtualMode;
             gltest::clear();
-            drawCursor();
+            drawCursor(gl);
             const bool drawn = !black(12, 12);
             EXPECT_EQ(drawn, visible && virtualMode) << visible << virtualMode;
             EXPECT_TRUE(black(12, 20)) << "the quad extends 8 rows down from the position";

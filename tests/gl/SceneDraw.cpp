@@ -26,6 +26,7 @@
 #include "app/Frame.h"
 #include "core/EngineSettings.h"
 #include "core/System.h"
+#include "input/Mouse.h"
 #include "kinds/LevelAdd.h"
 #include "kinds/LevelRelease.h"
 #include "levelfile/LevelLoad.h"
@@ -50,10 +51,12 @@
 #include "scene/Level.h"
 #include "scene/Material.h"
 #include "render/passes/MeshWeld.h"
+#include "render/passes/Overlays.h"
 #include "scene/PolyMesh.h"
 #include "scene/SceneGraph.h"
 #include "scene/objects/Light.h"
 #include "scene/objects/Null.h"
+#include "ui/Layer2d.h"
 
 namespace {
 
@@ -2030,6 +2033,10 @@ TEST_F(SceneFrameTest, TheRecordHoldsWhatTheGlHoldsAfterEveryPass) {
     GlRecord& gl = render->shaders.gl;
     Level& shown = level();
     engineSettings->glowOn = true;
+    engineSettings->blurOn = true;
+    engineSettings->widescreenOn = true;
+    const bool cursorShown = mouse.visible, cursorVirtual = mouse.virtualMode;
+    mouse.visible = mouse.virtualMode = true;
     for (const char* pipeline : {"none", "list", "modern", "vbo"}) {
         SCOPED_TRACE(pipeline);
         engineSettings->optimize = pipeline;
@@ -2069,9 +2076,19 @@ TEST_F(SceneFrameTest, TheRecordHoldsWhatTheGlHoldsAfterEveryPass) {
             after("mirrors without programs", true);
             renderWaterFixed(gl, render->water, shown);
             after("water without programs", true);
+            drawWidescreenBars(gl, 0.0f);
+            after("bars", true);
+            drawLayer2d(render->layer2d);
+            after("2D layer", true);
+            renderBlur(render->effects, render->shaders);
+            after("blur", true);
             renderGlow(render->effects, render->shaders);
-            after("glow", false);
+            after("glow", true);
+            drawCursor(gl);
+            after("cursor", true);
             EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         }
     }
+    mouse.visible = cursorShown;
+    mouse.virtualMode = cursorVirtual;
 }

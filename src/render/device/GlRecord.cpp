@@ -102,6 +102,28 @@ bool perspectiveMatrix(double fovy, double aspect, double near, double far, doub
     return true;
 }
 
+OrthoBox windowPixels(int width, int height, double near, double far) {
+    return {0.0, static_cast<double>(width), -static_cast<double>(height), 0.0, near, far};
+}
+
+void windowProjection(GlRecord* gl, int width, int height, const OrthoBox& box) {
+    if (gl) {
+        gl->viewport(0, 0, width, height);
+        gl->matrixMode(GL_PROJECTION);
+        gl->loadIdentity();
+        gl->ortho(box.left, box.right, box.bottom, box.top, box.near, box.far);
+        gl->matrixMode(GL_MODELVIEW);
+        gl->loadIdentity();
+        return;
+    }
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(box.left, box.right, box.bottom, box.top, box.near, box.far);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 GlRecord::GlRecord() {
     stacks[modelviewStack].limit = modelviewDepth;
     stacks[projectionStack].limit = projectionDepth;

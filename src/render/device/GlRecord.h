@@ -15,10 +15,13 @@
 // recorded through it changes when called. A draw that finds a value unknown does without
 // it: it places the lights anew, or sends every triangle.
 //
-// Code that changes that GL state around it (the 2D pass, a test) leaves it out of step:
-// forget() then makes everything unknown but the culled face, the front face's winding and
-// the render mode, which only the renderer sets (the render mode starts as GL_RENDER, which
-// a new context has).
+// Code that changes that GL state around it (a script's thumbnail or level load, a test)
+// leaves it out of step: forget() then makes the matrix mode, both kept stacks, the viewport,
+// whether faces are culled, the lights' places and the programs unknown. It keeps the face
+// culled and the front face's winding, which the engine changes only through the record once
+// it has set them there, what each list recorded through it changes, and the render mode: that
+// starts as GL_RENDER, which a new context has, and changes only through renderMode(), which
+// the engine never calls (the GL tests' feedback runs do).
 class GlRecord {
 public:
     GlRecord();
@@ -149,3 +152,15 @@ Matrix4 rotationAbout(float angle, float x, float y, float z);
 // as it is (an empty box, or no perspective).
 bool orthographicMatrix(double left, double right, double bottom, double top, double near, double far, Matrix4& out);
 bool perspectiveMatrix(double fovy, double aspect, double near, double far, double out[16]);
+
+// The bounds of an orthographic projection, as glOrtho takes them.
+struct OrthoBox {
+    double left, right, bottom, top, near, far;
+};
+// Window pixels: x from 0 at the left edge to the width, y from 0 at the top edge down to
+// minus the height.
+OrthoBox windowPixels(int width, int height, double near = -100.0, double far = 100.0);
+// The view of a 2D draw over the window, `width` by `height` pixels: the viewport over all of
+// it, the projection orthographic over `box` and the modelview the identity, selected. Through
+// `gl` when given, which then keeps them; code that works around the record passes none.
+void windowProjection(GlRecord* gl, int width, int height, const OrthoBox& box);

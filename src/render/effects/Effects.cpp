@@ -57,22 +57,17 @@ void copyWindowInto(uint32_t texture, int width, int height) {
     }
     unit(0);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glViewport(0, 0, width, height);
     glDisable(GL_BLEND);
     clampAndFilter(texture);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
 }
 
-// x from 0 to 1 left to right and y from 0 to -1 top to bottom, no lighting, blending or
-// depth test.
-void fullWindowState(GlRecord& gl) {
+// The viewport over the window, x from 0 to 1 left to right and y from 0 to -1 top to bottom,
+// no lighting, blending or depth test.
+void fullWindowState(GlRecord& gl, int width, int height) {
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 1, -1, 0, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    windowProjection(&gl, width, height, {0.0, 1.0, -1.0, 0.0, -100.0, 100.0});
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
@@ -273,7 +268,7 @@ void renderBlur(EffectsState& e, ShaderManager& shaders) {
     if (!windowFits(width, height, e.blurBufferSize)) return;
 
     copyWindowInto(e.blurSceneTexture, width, height);
-    fullWindowState(shaders.gl);
+    fullWindowState(shaders.gl, width, height);
     blurPass(e, shaders, width, height);
 
     clearBlack();
@@ -288,8 +283,6 @@ void renderBlur(EffectsState& e, ShaderManager& shaders) {
     const float frame[4][2] = {{0, v}, {u, v}, {u, 0}, {0, 0}};
     compositeQuad(quarter, frame);
     unbindPrograms();
-    // The pass set the matrices and the viewport for itself.
-    shaders.gl.forget();
 }
 
 void renderGlow(EffectsState& e, ShaderManager& shaders) {
@@ -303,7 +296,7 @@ void renderGlow(EffectsState& e, ShaderManager& shaders) {
 
     copyWindowInto(e.glowSceneTexture, width, height);
     clampAndFilter(e.glowBlurTexture);
-    fullWindowState(shaders.gl);
+    fullWindowState(shaders.gl, width, height);
     glowPass(e, shaders, width, height);
 
     clearBlack();
@@ -326,7 +319,5 @@ void renderGlow(EffectsState& e, ShaderManager& shaders) {
     compositeQuad(blurred, frame);
     unbindPrograms();
     // The glow has drawn over the bars.
-    if (s.widescreenOn) drawWidescreenBars(20.0f);
-    // The pass set the matrices and the viewport for itself.
-    shaders.gl.forget();
+    if (s.widescreenOn) drawWidescreenBars(shaders.gl, 20.0f);
 }

@@ -9,8 +9,10 @@
 #include "core/Numbers.h"
 #include "core/ScriptMessages.h"
 #include "render/device/GlEntryPoints.h"
+#include "render/device/GlRecord.h"
 #include "render/device/ShaderManager.h"
 #include "render/images/Textures.h"
+#include "render/passes/MaterialState.h"
 
 ImageData makeNormalMap(ImageData height) {
     ImageData normals = height;
@@ -80,12 +82,9 @@ bool makeThumbnail(const std::string& destination, int size, Path source) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     unbindPrograms();
-    glViewport(0, 0, windowWidth, windowHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 1, 0, -1, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    // y from 0 at the bottom edge to -1 at the top one; a script's call, around the renderer's
+    // record.
+    windowProjection(nullptr, windowWidth, windowHeight, {0.0, 1.0, 0.0, -1.0, -100.0, 100.0});
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
     // The quad faces away under this projection and a call from main() meets the start-up's
@@ -94,8 +93,7 @@ bool makeThumbnail(const std::string& destination, int size, Path source) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_ALPHA_TEST);
     if (qz_glActiveTextureARB) {
-        GLint units = 1;
-        glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+        const int units = textureUnitCount();
         for (int unit = 1; unit <= 8 && unit < units; ++unit) {
             glActiveTextureARB(GL_TEXTURE0_ARB + unit);
             glDisable(GL_TEXTURE_2D);

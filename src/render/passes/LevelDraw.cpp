@@ -15,8 +15,9 @@ void applyLevelEnvironment(const Level& level) {
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, light);
 }
 
-void deleteList(unsigned int list) {
+void deleteList(unsigned int& list) {
     if (list != 0) glDeleteLists(list, 1);
+    list = 0;
 }
 
 void deleteTextures(std::vector<TextureImage>& entries, unsigned int count) {
@@ -87,12 +88,7 @@ void clearLevelBackground(GlRecord& gl, const Level& level) {
 void drawRedOverlay() {
     const int width = engineSettings ? engineSettings->width : 0;
     const int height = engineSettings ? engineSettings->height : 0;
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, width, -height, 0.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    windowProjection(nullptr, width, height, windowPixels(width, height, -1.0, 1.0));
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_DEPTH_TEST);

@@ -23,6 +23,7 @@ void clearLevelBackground(GlRecord& gl, const Level& level);
 // An opaque red quad over the whole window (shown while a level file loads).
 void drawRedOverlay();
 
-// Deletes GL display lists and textures; harmless without a GL context.
-void deleteList(unsigned int list);
+// Deletes a GL display list (leaving 0, none, in its name) and textures; harmless without a
+// GL context.
+void deleteList(unsigned int& list);
 void deleteTextures(std::vector<TextureImage>& entries, unsigned int count);

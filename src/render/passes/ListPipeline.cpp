@@ -5,6 +5,7 @@
 
 #include "render/device/GlEntryPoints.h"
 #include "render/device/ShaderManager.h"
+#include "render/passes/LevelDraw.h"
 #include "render/passes/MaterialState.h"
 #include "render/passes/MeshDraw.h"
 #include "render/passes/MeshDrawCache.h"
@@ -18,14 +19,9 @@
 
 namespace {
 
-void dropList(unsigned int& id) {
-    if (id != 0) glDeleteLists(id, 1);
-    id = 0;
-}
-
 // Compiles a new display list into id (deleting the one it held) from one polymesh.
 void compileMeshList(MeshDrawState& state, Level& level, unsigned int& id, PolyMesh* mesh) {
-    dropList(id);
+    deleteList(id);
     id = glGenLists(1);
     const std::vector<PolyMesh*> one{mesh};
     GlRecord& gl = state.material.shaders.gl;
@@ -36,7 +32,7 @@ void compileMeshList(MeshDrawState& state, Level& level, unsigned int& id, PolyM
 
 // The polymesh's display list, as a state list and a geometry list where it splits.
 void recordMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh, MeshDrawCache& cache) {
-    dropList(cache.stateList);
+    deleteList(cache.stateList);
     cache.listState.clear();
     if (!listStateSplits(state.material.shaders.hardware, level, mesh)) {
         compileMeshList(state, level, cache.displayList, &mesh);
@@ -51,7 +47,7 @@ void recordMeshLists(MeshDrawState& state, Level& level, PolyMesh& mesh, MeshDra
     cache.listUnit = recordMeshState(state, level, mesh);
     gl.endList();
     cache.listLightmapped = levelLightmap(level, mesh.lightmapIndex, cache.listLightmap);
-    dropList(cache.displayList);
+    deleteList(cache.displayList);
     cache.displayList = glGenLists(1);
     gl.newList(cache.displayList);
     recordMeshGeometry(state, level, mesh);
@@ -127,7 +123,7 @@ void drawStaticList(GlRecord& gl, const Level& level) {
 }
 
 void dropStaticList(Level& level) {
-    dropList(level.staticList);
+    deleteList(level.staticList);
     for (PolyMesh* mesh : level.opaqueMeshes) mesh->changed = true;
 }
 

@@ -630,7 +630,7 @@ void drawPolyMesh(MeshDrawState& state, const Level& level, PolyMesh& mesh, bool
     if ((mesh.flags & PolyMesh::flagWater) || mesh.recordKind != 0 || (immediate && !mesh.visible)) return;
 
     GlRecord& gl = state.material.shaders.gl;
-    const bool fogOff = mesh.noFog && level.fog.on;
+    const bool fogOff = meshFogOff(level, mesh);
     if (fogOff) glDisable(GL_FOG);
     Camera* camera = level.camera;
     const bool fitted = mesh.ownFarPlane && immediate && camera;
@@ -720,7 +720,7 @@ int recordMeshState(MeshDrawState& state, const Level& level, PolyMesh& mesh) {
 
 void recordMeshGeometry(const MeshDrawState& state, const Level& level, PolyMesh& mesh) {
     const Material* material = mesh.material(level);
-    const bool fogOff = mesh.noFog && level.fog.on;
+    const bool fogOff = meshFogOff(level, mesh);
     if (fogOff) glDisable(GL_FOG);
     emitVertices(state, mesh, material, shaderConditions(state.material.shaders.hardware, mesh, material), !fogOff,
                  !fogOff && drawnOpaque(level, mesh, material));

@@ -27,7 +27,7 @@ void releaseDrawCache(PolyMesh& mesh) {
     MeshDrawCache& cache = drawCache(mesh);
     deleteList(cache.displayList);
     deleteList(cache.stateList);
-    for (unsigned int list : cache.batchDisplayLists) deleteList(list);
+    for (unsigned int& list : cache.batchDisplayLists) deleteList(list);
     dropWeldBuffers(cache);
     dropStreamBuffer(cache);
     if (cache.vertexBuffer != 0 && glDeleteBuffersARB) glDeleteBuffersARB(1, &cache.vertexBuffer);

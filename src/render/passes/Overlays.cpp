@@ -5,6 +5,7 @@
 #include "core/EngineSettings.h"
 #include "input/Mouse.h"
 #include "render/device/GlEntryPoints.h"
+#include "render/device/GlRecord.h"
 #include "render/device/ShaderManager.h"
 #include "render/images/Textures.h"
 #include "render/objects/Glyphs.h"
@@ -22,21 +23,16 @@
 
 namespace {
 
-// Window pixels, y from 0 at the top down to minus the height; the fixed state that 2D
-// overlays need (no lighting, culling, programs, texture units or fog).
-void overlayProjection() {
+// Window pixels; the fixed state that 2D overlays need (no lighting, culling, programs,
+// texture units or fog).
+void overlayProjection(GlRecord& gl) {
     const int w = engineSettings->width;
     const int h = engineSettings->height;
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, w, -h, 0.0, -100.0, 100.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    windowProjection(&gl, w, h, windowPixels(w, h));
     glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
+    gl.cullFaces(false);
     disableTexGen(true);
-    unbindPrograms();
+    unbindPrograms(gl);
     disableTextureUnits(0, 5, true);
     activeTextureUnit(0);
     const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -148,9 +144,9 @@ WidescreenBars widescreenBars(int width, int height, float ratio) {
     return bars;
 }
 
-void drawWidescreenBars(float feather) {
+void drawWidescreenBars(GlRecord& gl, float feather) {
     if (!engineSettings || !engineSettings->widescreenOn) return;
-    overlayProjection();
+    overlayProjection(gl);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
@@ -165,9 +161,9 @@ void drawWidescreenBars(float feather) {
     }
 }
 
-void drawCursor() {
+void drawCursor(GlRecord& gl) {
     if (!engineSettings || !mouse.visible || !mouse.virtualMode) return;
-    overlayProjection();
+    overlayProjection(gl);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_DEPTH_TEST);

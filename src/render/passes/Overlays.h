@@ -5,9 +5,9 @@ class Level;
 
 // The bars outside the letterboxed picture when the setting widescreenOn is true: hard-edged
 // with feather 0, fading out over `feather` pixels towards the picture otherwise.
-void drawWidescreenBars(float feather);
+void drawWidescreenBars(GlRecord& gl, float feather);
 // The software mouse cursor; the last drawing of every frame that is not paused.
-void drawCursor();
+void drawCursor(GlRecord& gl);
 
 // Debug draws at the end of the scene: vertex frames, polymesh boxes, and the objects
 // without geometry of their own (nulls, curves, skeleton chains).

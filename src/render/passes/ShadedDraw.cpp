@@ -205,7 +205,7 @@ void drawPolyMeshBuffered(ShadedDrawState& state, MeshDrawState& meshDraw, Level
     }
 
     const bool fitted = pushOwnClipPlanes(gl, level, mesh);
-    const bool fogOff = mesh.noFog && level.fog.on;
+    const bool fogOff = meshFogOff(level, mesh);
     if (fogOff) glDisable(GL_FOG);
 
     // The buffer holds the indices, then the vertices.
