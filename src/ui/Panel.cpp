@@ -14,13 +14,15 @@
 
 namespace {
 
+// Never freed, like the Levels that hold the panels: finalizers that run while the script
+// state closes at exit still delete panels, after the static objects are gone.
 PanelTextureCache::Map& textureMap() {
-    static PanelTextureCache::Map map;
+    static PanelTextureCache::Map& map = *new PanelTextureCache::Map;
     return map;
 }
 
 PanelTextureCache::Map& countMap() {
-    static PanelTextureCache::Map map;
+    static PanelTextureCache::Map& map = *new PanelTextureCache::Map;
     return map;
 }
 
