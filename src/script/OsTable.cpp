@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/GLWindow.h"
 #include "core/Logger.h"
 #include "core/Path.h"
 #include "core/ReportError.h"
@@ -77,6 +78,11 @@ int osFolderContents(lua_State* L) {
 }
 
 int osExit(lua_State*) {
+    // The windows and their GL contexts end before the exit handlers: the driver frees its own
+    // state in them, and a GL call from a later static destructor (a font's release) would
+    // reach that freed state. With no context current, those releases leave the names alone.
+    destroyGLWindow(glWindow);
+    releaseProbeWindow();
     std::exit(0);
 }
 

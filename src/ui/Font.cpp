@@ -459,10 +459,12 @@ void Font::addToRun(TextRun& run, float x, float y, float z, const GlyphQuads& q
 }
 
 void Font::release() {
+    texels.reset();
+    // Names can only be freed in the context that made them; once it is gone, so are they.
+    if (!contextCurrent()) return;
     glListBase(0);
     if (hasLists()) glDeleteLists(listBase, fontGlyphCount);
     if (hasTexture) glDeleteTextures(1, &texture);
-    texels.reset();
 }
 
 Vector2 Font::layoutText(const std::string& text, bool displacement) {

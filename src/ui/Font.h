@@ -140,6 +140,8 @@ public:
     // drawn at once.
     void draw(float x, float y, float z, const std::string& text, const TextDrawState& state,
               TextQuadCache* cache = nullptr, TextRun* run = nullptr);
+    // Frees the GL names in the current context; with none current they are left alone (the
+    // context that made them is gone at the end of the run, and they with it).
     void release();
 
     Vector2 layoutText(const std::string& text, bool displacement);

@@ -4,16 +4,12 @@
 
 #include "core/Numbers.h"
 #include "core/ScriptMessages.h"
-#include "platform/Window.h"
 
 FontManager fontManager;
 
 FontManager::~FontManager() {
-    // GL names can only be freed in the context that made them; once it is gone, so are
-    // they.
-    if (platform::currentGLContext())
-        for (const auto& f : fonts)
-            if (f) f->release();
+    for (const auto& f : fonts)
+        if (f) f->release();
     fontNames.clear();
     deleteFonts();
 }

@@ -14,13 +14,16 @@
 
 namespace {
 
+// Never freed, like the Levels that hold the panels: finalizers that run while the script
+// state closes at exit still delete panels, and a static object first used after the state
+// was made is destroyed before it closes.
 PanelTextureCache::Map& textureMap() {
-    static PanelTextureCache::Map map;
+    static PanelTextureCache::Map& map = *new PanelTextureCache::Map;
     return map;
 }
 
 PanelTextureCache::Map& countMap() {
-    static PanelTextureCache::Map map;
+    static PanelTextureCache::Map& map = *new PanelTextureCache::Map;
     return map;
 }
 
