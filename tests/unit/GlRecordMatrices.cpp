@@ -40,4 +40,30 @@ TEST(GlRecordMatrices, ARotationAboutACoordinateAxisIsTheFullProductToTheBit) {
     }
 }
 
+// A record starts as a new context, and newContext() puts it back there: culling off, and
+// once switched on, the back faces culled with counter-clockwise front faces. A record that
+// did not know the winding until the renderer set it drew the first frame's background quad.
+TEST(GlRecordCulling, ARecordKnowsANewContextsCulling) {
+    GlRecord gl;
+    EXPECT_FALSE(gl.culls(true));
+    EXPECT_FALSE(gl.culls(false));
+    gl.cullFaces(true);
+    EXPECT_TRUE(gl.culls(true));
+    EXPECT_FALSE(gl.culls(false));
+
+    gl.frontFace(GL_CW);
+    gl.cullFace(GL_FRONT);
+    EXPECT_TRUE(gl.culls(true));
+    gl.forget();  // the culled face and the winding outlive a forget
+    gl.cullFaces(true);
+    EXPECT_TRUE(gl.culls(true));
+    EXPECT_FALSE(gl.culls(false));
+
+    gl.newContext();
+    EXPECT_FALSE(gl.culls(true));
+    gl.cullFaces(true);
+    EXPECT_TRUE(gl.culls(true));
+    EXPECT_FALSE(gl.culls(false));
+}
+
 }  // namespace

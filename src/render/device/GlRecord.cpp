@@ -105,8 +105,18 @@ bool perspectiveMatrix(double fovy, double aspect, double near, double far, doub
 GlRecord::GlRecord() {
     stacks[modelviewStack].limit = modelviewDepth;
     stacks[projectionStack].limit = projectionDepth;
+    newContext();
+}
+
+void GlRecord::newContext() {
     forget();
+    cullKnown = cullFaceKnown = frontKnown = true;
+    cullOn = false;
+    cullFaceValue = GL_BACK;
+    frontValue = GL_CCW;
     rendering = true;
+    recordingList = 0;
+    lists.clear();
 }
 
 int GlRecord::stackNamed(unsigned int m) {

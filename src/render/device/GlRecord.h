@@ -17,11 +17,16 @@
 //
 // Code that changes that GL state around it (the 2D pass, a test) leaves it out of step:
 // forget() then makes everything unknown but the culled face, the front face's winding and
-// the render mode, which only the renderer sets (the render mode starts as GL_RENDER, which
-// a new context has).
+// the render mode, which only the renderer sets. A record starts as a new context does.
 class GlRecord {
 public:
     GlRecord();
+
+    // The GL context is new: the culling, the front face and the render mode are a new
+    // context's (off, GL_BACK, GL_CCW, GL_RENDER), everything else unknown and no list
+    // recorded. A record that waited for the renderer to set the winding drew the first
+    // frame's background quad, which costs the software rasterizer a program of its own.
+    void newContext();
 
     // The matrix calls, on the stack of the mode selected: only the modelview and projection
     // stacks are kept, the texture stacks' calls pass through.
