@@ -1,13 +1,17 @@
 // The scene draw of 1,000 and 5,000 boxes in a 256x256 window: the time per object per frame
 // of the "none", "list", "modern" and "vbo" pipelines, against a bare loop that calls each
 // box's display list in its own transform in the same run. Then "vbo" against "modern" on two
-// static, lit and textured scenes: 5,000 cubes, and one mesh of 1,000,000 triangles.
+// static, lit and textured scenes: 5,000 cubes, and one mesh of 1,000,000 triangles. Last,
+// 2,000 transparent textured quads sorted every frame as the camera swings, against a bare
+// loop that sorts them and calls each one's list in its transform.
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cmath>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,7 @@
 #include "render/passes/CameraView.h"
 #include "render/passes/LevelDraw.h"
 #include "render/passes/MeshDrawCache.h"
+#include "render/passes/MeshDraw.h"
 #include "render/passes/SceneDraw.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
@@ -156,6 +161,43 @@ void fillOneMesh(Level& level, int triangles) {
     }
 }
 
+// `count` quads of side 2.5 at half alpha with a texture, each a polymesh of its own, in a
+// block 57 x 35 units wide and 39 deep, as bench/peers places them.
+void fillQuads(Level& level, int count) {
+    const float h = 1.25f;
+    const auto corner = [](float x, float y, float u, float v) {
+        Vertex c;
+        c.pos = Vector3(x, y, 0.0f);
+        c.normal = Vector3(0.0f, 0.0f, 1.0f);
+        c.texCoords[0] = Vector2(u, v);
+        return c;
+    };
+    for (int i = 0; i < count; ++i) {
+        auto* mesh = static_cast<PolyMesh*>(addObject(level, "quad" + std::to_string(i), "mesh").object);
+        mesh->addPolygon({corner(-h, -h, 0, 0), corner(h, -h, 1, 0), corner(h, h, 1, 1)});
+        mesh->addPolygon({corner(-h, -h, 0, 0), corner(h, h, 1, 1), corner(-h, h, 0, 1)});
+        const int x = (i * 37 + i * i * 13) % 64, y = (i * 53 + i * i * 7) % 40, z = (i * 71 + i * i * 3) % 50;
+        mesh->pos = Vector3((static_cast<float>(x) - 31.5f) * 0.9f, (static_cast<float>(y) - 19.5f) * 0.9f,
+                            -static_cast<float>(z) * 0.8f);
+    }
+    Material& glass = *level.materials[0];
+    glass.diffuse = Vector4(1.0f, 1.0f, 1.0f, 0.5f);
+    glass.textures[Material::Diffuse] = addTexture(level.textures, level.textureCount, 120);
+    for (int i = 0; i < 2; ++i) {
+        applyLevelEnvironment(level);
+        level.update();
+    }
+}
+
+// The camera 50 units from the middle of the quads, swinging 30 degrees to either side, so
+// that their order changes from frame to frame.
+void swingCamera(Camera& camera, int frame) {
+    const double angle = 30.0 * std::sin((frame * 3 % 360) * 3.14159265358979323846 / 180.0);
+    const double a = angle * 3.14159265358979323846 / 180.0;
+    camera.pos = Vector3d(50.0 * std::sin(a), 0.0, -20.0 + 50.0 * std::cos(a));
+    camera.rot = Vector3d(0.0, angle, 0.0);
+}
+
 }  // namespace
 
 int main() {
@@ -256,6 +298,67 @@ int main() {
         std::printf("%s: modern %.3f ms, vbo %.3f ms per frame\n", scene.name, modern * 1e3, vbo * 1e3);
         bench::printResult(std::string("vbo, ") + scene.name, bench::number(vbo * 1e3, 3, "ms/frame"),
                            "modern " + bench::number(modern * 1e3, 3, "ms/frame"), vbo / modern,
+                           {"none", true});
+        currentLevel = nullptr;
+        releaseLevel(*level);
+        delete level;
+    }
+
+    // Transparent quads sorted every frame: the app's scene draw and transparent pass in
+    // "modern", against a bare loop that sorts them by the same key and calls each one's
+    // geometry list in its transform after one state list.
+    {
+        constexpr int count = 2000;
+        auto* level = new Level;
+        currentLevel = level;
+        level->fog.on = false;
+        level->camera->fly = true;
+        level->camera->freeze = true;
+        fillQuads(*level, count);
+        Camera& camera = *level->camera;
+        ShaderManager shaders(hardware);
+        SceneDrawState drawState(shaders);
+        engineSettings->optimize = "modern";
+        int frame = 0;
+        const auto pass = [&] {
+            swingCamera(camera, ++frame);
+            beginFrame(shaders.gl, camera);
+            drawScene(drawState, *level);
+            drawTransparent(drawState, *level, 0.0f, 1, true);
+        };
+        std::vector<std::pair<float, const PolyMesh*>> sorted;
+        const auto bareLoop = [&] {
+            swingCamera(camera, ++frame);
+            beginFrame(shaders.gl, camera);
+            const Vector3 eye = Vector3::fromVector3d(camera.pos);
+            const Vector3 view = directionFromAngles(static_cast<float>(camera.rot.x), static_cast<float>(camera.rot.y));
+            sorted.clear();
+            for (const PolyMesh* mesh : level->transparentMeshes)
+                sorted.emplace_back(mesh->worldBounds.nearestCornerDistance(view, eye), mesh);
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [](const auto& a, const auto& b) { return a.first > b.first; });
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            const MeshDrawCache& first = drawCache(*sorted.front().second);
+            if (first.stateList != 0) glCallList(first.stateList);
+            glMatrixMode(GL_MODELVIEW);
+            for (const auto& [key, mesh] : sorted) {
+                glPushMatrix();
+                glMultMatrixf(meshMatrix(*mesh).m);
+                glCallList(drawCache(*mesh).displayList);
+                glPopMatrix();
+            }
+            glDepthMask(GL_TRUE);
+        };
+        const std::vector<double> seconds = secondsPerFrame({pass, bareLoop});
+        const double sortedPass = seconds[0], bare = seconds[1];
+        const auto perQuad = [&](double seconds) { return seconds * 1e6 / count; };
+        std::printf("%d transparent quads: scene and transparent pass %.3f, bare sorted lists %.3f us per quad per frame\n",
+                    count, perQuad(sortedPass), perQuad(bare));
+        bench::printResult("modern, 2000 transparent textured quads sorted every frame",
+                           bench::number(perQuad(sortedPass), 3, "us/quad"),
+                           "bare sorted list loop " + bench::number(perQuad(bare), 3, "us"), sortedPass / bare,
                            {"none", true});
         currentLevel = nullptr;
         releaseLevel(*level);

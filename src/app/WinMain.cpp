@@ -210,7 +210,7 @@ bool initScripts(AppRenderState& render) {
 
 namespace {
 
-void setFixedGlState() {
+void setFixedGlState(GlRecord& gl) {
     glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
     glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
     glClearDepth(1.0);
@@ -221,8 +221,8 @@ void setFixedGlState() {
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
+    gl.cullFaces(true);
+    gl.cullFace(GL_BACK);
 }
 
 }  // namespace
@@ -230,7 +230,9 @@ void setFixedGlState() {
 bool initializeEngine(GLWindow&, AppRenderState& render) {
     Logger& log = Logs::instance();
     log.write("START INITIALIZE");
-    setFixedGlState();
+    // Each window pass makes a new context.
+    render.shaders.gl.newContext();
+    setFixedGlState(render.shaders.gl);
 
     if (!glExtensionFlags.multitexture) {
         reportError("Gl Multitexture required!");

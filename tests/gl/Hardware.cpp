@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EngineSettingsScope.h"
+#include "GlQueryCount.h"
 #include "GlTestWindow.h"
 #include "LogLines.h"
 #include "ScriptEval.h"
@@ -113,6 +114,29 @@ TEST_F(HardwareDetect, AnEntryReplacedByANonTableFallsBackAndIsReported) {
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], "['windows']['all']['all']");
     EXPECT_FALSE(messages.since().empty());
+}
+
+// The window's sample buffers are asked of the GL by the first draw that needs them, once:
+// asked by detect, they made the GL set up the window's buffers ahead of the first frame.
+TEST_F(HardwareDetect, SampleBuffersAreAskedAtTheFirstNeedOnly) {
+    const gltest::QueryCount atDetect = gltest::countQueries([&] { detectLog(); });
+    // glGetIntegerv for GL_MAX_LIGHTS alone.
+    std::size_t integerQueries = 0;
+    for (std::size_t at = atDetect.names.find("glGetIntegerv"); at != std::string::npos;
+         at = atDetect.names.find("glGetIntegerv", at + 1))
+        ++integerQueries;
+    EXPECT_EQ(integerQueries, 1u) << atDetect.names;
+
+    GLint buffers = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
+    bool first = false, second = false;
+    EXPECT_EQ(gltest::countQueries([&] { first = hardware.multisampled(); }).calls, 1);
+    EXPECT_EQ(gltest::countQueries([&] { second = hardware.multisampled(); }).calls, 0);
+    EXPECT_EQ(first, buffers > 0);
+    EXPECT_EQ(second, first);
+    // A record never detected answers without asking, as before any window.
+    Hardware undetected;
+    EXPECT_EQ(gltest::countQueries([&] { EXPECT_FALSE(undetected.multisampled()); }).calls, 0);
 }
 
 TEST(Hardware, MinimumHardwareDebugClearsProgramsAndBuffersButNotAudio) {

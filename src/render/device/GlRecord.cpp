@@ -127,8 +127,18 @@ void windowProjection(GlRecord* gl, int width, int height, const OrthoBox& box) 
 GlRecord::GlRecord() {
     stacks[modelviewStack].limit = modelviewDepth;
     stacks[projectionStack].limit = projectionDepth;
+    newContext();
+}
+
+void GlRecord::newContext() {
     forget();
+    cullKnown = cullFaceKnown = frontKnown = true;
+    cullOn = false;
+    cullFaceValue = GL_BACK;
+    frontValue = GL_CCW;
     rendering = true;
+    recordingList = 0;
+    lists.clear();
 }
 
 int GlRecord::stackNamed(unsigned int m) {
@@ -139,7 +149,35 @@ int GlRecord::stackNamed(unsigned int m) {
 
 int GlRecord::selected() const { return recording() ? recordingMode : mode; }
 
-void GlRecord::lose(int stack) { stacks[stack].entries.assign(1, Entry{Matrix4(), nextGeneration(), false}); }
+void GlRecord::lose(int stack) {
+    stacks[stack].entries.assign(1, Entry{Matrix4(), nextGeneration(), false, 0});
+    stacks[stack].depth = 1;
+    stacks[stack].hasPending = false;
+}
+
+GlRecord::Entry& GlRecord::ownTop(Stack& stack) {
+    if (stack.entries.back().repeats > 0) {
+        --stack.entries.back().repeats;
+        Entry copy = stack.entries.back();
+        copy.repeats = 0;
+        stack.entries.push_back(copy);
+    }
+    Entry& top = stack.entries.back();
+    if (stack.hasPending) {
+        top.m = top.m * stack.pending;
+        top.generation = stack.pendingGeneration;
+        stack.hasPending = false;
+    }
+    return top;
+}
+
+const GlRecord::Entry& GlRecord::settledTop(Stack& stack) {
+    return stack.hasPending ? ownTop(stack) : stack.entries.back();
+}
+
+std::uint64_t GlRecord::topGeneration(const Stack& stack) {
+    return stack.hasPending ? stack.pendingGeneration : stack.entries.back().generation;
+}
 
 void GlRecord::markRecordedChange(int stack) {
     if (stack == inherited) {
@@ -167,9 +205,22 @@ void GlRecord::changeTop(Change change) {
     }
     Stack* stack = keptStack();
     if (!stack) return;
-    Entry& top = stack->entries.back();
+    Entry& top = ownTop(*stack);
     top.generation = nextGeneration();
     change(top);
+}
+
+void GlRecord::multiplyTop(const Matrix4& factor) {
+    if (recording()) {
+        markRecordedChange(selected());
+        return;
+    }
+    Stack* stack = keptStack();
+    if (!stack) return;
+    if (stack->hasPending) ownTop(*stack);
+    stack->pendingGeneration = nextGeneration();
+    stack->pending = factor;
+    stack->hasPending = true;
 }
 
 void GlRecord::matrixMode(unsigned int m) {
@@ -193,11 +244,13 @@ void GlRecord::pushMatrix() {
     }
     Stack* kept = keptStack();
     if (!kept) return;
-    if (kept->entries.size() >= kept->limit) {
+    if (kept->depth >= kept->limit) {
         lose(stack);
         return;
     }
-    kept->entries.push_back(kept->entries.back());
+    if (kept->hasPending) ownTop(*kept);
+    ++kept->entries.back().repeats;
+    ++kept->depth;
 }
 
 void GlRecord::popMatrix() {
@@ -213,8 +266,14 @@ void GlRecord::popMatrix() {
     }
     Stack* kept = keptStack();
     if (!kept) return;
-    if (kept->entries.size() > 1) {
-        kept->entries.pop_back();
+    if (kept->depth > 1) {
+        kept->hasPending = false;
+        --kept->depth;
+        if (kept->entries.back().repeats > 0) {
+            --kept->entries.back().repeats;
+        } else {
+            kept->entries.pop_back();
+        }
     } else {
         lose(stack);
     }
@@ -222,6 +281,7 @@ void GlRecord::popMatrix() {
 
 void GlRecord::loadIdentity() {
     glLoadIdentity();
+    if (!recording() && mode < textureOrOther) stacks[mode].hasPending = false;
     changeTop([](Entry& top) {
         top.m.identity();
         top.known = true;
@@ -230,7 +290,7 @@ void GlRecord::loadIdentity() {
 
 void GlRecord::multMatrix(const Matrix4& m) {
     glMultMatrixf(m.m);
-    changeTop([&m](Entry& top) { top.m = top.m * m; });
+    multiplyTop(m);
 }
 
 void GlRecord::translate(float x, float y, float z) {
@@ -240,9 +300,15 @@ void GlRecord::translate(float x, float y, float z) {
 
 void GlRecord::rotate(float angle, float x, float y, float z) {
     glRotatef(angle, x, y, z);
-    changeTop([=](Entry& top) {
-        if (!rotateAboutCoordinateAxis(top.m, angle, x, y, z)) top.m = top.m * rotationAbout(angle, x, y, z);
-    });
+    if (!recording() && mode < textureOrOther) {
+        Stack& kept = stacks[mode];
+        Entry& top = ownTop(kept);
+        if (rotateAboutCoordinateAxis(top.m, angle, x, y, z)) {
+            top.generation = nextGeneration();
+            return;
+        }
+    }
+    if (recording() || mode != textureOrOther) multiplyTop(rotationAbout(angle, x, y, z));
 }
 
 void GlRecord::scale(float x, float y, float z) {
@@ -254,7 +320,7 @@ void GlRecord::ortho(double left, double right, double bottom, double top, doubl
     glOrtho(left, right, bottom, top, near, far);
     Matrix4 o;
     if (!orthographicMatrix(left, right, bottom, top, near, far, o)) return;
-    changeTop([&o](Entry& entry) { entry.m = entry.m * o; });
+    multiplyTop(o);
 }
 
 void GlRecord::perspective(double fovy, double aspect, double near, double far) {
@@ -263,7 +329,7 @@ void GlRecord::perspective(double fovy, double aspect, double near, double far) 
     glMultMatrixd(p);
     Matrix4 m;
     for (int i = 0; i < 16; ++i) m.m[i] = static_cast<float>(p[i]);
-    changeTop([&m](Entry& top) { top.m = top.m * m; });
+    multiplyTop(m);
 }
 
 void GlRecord::viewport(int x, int y, int width, int height) {
@@ -333,7 +399,7 @@ void GlRecord::endList() {
 
 void GlRecord::callList(unsigned int list) {
     glCallList(list);
-    const ListEffect none;
+    static const ListEffect none;
     const ListEffect& effect = list < lists.size() ? lists[list] : none;
     if (recording()) {
         // A list called from one being recorded: all it might change, at the later call.
@@ -356,8 +422,9 @@ void GlRecord::callList(unsigned int list) {
         if (effect.stackChanged[stack]) lose(stack);
     if (effect.viewportChanged) viewportKnown = false;
     if (effect.cullingChanged) cullKnown = cullFaceKnown = frontKnown = false;
-    for (int i = 0; i < 8; ++i)
-        if (effect.lightsPlaced & (1u << i)) lights[i].known = false;
+    if (effect.lightsPlaced != 0)
+        for (int i = 0; i < 8; ++i)
+            if (effect.lightsPlaced & (1u << i)) lights[i].known = false;
     if (effect.programs != 0) programsOff = effect.programs == 2;
 }
 
@@ -371,13 +438,13 @@ void GlRecord::placeLight(int index, const float position[4]) {
     Light& light = lights[index];
     light.known = true;
     for (int i = 0; i < 4; ++i) light.position[static_cast<std::size_t>(i)] = position[i];
-    light.generation = stacks[modelviewStack].entries.back().generation;
+    light.generation = topGeneration(stacks[modelviewStack]);
 }
 
 bool GlRecord::lightPlacedAt(int index, const float position[4]) const {
     if (recording() || index < 0 || index >= 8) return false;
     const Light& light = lights[index];
-    if (!light.known || light.generation != stacks[modelviewStack].entries.back().generation) return false;
+    if (!light.known || light.generation != topGeneration(stacks[modelviewStack])) return false;
     for (int i = 0; i < 4; ++i)
         if (!(light.position[static_cast<std::size_t>(i)] == position[i])) return false;
     return true;
@@ -406,12 +473,12 @@ int GlRecord::renderMode(unsigned int m) {
 }
 
 const Matrix4* GlRecord::modelview() const {
-    const Entry& top = stacks[modelviewStack].entries.back();
+    const Entry& top = settledTop(stacks[modelviewStack]);
     return top.known ? &top.m : nullptr;
 }
 
 const Matrix4* GlRecord::projection() const {
-    const Entry& top = stacks[projectionStack].entries.back();
+    const Entry& top = settledTop(stacks[projectionStack]);
     return top.known ? &top.m : nullptr;
 }
 

@@ -21,10 +21,16 @@
 // culled and the front face's winding, which the engine changes only through the record once
 // it has set them there, what each list recorded through it changes, and the render mode: that
 // starts as GL_RENDER, which a new context has, and changes only through renderMode(), which
-// the engine never calls (the GL tests' feedback runs do).
+// the engine never calls (the GL tests' feedback runs do). A record starts as a new context does.
 class GlRecord {
 public:
     GlRecord();
+
+    // The GL context is new: the culling, the front face and the render mode are a new
+    // context's (off, GL_BACK, GL_CCW, GL_RENDER), everything else unknown and no list
+    // recorded. A record that waited for the renderer to set the winding drew the first
+    // frame's background quad, which costs the software rasterizer a program of its own.
+    void newContext();
 
     // The matrix calls, on the stack of the mode selected: only the modelview and projection
     // stacks are kept, the texture stacks' calls pass through.
@@ -82,14 +88,24 @@ public:
     void forget();
 
 private:
+    // A matrix of a stack, standing for itself and `repeats` pushed copies of it above it.
     struct Entry {
         Matrix4 m;
         std::uint64_t generation = 0;
         bool known = false;
+        std::uint32_t repeats = 0;
     };
+    // The stack's top is its last entry's matrix times `pending` where a product is pending.
+    // A push makes no copy until the top changes, and a product is made only once something
+    // reads the top or changes it otherwise: a draw's push, transform and pop cost neither. The
+    // products are made in the order of the calls, so that the copy is the same to the bit.
     struct Stack {
         std::vector<Entry> entries;
         std::size_t limit = 0;
+        std::size_t depth = 1;
+        Matrix4 pending;
+        std::uint64_t pendingGeneration = 0;
+        bool hasPending = false;
     };
     // What a recorded list changes when it is called: the mode it leaves selected (0: none
     // set), the stacks whose top (or more) it changes, the lights it places and the programs
@@ -121,11 +137,19 @@ private:
     // value becomes unknown).
     template <typename Change>
     void changeTop(Change change);
+    // A change of the selected matrix by the product with `factor` on the right.
+    void multiplyTop(const Matrix4& factor);
+    // The top of a stack as an entry of its own (not a copy pushed), its pending product made.
+    static Entry& ownTop(Stack& stack);
+    // The top's matrix with its pending product made.
+    static const Entry& settledTop(Stack& stack);
+    static std::uint64_t topGeneration(const Stack& stack);
     void lose(int stack);
     void markRecordedChange(int stack);
     std::uint64_t nextGeneration() { return ++generations; }
 
-    Stack stacks[2];
+    // Mutable: a read makes the pending product.
+    mutable Stack stacks[2];
     int mode = unknownMode;
     std::uint64_t generations = 0;
     bool viewportKnown = false;

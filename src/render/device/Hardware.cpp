@@ -52,6 +52,15 @@ bool compatibilityHas(Hardware& hardware, const std::string& path, const std::st
 
 }  // namespace
 
+bool Hardware::multisampled() {
+    if (sampleBuffers < 0) {
+        GLint buffers = 0;
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
+        sampleBuffers = buffers;
+    }
+    return sampleBuffers > 0;
+}
+
 void Hardware::detect() {
     Logger& log = Logs::channel(LogChannel::Renderer);
     const std::string glVendor = glText(GL_VENDOR);
@@ -60,10 +69,9 @@ void Hardware::detect() {
     this->vendor = vendorClass(glVendor);  // the local `vendor` below is the table key
     softwareRasterizer = rasterizesOnCpu(glRenderer);
 
-    GLint lights = 0, sampleBuffers = 0;
+    GLint lights = 0;
     glGetIntegerv(GL_MAX_LIGHTS, &lights);
-    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
-    multisampled = sampleBuffers > 0;
+    sampleBuffers = -1;
     log.writeString("VENDOR:" + glVendor);
     log.writeString("RENDERER:" + glRenderer);
     log.writeString("VERSION:" + glVersion);

@@ -33,12 +33,17 @@ struct Hardware {
     bool vbo = false;
     std::string vendor;               // "nvidia", "ati" or "unknown"
     bool softwareRasterizer = false;  // the GL rasterizes on the CPU
-    bool multisampled = false;        // the window's framebuffer has sample buffers
+    // The window's sample buffers; -1 until multisampled() asks the GL.
+    int sampleBuffers = 0;
     double textureMemoryUsed = 0.0;   // bytes of every texture upload; never lowered
 
     // Needs the window's current GL context and this record's hardware tables: identifies the
     // driver, logs it and applies the compatibility entry resolved for it.
     void detect();
+    // Whether the window's framebuffer has sample buffers. detect() leaves the question to the
+    // first draw that needs the answer: asked at the start, it made the GL set up the window's
+    // buffers before the first frame did.
+    bool multisampled();
     // With engine.minimumHardwareDebug on, switches every program stage and buffer objects off.
     void applyMinimumHardwareDebug();
 };

@@ -411,7 +411,7 @@ void drawStreamedGeometry(const MeshDrawCache& cache) {
 // (not fed back or selected), sampled once at the pixel's centre, placed by the
 // fixed-function transform.
 bool coverageDecidesPixels(const ShaderManager& shaders) {
-    return !shaders.hardware.multisampled && shaders.gl.fixedFunctionFill();
+    return shaders.gl.fixedFunctionFill() && !shaders.hardware.multisampled();
 }
 
 // The current modelview and projection, and the viewport, as the renderer set them; false
