@@ -109,6 +109,9 @@ ObjectRef makeMaterial(Level& level, const std::string& name, const std::string&
 bool deleteMesh(Level& level, const std::string& name) {
     if (!level.polyMeshMap.contains(name)) return false;
     PolyMesh* mesh = level.polyMeshMap.get(name);
+    // Out of the map before its table goes, whose finalizers may rename or copy by name: a
+    // rename then would move the entry of a polymesh that is about to be freed.
+    level.polyMeshMap.erase(name);
     level.removeNode(mesh->node, name);
     if (mesh->materialIndex >= 0 && mesh->materialIndex < static_cast<int>(level.materials.size())) {
         Material* material = level.materials[static_cast<std::size_t>(mesh->materialIndex)];
@@ -118,6 +121,9 @@ bool deleteMesh(Level& level, const std::string& name) {
             --material->userCount;
         }
     }
+    // A polymesh whose index a script changed since the last frame is still listed among the
+    // users of the material it had then.
+    for (Material* material : level.materials) std::erase(material->users, mesh);
     removeFrom(level.polyMeshes, mesh);
     if (indexOf(level.staticMeshes, static_cast<const PolyMesh*>(mesh)) >= 0) {
         removeFrom(level.staticMeshes, mesh);
@@ -128,7 +134,6 @@ bool deleteMesh(Level& level, const std::string& name) {
         removeFrom(*list, mesh);
     level.forgetLinksTo(ObjectKind::PolyMesh, mesh);
     level.removeObjectTable(mesh->table);
-    level.polyMeshMap.erase(name);
     releaseDrawCache(*mesh);
     delete mesh;
     return true;

@@ -383,6 +383,34 @@ TEST_F(LevelRename, AMeshThatHadTheNewNameKeepsItsPlaceInTheLists) {
     EXPECT_EQ(renamed->table->name, "r2");
 }
 
+// A hook that runs inside a polymesh's delete (the first call the delete makes into the
+// script state) renames or copies it by its name: it is no longer there to rename or copy, so
+// no name is left leading to the freed polymesh and a later rename onto that name displaces
+// nothing.
+TEST_F(LevelRename, ARenameInsideThePolymeshsDeleteFindsItGone) {
+    for (const char* during : {"level.rename('doomed', 'kept')", "level.copy('doomed', 'kept')"}) {
+        SCOPED_TRACE(during);
+        ASSERT_TRUE(run(std::string(R"(level.add("doomed", "mesh") level.add("other", "mesh")
+            local calls = 0
+            debug.sethook(function()
+              calls = calls + 1
+              if calls == 2 then )") + during + R"( end
+            end, "c")
+            level.delete("doomed")
+            debug.sethook()
+            hookCalls = calls)"));
+        EXPECT_GE(eval("hookCalls"), "2");
+        for (const auto& [name, mesh] : level().polyMeshMap) {
+            int listed = 0;
+            for (const PolyMesh* m : level().polyMeshes) listed += m == mesh ? 1 : 0;
+            EXPECT_EQ(listed, 1) << name;
+        }
+        EXPECT_FALSE(level().polyMeshMap.contains("doomed"));
+        ASSERT_TRUE(run(R"(level.rename("other", "kept") level.delete("kept"))"));
+        EXPECT_TRUE(level().polyMeshMap.empty());
+    }
+}
+
 using LevelCopy = SceneTest;
 
 TEST_F(LevelCopy, TheCopyOwnsItsOwnDataAndJoinsTheSourcesLists) {
