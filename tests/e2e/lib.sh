@@ -80,6 +80,37 @@ drive_player() {
   wait $wrapper
 }
 
+# The threads of the process PID that run below the normal priority (niced, or with the batch
+# or idle policy), one "<thread id> <name>" a line.
+low_priority_threads() {
+  local task line fields name
+  for task in /proc/"$1"/task/[0-9]*; do
+    read -r line 2>/dev/null <"$task/stat" || continue
+    read -r name 2>/dev/null <"$task/comm"
+    # The fields after the name: the state is the first, nice the 17th, the policy the 39th.
+    read -ra fields <<<"${line##*) }"
+    if [ "${fields[16]:-0}" -gt 0 ] || [ "${fields[38]:-0}" = 3 ] || [ "${fields[38]:-0}" = 5 ]; then
+      echo "${task##*/} $name"
+    fi
+  done
+}
+
+# Sends the quit signal SIGNAL (default TERM) to the engine's process PID, noting first in
+# low_priority_at_quit.txt of the case's folder the threads it has below the normal priority:
+# the process's exit waits for them, and a busy machine can hold them past the quit deadline.
+send_quit_signal() {
+  local pid=$1 signal=${2:-TERM}
+  low_priority_threads "$pid" >>"$CASE_FOLDER/low_priority_at_quit.txt"
+  kill -"$signal" "$pid"
+}
+
+# The engine had no thread below the normal priority when a quit signal came (see
+# send_quit_signal).
+expect_no_low_priority_threads_at_quit() {
+  [ ! -s "$CASE_FOLDER/low_priority_at_quit.txt" ] ||
+    fail "the player had threads below the normal priority when the quit signal came, which its exit waits for: $(cut -d' ' -f2- "$CASE_FOLDER/low_priority_at_quit.txt" | sort -u | tr '\n' ' ')"
+}
+
 # Once FILE holds something, sends SIGNAL (default TERM) to the engine's process PID and
 # writes into ended_after_ms.txt how long the process lived on (given up after 20 s):
 # `signal_once_file_exists PID FILE [SIGNAL]`, called by a case's drive_player driver.
@@ -92,7 +123,7 @@ signal_once_file_exists() {
   done
   local start
   start=$(date +%s%N)
-  kill -"$signal" "$pid"
+  send_quit_signal "$pid" "$signal"
   while kill -0 "$pid" 2>/dev/null && [ $(($(date +%s%N) - start)) -lt 20000000000 ]; do sleep 0.02; done
   echo $((($(date +%s%N) - start) / 1000000)) > ended_after_ms.txt
 }

@@ -27,6 +27,11 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../lsan.supp:print_suppre
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Sound through OpenAL's null backend, whatever sound hardware the machine has.
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
+# Without the GL driver's shader disk cache: its writer runs at the lowest priority and the
+# driver's exit joins it, so on a busy machine it held a signalled run past the quit deadline
+# (ended by SIGTERM, status 143); runs also neither write into the home folder nor depend on
+# what earlier runs left there.
+export MESA_SHADER_CACHE_DISABLE=true
 # Seconds a run may take before it counts as hung: far beyond what any run takes, even in
 # the sanitizer build on a busy machine.
 export RUN_TIMEOUT=${RUN_TIMEOUT:-240}
@@ -39,6 +44,7 @@ cp "$here/$name.lua" "$work/"
 cp "$here"/shared/*.lua "$work/"
 [ -d "$here/$name.files" ] && cp -r "$here/$name.files/." "$work/"
 cd "$work" || exit 1
+export CASE_FOLDER=$PWD
 
 # shellcheck source=lib.sh
 source "$here/lib.sh"
@@ -63,6 +69,7 @@ fi
 
 failures=0
 check
+expect_no_low_priority_threads_at_quit
 if [ "$failures" -ne 0 ]; then
   echo "FAIL: $failures check(s) failed in $work"
   show_logs
