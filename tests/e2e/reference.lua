@@ -334,8 +334,7 @@ function main()
   end
 end
 
--- The calls in the first frame, the end in the second: an exit in the frame of gl.begin's
--- triangles crashes the GL driver when the fonts are released at exit.
+-- The calls in the first frame, the end in the second.
 function perframe()
   if engine.frame > 1 then os.exit() end
   local ok, err = pcall(callForms, sound)
