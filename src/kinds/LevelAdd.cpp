@@ -291,6 +291,14 @@ void ensureDefaultMaterial(Level& level) {
 }
 
 bool renameMesh(Level& level, const std::string& oldName, const std::string& newName) {
+    // A rename takes a table away and builds another: in the middle of engine work (a table
+    // being built for the same polymesh, a load) it waits, as a delete does.
+    Level* self = &level;
+    const uint64_t own = level.serial;
+    if (Script::instance().deferWhileBusy([self, own, oldName, newName] {
+            if (levelExists(self, own)) renameMesh(*self, oldName, newName);
+        }))
+        return true;
     if (!level.polyMeshMap.contains(oldName)) return false;
     Script::Busy busy;
     Script::GlueBatch batch;

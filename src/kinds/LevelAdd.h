@@ -21,7 +21,7 @@ bool deleteObject(Level& level, const std::string& name);
 void ensureDefaultMaterial(Level& level);
 
 // Gives a polymesh a new name and its table under that name; false when no polymesh has
-// the old one.
+// the old one. Asked for in the middle of engine work, it waits as deleteObject does.
 bool renameMesh(Level& level, const std::string& oldName, const std::string& newName);
 // A deep copy of a polymesh under a new name, in the lists its source is drawn from; false
 // with a message when refused.

@@ -170,7 +170,8 @@ local function buildScene()
   for _, name in ipairs(panelNames) do
     if not obj[name] then level.add(name, name == "t1" and "textpanel" or "panel") end
     local p = obj[name]
-    if type(p) == "table" then
+    -- A finalizer may have taken the name for another kind first.
+    if type(p) == "table" and type(p.pos) == "table" and type(p.scale) == "table" then
       p.pos.x, p.pos.y, p.scale.x, p.scale.y = 0, 0, 100, 100
       if name == "t1" and p.text then p:text("chaos") end
       p.onMouseLDown = clicked

@@ -409,6 +409,18 @@ TEST_F(LevelRename, ARenameInsideThePolymeshsDeleteFindsItGone) {
         ASSERT_TRUE(run(R"(level.rename("other", "kept") level.delete("kept"))"));
         EXPECT_TRUE(level().polyMeshMap.empty());
     }
+    // A rename asked for in the middle of engine work (a table being built for the same
+    // polymesh) waits until the work is done.
+    ASSERT_TRUE(run(R"(level.add("r", "mesh"))"));
+    {
+        Script::Busy busy;
+        ASSERT_TRUE(run(R"(level.rename("r", "s"))"));
+        EXPECT_TRUE(level().polyMeshMap.contains("r"));
+        EXPECT_EQ(eval("obj.s"), "nil");
+    }
+    Script::instance().runWaiting();
+    EXPECT_FALSE(level().polyMeshMap.contains("r"));
+    EXPECT_EQ(eval("obj.s.name"), "s");
 }
 
 using LevelCopy = SceneTest;
