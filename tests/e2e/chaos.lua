@@ -165,18 +165,19 @@ local function buildScene()
     local name = "m" .. i
     if not obj[name] then level.add(name, "mesh") end
     for k = 1, 4 do addTriangle(name, -3 - k) end
-    if obj[name] and obj[name].material then obj[name]:material(i % 2 == 0 and "c1" or "c2") end
+    pcall(function() obj[name]:material(i % 2 == 0 and "c1" or "c2") end)
   end
   for _, name in ipairs(panelNames) do
     if not obj[name] then level.add(name, name == "t1" and "textpanel" or "panel") end
     local p = obj[name]
-    -- A finalizer may have taken the name for another kind first.
-    if type(p) == "table" and type(p.pos) == "table" and type(p.scale) == "table" then
+    -- A finalizer may have taken the name for another kind first, or delete the panel
+    -- between any two of these steps.
+    pcall(function()
       p.pos.x, p.pos.y, p.scale.x, p.scale.y = 0, 0, 100, 100
       if name == "t1" and p.text then p:text("chaos") end
       p.onMouseLDown = clicked
       p.onMouseLUp = clicked
-    end
+    end)
   end
 end
 
