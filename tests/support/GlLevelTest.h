@@ -22,6 +22,11 @@ protected:
         pushed = true;
         // A test that is not one of these may have left a viewport of another window size.
         glViewport(0, 0, gltest::windowWidth(), gltest::windowHeight());
+        // A GL record the test makes starts as a new context does, whose culling such a test
+        // may have changed: culling off, back faces, counter-clockwise fronts.
+        glDisable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
     }
     void TearDown() override {
         if (pushed) {
