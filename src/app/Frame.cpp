@@ -38,8 +38,8 @@
 void updateFrame() {
     profiler.start("update");
     profiler.beginFrame();
-    // Deletes that script code asked for in the middle of engine work, and binding nodes
-    // removed then, go between frames at the latest.
+    // The requests that script code asked for in the middle of engine work, and the binding
+    // nodes removed then, go between frames at the latest.
     Script::instance().runWaiting();
     mouse.update();
     keyboard.update();
@@ -58,13 +58,14 @@ void updateFrame() {
         Script::instance().doString(
             "if perframe~=nil and type(perframe)=='function' then perframe() end");
         profiler.stop("script", false);
-        if (currentLevel != nullptr) {
-            applyLevelEnvironment(*currentLevel);
-            currentLevel->update();
-            bindDueMaterialTables(*currentLevel);
+        // A Level switch that script code run by the table builds (a finalizer) asks for waits
+        // for the next frame: the Level stays current to the end of the update.
+        if (Level* level = currentLevel) {
+            applyLevelEnvironment(*level);
+            level->update();
+            bindDueMaterialTables(*level);
+            updateAnimations(*level);
         }
-        // Read again: script code the table builds run (a finalizer) may switch the Level.
-        if (currentLevel != nullptr) updateAnimations(*currentLevel);
         updatePhysics();
     }
     profiler.stop("update", false);

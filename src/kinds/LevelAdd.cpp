@@ -260,14 +260,7 @@ ObjectRef addObject(Level& level, const std::string& name, const std::string& ty
 }
 
 bool deleteObject(Level& level, const std::string& name) {
-    // The engine work under way may hold the object (a load's scene-graph cursor, a table
-    // being bound): the delete waits until that work is done.
-    Level* self = &level;
-    const uint64_t own = level.serial;
-    if (Script::instance().deferWhileBusy([self, own, name] {
-            if (levelExists(self, own)) deleteObject(*self, name);
-        }))
-        return true;
+    Script::instance().expectFreeable("an object");
     // The record is held while its table goes, whose finalizers may ask to delete it again.
     Script::Busy busy;
     for (const Kind& kind : kinds)
@@ -291,14 +284,8 @@ void ensureDefaultMaterial(Level& level) {
 }
 
 bool renameMesh(Level& level, const std::string& oldName, const std::string& newName) {
-    // A rename takes a table away and builds another: in the middle of engine work (a table
-    // being built for the same polymesh, a load) it waits, as a delete does.
-    Level* self = &level;
-    const uint64_t own = level.serial;
-    if (Script::instance().deferWhileBusy([self, own, oldName, newName] {
-            if (levelExists(self, own)) renameMesh(*self, oldName, newName);
-        }))
-        return true;
+    // A rename takes a table away and builds another.
+    Script::instance().expectFreeable("a polymesh's table");
     if (!level.polyMeshMap.contains(oldName)) return false;
     Script::Busy busy;
     Script::GlueBatch batch;

@@ -64,14 +64,8 @@ void registerSphereRecord(Level& level, Sphere& s) {
 // mesh:material(name): a material the scene's method gives its first user has its table
 // when the call returns.
 int meshMaterial(lua_State* L) {
-    int results = 0;
-    {
-        Script::Busy busy;
-        results = PolyMesh::scriptMaterial(L);
-        if (Level* level = currentLevel) bindDueMaterialTables(*level);
-    }
-    // A call that sets gives no results: what its finalizers asked to wait for is done as it returns.
-    if (results == 0) Script::instance().runWaiting();
+    const int results = PolyMesh::scriptMaterial(L);
+    if (Level* level = currentLevel) bindDueMaterialTables(*level);
     return results;
 }
 

@@ -918,7 +918,6 @@ bool loadLevel(Level& level, Path path, std::string* reason) {
         loaded = loadLevelFile(level, path, failure);
     }
     if (!loaded && reason) *reason = failure;
-    Script::instance().runWaiting();
     return loaded;
 }
 

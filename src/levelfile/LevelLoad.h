@@ -15,8 +15,8 @@ class MappedFile;
 // Appends a level file's contents (or, for a .obj file, its meshes) to `level`; false on
 // failure, with the reason (the log line or script message that tells it) in `reason` when
 // given. A name that is not a regular file (a folder, a named pipe, a device) is refused
-// without being opened. Objects that script code deletes during the load (loadProgress, the
-// create calls) are deleted once the load has ended.
+// without being opened. What script code run by the load (loadProgress, the create calls)
+// asks to delete waits until the load has ended (script/EngineCalls.cpp).
 bool loadLevel(Level& level, Path path, std::string* reason = nullptr);
 
 // True while loadLevel runs: the frame update then skips perframe() and the updates.

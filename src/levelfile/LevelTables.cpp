@@ -175,13 +175,8 @@ void rebindCamera(Level& level) {
     }
 }
 
-// Making or showing a Level parks the current one's tables and binds others: script code that
-// runs in the middle of engine work (a finalizer, a hook, loadProgress, a create call) would do
-// that under the work, which holds those tables and their Level. Its request waits until the
-// work is done, as its deletes do (Script::deferWhileBusy).
 bool newLevel() {
-    Script& script = Script::instance();
-    if (script.deferWhileBusy([] { newLevel(); })) return true;
+    // Making or showing a Level parks the current one's tables and binds others.
     Script::Busy busy;
     parkCurrentLevel();
     auto* level = new Level;
@@ -203,7 +198,6 @@ bool showLevel(const std::string& name) {
         return false;
     }
     Script& script = Script::instance();
-    if (script.deferWhileBusy([name] { showLevel(name); })) return true;
     Script::Busy busy;
     parkCurrentLevel();
     currentLevel = found;
@@ -229,21 +223,7 @@ bool deleteLevel(const std::string& name) {
     }
     Level* level = levels[static_cast<std::size_t>(index)];
     if (level == currentLevel) return false;  // the frame always has a current Level
-    // A load or a binding under way may be working on the Level: it goes once that is done,
-    // unless it is current by then.
-    const uint64_t serial = level->serial;
-    if (Script::instance().deferWhileBusy([level, serial] {
-            if (!levelExists(level, serial)) return;
-            if (level == currentLevel) {
-                ScriptMessages::instance().add("Error, can not delete the level '" + level->name +
-                                               "' because it is the current level.");
-                return;
-            }
-            removeLevelAt(static_cast<int>(std::find(levels.begin(), levels.end(), level) - levels.begin()));
-            releaseLevel(*level);
-            delete level;
-        }))
-        return true;
+    Script::instance().expectFreeable("a Level");
     // Its tables go through the script: what their finalizers delete waits.
     Script::Busy busy;
     removeLevelAt(index);
@@ -253,13 +233,11 @@ bool deleteLevel(const std::string& name) {
 }
 
 int levelManagerNew(lua_State*) {
-    const Script::Returning returning;
     newLevel();
     return 0;
 }
 
 int levelManagerDelete(lua_State* L) {
-    const Script::Returning returning;
     ScriptArgs args(L);
     if (args.count() != 1 || !args[1].isString()) {
         ScriptMessages::instance().add("Error, bad arguments to levelManager.delete()");
@@ -290,7 +268,6 @@ int levelManagerHide(lua_State* L) {
 }
 
 int levelManagerShow(lua_State* L) {
-    const Script::Returning returning;
     ScriptArgs args(L);
     showLevel(textArgument(args, 1));
     return 0;
@@ -323,7 +300,6 @@ int levelSave(lua_State* L) {
 }
 
 int levelAdd(lua_State* L) {
-    const Script::Returning returning;
     ScriptArgs args(L);
     if (!currentLevel) return 0;
     if (args.count() == 2 && args[1].isString() && args[2].isString()) {
@@ -349,21 +325,18 @@ int levelAdd(lua_State* L) {
 }
 
 int levelDelete(lua_State* L) {
-    const Script::Returning returning;
     ScriptArgs args(L);
     if (currentLevel) deleteObject(*currentLevel, textArgument(args, 1));
     return 0;
 }
 
 int levelCopy(lua_State* L) {
-    const Script::Returning returning;
     ScriptArgs args(L);
     if (currentLevel) copyMesh(*currentLevel, textArgument(args, 1), textArgument(args, 2));
     return 0;
 }
 
 int levelRename(lua_State* L) {
-    const Script::Returning returning;
     ScriptArgs args(L);
     if (currentLevel) renameMesh(*currentLevel, textArgument(args, 1), textArgument(args, 2));
     return 0;

@@ -8,6 +8,7 @@
 #include "core/ScriptMessages.h"
 #include "media/Audio.h"
 #include "media/AudioObject.h"
+#include "script/EngineCalls.h"
 #include "script/Script.h"
 #include "script/ScriptArgs.h"
 
@@ -282,7 +283,7 @@ int audioLoad(lua_State* L) {
     for (const auto& [name, function] : soundMethods) {
         lua_pushstring(L, name);
         lua_pushliteral(L, "id");
-        lua_pushcclosure(L, function, 1);
+        pushEngineFunction(L, function, 1);
         lua_rawset(L, -3);
     }
     return 1;

@@ -47,11 +47,7 @@ void resetSources(T* record, const void* object) {
 
 }  // namespace
 
-namespace {
-uint64_t levelsMade = 0;
-}  // namespace
-
-Level::Level() : camera(new Camera), serial(++levelsMade), ownCamera(camera) {}
+Level::Level() : camera(new Camera), ownCamera(camera) {}
 
 Level::~Level() { releaseObjects(); }
 
@@ -94,11 +90,6 @@ bool Level::objectNameTaken(const std::string& name) const {
     return polyMeshMap.contains(name) || lightMap.contains(name) || sphereMap.contains(name) || diskMap.contains(name) ||
            cameraMap.contains(name) || panelMap.contains(name) || instanceMap.contains(name) ||
            thumbnailsMap.contains(name) || particleMap.contains(name);
-}
-
-bool levelExists(const Level* level, uint64_t serial) {
-    const bool listed = level == currentLevel || std::find(levels.begin(), levels.end(), level) != levels.end();
-    return listed && level && level->serial == serial;
 }
 
 namespace {

@@ -190,9 +190,6 @@ public:
     int objTableRef = noRef;
     int matTableRef = noRef;
 
-    // Tells this Level from a later one made at the same address (see levelExists).
-    const uint64_t serial;
-
 private:
     Camera* ownCamera = nullptr;  // made by the constructor; owned even after a load replaces it
 
@@ -213,7 +210,3 @@ void Level::addNode(T* record, int kind) {
 
 extern Level* currentLevel;
 extern std::vector<Level*>& levels;
-
-// Whether `level` is still listed in `levels` (or current) and is the Level whose serial was
-// read: work that waits checks the Level it was asked for this way.
-bool levelExists(const Level* level, uint64_t serial);

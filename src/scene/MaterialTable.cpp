@@ -17,7 +17,6 @@ void report(const std::string& text) { ScriptMessages::instance().add(text); }
 }  // namespace
 
 int materialDelete(lua_State* L) {
-    const Script::Returning returning;
     ScriptArgs args(L);
     if (args.count() != 1 || !args[1].isString())
         report("delete material bad args");
@@ -90,15 +89,9 @@ bool deleteMaterial(Level* level, const std::string& name) {
 }  // namespace
 
 bool deleteLevelMaterial(const std::string& name) {
-    // A load under way may be filling the Level's materials by index: the delete waits.
-    Level* level = currentLevel;
-    const uint64_t serial = level ? level->serial : 0;
-    if (Script::instance().deferWhileBusy([level, serial, name] {
-            if (levelExists(level, serial)) deleteMaterial(level, name);
-        }))
-        return true;
+    Script::instance().expectFreeable("a material");
     Script::Busy busy;
-    return deleteMaterial(level, name);
+    return deleteMaterial(currentLevel, name);
 }
 
 int Material::scriptDeleteTexture(lua_State* L) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/ScriptMessages.h"
+#include "script/EngineCalls.h"
 #include "script/LuaHelpers.h"
 #include "script/ScriptInternal.h"
 
@@ -33,6 +34,9 @@ Script::Script() {
 Script::~Script() {
     // The messages outlive the runtime: from now on they name no script place.
     ScriptMessages::instance().setPlaceFinder(nullptr);
+    // The run has ended: the engine work that was under way (an os.exit() made in its middle)
+    // never goes on, and the finalizers that run now are outermost calls.
+    calls = CallState{};
     // The finalizers that run while the state closes still reach the bound variables and
     // the message list; a call back into the runtime finds no state and does nothing.
     lua_State* L = luaState;
@@ -57,13 +61,9 @@ void Script::init() {
     registerFunction("track", doNothing);
     registerFunction("trackEval", doNothing);
     registerFunction("dofile", scriptDofile);
-    lua_pushcfunction(luaState, cSetFunc);
-    lua_setglobal(luaState, "cSetFunc");
-    lua_pushcfunction(luaState, cGetFunc);
-    lua_setglobal(luaState, "cGetFunc");
-    // Made once, so that fetching them allocates nothing (see readProtected).
-    lua_pushcfunction(luaState, readTableProtected);
-    tableReader = luaL_ref(luaState, LUA_REGISTRYINDEX);
+    registerFunction("cSetFunc", cSetFunc);
+    registerFunction("cGetFunc", cGetFunc);
+    // Made once, so that fetching them allocates nothing.
     lua_pushboolean(luaState, 0);
     resultSlot = luaL_ref(luaState, LUA_REGISTRYINDEX);
     lua_pushcfunction(luaState, makeGlueIndex);
@@ -76,7 +76,9 @@ void Script::init() {
     lua_pushliteral(luaState, "__next");
     lua_pushcclosure(luaState, nextHonouringMetatable, 1);
     lua_setglobal(luaState, "next");
-    registerFunction("pairs", pairsHonouringMetatable);
+    // Library plumbing, not engine work.
+    lua_pushcfunction(luaState, pairsHonouringMetatable);
+    lua_setglobal(luaState, "pairs");
     scriptLog().write("Script::init done");
 }
 
@@ -101,7 +103,7 @@ bool Script::preloadSocket(lua_State* L) {
 
 void Script::registerFunction(std::string name, lua_CFunction function) {
     if (!luaState) return;
-    lua_pushcfunction(luaState, function);
+    pushEngineFunction(luaState, function, 0, engineFunctionKind({}, name));
     lua_setfield(luaState, LUA_GLOBALSINDEX, name.c_str());
 }
 

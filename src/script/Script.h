@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,12 +103,13 @@ public:
         GlueBatch& operator=(const GlueBatch&) = delete;
     };
 
-    // Engine work under way that runs script code in its middle: a binding whose Lua calls
-    // may run finalizers, a level load with its loadProgress and create calls, a delete, a
-    // Level made or shown. While one exists, what that script code deletes and the Levels it
-    // makes or shows wait (deferWhileBusy), and binding nodes it removes leave the tree and the
-    // registry at once but stay allocated until the outermost work has ended: nothing the
-    // work holds is freed under it.
+    // Engine work under way that runs script code in its middle: an engine function a script
+    // called (every one runs inside such a scope, see EngineCalls.cpp), a binding whose Lua
+    // calls may run finalizers, a level load with its loadProgress and create calls. While one
+    // exists, the requests that wait (deletes, renames, Level switches, loads and saves) asked
+    // by that script code wait, and binding nodes it removes leave the tree and the registry at
+    // once but stay allocated until the outermost work has ended: nothing the work holds is
+    // freed under it.
     class Busy {
     public:
         Busy();
@@ -117,24 +117,65 @@ public:
         Busy(const Busy&) = delete;
         Busy& operator=(const Busy&) = delete;
     };
-    // Held by an engine function a script calls that gives no results: as it returns, with no
-    // other engine work under way, what script code run in its middle asked to wait for runs
-    // (runWaiting), so that the script finds it done when the call returns.
-    class Returning {
-    public:
-        Returning() = default;
-        ~Returning() { Script::instance().runWaiting(); }
-        Returning(const Returning&) = delete;
-        Returning& operator=(const Returning&) = delete;
+    bool busy() const { return calls.busyDepth > 0; }
+
+    // The engine calls under way: how deep the engine's work is, and whether the innermost
+    // engine call began with no other work under way (only then may it free what work holds).
+    // An error unwinds past the engine calls it leaves; each place that catches one (the
+    // engine's protected calls, pcall, xpcall, coroutine.resume) puts back what it found.
+    struct CallState {
+        int busyDepth = 0;
+        bool outermost = true;
     };
-    bool busy() const { return busyDepth > 0; }
-    // While engine work is under way: keeps `work` for runWaiting and gives true. Otherwise
-    // false, and the caller does the work now.
-    bool deferWhileBusy(std::function<void()> work);
-    // When no engine work is under way: runs the waiting work in the order it was asked for,
-    // with what it asks for in turn, and frees the nodes removed while busy. Called between
-    // frames, when a level load ends and as the calls that hold a Returning return.
+    CallState callState() const { return calls; }
+    void restoreCallState(CallState state) { calls = state; }
+    // Around the body of an engine function a script called (EngineCalls.cpp).
+    CallState enterCall() {
+        const CallState outer = calls;
+        calls.outermost = calls.busyDepth == 0;
+        ++calls.busyDepth;
+        return outer;
+    }
+    // As the engine function returns: with no other work under way, the nodes removed in it are
+    // freed and what waits runs, leaving the function's results on the stack as they are.
+    void leaveCall(CallState outer) {
+        calls = outer;
+        if (calls.busyDepth == 0 && (!waiting.empty() || !removedWhileBusy.empty())) [[unlikely]]
+            runWaiting();
+    }
+    // Whether a Level, an object, a material or a texture may be freed now: no engine work is
+    // under way that did not start the freeing itself.
+    bool mayFree() const { return calls.busyDepth == 0 || calls.outermost; }
+    // Stops the sanitizer build where `what` is about to be freed under engine work that may
+    // hold it: a request that should have waited (see EngineCalls.cpp).
+    void expectFreeable(const char* what) const;
+
+    // A request asked for while engine work is under way: the engine function and its
+    // arguments (a registry reference to a table of them), kept to be called as the outermost
+    // call returns or before the next frame, and the script line that asked for it.
+    struct WaitingCall {
+        lua_CFunction function = nullptr;
+        int arguments = LUA_NOREF;
+        int argumentCount = 0;
+        std::string place;
+    };
+    // Keeps the call of `function` with the arguments on L's stack for runWaiting.
+    void waitForIdle(lua_State* L, lua_CFunction function);
+    // When no engine work is under way: makes the calls that waited, in the order they were
+    // asked for, each as an outermost engine call whose messages name the line that asked for
+    // it, and frees the nodes removed while busy. What those calls ask for in turn waits for
+    // the next return of an outermost call or the next frame. Called between frames and as
+    // outermost engine calls return.
     void runWaiting();
+    size_t waitingCount() const { return waiting.size(); }
+    // The request whose call runWaiting is making: its messages name `place` as long as no
+    // script code runs above the frame at `level` of `thread`.
+    struct RunningRequest {
+        const char* place = nullptr;
+        lua_State* thread = nullptr;
+        int level = -1;
+    };
+    RunningRequest runningRequest;
 
     // Binding tree.
     ScriptVariable* addTable(std::string name);
@@ -179,6 +220,11 @@ public:
     // The message handler and the request caller of the protected calls.
     int placeNoter = LUA_NOREF;
     int requestCaller = LUA_NOREF;
+    // The protected call armed for the request caller, the innermost first: the caller runs a
+    // request only when it is the armed one, called by that protected call itself (see
+    // protectedCall); any other call of it raises an error.
+    struct ProtectedRequest;
+    ProtectedRequest* armedRequest = nullptr;
     // Where the newest error of a protected call arose, noted by its message handler while
     // the stack still holds the frames.
     char errorPlace[LUA_IDSIZE + 16] = {};
@@ -203,10 +249,10 @@ private:
     bool started = false;
     void forgetDeferredGlue(const ScriptVariable* node);
 
-    int busyDepth = 0;
+    CallState calls;
     bool runningWaiting = false;
-    std::vector<std::function<void()>> waiting;
-    ScriptVariable::List removedWhileBusy;  // kept until the outermost Busy ends
+    std::vector<WaitingCall> waiting;
+    ScriptVariable::List removedWhileBusy;  // kept until the outermost work ends
 
     int glueDeferral = 0;
     std::vector<ScriptVariable*> deferredGlue;  // tables whose glue waits for the batch's end
@@ -215,13 +261,12 @@ private:
 
     struct ReadRequest;
     static int readTableProtected(lua_State* L);
-    // Calls `reader` (a registry reference) on the `valueCount` values on top in protected
-    // mode; whatever happens, the set of tables being read is as it was before.
-    bool readProtected(lua_State* L, int reader, int valueCount, ReadRequest& request);
+    // Reads the `valueCount` values on top in protected mode; whatever happens, the set of
+    // tables being read is as it was before.
+    bool readProtected(lua_State* L, int valueCount, ReadRequest& request);
     void readValue(ScriptVariable& node, lua_State* L);
     void readEntries(ScriptVariable::List& list, lua_State* L);
 
-    int tableReader = LUA_NOREF;
     int resultSlot = LUA_NOREF;  // registry slot that carries a protected build's result
     std::vector<const void*> tablesBeingRead;  // guards readTable against cycles
 };

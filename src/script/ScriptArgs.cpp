@@ -5,6 +5,7 @@
 #include "core/Numbers.h"
 #include "core/ScriptMessages.h"
 #include "script/Script.h"
+#include "script/ScriptInternal.h"
 #include "script/ScriptReading.h"
 
 namespace scriptKeys {
@@ -35,7 +36,12 @@ bool ScriptKey::intern(lua_State* L) const {
     const void* registry = lua_topointer(L, LUA_REGISTRYINDEX);
     if (ref_ == LUA_NOREF || registry_ != registry) {
         InternRequest request{text_, LUA_NOREF};
-        if (lua_cpcall(L, internProtected, &request) != 0) {
+        // In the engine's state through its protected call, whose request caller is the only
+        // frame script code run by the push could reach.
+        const Script& script = Script::instance();
+        const bool engineState = script.luaState && script.requestCaller != LUA_NOREF &&
+                                 lua_topointer(script.luaState, LUA_REGISTRYINDEX) == registry;
+        if ((engineState ? protectedCall(L, internProtected, &request) : lua_cpcall(L, internProtected, &request)) != 0) {
             reportScriptErrorOnTop(L);
             return false;
         }

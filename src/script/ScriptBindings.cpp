@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/ScriptMessages.h"
+#include "script/EngineCalls.h"
 #include "script/LuaHelpers.h"
 
 namespace {
@@ -75,7 +76,11 @@ int storeNode(lua_State* L) {
     case ScriptVariable::String:
         lua_pushlstring(L, node->stringValue.data(), node->stringValue.size());
         break;
-    case ScriptVariable::Function: lua_pushcfunction(L, node->value.function); break;
+    case ScriptVariable::Function:
+        pushEngineFunction(L, node->value.function, 0,
+                           engineFunctionKind(node->parent ? std::string_view(node->parent->name) : std::string_view(),
+                                              node->name));
+        break;
     default: return 0;
     }
     lua_settable(L, node->parent ? -3 : LUA_GLOBALSINDEX);
@@ -166,34 +171,6 @@ ScriptVariable* Script::addFloat(std::string name, float* address) {
     globals.push_back(std::move(node));
     bind(added);
     return added;
-}
-
-Script::Busy::Busy() { ++Script::instance().busyDepth; }
-
-// The nodes removed while the work was under way are no longer held once the outermost work
-// has ended.
-Script::Busy::~Busy() {
-    Script& script = Script::instance();
-    if (--script.busyDepth == 0) script.removedWhileBusy.clear();
-}
-
-bool Script::deferWhileBusy(std::function<void()> work) {
-    if (busyDepth == 0) return false;
-    waiting.push_back(std::move(work));
-    return true;
-}
-
-void Script::runWaiting() {
-    if (busyDepth > 0 || runningWaiting) return;
-    runningWaiting = true;
-    // By index: the work may ask for more, which then runs too.
-    for (size_t i = 0; i < waiting.size(); ++i) {
-        std::function<void()> work = std::move(waiting[i]);
-        work();
-    }
-    waiting.clear();
-    removedWhileBusy.clear();
-    runningWaiting = false;
 }
 
 bool Script::bind(ScriptVariable* node) {

@@ -49,8 +49,15 @@ void prepareProtectedRuns(Script& script);
 // Wraps every finalizer so that what it raises is reported, and closes the state (when there
 // is one).
 void closeState(lua_State* L);
-int protectedCall(lua_State* L, lua_CFunction function, void* data);
+int protectedCall(lua_State* L, lua_CFunction function, void* data, int argumentCount = 0);
+// The level of the innermost frame of L's stack (0 with none), as lua_getstack numbers the
+// frames from the stack's base: a frame called from this one has the level after it.
+int frameLevel(lua_State* L);
 int protectedPcall(lua_State* L, int argumentCount, int resultCount);
+// "<source>:<line>" of the innermost frame of script code on L's stack from `level` up (or,
+// below a request that waited, the line that asked for it), into `place`; empty when there is
+// none. Reads only: safe in an error handler and in any engine call.
+void findScriptPlace(lua_State* L, int level, char* place, size_t size);
 // Sends the error value on top of the stack to the script messages with its place.
 void reportScriptError(lua_State* L);
 bool reportRunFailure(lua_State* L);

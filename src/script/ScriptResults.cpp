@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "script/EngineCalls.h"
 #include "script/Script.h"
 
 void newTable(lua_State* L) { lua_newtable(L); }
@@ -24,7 +25,7 @@ void setNumberField(lua_State* L, const char* key, float value) {
 
 void setFunctionField(lua_State* L, const char* key, lua_CFunction function) {
     lua_pushstring(L, key);
-    lua_pushcfunction(L, function);
+    pushEngineFunction(L, function);
     lua_rawset(L, -3);
 }
 

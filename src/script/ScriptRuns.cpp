@@ -23,19 +23,25 @@ const char* const unknownError = "script error, unknown err (NULL)";
 // The chunk name of the engine's own script texts: their lines mean nothing to a user.
 const char* const engineChunk = "line";
 
-// "<source>:<line>" of the innermost frame of script code on L's stack from `level` up,
-// into `place` (empty when there is none). Reads only: no allocation, so it is safe inside
-// an error handler and from any engine call.
+}  // namespace
+
 void findScriptPlace(lua_State* L, int level, char* place, size_t size) {
     place[0] = '\0';
+    const Script::RunningRequest& request = Script::instance().runningRequest;
     lua_Debug frame;
     for (; lua_getstack(L, level, &frame); ++level) {
+        if (request.place && L == request.thread && frame.i_ci <= request.level) {
+            std::snprintf(place, size, "%s", request.place);
+            return;
+        }
         if (!lua_getinfo(L, "Sl", &frame)) break;
         if (frame.currentline <= 0 || std::strcmp(frame.source, engineChunk) == 0) continue;
         std::snprintf(place, size, "%s:%d", frame.short_src, frame.currentline);
         return;
     }
 }
+
+namespace {
 
 // The message handler of the engine's protected calls (Script::errorPlace); the message
 // stays as it is.
@@ -100,13 +106,34 @@ void noteCoroutineFunctions(Script& script) {
     lua_pop(L, 2);
 }
 
-struct ProtectedRequest {
+}  // namespace
+
+int frameLevel(lua_State* L) {
+    lua_Debug frame;
+    return lua_getstack(L, 0, &frame) ? frame.i_ci : 0;
+}
+
+struct Script::ProtectedRequest {
     lua_CFunction function;
     void* data;
+    ProtectedRequest* outer;  // the request armed before this one
+    lua_State* thread;
+    int level;  // frameLevel of the protected call's caller
 };
 
+namespace {
+
+// The request caller of the protected calls. The debug library hands it out (the function of
+// its frame, and the light userdata among its locals) to script code that runs in the middle
+// of a request: called by such code, with any value, it raises an error. Only the armed
+// request, called from the frame that armed it, runs, and only once.
 int callRequest(lua_State* L) {
-    auto* request = static_cast<ProtectedRequest*>(lua_touserdata(L, 1));
+    Script& script = Script::instance();
+    Script::ProtectedRequest* request = script.armedRequest;
+    if (!request || lua_type(L, 1) != LUA_TLIGHTUSERDATA || lua_touserdata(L, 1) != request || L != request->thread ||
+        frameLevel(L) != request->level + 1)
+        return luaL_error(L, "the engine's own call was called by a script");
+    script.armedRequest = request->outer;
     lua_pushlightuserdata(L, request->data);
     lua_replace(L, 1);
     return request->function(L);
@@ -115,16 +142,24 @@ int callRequest(lua_State* L) {
 }  // namespace
 
 // lua_cpcall with the place of an error noted: `function` runs with `data` as a light
-// userdata at index 1; on failure the error value is left on the stack.
-int protectedCall(lua_State* L, lua_CFunction function, void* data) {
+// userdata at index 1 and the `argumentCount` values on top after it; on failure the error
+// value is left on the stack. The engine calls an error unwound are ended here.
+int protectedCall(lua_State* L, lua_CFunction function, void* data, int argumentCount) {
     Script& script = Script::instance();
     script.errorPlace[0] = '\0';
-    const int handler = lua_gettop(L) + 1;
+    const int handler = lua_gettop(L) - argumentCount + 1;
     lua_rawgeti(L, LUA_REGISTRYINDEX, script.placeNoter);
     lua_rawgeti(L, LUA_REGISTRYINDEX, script.requestCaller);
-    ProtectedRequest request{function, data};
+    Script::ProtectedRequest request{function, data, script.armedRequest, L, frameLevel(L)};
     lua_pushlightuserdata(L, &request);
-    const int status = lua_pcall(L, 1, 0, handler);
+    lua_insert(L, handler);
+    lua_insert(L, handler);
+    lua_insert(L, handler);
+    const Script::CallState calls = script.callState();
+    script.armedRequest = &request;
+    const int status = lua_pcall(L, argumentCount + 1, 0, handler);
+    script.armedRequest = request.outer;
+    script.restoreCallState(calls);
     lua_remove(L, handler);
     return status;
 }
@@ -137,7 +172,9 @@ int protectedPcall(lua_State* L, int argumentCount, int resultCount) {
     const int handler = lua_gettop(L) - argumentCount;
     lua_rawgeti(L, LUA_REGISTRYINDEX, script.placeNoter);
     lua_insert(L, handler);
+    const Script::CallState calls = script.callState();
     const int status = lua_pcall(L, argumentCount, resultCount, handler);
+    script.restoreCallState(calls);
     lua_remove(L, handler);
     return status;
 }

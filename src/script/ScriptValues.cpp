@@ -37,24 +37,20 @@ int pairsHonouringMetatable(lua_State* L) {
     return 2;
 }
 
-// The reader runs under protectedPcall. A read allocates (strings of numbers, the __next
+// The reader runs under protectedCall. A read allocates (strings of numbers, the __next
 // calls), and the collection step that may follow can run a finalizer that raises; the list
 // it fills belongs to the caller, so such an error unwinds no C++ object. Nothing in its own
 // frame has a destructor.
 int Script::readTableProtected(lua_State* L) {
-    auto* request = static_cast<ReadRequest*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
+    auto* request = static_cast<ReadRequest*>(lua_touserdata(L, 1));
+    lua_remove(L, 1);
     request->script->readEntries(*request->list, L);
     return 0;
 }
 
-bool Script::readProtected(lua_State* L, int reader, int valueCount, ReadRequest& request) {
+bool Script::readProtected(lua_State* L, int valueCount, ReadRequest& request) {
     const size_t depth = tablesBeingRead.size();
-    // The reader is fetched, not made: nothing can run a collection before the call.
-    lua_rawgeti(L, LUA_REGISTRYINDEX, reader);
-    lua_insert(L, -1 - valueCount);
-    lua_pushlightuserdata(L, &request);
-    const bool read = protectedPcall(L, valueCount + 1, 0) == 0;
+    const bool read = protectedCall(L, readTableProtected, &request, valueCount) == 0;
     tablesBeingRead.resize(depth);
     if (!read) reportRunFailure(L);
     return read;
@@ -64,7 +60,7 @@ void Script::readTable(ScriptVariable::List& list, lua_State* L) {
     Busy busy;
     ReadRequest request{this, &list};
     lua_pushvalue(L, -1);
-    readProtected(L, tableReader, 1, request);
+    readProtected(L, 1, request);
 }
 
 void Script::readValue(ScriptVariable& node, lua_State* L) {

@@ -1,9 +1,9 @@
 -- levelManager.new and levelManager.show asked for by script code that runs in the middle of
 -- engine work: finalizers while the engine binds a Level's tables (200 levelManager.new calls,
 -- then 100 levelManager.show calls), and loadProgress during level.load. Each request waits
--- until the work is done, and runs, in the order asked, when a level load ends or before the
--- next frame: the load fills the Level it began in, and the Level asked for last is current
--- when level.load returns. results.txt gets what main() saw right after each call and what
+-- until the work is done, and runs, in the order asked, as the outermost engine call returns
+-- or before the next frame: the load fills the Level it began in, and the Level asked for
+-- last is current when level.load returns. results.txt gets what main() saw right after each call and what
 -- frame 1 sees.
 engine.window.size.x = 320
 engine.window.size.y = 240

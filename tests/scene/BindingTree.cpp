@@ -332,11 +332,9 @@ TEST_F(BindingTree, ReusedSlotIsReachedOnlyByTheNewerName) {
 }
 
 // What a finalizer run by a binding removes stays allocated for the binding that holds it,
-// and nothing is stored or glued through it into a newer table of the same name; waiting
-// work runs once no engine work is under way.
+// and nothing is stored or glued through it into a newer table of the same name.
 TEST_F(BindingTree, TableRemovedWhileBusyWaitsAndReachesNothing) {
     float a = 1.0f, b = 2.0f;
-    bool ran = false;
     ScriptVariable* parent = script().addTable("busyParent");
     {
         Script::Busy busy;
@@ -347,16 +345,11 @@ TEST_F(BindingTree, TableRemovedWhileBusyWaitsAndReachesNothing) {
         newer->addFloat(script(), "b", &b);
         old->addFloat(script(), "late", &a);
         old->addTable(script(), "sub");
-        EXPECT_TRUE(script().deferWhileBusy([&ran] { ran = true; }));
         script().runWaiting();
-        EXPECT_FALSE(ran);
     }
     EXPECT_EQ(eval("busyParent.child.b"), "2");
     for (const char* key : {"a", "late", "sub"})
         EXPECT_EQ(eval(std::string("busyParent.child.") + key), "nil") << key;
-    script().runWaiting();
-    EXPECT_TRUE(ran);
-    EXPECT_FALSE(script().deferWhileBusy([] {}));
 }
 
 TEST_F(BindingTree, RenameTable) {

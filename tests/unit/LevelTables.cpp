@@ -94,10 +94,9 @@ TEST_F(LevelManager, DeletingReleasesAParkedLevelAndRefusesTheCurrentOne) {
 
 // What script code asks for while engine work is under way (loadProgress, a finalizer during
 // a binding), deletes and Level switches alike, waits until the work is done and then goes in
-// the order asked for. A delete acts in the Level that was current when it was asked for (a
-// switch asked for before it has not happened yet), a Level that is current by then stays, a
-// delete in a Level that is gone by then does nothing, and a switch to a Level deleted by then
-// finds none.
+// the order asked for, each as if the script had asked for it then: a delete asked for after a
+// switch acts in the Level switched to, a Level that is current by then stays, and a switch to
+// a Level deleted by then finds none.
 TEST_F(LevelManager, RequestsAskedForWhileBusyWaitUntilTheWorkIsDone) {
     static std::once_flag registered;
     std::call_once(registered, registerMaterialTable);
@@ -125,9 +124,8 @@ TEST_F(LevelManager, RequestsAskedForWhileBusyWaitUntilTheWorkIsDone) {
     EXPECT_FALSE(current->nullMap.contains("x"));
     EXPECT_EQ(levels.size(), levelCount);  // one deleted, one made
     EXPECT_EQ(levels.back(), currentLevel);
-    EXPECT_EQ(messages(), (std::vector<std::string>{"delete error: object 'm' not found",
-                                                    "material delete error, material 'unused' doesn't exist",
-                                                    "error, level 'busy' not found"}));
+    // The deletes acted in "busy", switched to before them, and found what they named.
+    EXPECT_EQ(messages(), std::vector<std::string>{"error, level 'busy' not found"});
 
     ASSERT_TRUE(run(R"(level.name = "again" levelManager.new() level.name = "next")"));
     messageMark.mark("current by then");

@@ -129,6 +129,7 @@ namespace {
 // Deletes the image, texture and lightmap of that script name from the Level (and the
 // list of loaded images).
 void deleteTexture(Level* level, const std::string& name) {
+    Script::instance().expectFreeable("a texture");
     ImageList& loadedImages = imageStore().loadedImages;
     const int texture = level ? findByScriptName(level->textures, name) : -1;
     const int lightmap = level ? findByScriptName(level->lightmaps, name) : -1;
@@ -159,21 +160,10 @@ void deleteTexture(Level* level, const std::string& name) {
 }  // namespace
 
 int textureDelete(lua_State* L) {
-    const Script::Returning returning;
     ScriptArgs args(L);
     if (args.count() != 1) return report("Error: add takes four arguments"), 0;
     if (!args[1].isString()) return report("Error: add bad arguments"), 0;
-    const std::string name(args[1].text());
-    // A load under way may be filling the Level's textures by index, or hold an image's
-    // pixels: the delete waits until it is done.
-    Level* level = currentLevel;
-    const uint64_t serial = level ? level->serial : 0;
-    if (!Script::instance().deferWhileBusy([level, serial, name] {
-            deleteTexture(levelExists(level, serial) ? level : nullptr, name);
-        })) {
-        Script::Busy busy;
-        deleteTexture(level, name);
-    }
+    deleteTexture(currentLevel, std::string(args[1].text()));
     return 0;
 }
 
