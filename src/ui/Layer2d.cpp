@@ -170,7 +170,7 @@ bool hits(const Vector3& corner, const Vector2& size) {
 
 }  // namespace
 
-void drawLayer2d(Layer2dState& state) {
+void drawLayer2d(Layer2dState& state, bool pick) {
     if (!currentLevel || !engineSettings) return;
     Layer2dGl& gl = state.gl;
     // The context's limits, once a context: asked in every frame, they would wait for it.
@@ -181,9 +181,11 @@ void drawLayer2d(Layer2dState& state) {
     }
     setLayerState(gl, state.shaders.gl, engineSettings->width, engineSettings->height);
 
-    profiler.start("picking2d");
-    pickPanels2d();
-    profiler.stop("picking2d", false);
+    if (pick) {
+        profiler.start("picking2d");
+        pickPanels2d();
+        profiler.stop("picking2d", false);
+    }
 
     // Read after the pick: its handler may have made another Level current and deleted
     // this one.
