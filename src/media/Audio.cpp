@@ -9,6 +9,7 @@
 
 #include "core/Logger.h"
 #include "core/ScriptMessages.h"
+#include "media/AudioReports.h"
 #include "platform/AudioLibraryLog.h"
 #include "render/device/Hardware.h"
 #include "scene/Camera.h"
@@ -17,8 +18,6 @@
 Audio audio;
 
 namespace {
-
-Logger& audioLog() { return Logs::channel(LogChannel::Audio); }
 
 // The active camera of the current Level, or null.
 Camera* activeCamera() { return currentLevel != nullptr ? currentLevel->camera : nullptr; }
@@ -73,7 +72,7 @@ ALenum checkContext(float dopplerFactor) {
 }
 
 void reportInitError(ALenum error) {
-    const std::string text = alGetString(error);
+    const std::string text = alErrorText(error);
     audioLog().writeString("[AudioObject] init error '" + text + "' ");
     ScriptMessages::instance().add("audio init error '" + text + "' ");
 }

@@ -41,6 +41,7 @@ int AudioObject::loadWavNoDevice(const Path& path) {
     auto sound = std::make_unique<AudioObject>();
     sound->type = 0;
     sound->file = path;
+    sound->clocked = true;
     sound->clockLength = wav.length();
     return append(std::move(sound));
 }
@@ -63,6 +64,7 @@ int AudioObject::loadOggNoDevice(const Path& path) {
         reportRefusal(file, reason);
         return -1;
     }
+    sound->clocked = true;
     sound->clockLength = static_cast<float>(ov_time_total(&sound->decoder, -1));
     return append(std::move(sound));
 }

@@ -23,7 +23,8 @@ public:
     AudioObject(const AudioObject&) = delete;
     AudioObject& operator=(const AudioObject&) = delete;
 
-    float clockLength = 0.0f;  // above 0: the simulated clock stands in for playback
+    bool clocked = false;      // loaded without a device: the simulated clock stands in
+    float clockLength = 0.0f;  // the seconds the clock plays through
     float clockPosition = 0.0f;
     float queueTimes[3] = {0.0f, 0.0f, 0.0f};  // decoder times: first buffer, second, end
     uint32_t buffer = 0;
@@ -89,7 +90,9 @@ public:
     static int loadOggNoDevice(const Path& path);
 
 private:
-    bool simulated() const { return clockLength > 0.0f; }
+    // How it was loaded, not its length: a sound of no length loaded without a device went
+    // to OpenAL, where it has neither a source nor a context.
+    bool simulated() const { return clocked; }
     // The simulated clock's frame step: a playing sound moves on by the seconds, and at its
     // length starts again or, not looping, stops.
     void stepClock(float seconds);

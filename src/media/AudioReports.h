@@ -12,7 +12,11 @@
 
 inline Logger& audioLog() { return Logs::channel(LogChannel::Audio); }
 inline void message(const std::string& text) { ScriptMessages::instance().add(text); }
-inline std::string alErrorText(ALenum error) { return alGetString(error); }
+// OpenAL names no error without a current context, nor one it does not know.
+inline std::string alErrorText(ALenum error) {
+    const ALchar* text = alGetString(error);
+    return text != nullptr ? text : "OpenAL error " + std::to_string(error);
+}
 
 // Channel counts the stream formats cannot carry: more would play interleaved as two.
 inline std::string unsupportedChannels(int channels) {

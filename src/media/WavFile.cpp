@@ -3,6 +3,8 @@
 #include <AL/al.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -21,6 +23,114 @@ bool readAt(std::FILE* file, uint64_t offset, void* out, size_t count) {
 }
 
 uint64_t evenSize(uint64_t size) { return size + (size & 1); }
+
+constexpr uint16_t tagPcm = 1;
+constexpr uint16_t tagFloat = 3;
+constexpr uint16_t tagExtensible = 0xFFFE;
+
+// An extensible chunk: the plain fields, cbSize, valid bits, channel mask, sub-format GUID.
+constexpr size_t extensibleSize = 40;
+// The sub-formats that stand for a plain format tag are that tag followed by these bytes.
+constexpr uint8_t subFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// How the data chunk is taken under the last format chunk read.
+enum class Samples { none, pcm, float32 };
+
+std::string hex(uint32_t value, int digits) {
+    static const char figures[] = "0123456789abcdef";
+    std::string text(static_cast<size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<size_t>(i)] = figures[value & 0xF];
+    return text;
+}
+
+// A GUID as it is written, from its bytes in the file (the first three fields little-endian).
+std::string guidText(const uint8_t* g) {
+    std::string text = "{" + hex(le32(g), 8) + "-" + hex(le16(g + 4), 4) + "-" + hex(le16(g + 6), 4) + "-";
+    for (int i = 8; i < 16; ++i) text += hex(g[i], 2) + (i == 9 ? "-" : "");
+    return text + "}";
+}
+
+std::string tagRefusal(uint16_t tag) {
+    const char* name = nullptr;
+    switch (tag) {
+        case 0x0002: name = "ADPCM"; break;
+        case 0x0006: name = "A-law"; break;
+        case 0x0007: name = "mu-law"; break;
+        case 0x0011: name = "IMA ADPCM"; break;
+        case 0x0031: name = "GSM 6.10"; break;
+        case 0x0050: name = "MPEG"; break;
+        case 0x0055: name = "MPEG layer 3"; break;
+        default: break;
+    }
+    const std::string code = "0x" + hex(tag, 4);
+    if (name == nullptr) return "samples of format " + code + " are not supported";
+    return std::string(name) + " samples (format " + code + ") are not supported";
+}
+
+// 32-bit float samples to 16-bit PCM, in place: full scale is 1, beyond it clips, and NaN
+// is silence.
+void floatToPcm16(std::vector<uint8_t>& bytes) {
+    const size_t count = bytes.size() / 4;
+    for (size_t i = 0; i < count; ++i) {
+        const float value = std::bit_cast<float>(le32(&bytes[i * 4]));
+        const float clipped = std::isnan(value) ? 0.0f : std::clamp(value, -1.0f, 1.0f);
+        const auto sample = static_cast<uint16_t>(static_cast<int16_t>(std::lrint(clipped * 32767.0f)));
+        bytes[i * 2] = static_cast<uint8_t>(sample);
+        bytes[i * 2 + 1] = static_cast<uint8_t>(sample >> 8);
+    }
+    bytes.resize(count * 2);
+}
+
+// What a format chunk says of the data chunks after it.
+struct Format {
+    Samples samples = Samples::none;  // none: the data is not taken
+    std::string unsupported;          // set: why the data cannot be played
+    uint16_t channels = 0;
+    uint16_t bits = 0;
+    uint16_t blockAlign = 1;
+    uint32_t rate = 0;
+    uint32_t byteRate = 0;
+};
+
+// The first 16 bytes of a format chunk, or its 40 when it is extensible.
+Format readFormat(const uint8_t* fmt, bool extensible) {
+    Format format;
+    uint16_t tag = le16(fmt);
+    format.channels = le16(fmt + 2);
+    format.rate = le32(fmt + 4);
+    format.byteRate = le32(fmt + 8);
+    format.bits = le16(fmt + 14);
+    if (tag == tagExtensible) {
+        // The sub-format says what the samples are; the plain tag only that it is there.
+        if (!extensible || le16(fmt + 16) < extensibleSize - 18) {
+            format.unsupported = "an extensible format chunk without its sub-format is not supported";
+            return format;
+        }
+        if (std::memcmp(fmt + 26, subFormatTail, sizeof subFormatTail) != 0) {
+            format.unsupported = "extensible samples of sub-format " + guidText(fmt + 24) + " are not supported";
+            return format;
+        }
+        tag = le16(fmt + 24);
+    }
+    if (tag == tagPcm) {
+        // Such data would play as noise at the wrong speed.
+        if (format.bits > 16) format.unsupported = std::to_string(format.bits) + "-bit samples are not supported";
+        format.samples = Samples::pcm;
+        format.blockAlign = std::max<uint16_t>(le16(fmt + 12), 1);
+    } else if (tag == tagFloat) {
+        if (format.bits != 32)
+            format.unsupported = std::to_string(format.bits) + "-bit float samples are not supported";
+        format.samples = Samples::float32;
+        // Converted sample by sample: a block is one float of each channel, whatever the chunk says.
+        format.blockAlign = format.channels == 2 ? 8 : 4;
+    } else {
+        format.unsupported = tagRefusal(tag);
+    }
+    if (format.unsupported.empty() && (format.channels == 0 || format.channels > 2))
+        format.unsupported = std::to_string(format.channels) + " channels are not supported";
+    return format;
+}
 
 }  // namespace
 
@@ -46,7 +156,7 @@ WavFile readWav(std::FILE* file, bool withSamples) {
     // that chunks overshoot (some writers leave it 0) does not end it.
     int64_t left = static_cast<int64_t>(evenSize(le32(header + 4))) - 4;
     uint64_t position = start + 12;
-    bool pcm = false;  // the last format chunk read was PCM
+    Samples taken = Samples::none;  // as the last format chunk read says
     uint16_t blockAlign = 1;
 
     while (left != 0) {
@@ -57,31 +167,26 @@ WavFile readWav(std::FILE* file, bool withSamples) {
 
         // A chunk too short for its fields is skipped: they would be read from the next one.
         if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
-            uint8_t fmt[16];
-            if (!readAt(file, body, fmt, sizeof fmt)) break;
-            pcm = le16(fmt) == 1;
-            if (pcm) {
-                const uint16_t channels = le16(fmt + 2);
-                const uint16_t bits = le16(fmt + 14);
-                wav.frequency = static_cast<int32_t>(le32(fmt + 4));
-                wav.byteRate = le32(fmt + 8);
-                blockAlign = std::max<uint16_t>(le16(fmt + 12), 1);
-                if (channels == 1)
-                    wav.format = bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+            uint8_t fmt[extensibleSize];
+            if (!readAt(file, body, fmt, 16)) break;
+            const bool extensible = le16(fmt) == tagExtensible && size >= extensibleSize;
+            if (extensible && !readAt(file, body + 16, fmt + 16, extensibleSize - 16)) break;
+            const Format format = readFormat(fmt, extensible);
+            wav.unsupported = format.unsupported;
+            taken = format.unsupported.empty() ? format.samples : Samples::none;
+            if (format.samples != Samples::none) {
+                wav.frequency = static_cast<int32_t>(format.rate);
+                wav.byteRate = format.byteRate;
+                blockAlign = format.blockAlign;
+                // Float samples are kept as 16-bit ones.
+                const bool eightBit = format.samples == Samples::pcm && format.bits == 8;
+                if (format.channels == 1)
+                    wav.format = eightBit ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
                 else
-                    wav.format = bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
-                // Such data would play as noise at the wrong speed.
-                if (bits > 16)
-                    wav.unsupported = std::to_string(bits) + "-bit samples are not supported";
-                else if (channels == 0 || channels > 2)
-                    wav.unsupported = std::to_string(channels) + " channels are not supported";
-                else
-                    wav.unsupported.clear();
-            } else {
-                wav.unsupported.clear();
+                    wav.format = eightBit ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
             }
         } else if (std::memcmp(chunk, "data", 4) == 0) {
-            if (pcm) {
+            if (taken != Samples::none) {
                 // A size beyond the file takes what the file holds.
                 wav.dataBytes = std::min(size, end > body ? end - body : 0);
                 if (withSamples) {
@@ -90,6 +195,7 @@ WavFile readWav(std::FILE* file, bool withSamples) {
                     if (whole > 0 && !readAt(file, body, wav.samples.data(), wav.samples.size())) {
                         wav.samples.clear();
                     }
+                    if (taken == Samples::float32) floatToPcm16(wav.samples);
                 }
             }
         } else if (std::memcmp(chunk, "smpl", 4) == 0 && size >= 60) {

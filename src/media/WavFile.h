@@ -5,16 +5,18 @@
 #include <string>
 #include <vector>
 
-// A RIFF WAVE file as the audio loaders need it. Only PCM data is taken; what the walk
-// cannot find keeps its default (16-bit mono at 22050 Hz, no samples).
+// A RIFF WAVE file as the audio loaders need it. PCM of 8 or 16 bits is taken as it is and
+// 32-bit float is converted to 16-bit PCM, from a plain or an extensible format chunk; any
+// other encoding is marked unsupported. What the walk cannot find keeps its default (16-bit
+// mono at 22050 Hz, no samples).
 struct WavFile {
-    int32_t format = 0;            // an AL_FORMAT_* value; MONO16 by default
+    int32_t format = 0;            // an AL_FORMAT_* value of `samples`; MONO16 by default
     int32_t frequency = 22050;
     std::vector<uint8_t> samples;  // whole blocks of the data chunk (full reads only)
     uint64_t dataBytes = 0;        // the data chunk's byte count, clamped to the file
     uint32_t byteRate = 0;
     bool loop = false;             // a sampler chunk with at least one loop
-    std::string unsupported;       // why the PCM data cannot be played; empty when it can
+    std::string unsupported;       // why the data cannot be played; empty when it can
 
     WavFile();
     // Seconds of sound; 0 when the byte rate is 0.

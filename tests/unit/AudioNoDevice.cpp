@@ -60,3 +60,40 @@ TEST_F(AudioNoDevice, InitFailsAndSoundsStillLoad) {
     EXPECT_EQ(sound.getOffset(), 0.0f);
     EXPECT_EQ(sound.stateName(), "");
 }
+
+TEST_F(AudioNoDevice, SoundsOfNoLengthStayOnTheClock) {
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    setenv("QZ_NO_AUDIO_DEVICE", "1", 1);
+    ASSERT_FALSE(Audio::init(audioDriver()));
+    // Files that load with no samples: an empty data chunk, no data chunk, no format chunk.
+    const std::pair<const char*, WavWriter> files[] = {
+        {"empty.wav", WavWriter().fmt(1, 8000, 16).data({})},
+        {"nodata.wav", WavWriter().fmt(2, 8000, 8)},
+        {"nofmt.wav", WavWriter().data(std::vector<uint8_t>(64, 1))},
+    };
+    for (const auto& [file, writer] : files) {
+        ASSERT_TRUE(writer.write(file));
+        const int id = Audio::loadFile(Path(file));
+        ASSERT_GE(id, 0) << file;
+        AudioObject& sound = soundAt(id);
+        EXPECT_EQ(sound.clockLength, 0.0f) << file;
+
+        // These went to OpenAL, which has no source for the sound and no context: the first
+        // offset ended the run.
+        ScriptMessageMark mark;
+        mark.mark(file);
+        sound.rewindPlayback();
+        EXPECT_EQ(sound.getOffset(), 0.0f) << file;
+        sound.loop = false;
+        sound.startPlayback();
+        EXPECT_EQ(sound.stateName(), "playing") << file;
+        audioFrames(1);
+        EXPECT_EQ(sound.stateName(), "") << file;
+        sound.setOffset(0.5f);
+        sound.pausePlayback();
+        sound.stopPlayback();
+        EXPECT_EQ(sound.getOffset(), 0.0f) << file;
+        EXPECT_EQ(mark.since(), std::vector<std::string>{}) << file;
+    }
+    EXPECT_TRUE(audio.sources.empty());
+}

@@ -3,6 +3,8 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -71,14 +73,106 @@ TEST(WavFile, MissingChunksGiveTheDefaults) {
     }
 }
 
-TEST(WavFile, NonPcmDataIsNotTaken) {
-    // A float format (tag 3) after a PCM one: format and rate stay, the data is skipped.
-    const WavFile wav =
-        read(WavWriter().fmt(2, 8000, 16).fmt(1, 48000, 32, 3).data(bytesOf(64)).build());
-    EXPECT_EQ(wav.format, AL_FORMAT_STEREO16);
-    EXPECT_EQ(wav.frequency, 8000);
-    EXPECT_TRUE(wav.samples.empty());
-    EXPECT_TRUE(wav.unsupported.empty());
+TEST(WavFile, FloatSamplesBecome16BitPcm) {
+    // Full scale is 1: beyond it clips, NaN is silence.
+    const std::vector<float> values = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 2.0f, -3.0f, std::nanf(""), 0.25f};
+    const std::vector<int16_t> expected = {0, 16384, -16384, 32767, -32767, 32767, -32767, 0, 8192};
+    const WavFile mono = read(WavWriter().fmt(1, 48000, 32, 3).data(WavWriter::floats(values)).build());
+    EXPECT_TRUE(mono.unsupported.empty()) << mono.unsupported;
+    EXPECT_EQ(mono.format, AL_FORMAT_MONO16);
+    EXPECT_EQ(mono.frequency, 48000);
+    EXPECT_EQ(mono.dataBytes, values.size() * 4);
+    ASSERT_EQ(mono.samples.size(), expected.size() * 2);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(static_cast<int16_t>(mono.samples[2 * i] | (mono.samples[2 * i + 1] << 8)), expected[i]) << i;
+
+    // Stereo: whole frames of two floats, whatever the block align says; the length comes
+    // from the byte rate of the floats.
+    const auto stereoData = WavWriter::floats({0.5f, -0.5f, 1.0f, -1.0f, 0.5f});
+    const WavFile stereo = read(WavWriter().fmt(2, 8000, 32, 3, 64000, 3).data(stereoData).build());
+    EXPECT_EQ(stereo.format, AL_FORMAT_STEREO16);
+    EXPECT_EQ(stereo.samples.size(), 8u);
+    EXPECT_FLOAT_EQ(stereo.length(), 20.0f / 64000.0f);
+
+    // The last format chunk before the data says what the data is.
+    const WavFile later = read(WavWriter().fmt(2, 8000, 16).fmt(1, 48000, 32, 3).data(WavWriter::floats(values)).build());
+    EXPECT_EQ(later.format, AL_FORMAT_MONO16);
+    EXPECT_EQ(later.frequency, 48000);
+    EXPECT_EQ(later.samples, mono.samples);
+    const WavFile earlier = read(WavWriter().fmt(1, 48000, 32, 3).fmt(1, 8000, 8).data(bytesOf(6)).build());
+    EXPECT_EQ(earlier.format, AL_FORMAT_MONO8);
+    EXPECT_EQ(earlier.samples, bytesOf(6));
+}
+
+TEST(WavFile, EveryEncodingIsTakenOrRefusedByName) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        const char* unsupported;  // empty: the data is taken
+        int32_t format;
+    };
+    const auto pcm = WavWriter::subFormat(1);
+    const auto ieeeFloat = WavWriter::subFormat(3);
+    const std::array<uint8_t, 16> ambisonic = {0x01, 0, 0, 0, 0x21, 0x07, 0xD3, 0x11,
+                                               0x86, 0x44, 0xC8, 0xC1, 0xCA, 0, 0, 0};
+    const auto data = bytesOf(48, 0);
+    const Case cases[] = {
+        {"PCM 8", WavWriter().fmt(1, 8000, 8).data(data).build(), "", AL_FORMAT_MONO8},
+        {"PCM 16", WavWriter().fmt(2, 8000, 16).data(data).build(), "", AL_FORMAT_STEREO16},
+        {"PCM 24", WavWriter().fmt(1, 8000, 24).data(data).build(), "24-bit samples are not supported", 0},
+        {"PCM 32", WavWriter().fmt(1, 8000, 32).data(data).build(), "32-bit samples are not supported", 0},
+        {"float 32", WavWriter().fmt(1, 8000, 32, 3).data(data).build(), "", AL_FORMAT_MONO16},
+        {"float 64", WavWriter().fmt(1, 8000, 64, 3).data(data).build(), "64-bit float samples are not supported", 0},
+        {"float in 3 channels", WavWriter().fmt(3, 8000, 32, 3).data(data).build(), "3 channels are not supported", 0},
+        {"extensible PCM 8", WavWriter().extensibleFmt(2, 8000, 8, pcm).data(data).build(), "", AL_FORMAT_STEREO8},
+        {"extensible PCM 16", WavWriter().extensibleFmt(1, 8000, 16, pcm).data(data).build(), "", AL_FORMAT_MONO16},
+        {"extensible PCM 24", WavWriter().extensibleFmt(2, 8000, 24, pcm).data(data).build(),
+         "24-bit samples are not supported", 0},
+        {"extensible float", WavWriter().extensibleFmt(2, 8000, 32, ieeeFloat).data(data).build(), "", AL_FORMAT_STEREO16},
+        {"extensible PCM in 6 channels", WavWriter().extensibleFmt(6, 8000, 16, pcm).data(data).build(),
+         "6 channels are not supported", 0},
+        {"extensible mu-law", WavWriter().extensibleFmt(1, 8000, 8, WavWriter::subFormat(7)).data(data).build(),
+         "mu-law samples (format 0x0007) are not supported", 0},
+        {"extensible of another family", WavWriter().extensibleFmt(1, 8000, 16, ambisonic).data(data).build(),
+         "extensible samples of sub-format {00000001-0721-11d3-8644-c8c1ca000000} are not supported", 0},
+        {"extensible without its sub-format", WavWriter().fmt(1, 8000, 16, 0xFFFE).data(data).build(),
+         "an extensible format chunk without its sub-format is not supported", 0},
+        {"extensible declaring too few extra bytes", WavWriter().extensibleFmt(1, 8000, 16, pcm, 0).data(data).build(),
+         "an extensible format chunk without its sub-format is not supported", 0},
+        {"ADPCM", WavWriter().fmt(1, 8000, 4, 2).data(data).build(), "ADPCM samples (format 0x0002) are not supported", 0},
+        {"A-law", WavWriter().fmt(1, 8000, 8, 6).data(data).build(), "A-law samples (format 0x0006) are not supported", 0},
+        {"an unknown tag", WavWriter().fmt(1, 8000, 16, 0x1234).data(data).build(),
+         "samples of format 0x1234 are not supported", 0},
+    };
+    for (const Case& c : cases) {
+        const WavFile wav = read(c.file);
+        EXPECT_EQ(wav.unsupported, c.unsupported) << c.what;
+        if (c.unsupported[0] == '\0') {
+            EXPECT_EQ(wav.format, c.format) << c.what;
+            EXPECT_EQ(wav.frequency, 8000) << c.what;
+            EXPECT_FALSE(wav.samples.empty()) << c.what;
+        } else {
+            EXPECT_TRUE(wav.samples.empty()) << c.what;
+        }
+        // The walk without samples says the same.
+        EXPECT_EQ(read(c.file, false).unsupported, c.unsupported) << c.what;
+    }
+}
+
+TEST(WavFile, ExtensibleChunksCutShortStayWithinTheFile) {
+    // The file ends inside the sub-format: the walk ends there and nothing is taken.
+    std::vector<uint8_t> file = WavWriter().extensibleFmt(1, 8000, 16, WavWriter::subFormat(1)).build();
+    file.resize(file.size() - 10);
+    const WavFile cut = read(file);
+    EXPECT_EQ(cut.format, AL_FORMAT_MONO16);
+    EXPECT_EQ(cut.frequency, 22050);
+    EXPECT_TRUE(cut.samples.empty());
+
+    // A chunk declaring 18 bytes whose body is a whole extensible one: the sub-format after
+    // the declared size belongs to the next chunk and is not read.
+    const WavFile declaredShort = read(
+        WavWriter().extensibleFmt(1, 8000, 16, WavWriter::subFormat(1), 22, 18).data(bytesOf(8)).build());
+    EXPECT_EQ(declaredShort.unsupported, "an extensible format chunk without its sub-format is not supported");
 }
 
 TEST(WavFile, SamplerLoopAndPaddedChunks) {

@@ -1,0 +1,5 @@
+-- Every WAV encoding on OpenAL's null backend: each plays, its offset moving on, or is refused.
+engine.window.size.x = 160
+engine.window.size.y = 120
+dofile("wav_encodings.lua")
+playEncodings("results.txt")

@@ -1,0 +1,6 @@
+-- Every WAV encoding on the machine's default sound device, or without one where it has none:
+-- each plays, its offset moving on, or is refused.
+engine.window.size.x = 160
+engine.window.size.y = 120
+dofile("wav_encodings.lua")
+playEncodings("results.txt")
