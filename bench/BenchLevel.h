@@ -4,6 +4,7 @@
 // eight stored 1024 x 1024 textures, current and listed.
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,9 @@ constexpr int levelVerticesPerMesh = 5000;
 constexpr int levelTextureCount = 8;
 constexpr int levelTextureSide = 1024;
 
-// The textures point into `pixels`, whose buffers the caller keeps, with `loaded` as their
-// shared flag; releaseBenchLevel detaches them before the Level goes.
-inline Level* makeBenchLevel(std::vector<std::vector<unsigned char>>& pixels, bool& loaded) {
+// The textures point into `pixels`, whose buffers the caller keeps, with `loaded`, made here, as
+// their shared flag; releaseBenchLevel detaches them before the Level goes.
+inline Level* makeBenchLevel(std::vector<std::vector<unsigned char>>& pixels, std::shared_ptr<bool>& loaded) {
     auto* level = new Level;
     levels.push_back(level);
     currentLevel = level;
@@ -41,21 +42,21 @@ inline Level* makeBenchLevel(std::vector<std::vector<unsigned char>>& pixels, bo
         mesh->vertexCount = levelVerticesPerMesh;
     }
     pixels.assign(levelTextureCount, {});
-    loaded = true;
+    loaded = std::make_shared<bool>(true);
     for (int t = 0; t < levelTextureCount; ++t) {
         pixels[t].assign(size_t(levelTextureSide) * levelTextureSide * 4, static_cast<unsigned char>(t));
         TextureImage entry;
         entry.width = entry.height = levelTextureSide;
         entry.bytesPerPixel = 4;
         entry.pixels = pixels[t].data();
-        entry.pixelsLoaded = &loaded;
+        entry.pixelsLoaded = loaded;
         level->textures.push_back(entry);
         ++level->textureCount;
     }
     return level;
 }
 
-inline void releaseBenchLevel(Level* level, const bool* callersFlag = nullptr) {
+inline void releaseBenchLevel(Level* level, const std::shared_ptr<bool>& callersFlag = nullptr) {
     for (TextureImage& entry : level->textures)
         if (callersFlag && entry.pixelsLoaded == callersFlag) entry.pixels = nullptr;
     levels.erase(std::remove(levels.begin(), levels.end(), level), levels.end());

@@ -51,13 +51,13 @@ int main() {
     engineSettings = new EngineSettings();
     {
         std::vector<std::vector<unsigned char>> pixels;
-        bool loaded = true;
+        std::shared_ptr<bool> loaded;
         Level* source = bench::makeBenchLevel(pixels, loaded);
         if (!saveLevel(*source, Path("bench.qzl"), false)) {
             std::fprintf(stderr, "save failed\n");
             return 1;
         }
-        bench::releaseBenchLevel(source, &loaded);
+        bench::releaseBenchLevel(source, loaded);
     }
     const auto bytes = static_cast<size_t>(std::filesystem::file_size("bench.qzl"));
 

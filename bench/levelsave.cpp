@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "BenchLevel.h"
@@ -25,7 +26,7 @@ double seconds(std::chrono::steady_clock::time_point start) {
 int main() {
     ScratchFolder scratch("levelsave");
     std::vector<std::vector<unsigned char>> pixels;
-    bool loaded = true;
+    std::shared_ptr<bool> loaded;
     Level* level = bench::makeBenchLevel(pixels, loaded);
 
     // Both sides write a new file each run: replacing a file costs the file system more
@@ -65,6 +66,6 @@ int main() {
     std::printf("one fwrite    %8.1f MiB/s (best of %d)\n", writeRate, runs);
     bench::printResult("level save speed", bench::number(saveRate, 1, "MiB/s"),
                        "one fwrite " + bench::number(writeRate, 1, "MiB/s"), ratio, bench::atLeast(ratio, 0.5));
-    bench::releaseBenchLevel(level, &loaded);
+    bench::releaseBenchLevel(level, loaded);
     return 0;
 }

@@ -324,7 +324,7 @@ private:
         entry.name = image.name;
         entry.filePath = image.path;
         entry.relativePath = image.directory;
-        entry.pixelsLoaded = image.dataLoaded.get();  // kept alive by the list of loaded images
+        entry.pixelsLoaded = image.dataLoaded;
         return true;
     }
 

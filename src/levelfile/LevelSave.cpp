@@ -58,7 +58,8 @@ bool bringBackPixels(TextureImage& entry) {
         ImageData image = loadImage(pathOfText(entry.filePath));
         if (storable(image)) {
             entry.pixels = image.pixels;
-            entry.pixelsLoaded = image.dataLoaded.get();  // kept alive by the image list
+            // Shared: texture.delete of the picture may take the list entry before this entry.
+            entry.pixelsLoaded = image.dataLoaded;
             entry.width = image.width;
             entry.height = image.height;
             entry.bytesPerPixel = static_cast<uint16_t>(image.bytesPerPixel);

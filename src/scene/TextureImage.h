@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // One entry of a Level's texture or lightmap list: an image, its GL texture and where its
@@ -14,7 +15,9 @@ struct TextureImage {
     int width = 0;
     int height = 0;
     unsigned char* pixels = nullptr;  // not owned: the level reader allocates and releases it
-    bool* pixelsLoaded = nullptr;     // shared by the entries of one pixel buffer
+    // Shared with the image list entry and the other entries of one pixel buffer: an entry
+    // outlives the list entry its pixels came from and still sees them released.
+    std::shared_ptr<bool> pixelsLoaded;
     uint16_t bytesPerPixel = 0;
     std::string filePath;
     std::string relativePath;

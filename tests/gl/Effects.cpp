@@ -170,6 +170,38 @@ TEST_F(Effects, ZeroExposureAndZeroAlphaLeaveThePictureAlone) {
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(at(blurred, 12, 32)[c], at(plain, 12, 32)[c], 6);
 }
 
+// One grey all over stays one grey under the blur, at any size and on every edge: the
+// blur reads nothing beyond the copied frame, the composite nothing beyond the quarter
+// picture, where the textures are black. 102 is no multiple of 4: its quarter has a partly
+// covered last row and column.
+TEST_F(Effects, BlurKeepsAUniformPictureUniform) {
+    engineSettings->blurOn = true;
+    for (const int side : {64, 102}) {
+        const gltest::WindowSize window(side);
+        ASSERT_TRUE(gltest::ready());
+        for (const float blurSize : {0.0f, 1.0f, 3.0f, 40.0f}) {
+            engineSettings->blurSize = blurSize;
+            gltest::clear(0.5f, 0.5f, 0.5f);
+            renderBlur(effects, loadedPrograms());
+            const Picture blurred = capture();
+            const int centre = at(blurred, side / 2, side / 2)[1];
+            EXPECT_NEAR(centre, 128, 2) << side << " at blur size " << blurSize;
+            int worst = 0, worstX = 0, worstY = 0;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    for (const int value : at(blurred, x, y))
+                        if (std::abs(value - centre) > worst) {
+                            worst = std::abs(value - centre);
+                            worstX = x;
+                            worstY = y;
+                        }
+            // Within 2% of the centre.
+            EXPECT_LE(worst, 2) << side << " at blur size " << blurSize << ": " << worst << " off at " << worstX
+                                << ", " << worstY;
+        }
+    }
+}
+
 TEST_F(Effects, FirstGlowFrameOfA1024By768WindowLogsItsBuffers) {
     engineSettings->width = 1024;
     engineSettings->height = 768;

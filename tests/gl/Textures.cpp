@@ -49,14 +49,14 @@ protected:
 // An entry of a Level's texture list with its own pixels of one value.
 struct Entry {
     std::vector<unsigned char> pixels;
-    bool loaded = true;
+    std::shared_ptr<bool> loaded = std::make_shared<bool>(true);
     TextureImage texture;
     Entry(int width, int height, uint16_t depth) : pixels(std::size_t(width) * height * depth, 200) {
         texture.width = width;
         texture.height = height;
         texture.bytesPerPixel = depth;
         texture.pixels = pixels.data();
-        texture.pixelsLoaded = &loaded;
+        texture.pixelsLoaded = loaded;
     }
 };
 
@@ -212,7 +212,7 @@ TEST_F(TextureGl, UploadChoosesTheTargetAndRefusesOtherDepths) {
 
     // Released pixels are never read again.
     Entry released(16, 16, 3);
-    released.loaded = false;
+    *released.loaded = false;
     EXPECT_FALSE(uploadTextureImage(released.texture));
 }
 
@@ -280,7 +280,7 @@ TEST_F(TextureLevel, SlowModeMovesTheBaseLevelOfAnEntryWhosePixelsAreGone) {
     driver.hack.slowTextureLevel = true;
     Entry a(64, 64, 3);
     TextureImage& texture = add(a);
-    a.loaded = false;  // released after the upload, with no level file to read them from
+    *a.loaded = false;  // released after the upload, with no level file to read them from
     engineSettings->textureLevel = 1;
     applyTextureLevel();
     GLint base = -1;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,14 +212,13 @@ protected:
         wall.width = 16;
         wall.height = 16;
         wall.bytesPerPixel = 3;
-        wall.pixelsLoaded = &released;
+        wall.pixelsLoaded = std::make_shared<bool>(false);
         wall.name = "wall";
         level->textures.push_back(wall);
         level->textureCount = 1;
     }
 
     unsigned char pixels[16 * 16 * 3];
-    bool released = false;
 };
 
 TEST_F(LevelSaveTextures, ReferencesGetPathsRelativeToTheNewFile) {
@@ -242,7 +242,6 @@ TEST_F(LevelSaveTextures, StoredPixelsAreReadBackWhenReleased) {
     old.textures = {qzl::Texture::stored(32, 16, 4, 7)};
     qzl::Layout layout;
     qzl::LevelFile::saveBytes("old.qzl", old.bytes(&layout));
-    bool embeddedLoaded = false;
     TextureImage embedded;
     embedded.filePath = "old.qzl";
     embedded.relativePath = "old.qzl";
@@ -250,7 +249,7 @@ TEST_F(LevelSaveTextures, StoredPixelsAreReadBackWhenReleased) {
     embedded.width = 32;
     embedded.height = 16;
     embedded.bytesPerPixel = 4;
-    embedded.pixelsLoaded = &embeddedLoaded;
+    embedded.pixelsLoaded = std::make_shared<bool>(false);
     level->textures.push_back(embedded);
     level->textureCount = 2;
     level->textures[0].fileReference = true;  // was a reference: written with pixels now
@@ -266,8 +265,8 @@ TEST_F(LevelSaveTextures, StoredPixelsAreReadBackWhenReleased) {
     EXPECT_EQ(file.textures[1].bytesPerPixel, 4);
     EXPECT_EQ(file.textures[1].pixels, old.textures[0].pixels);
     EXPECT_FALSE(level->textures[0].fileReference);
-    EXPECT_TRUE(embeddedLoaded);
-    releaseTextureImagePixels(level->textures[1]);  // while its flag, on this stack, is alive
+    EXPECT_TRUE(*level->textures[1].pixelsLoaded);
+    releaseTextureImagePixels(level->textures[1]);
 }
 
 // A texture a script added names its file by its absolute path; a lightmap a script set
@@ -275,11 +274,10 @@ TEST_F(LevelSaveTextures, StoredPixelsAreReadBackWhenReleased) {
 TEST_F(LevelSaveTextures, StoredPixelsAreReadFromAbsoluteAndRelativeFiles) {
     const WorkingFolder work;
     level->textures[0].filePath = System::get().workingDirectory + "data/textures/wall.bmp";
-    bool lightmapReleased = false;
     TextureImage lightmap = level->textures[0];
     lightmap.filePath = "data/textures/wall.bmp";
     lightmap.fileReference = true;
-    lightmap.pixelsLoaded = &lightmapReleased;
+    lightmap.pixelsLoaded = std::make_shared<bool>(false);
     level->lightmaps.push_back(lightmap);
     level->lightmapCount = 1;
 

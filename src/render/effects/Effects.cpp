@@ -1,5 +1,6 @@
 #include "render/effects/Effects.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -173,11 +174,25 @@ void quarterPass(uint32_t frame, int bufferSize, const float (&corners)[4][2], u
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, copyWidth, copyHeight);
 }
 
+// Keeps the bound blur program's reads on the centres of the texels from column `left`, row
+// `bottom` to column `right`, row `top` of a square texture of side `size`: local 1 holds the
+// upper corner and local 2 the lower, each twice (xy and zw). Beyond them the texture is
+// black, which a read there would blend into the picture's edges.
+void texelLimits(ShaderManager& shaders, int size, int left, int bottom, int right, int top) {
+    const double texel = 1.0 / static_cast<double>(size);
+    const double x0 = (left + 0.5) * texel, y0 = (bottom + 0.5) * texel;
+    const double x1 = (right + 0.5) * texel, y1 = (top + 0.5) * texel;
+    shaders.setFragmentParameterd(1, x1, y1, x1, y1);
+    shaders.setFragmentParameterd(2, x0, y0, x0, y0);
+}
+
 void blurPass(const EffectsState& e, ShaderManager& shaders, int width, int height) {
     static const float topLeft[4][2] = {{0, 0}, {0.25f, 0}, {0.25f, -0.25f}, {0, -0.25f}};
-    quarterPass(e.blurSceneTexture, e.blurBufferSize, topLeft, e.blurTexture, width, height, [&e, &shaders] {
+    quarterPass(e.blurSceneTexture, e.blurBufferSize, topLeft, e.blurTexture, width, height,
+                [&e, &shaders, width, height] {
         shaders.bind(e.fullBlurShader);
         shaders.setFragmentScalar(engineSettings->blurSize * 0.01f);
+        texelLimits(shaders, e.blurBufferSize, 0, 0, width - 1, height - 1);
     });
 }
 
@@ -276,6 +291,11 @@ void renderBlur(EffectsState& e, ShaderManager& shaders) {
     glColor4f(1, 1, 1, 1);
     shaders.bind(e.simpleBlendShader);
     shaders.setFragmentScalar(s.blurAlpha);
+    // The quarter picture's pixels: the window's top-left quarter of columns and rows, rounded
+    // down, which its quad covers whole.
+    const int columns = std::max(1, width / 4);
+    const int rows = std::max(1, height / 4);
+    texelLimits(shaders, e.blurBufferSize, 0, height - rows, columns - 1, height - 1);
     compositeUnits(e.blurTexture, e.blurSceneTexture);
     const float u = static_cast<float>(width) / static_cast<float>(e.blurBufferSize);
     const float v = static_cast<float>(height) / static_cast<float>(e.blurBufferSize);

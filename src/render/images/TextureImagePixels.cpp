@@ -40,7 +40,7 @@ void releaseTextureImagePixels(TextureImage& entry) {
     } else if (entry.pixels && *entry.pixelsLoaded) {
         ImageList& loadedImages = imageStore().loadedImages;
         auto image = std::find_if(loadedImages.begin(), loadedImages.end(), [&](const ImageData& listed) {
-            return listed.dataLoaded.get() == entry.pixelsLoaded;
+            return listed.dataLoaded == entry.pixelsLoaded;
         });
         if (image != loadedImages.end()) {
             image->releasePixels();

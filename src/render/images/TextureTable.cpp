@@ -40,7 +40,7 @@ void releaseEntry(const Level& level, TextureImage& entry) {
             pixelsShared = pixelsShared || (entry.pixels && other.pixels == entry.pixels);
         }
     for (const ImageData& image : imageStore().loadedImages)
-        pixelsShared = pixelsShared || (entry.pixelsLoaded && image.dataLoaded.get() == entry.pixelsLoaded);
+        pixelsShared = pixelsShared || (entry.pixelsLoaded && image.dataLoaded == entry.pixelsLoaded);
     if (entry.uploaded && !textureShared) {
         // A texture loaded from a file (a material's) goes with its description; one that
         // the entry built itself has none.
