@@ -46,38 +46,40 @@ bool storable(const ImageData& image) {
 
 // Pixels are released after their first upload, so an entry written with its pixels has
 // them read back first: from the level file that holds them, else from its image file.
-// An image that comes back in another size is written in its own size.
-bool bringBackPixels(TextureImage& entry) {
-    if (pixelsInMemory(entry)) return true;
-    if (entry.pixelOffset != -1 && !entry.filePath.empty()) {
-        loadTextureImagePixels(entry);
-        if (pixelsInMemory(entry)) return true;
+// An image that comes back in another size is written in its own size. The entry is named by
+// its place in its list: reading an image file makes its script table, whose finalizers may
+// add textures and lightmaps and so move the list.
+bool bringBackPixels(std::vector<TextureImage>& list, std::size_t k) {
+    if (pixelsInMemory(list[k])) return true;
+    if (list[k].pixelOffset != -1 && !list[k].filePath.empty()) {
+        loadTextureImagePixels(list[k]);
+        if (pixelsInMemory(list[k])) return true;
     }
-    if (!entry.filePath.empty()) {
-        // Entries keep their file absolute (a script's texture) or relative (a lightmap's).
-        ImageData image = loadImage(pathOfText(entry.filePath));
-        if (storable(image)) {
-            entry.pixels = image.pixels;
-            // Shared: texture.delete of the picture may take the list entry before this entry.
-            entry.pixelsLoaded = image.dataLoaded;
-            entry.width = image.width;
-            entry.height = image.height;
-            entry.bytesPerPixel = static_cast<uint16_t>(image.bytesPerPixel);
-            return pixelsInMemory(entry);
-        }
-    }
-    return false;
+    if (list[k].filePath.empty()) return false;
+    // Entries keep their file absolute (a script's texture) or relative (a lightmap's).
+    const ImageData image = loadImage(pathOfText(list[k].filePath));
+    if (!storable(image)) return false;
+    TextureImage& entry = list[k];
+    entry.pixels = image.pixels;
+    // Shared: texture.delete of the picture may take the list entry before this entry.
+    entry.pixelsLoaded = image.dataLoaded;
+    entry.width = image.width;
+    entry.height = image.height;
+    entry.bytesPerPixel = static_cast<uint16_t>(image.bytesPerPixel);
+    return pixelsInMemory(entry);
 }
 
-bool prepareEntry(TextureImage& entry, bool reference, const std::string& levelPath, const char* what) {
-    entry.fileReference = reference;
+bool prepareEntry(std::vector<TextureImage>& list, std::size_t k, bool reference, const std::string& levelPath,
+                  const char* what) {
+    list[k].fileReference = reference;
     if (reference) {
         // Every reference gets its relative path from its own path, also one that only
         // now becomes a reference (its old relative path would point anywhere).
-        entry.relativePath = makeRelativePath(entry.filePath, levelPath);
+        list[k].relativePath = makeRelativePath(list[k].filePath, levelPath);
         return true;
     }
-    if (bringBackPixels(entry)) return true;
+    if (bringBackPixels(list, k)) return true;
+    const TextureImage& entry = list[k];
     logMain(std::string("could not save ") + what + " '" + (entry.name.empty() ? entry.filePath : entry.name) +
             "': its pixels cannot be read back");
     return false;
@@ -155,12 +157,15 @@ int64_t writeOffsets(const Records& records, BinaryWriter& out, int64_t blockSta
 bool prepareTexturesForSave(Level& level, bool keepReferences, const Path& path) {
     const std::string levelPath = path.relative();
     bool ok = true;
-    for (TextureImage& entry : level.textures) {
+    // By index: see bringBackPixels.
+    for (std::size_t k = 0; k < level.textures.size(); ++k) {
         // A texture stays a reference, or becomes one when it names a file.
+        const TextureImage& entry = level.textures[k];
         const bool reference = keepReferences && (entry.fileReference || !entry.filePath.empty());
-        ok = prepareEntry(entry, reference, levelPath, "texture") && ok;
+        ok = prepareEntry(level.textures, k, reference, levelPath, "texture") && ok;
     }
-    for (TextureImage& entry : level.lightmaps) ok = prepareEntry(entry, keepReferences, levelPath, "lightmap") && ok;
+    for (std::size_t k = 0; k < level.lightmaps.size(); ++k)
+        ok = prepareEntry(level.lightmaps, k, keepReferences, levelPath, "lightmap") && ok;
     for (PolyMesh* mesh : level.polyMeshes) {
         if (mesh->visible)
             mesh->flags |= PolyMesh::flagVisible;

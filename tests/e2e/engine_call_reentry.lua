@@ -84,6 +84,10 @@ function main()
   triangle("lit")
   obj.lit:lightmap("pic.bmp")
   triangle("victim")
+  for i = 1, 3 do
+    writeBmp("extra" .. i .. ".bmp", 4, 4, 50 * i, 0, 0)
+    triangle("extra" .. i)
+  end
 
   -- The engine's request caller, from main(): it runs no script value.
   local functions, values = {}, {}
@@ -94,11 +98,13 @@ end
 
 local function afterDraw()
   -- level.load asked for by a hook while level.save brings the lightmap's picture back
-  -- (drawn once, its pixels are gone): it waits until the save has returned.
+  -- (drawn once, its pixels are gone): it waits until the save has returned. The lightmaps
+  -- the hook gives meanwhile join the list the save works through.
   local seenInside = true
   local unhook = hookCalls(3, function(n)
     seenInside = seenInside and obj.fromfile == nil
     level.load("other.qzl")
+    obj["extra" .. n]:lightmap("extra" .. n .. ".bmp")
     if n == 1 then level.delete("nothing") end -- asked here: save
   end)
   level.save("a.qzl", false)
