@@ -9,6 +9,7 @@
 #include "core/EngineSettings.h"
 #include "core/Profiler.h"
 #include "core/ScriptMessages.h"
+#include "core/System.h"
 #include "render/images/Textures.h"
 #include "ui/PanelBatch.h"
 
@@ -72,14 +73,29 @@ Panel::~Panel() {
     if (mouseoverTextureMade) PanelTextureCache::release(mouseoverTextureKey);
 }
 
+namespace {
+
+// The reason a picture did not load; a reader that gives none (a BMP file's) logged it.
+std::string failureReason(const ImageData& info, const Path& path) {
+    if (!info.error.empty()) return info.error;
+    if (!System::get().fileExists(path)) return "File Not Found : " + path.absolute();
+    return "not a picture it can read (see logs/renderer.log)";
+}
+
+}  // namespace
+
 bool Panel::loadImage(Image kind, const Path& path) {
     const bool main = kind == Image::Main;
     ImageData info = loadImageInfo(path);
-    if (!info.loaded) info = loadImageInfoFromLibraries(path);
+    if (!info.loaded) {
+        // A library without the picture has nothing to say: the file's reason stands.
+        ImageData fromLibrary = loadImageInfoFromLibraries(path);
+        if (fromLibrary.loaded || !fromLibrary.error.empty()) info = std::move(fromLibrary);
+    }
     if (!info.loaded) {
         // The path stays the shown picture's: the next draw must not make the failed one's.
         ScriptMessages::instance().add(std::string(main ? "Error 1" : "Error 3") + " loading file '" +
-                                       path.relative() + "', " + info.error);
+                                       path.relative() + "', " + failureReason(info, path));
         return false;
     }
     (main ? imagePath : mouseoverPath) = path;

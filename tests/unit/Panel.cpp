@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "BoundLevel.h"
 #include "core/System.h"
 #include "platform/FileSystem.h"
@@ -238,9 +240,24 @@ TEST_F(PanelScriptTest, LoadReadsTheHeaderAndSizesThePanel) {
     EXPECT_FLOAT_EQ(panel.scale.x, 30);
     EXPECT_TRUE(panel.imageLoaded);
     ASSERT_EQ(messages.since().size(), 1u);
-    EXPECT_EQ(messages.since()[0].rfind("Error 1 loading file 'none.bmp', ", 0), 0u) << messages.since()[0];
+    // The message gives the reason, as the other loads' messages do (no texture library
+    // holds the picture either).
+    EXPECT_EQ(messages.since()[0].rfind("Error 1 loading file 'none.bmp', File Not Found : /", 0), 0u)
+        << messages.since()[0];
     EXPECT_FALSE(panel.loadImage(Panel::Image::Mouseover, Path("none.bmp")));
-    EXPECT_EQ(messages.newest().rfind("Error 3 loading file 'none.bmp', ", 0), 0u);
+    EXPECT_EQ(messages.newest().rfind("Error 3 loading file 'none.bmp', File Not Found : /", 0), 0u);
+    EXPECT_FALSE(panel.loadImage(Panel::Image::Main, Path("ui/logo.tga")));
+    EXPECT_EQ(messages.newest(), "Error 1 loading file 'ui/logo.tga', File doesn't exist");
+    {
+        std::FILE* file = std::fopen("short.bmp", "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("BMshort", file);
+        std::fclose(file);
+    }
+    EXPECT_FALSE(panel.loadImage(Panel::Image::Main, Path("short.bmp")));
+    EXPECT_EQ(messages.newest(),
+              "Error 1 loading file 'short.bmp', not a picture it can read (see logs/renderer.log)");
+    std::remove("short.bmp");
 }
 
 TEST_F(PanelScriptTest, MethodMessages) {
