@@ -47,8 +47,9 @@ int callWrappedFunction(lua_State* L);
 // messages' places and the finalizer wrapping need; with the state, before any protected call.
 void prepareProtectedRuns(Script& script);
 // Wraps every finalizer so that what it raises is reported, and closes the state (when there
-// is one).
-void closeState(lua_State* L);
+// is one). Without `scriptFinalizers` the finalizers that are script functions do not run
+// (the libraries' own still do), and the terminal says how many were refused.
+void closeState(lua_State* L, bool scriptFinalizers);
 int protectedCall(lua_State* L, lua_CFunction function, void* data);
 int protectedPcall(lua_State* L, int argumentCount, int resultCount);
 // Sends the error value on top of the stack to the script messages with its place.
