@@ -2,8 +2,9 @@
 #include <vector>
 
 #include "app/WinMain.h"
+#include "script/OsTable.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
-    return WinMain(arguments);
+    return endRun(WinMain(arguments));
 }

@@ -77,13 +77,33 @@ int osFolderContents(lua_State* L) {
     return Script::instance().pushProtected(L, pushFileNames, &files) ? 1 : 0;
 }
 
-int osExit(lua_State*) {
+namespace {
+
+// A finalizer called os.exit() while the state closed at the end.
+bool exitAskedAtEnd = false;
+
+}  // namespace
+
+int endRun(int status) {
+    // Every finalizer runs while the engine is whole: the statics and thread-locals the exit
+    // handlers destroy (the OBJ reader's list, caches, logs) go only after the state.
+    Script::closeAtEnd();
     // The windows and their GL contexts end before the exit handlers: the driver frees its own
     // state in them, and a GL call from a later static destructor (a font's release) would
     // reach that freed state. With no context current, those releases leave the names alone.
     destroyGLWindow(glWindow);
     releaseProbeWindow();
-    std::exit(0);
+    return exitAskedAtEnd ? 0 : status;
+}
+
+int osExit(lua_State* L) {
+    // Script code runs without a state only in a finalizer of the end's close: that finalizer
+    // ends here, and the close goes on.
+    if (Script::instance().luaState == nullptr) {
+        exitAskedAtEnd = true;
+        return Script::endFinalizerQuietly(L);
+    }
+    std::exit(endRun(0));
 }
 
 int osExecute(lua_State* L) {

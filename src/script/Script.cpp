@@ -24,24 +24,42 @@ int panicMessage(lua_State* L) {
 
 int doNothing(lua_State*) { return 0; }
 
+// The one Script, once made: the run's end closes its state only when there is one.
+Script* made = nullptr;
+
 }  // namespace
 
 Script::Script() {
     // Built first, so that it outlives the Lua state: finalizers print while it closes.
     ScriptMessages::instance();
+    made = this;
 }
 
-Script::~Script() {
+void Script::closeAtEnd() {
+    if (made == nullptr || made->luaState == nullptr) return;
     // The messages outlive the runtime: from now on they name no script place.
     ScriptMessages::instance().setPlaceFinder(nullptr);
     // The run has ended: the engine work that was under way (an os.exit() made in its middle)
     // never goes on, and the finalizers that run now are outermost calls.
-    calls = CallState{};
+    made->calls = CallState{};
     // The finalizers that run while the state closes still reach the bound variables and
     // the message list; a call back into the runtime finds no state and does nothing.
-    lua_State* L = luaState;
-    luaState = nullptr;
-    closeState(L);
+    lua_State* L = made->luaState;
+    made->luaState = nullptr;
+    closeState(L, true);
+}
+
+Script::~Script() {
+    // Still open here, the process ends by a way that skipped the run's end (a library's
+    // exit, a panic): engine statics and thread-locals may be gone already, and the script's
+    // finalizers, which could reach them, are refused.
+    if (luaState != nullptr) {
+        ScriptMessages::instance().setPlaceFinder(nullptr);
+        lua_State* L = luaState;
+        luaState = nullptr;
+        closeState(L, false);
+    }
+    made = nullptr;
     registry.clear();
     globals.clear();
     removedWhileBusy.clear();

@@ -31,7 +31,16 @@ public:
     Script& operator=(const Script&) = delete;
     ~Script();
 
-    // The state's memory; it outlives the state, which the destructor closes.
+    // Runs the finalizers of what the script still holds and closes the state, once; nothing
+    // when no state was made. The run's end calls it before any static or thread-local of the
+    // engine goes, so that a finalizer may call any engine function. From then on a call back
+    // into the runtime finds no state and does nothing.
+    static void closeAtEnd();
+    // Raised by an engine function that a finalizer calls while closeAtEnd runs them: that
+    // finalizer ends there, without a report, and the others still run.
+    static int endFinalizerQuietly(lua_State* L);
+
+    // The state's memory; it outlives the state, which closeAtEnd (or the destructor) closes.
     ScriptHeap heap;
     lua_State* luaState = nullptr;
     ScriptVariable::List globals;          // top-level tables and global variables

@@ -47,8 +47,9 @@ int callWrappedFunction(lua_State* L);
 // messages' places and the finalizer wrapping need; with the state, before any protected call.
 void prepareProtectedRuns(Script& script);
 // Wraps every finalizer so that what it raises is reported, and closes the state (when there
-// is one).
-void closeState(lua_State* L);
+// is one). Without `scriptFinalizers` the finalizers that are script functions do not run
+// (the libraries' own still do), and the terminal says how many were refused.
+void closeState(lua_State* L, bool scriptFinalizers);
 int protectedCall(lua_State* L, lua_CFunction function, void* data, int argumentCount = 0);
 // The level of the innermost frame of L's stack (0 with none), as lua_getstack numbers the
 // frames from the stack's base: a frame called from this one has the level after it.

@@ -326,13 +326,29 @@ void noteFinalizerTables(Script& script) {
     script.userdataMetatables = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
+// The error value of Script::endFinalizerQuietly, known by its address.
+const char quietEnd = 0;
+
+// What closeState tells the finalizers: whether the script's own may run, and how many were
+// refused.
+bool scriptFinalizersRun = true;
+int scriptFinalizersRefused = 0;
+
 // Stands for a metatable's finalizer (its upvalue) once the state closes: lua_close calls
 // finalizers with no handler of their own and drops what they raise.
 int reportingFinalizer(lua_State* L) {
+    if (!scriptFinalizersRun && !lua_iscfunction(L, lua_upvalueindex(1))) {
+        ++scriptFinalizersRefused;
+        return 0;
+    }
     lua_settop(L, 1);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
-    if (protectedPcall(L, 1, 0) != 0) reportRunFailure(L);
+    if (protectedPcall(L, 1, 0) == 0) return 0;
+    if (lua_touserdata(L, -1) == &quietEnd)
+        lua_pop(L, 1);
+    else
+        reportRunFailure(L);
     return 0;
 }
 
@@ -394,11 +410,19 @@ void prepareProtectedRuns(Script& script) {
     ScriptMessages::instance().setPlaceFinder(currentScriptPlace);
 }
 
-void closeState(lua_State* L) {
-    if (L) {
-        if (protectedCall(L, wrapFinalizersProtected, nullptr) != 0) reportRunFailure(L);
-        lua_close(L);
-    }
+void closeState(lua_State* L, bool scriptFinalizers) {
+    if (!L) return;
+    scriptFinalizersRun = scriptFinalizers;
+    if (protectedCall(L, wrapFinalizersProtected, nullptr) != 0) reportRunFailure(L);
+    lua_close(L);
+    if (scriptFinalizersRefused > 0)
+        std::fprintf(stderr, "script error: %d finalizers not run: the process ended before the script closed\n",
+                     scriptFinalizersRefused);
+}
+
+int Script::endFinalizerQuietly(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&quietEnd));
+    return lua_error(L);
 }
 
 bool Script::doString(std::string text) {

@@ -15,9 +15,7 @@
 
 namespace {
 
-// Never freed, like the Levels that hold the panels: finalizers that run while the script
-// state closes at exit still delete panels, and a static object first used after the state
-// was made is destroyed before it closes.
+// Never freed, like the Levels that hold the panels.
 PanelTextureCache::Map& textureMap() {
     static PanelTextureCache::Map& map = *new PanelTextureCache::Map;
     return map;

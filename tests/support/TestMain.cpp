@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "script/Script.h"
+
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
     fs::current_path(scratch);
 
     int result = RUN_ALL_TESTS();
+    // As at the player's end: what the tests left to the script is finalized while the
+    // engine's statics are all there.
+    Script::closeAtEnd();
 
     fs::current_path(fs::temp_directory_path());
     std::error_code ec;
