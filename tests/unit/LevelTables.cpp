@@ -12,6 +12,7 @@
 #include "kinds/MaterialTable.h"
 #include "levelfile/LevelTables.h"
 #include "scene/PolyMesh.h"
+#include "script/Script.h"
 
 namespace {
 
@@ -137,6 +138,42 @@ TEST_F(LevelManager, RequestsAskedForWhileBusyWaitUntilTheWorkIsDone) {
     EXPECT_EQ(currentLevel->name, "again");
     EXPECT_EQ(messages(), std::vector<std::string>{
                               "Error, can not delete the level 'again' because it is the current level."});
+}
+
+// A request that should wait but is not in the list of those that do: its free under engine
+// work stops the sanitizer build, so that a forgotten entry fails the tests. The listed
+// request, asked for in the same place, waits and frees nothing until the work is done.
+TEST_F(LevelManager, AFreeUnderEngineWorkStopsTheCheckedBuild) {
+#if defined(__has_feature)
+#if !__has_feature(address_sanitizer)
+    GTEST_SKIP() << "the check is the sanitizer build's";
+#endif
+#endif
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        Script& script = Script::instance();
+        script.addTable("forgotten")->addFunction(script, "delete", [](lua_State* L) {
+            if (currentLevel) deleteObject(*currentLevel, lua_tostring(L, 1));
+            return 0;
+        });
+    });
+    ASSERT_TRUE(run(R"(level.add("x", "null"))"));
+    {
+        Script::Busy busy;
+        ASSERT_TRUE(run(R"(level.delete("x"))"));
+        EXPECT_TRUE(currentLevel->nullMap.contains("x"));
+    }
+    Script::instance().runWaiting();
+    EXPECT_FALSE(currentLevel->nullMap.contains("x"));
+
+    ASSERT_TRUE(run(R"(level.add("y", "null") forgotten.delete("y"))"));  // outermost: it may free
+    ASSERT_TRUE(run(R"(level.add("z", "null"))"));
+    EXPECT_DEATH(
+        {
+            Script::Busy busy;
+            run(R"(forgotten.delete("z"))");
+        },
+        "engine check failed: an object freed in the middle of engine work");
 }
 
 // Names are keys, never script text.
