@@ -50,7 +50,11 @@ void Mouse::update() {
     const int halfWidth = engineSettings ? engineSettings->halfWidth : 512;
     const int halfHeight = engineSettings ? engineSettings->halfHeight : 384;
     const bool windowed = engineSettings ? engineSettings->windowed : true;
-    const float ox = pos.x, oy = pos.y;
+    // A cursor at rest beyond the window's edge, with `pos` held at the edge, moves nothing:
+    // measured from the edge, its distance came back as movement every frame (a fly camera
+    // turned on by itself). A `pos` a script wrote since is taken as it is.
+    const bool fromBeyond = heldLast && pos.x == heldAtEdge.x && pos.y == heldAtEdge.y;
+    const float ox = fromBeyond ? beyondEdge.x : pos.x, oy = fromBeyond ? beyondEdge.y : pos.y;
 
     if (virtualMode != systemCursorHidden) {
         if (virtualMode) hideSystemCursor();
@@ -115,8 +119,14 @@ void Mouse::update() {
     }
     ++clickFrames;
 
+    const Vector2 unclamped = pos;
     if (pos.x < 0) pos.x = 0;
     if (pos.x > w) pos.x = w;
     if (pos.y > 0) pos.y = 0;
     if (pos.y < -h) pos.y = -h;
+    // Full screen keeps summing onto the held position: there the cursor goes back to the
+    // centre each frame and the movement is read from it.
+    heldLast = (windowed || !virtualMode) && (pos.x != unclamped.x || pos.y != unclamped.y);
+    beyondEdge = unclamped;
+    heldAtEdge = pos;
 }

@@ -49,6 +49,11 @@ public:
     Vector2 cursorSize{32.0f, 32.0f};
     MouseColor color;
     bool clickPending = false;
+    // Where the last update found the cursor when it held `pos` at a window edge, and that
+    // edge: the next update measures the movement from the cursor, not from the edge.
+    Vector2 beyondEdge;
+    Vector2 heldAtEdge;
+    bool heldLast = false;
 };
 
 extern Mouse mouse;

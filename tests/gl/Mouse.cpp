@@ -133,6 +133,38 @@ TEST_F(MouseTest, PositionBeyondTheWindowClampsPosButNotPercent) {
     EXPECT_FLOAT_EQ(mouse.posPercent.y, -300.0f / 240.0f);
 }
 
+// A cursor at rest beyond the window moves nothing: measured from the edge that held `pos`,
+// it moved a fly camera by the same distance every frame. Moving out there, and back in, it
+// moves by what it moved; a `pos` a script wrote is the start of the next movement.
+TEST_F(MouseTest, ACursorAtRestBeyondTheWindowMovesNothing) {
+    open(320, 240);
+    for (const bool virtualMode : {true, false}) {
+        mouse = Mouse();
+        mouse.virtualMode = virtualMode;
+        setCursorScreenPosition(400, 300);
+        mouse.update();
+        for (int frame = 0; frame < 3; ++frame) {
+            mouse.update();
+            EXPECT_FLOAT_EQ(mouse.change.x, 0.0f) << virtualMode << frame;
+            EXPECT_FLOAT_EQ(mouse.change.y, 0.0f) << virtualMode << frame;
+            EXPECT_FLOAT_EQ(mouse.pos.x, 320.0f) << virtualMode;
+        }
+        setCursorScreenPosition(410, 290);
+        mouse.update();
+        EXPECT_FLOAT_EQ(mouse.change.x, 10.0f) << virtualMode;
+        EXPECT_FLOAT_EQ(mouse.change.y, 10.0f) << virtualMode;
+        setCursorScreenPosition(100, 50);
+        mouse.update();
+        EXPECT_FLOAT_EQ(mouse.change.x, -310.0f) << virtualMode;
+        EXPECT_FLOAT_EQ(mouse.change.y, 240.0f) << virtualMode;
+        setCursorScreenPosition(400, 300);
+        mouse.update();
+        mouse.pos.x = 5.0f;
+        mouse.update();
+        EXPECT_FLOAT_EQ(mouse.change.x, 395.0f) << virtualMode;
+    }
+}
+
 TEST_F(MouseTest, FullScreenHoldsCursorAtHalfSizeAndSumsMovement) {
     open(1024, 768);
     engineSettings->windowed = false;
