@@ -123,14 +123,24 @@ local function afterDraw()
   collectgarbage("setpause", 200)
   note(string.format("texture.add: finalizer %s, victim %s", tostring(fired), tostring(obj.victim)))
 
-  -- C functions and values from the frames under a hook inside level.add, called once the
-  -- add has returned.
-  local functions, values = {}, {}
-  local unhookAgain = hookCalls(5, function() cFrames(2, functions, values) end)
+  -- C functions and values from the frames under a hook inside level.add: the function
+  -- being called, with its first local, at once (a request the engine armed but has not
+  -- begun), and all of them once the add has returned.
+  local functions, values, refusedAtOnce = {}, {}, 0
+  local unhookAgain = hookCalls(5, function()
+    local info = debug.getinfo(3, "fS")
+    if info and info.what == "C" then
+      local _, first = debug.getlocal(3, 1)
+      local ok, err = pcall(info.func, first)
+      if not ok and tostring(err):find("engine's own call") then refusedAtOnce = refusedAtOnce + 1 end
+    end
+    cFrames(2, functions, values)
+  end)
   level.add("hooked", "null")
   unhookAgain()
   local calls = callWith(functions, values)
-  note(string.format("hooked frames: %d calls made", calls > 0 and 1 or 0))
+  note(string.format("hooked frames: %d calls made, refused at once %s", calls > 0 and 1 or 0,
+                     tostring(refusedAtOnce > 0)))
 end
 
 local function askers()
