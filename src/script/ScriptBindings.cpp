@@ -414,16 +414,41 @@ bool Script::removeGlobal(ScriptVariable* node) {
     return removeFromList(*this, globals, node, busy() ? &removedWhileBusy : nullptr);
 }
 
+namespace {
+
+struct GlobalRename {
+    std::string_view from;
+    std::string_view to;
+};
+
+// Runs under protectedCall: _G[to] = _G[from], then _G[from] = {}.
+int renameGlobalProtected(lua_State* L) {
+    const auto* request = static_cast<const GlobalRename*>(lua_touserdata(L, 1));
+    lua_pushlstring(L, request->to.data(), request->to.size());
+    lua_pushlstring(L, request->from.data(), request->from.size());
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+    lua_pushlstring(L, request->from.data(), request->from.size());
+    lua_newtable(L);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+    return 0;
+}
+
+}  // namespace
+
 ScriptVariable* Script::renameTable(ScriptVariable* node, std::string newName) {
     if (newName == node->name) {
         ScriptMessages::instance().add("ERROR: attemping to rename a variable to its original name");
         return node;
     }
     Busy busy;
-    const std::string to = luaQuoted(newName);
-    const std::string from = luaQuoted(node->name);
-    if (!doString("local g = getfenv(0) g[" + to + "] = {} g[" + to + "] = g[" + from + "] g[" + from + "] = {}"))
+    // Through the Lua API, raw: a script that replaced getfenv, or gave the globals a
+    // metatable, left the table under its old name, and the next Level took it for its own.
+    GlobalRename request{node->name, newName};
+    if (!luaState || protectedCall(luaState, renameGlobalProtected, &request) != 0) {
+        if (luaState) reportRunFailure(luaState);
         return nullptr;
+    }
     node->name = std::move(newName);
     return node;
 }

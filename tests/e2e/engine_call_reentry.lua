@@ -143,6 +143,18 @@ local function afterDraw()
                      tostring(refusedAtOnce > 0)))
 end
 
+-- The engine's own renames of a left Level's tables do not go through the script's getfenv.
+local function withoutGetfenv()
+  level.name = "left"
+  local leftMat, real = mat, getfenv
+  getfenv = function() error("getfenv replaced") end
+  levelManager.new()
+  getfenv = real
+  level.name = "made"
+  note(string.format("getfenv replaced: the new Level's mat %s, the left one's under leftmat %s",
+                     mat ~= leftMat and "is its own" or "is shared", tostring(leftmat == leftMat)))
+end
+
 local function askers()
   -- A hook and the glue's global getmetatable ask for a Level at every call: level.add
   -- returns, and what each new Level's bindings ask for waits for the next return.
@@ -167,6 +179,7 @@ function perframe()
   if engine.frame == 2 then
     afterDraw()
   elseif engine.frame == 3 then
+    withoutGetfenv()
     askers()
   elseif engine.frame == 4 then
     note("frame 4")
