@@ -113,17 +113,17 @@ local function writeResult(text)
   out:close()
 end
 
--- The act of the exit actor that ends the run.
-local exitAt = exitActor and rnd(3)
+-- The act of the exit actor that ends the run (a click comes a few times a run).
+local exitAt = exitActor and (exitActor == "click" and 1 or rnd(3))
 
 local acting = false
 local act
 
 -- Arguments with metamethods: each metamethod acts, then answers as the table would. Half are
 -- empty stand-ins that answer every read, store and listing from the table they stand for;
--- the others hold their entries themselves and are listed through __next. (No table here is
--- keyed by a table: where such a key lands in a table depends on the address, and so would
--- when a collection step comes.)
+-- the others hold their entries themselves and are listed through __next. (No table here
+-- holds more than one table as a key: where such keys land depends on their addresses, and
+-- so would when a collection step comes.)
 local metaMethods = {
   __index = function() act("meta") end,
   __newindex = function(t, k, v) act("meta") rawset(t, k, v) end,
@@ -405,7 +405,8 @@ local actions = {
   function() local name = pickOne(meshNames) level.add(name, "mesh") addTriangle(name, -3) end,
   function() level.add(anyName(), pickOne(kinds)) end,
   function() level.copy(pickOne(meshNames), pickOne(meshNames)) end,
-  -- Each Level made or shown binds tables, whose finalizers may ask for more: one a frame.
+  -- Each Level made or shown binds tables, whose finalizers may ask for more: one a frame,
+  -- every third frame.
   function()
     if switches < 1 then
       switches = switches + 1
@@ -587,7 +588,7 @@ function main()
   setHook()
 end
 
--- Another Level, now and then: a panel takes clicks from the frame after it was first drawn.
+-- Another Level, now and then.
 local function switchLevel()
   if rnd(2) == 1 then
     levelManager.new()
@@ -602,7 +603,10 @@ function perframe()
   time, fps = 1, 60
   frame = frame + 1
   print("chaos frame " .. frame)
-  switches, nestedLoads, hookActs, fullCollections, heavyLeft = 0, 0, 0, 0, 4
+  -- A panel takes clicks from the frame after it was first drawn: the Level stays the same
+  -- for two frames of three.
+  switches = frame % 3 == 0 and 0 or 1
+  nestedLoads, hookActs, fullCollections, heavyLeft = 0, 0, 0, 4
   setHook()
   camera.pos.x, camera.pos.y, camera.pos.z = 0, 0, 0
   camera.rot.x, camera.rot.y, camera.rot.z = 0, 0, 0
@@ -618,7 +622,7 @@ function perframe()
   pcall(buildScene)
   for _ = 1, 2 do pcall(frameCalls[rnd(#frameCalls)]) end
   for _ = 1, 2 do pcall(engineCalls[rnd(#engineCalls)]) end
-  if rnd(4) == 1 then pcall(switchLevel) end
+  if switches == 0 and rnd(4) == 1 then pcall(switchLevel) end
   if rnd(3) == 1 then replaceGlobals() end
   if rnd(3) == 1 then resumeOne() end
   -- A pick at the middle of the window and a click on the panels in this frame.
