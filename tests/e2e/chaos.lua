@@ -25,11 +25,13 @@
 --   chaosSeed = <n>  dofile("chaos.lua")
 --
 -- With chaosExit set to an actor's name, that actor calls os.exit() from where it runs, at
--- one of its first acts, instead of acting: the run ends there. With chaosTrace set to a file
+-- its first act from a frame the seed picks among main() and the first seven, instead of
+-- acting: the run ends there. With chaosTrace set to a file
 -- (chaosTrace = io.open("trace.txt", "w")), each act writes its frame, actor and action there.
 --
 -- Each run must end by itself, every actor having acted, without a sanitizer report. A seed
--- does the same again: the random numbers are this file's own, not the C library's.
+-- does the same again (chaos.check says where): the random numbers are this file's own, not
+-- the C library's.
 -- chaos.files/picking.qzl (the unit test LevelFileBuilder.TheChaosRunsLevelFileIsTheBuilders
 -- makes it) holds the polymeshes "pick" (a quad at z = -4 facing the camera) and "wall"
 -- (behind it, collision geometry), both naming the picking function onPick, the material "pm"
@@ -113,8 +115,10 @@ local function writeResult(text)
   out:close()
 end
 
--- The act of the exit actor that ends the run (a click comes a few times a run).
-local exitAt = exitActor and (exitActor == "click" and 1 or rnd(3))
+-- The exit actor ends the run at its first act from this frame on (0: main()). The first
+-- numbers of seeds eight apart agree in their last three bits: a few are let go first.
+if exitActor then for _ = 1, 3 do rnd(2) end end
+local exitFrame = exitActor and rnd(8) - 1
 
 local acting = false
 local act
@@ -438,7 +442,7 @@ act = function(actor, action)
   if acting then return end
   acting = true
   counts[actor] = counts[actor] + 1
-  if actor == exitActor and counts[actor] == exitAt then
+  if actor == exitActor and frame >= exitFrame then
     restoreGlobals()
     debug.sethook()
     writeResult(" exit " .. actor)
@@ -501,7 +505,8 @@ local function buildScene()
     for k = 1, 4 do addTriangle(name, -3 - k) end
     pcall(function() obj[name]:material(i % 2 == 0 and "c1" or "c2") end)
   end
-  for _, name in ipairs(panelNames) do
+  -- "pc" is no actor's: it takes a click in two frames of three.
+  for _, name in ipairs({"p1", "p2", "t1", "pc"}) do
     if not objectTable(name) then level.add(name, name == "t1" and "textpanel" or "panel") end
     local p = objectTable(name)
     -- A finalizer may have taken the name for another kind first, or delete the panel
@@ -611,6 +616,15 @@ function perframe()
   camera.pos.x, camera.pos.y, camera.pos.z = 0, 0, 0
   camera.rot.x, camera.rot.y, camera.rot.z = 0, 0, 0
   if level.name == "" then
+    levelCount = levelCount + 1
+    level.name = "L" .. levelCount
+  end
+  -- No Level of more than a hundred objects: every load calls the create function of each
+  -- polymesh, whose actors may load again, and a frame's work would grow without end.
+  local objects = 0
+  if type(obj) == "table" then for _ in rawnext, obj do objects = objects + 1 end end
+  if objects > 100 then
+    pcall(levelManager.new)
     levelCount = levelCount + 1
     level.name = "L" .. levelCount
   end
