@@ -10,6 +10,9 @@
 --   meta       metamethods of the arguments handed to engine calls (__index, __newindex,
 --              __tostring, __eq, __lt, __le, __concat, __len, __call and the __next of tables
 --              the engine lists), and of the obj, mat, image and font tables the engine fills;
+--              the engine's code reaches __next (its listings), __index, __tostring and
+--              __concat (its helper texts) and __index and __newindex (its stores and reads
+--              through those tables); no engine call compares or measures a value of a script;
 --   global     script functions put in the place of the globals the engine's glue and its
 --              helper texts call (getmetatable, setmetatable, rawget, rawnext, next, pairs,
 --              type, getfenv, tostring), answering as the library would, with nothing or
