@@ -1,19 +1,46 @@
 -- Script code that runs inside the engine's calls does, at random, what may free, move or
--- rewrite what those calls work on: finalizers at allocations, a debug hook on calls,
--- returns and counts, loadProgress, the picking function of a level file's polymeshes and
--- panel click handlers delete, rename, add and copy objects, set materials, make, show and
--- delete Levels, load files, and set the locals of every frame they can reach (the engine's
--- C frames among them). Meanwhile each frame loads a whole level file, a cut one and an OBJ
--- file, copies polymeshes, sets materials, and picks and clicks. chaos.check runs it once a
--- seed, each run in a folder of its own through a script that sets the seed:
+-- rewrite what those calls work on. The actors:
+--   finalizer  finalizers at allocations;
+--   hook       a debug hook on calls, returns, lines and counts of 1 to 50 instructions,
+--              which also forces full collections;
+--   progress   loadProgress (which also saves the Level in the middle of its load);
+--   pick       the picking function of a level file's polymeshes (its "create" calls too);
+--   click      panel click handlers;
+--   coroutine  coroutines resumed from finalizers, which call the engine themselves;
+--   meta       metamethods of the arguments handed to engine calls (__index, __newindex,
+--              __tostring, __eq, __lt, __le, __concat, __len, __call and the __next of tables
+--              the engine lists), and of the obj, mat, image and font tables the engine fills;
+--              the engine's code reaches __next (its listings), __index, __tostring and
+--              __concat (its helper texts) and __index and __newindex (its stores and reads
+--              through those tables); no engine call compares or measures a value of a script;
+--   global     script functions put in the place of the globals the engine's glue and its
+--              helper texts call (getmetatable, setmetatable, rawget, rawnext, next, pairs,
+--              type, getfenv, tostring), answering as the library would, with nothing or
+--              with an error.
+-- They delete, rename, add and copy objects, set materials, make, show and delete Levels,
+-- load and save level files, load panels' pictures, fonts, text, sounds, video and textures,
+-- and set the locals of every frame they can reach (the engine's C frames among them); in the
+-- middle of one of these calls, half the time they make another of its family. Meanwhile
+-- each frame makes the same calls, loads a whole level file, a cut one and an OBJ file, and
+-- picks and clicks. chaos.check runs it once a seed, each run in a folder of its own
+-- through a script that sets the seed:
 --
 --   chaosSeed = <n>  dofile("chaos.lua")
 --
--- Each run must end by itself, every actor having acted, without a sanitizer report.
+-- With chaosExit set to an actor's name, that actor calls os.exit() from where it runs, at
+-- its first act from a frame the seed picks among main() and the first seven, instead of
+-- acting: the run ends there. With chaosTrace set to a file
+-- (chaosTrace = io.open("trace.txt", "w")), each act writes its frame, actor and action there.
+--
+-- Each run must end by itself, every actor having acted, without a sanitizer report. A seed
+-- does the same again (chaos.check says where): the random numbers are this file's own, not
+-- the C library's.
 -- chaos.files/picking.qzl (the unit test LevelFileBuilder.TheChaosRunsLevelFileIsTheBuilders
 -- makes it) holds the polymeshes "pick" (a quad at z = -4 facing the camera) and "wall"
 -- (behind it, collision geometry), both naming the picking function onPick, the material "pm"
--- with a stored 4 x 4 texture, the light "lamp" and the null "pivot".
+-- with a stored 4 x 4 texture, the light "lamp" and the null "pivot". The check puts a font
+-- file beside it as font.qzf, and bmp_file.lua and sound_file.lua; main() writes the picture,
+-- the sound and the video clip.
 engine.window.size.x = 320
 engine.window.size.y = 240
 engine.widescreen.on = false
@@ -21,19 +48,38 @@ engine.loadProgressive = true
 engine.glow.on = false
 engine.logDroppedFrames = false
 
+-- The library functions this file calls, kept before the global actor replaces any.
+local pcall, error, ipairs, rawget, rawset, select = pcall, error, ipairs, rawget, rawset, select
+local setmetatable, getmetatable, type, tostring = setmetatable, getmetatable, type, tostring
+local rawnext = rawnext  -- the library's next, which the helper texts keep
+local create, resume, status, yield = coroutine.create, coroutine.resume, coroutine.status, coroutine.yield
+local collect, print = collectgarbage, print
+local G = getfenv(0)
+
 local seed = chaosSeed
 local frames = chaosFrames or 40
-math.randomseed(seed)
-local rnd = math.random
+local exitActor = chaosExit
+
+-- The minimal standard generator: every product stays below 2^53, so it is exact.
+local randomState = seed % 2147483646 + 1
+local function rnd(n)
+  randomState = randomState * 16807 % 2147483647
+  return randomState % n + 1
+end
 
 local meshNames = {"m1", "m2", "m3", "pick", "wall", "big", "o1"}
 local materialNames = {"c1", "c2", "pm", "objmat"}
 local panelNames = {"p1", "p2", "t1"}
-local otherNames = {"lamp", "pivot", "x1", "x2"}
+local otherNames = {"lamp", "pivot", "x1", "x2", "v1", "th1"}
+local imageNames = {"i1", "i2", "tex", "pm"}
+local fontNames = {"f1", "f2"}
 local kinds = {"mesh", "material", "panel", "textpanel", "pointlight", "spotlight", "null", "instance",
                "particle", "hair", "curve", "line", "box", "sphere", "thumbnails", "particle2d", "line2d",
-               "circle", "camera"}
-local files = {"whole.qzl", "cut.qzl", "mesh.obj", "picking.qzl"}
+               "circle", "camera", "videopanel"}
+local files = {"whole.qzl", "cut.qzl", "mesh.obj", "picking.qzl", "saved.qzl"}
+local pictures = {"tex.bmp", "missing.bmp", "cut.qzl"}
+local videoSources = {"file:clip.avi", "picture:tex.bmp", "", "file:missing.avi"}
+local textureTypes = {"diffuse", "layer1", "mask1", "bump", "specular"}
 
 local function pickOne(list) return list[rnd(#list)] end
 local function anyName()
@@ -44,12 +90,133 @@ local function anyName()
   return pickOne(otherNames)
 end
 
+-- The table of an object of the current Level, or nil.
+local function objectTable(name)
+  local t = obj[name]
+  if type(t) == "table" then return t end
+end
+
+local function call(t, method, ...)
+  if t and type(t[method]) == "function" then return t[method](t, ...) end
+end
+
 local function corner(x, y, z) return {pos = {x = x, y = y, z = z}, normal = {x = 0, y = 0, z = 1},
                                        uv = {x = x, y = y}} end
 local function addTriangle(name, z)
-  local o = obj[name]
-  if type(o) == "table" and type(o.addPolygon) == "function" then
-    o:addPolygon({corner(-1, -1, z), corner(1, -1, z), corner(0, 1, z)})
+  call(objectTable(name), "addPolygon", {corner(-1, -1, z), corner(1, -1, z), corner(0, 1, z)})
+end
+
+local counts = {finalizer = 0, hook = 0, progress = 0, pick = 0, click = 0, coroutine = 0, meta = 0, global = 0}
+local actorNames = {"finalizer", "hook", "progress", "pick", "click", "coroutine", "meta", "global"}
+local frame = 0
+
+local function writeResult(text)
+  local out = io.open("result.txt", "w")
+  out:write(string.format("seed %d frames %d", seed, frame))
+  for _, actor in ipairs(actorNames) do out:write(string.format(" %s %d", actor, counts[actor])) end
+  out:write(text, "\n")
+  out:close()
+end
+
+-- The exit actor ends the run at its first act from this frame on (0: main()). The first
+-- numbers of seeds eight apart agree in their last three bits: a few are let go first.
+if exitActor then for _ = 1, 3 do rnd(2) end end
+local exitFrame = exitActor and rnd(8) - 1
+
+local acting = false
+local act
+
+-- Arguments with metamethods: each metamethod acts, then answers as the table would. Half are
+-- empty stand-ins that answer every read, store and listing from the table they stand for;
+-- the others hold their entries themselves and are listed through __next. (No table here
+-- holds more than one table as a key: where such keys land depends on their addresses, and
+-- so would when a collection step comes.)
+local metaMethods = {
+  __index = function() act("meta") end,
+  __newindex = function(t, k, v) act("meta") rawset(t, k, v) end,
+  __next = function(t, k) act("meta") return rawnext(t, k) end,
+  __tostring = function() act("meta") return "meta" end,
+  __eq = function() act("meta") return rnd(2) == 1 end,
+  __lt = function() act("meta") return rnd(2) == 1 end,
+  __le = function() act("meta") return rnd(2) == 1 end,
+  __concat = function() act("meta") return "meta" end,
+  __len = function() act("meta") return 3 end,
+  __call = function() act("meta") end,
+  __unm = function() act("meta") return 0 end,
+}
+local metaNames = {"__index", "__newindex", "__next", "__tostring", "__eq", "__lt", "__le", "__concat", "__len",
+                   "__call", "__unm"}
+local function meta(t)
+  if rnd(2) == 1 then return setmetatable(t, metaMethods) end
+  local standIn = {}
+  for _, name in ipairs(metaNames) do standIn[name] = metaMethods[name] end
+  standIn.__index = function(_, k) act("meta") return t[k] end
+  standIn.__newindex = function(_, k, v) act("meta") t[k] = v end
+  standIn.__next = function(_, k) act("meta") return rawnext(t, k) end
+  return setmetatable({}, standIn)
+end
+local function metaCorner(x, y, z)
+  return meta({pos = meta({x = x, y = y, z = z}), normal = {x = 0, y = 0, z = 1}, uv = meta({x = x, y = y})})
+end
+
+-- Coroutines that act, call the engine and yield; finalizers resume them.
+local coroutines = {}
+local engineCalls
+
+local function coroutineBody()
+  while true do
+    act("coroutine")
+    pcall(engineCalls[rnd(#engineCalls)])
+    yield()
+  end
+end
+
+local function resumeOne()
+  local i = rnd(4)
+  local co = coroutines[i]
+  if not co or status(co) == "dead" then
+    co = create(coroutineBody)
+    coroutines[i] = co
+  end
+  if status(co) == "suspended" then resume(co) end
+end
+
+-- The globals the glue and the helper texts reach, and the stand-ins the global actor puts
+-- in their place.
+local glueGlobals = {"getmetatable", "setmetatable", "rawget", "rawnext", "next", "pairs", "type", "getfenv",
+                     "tostring"}
+local originals = {}
+for _, name in ipairs(glueGlobals) do originals[name] = G[name] end
+
+local function replaceGlobals()
+  for _, name in ipairs(glueGlobals) do
+    local original = originals[name]
+    local r = rnd(6)
+    if r <= 2 then
+      G[name] = original
+    elseif r <= 4 then
+      G[name] = function(...) act("global") return original(...) end
+    elseif r == 5 then
+      G[name] = function() act("global") end
+    else
+      G[name] = function() act("global") error("replaced " .. name) end
+    end
+  end
+end
+
+local function restoreGlobals()
+  for _, name in ipairs(glueGlobals) do G[name] = originals[name] end
+end
+
+-- Tables the engine fills with lua_settable and reads with lua_gettable: a metatable of
+-- metamethods that act, then do what the raw access would.
+local function watchContainers()
+  for _, name in ipairs({"obj", "mat", "image", "font"}) do
+    local t = rawget(G, name)
+    if type(t) == "table" and getmetatable(t) == nil then
+      setmetatable(t, {__index = function(_, k) act("meta") return nil end,
+                       __newindex = function(c, k, v) act("meta") rawset(c, k, v) end})
+    end
   end
 end
 
@@ -58,12 +225,14 @@ end
 -- a slow run.)
 local values = {function() return nil end, function() return rnd(1000) end, function() return "name" end,
                 function() return {} end, function() return print end, function() return true end,
-                function() return coroutine.create(print) end}
+                function() return create(print) end, function() return meta({}) end,
+                function() return coroutines[rnd(4)] end}
 
 local thisFile
 
 -- Sets the locals of every level the stack holds but this file's own: the C functions'
--- (the engine's and the library's), the engine's glue and the lost tail calls.
+-- (the engine's and the library's), the engine's glue and the lost tail calls; then those of
+-- a suspended coroutine.
 local function setLocals()
   for level = -2, 40 do
     local info = debug.getinfo(level, "S")
@@ -78,24 +247,164 @@ local function setLocals()
       end
     end
   end
+  local co = coroutines[rnd(4)]
+  if co and status(co) == "suspended" then
+    for level = 0, 3 do pcall(debug.setlocal, co, level, rnd(4), values[rnd(#values)]()) end
+  end
   -- The library leaves the upvalues of C functions alone.
-  for _, f in ipairs({level.add, next, pairs, rawset, setmetatable, debug.setlocal, coroutine.wrap(print)}) do
+  for _, f in ipairs({level.add, originals.next, originals.pairs, rawset, setmetatable, debug.setlocal, coroutine.wrap(print)}) do
     debug.setupvalue(f, 1, 5)
   end
 end
-
-local counts = {finalizer = 0, hook = 0, progress = 0, pick = 0, click = 0}
 
 local function levelNames()
   local names = {}
   local list = levelManager.list()
   if type(list) == "table" then
-    for _, n in pairs(list) do names[#names + 1] = n end
+    for _, n in rawnext, list do names[#names + 1] = n end
   end
   return names
 end
 
 local switches, nestedLoads, levelCount = 0, 0, 0
+local sounds = {}
+
+-- Calls that read or write files, or make GL objects: a few a frame besides the frame's own.
+local heavyLeft = 0
+local function heavy(f)
+  return function(...)
+    if heavyLeft > 0 then
+      heavyLeft = heavyLeft - 1
+      return f(...)
+    end
+  end
+end
+
+local saveLevel = heavy(function() level.save("saved.qzl", rnd(2) == 1) end)
+
+-- The engine calls both the frame and the actors make, by family.
+local families = {}
+families.level = {
+  heavy(function() level.load(pickOne(files)) end),
+  function() level.copy(pickOne(meshNames), pickOne(meshNames)) end,
+  function() call(objectTable(pickOne(meshNames)), "material", pickOne(materialNames)) end,
+  function() level.add(anyName(), pickOne(kinds)) end,
+  saveLevel,
+}
+families.panel = {
+  heavy(function() call(objectTable(pickOne(panelNames)), "load", pickOne(pictures)) end),
+  heavy(function() call(objectTable(pickOne(panelNames)), "loadMouseover", pickOne(pictures)) end),
+  function()
+    local p = objectTable(pickOne(panelNames))
+    if rnd(2) == 1 then call(p, "scissor", 0, 0, rnd(100), rnd(100)) else call(p, "scissorOff") end
+    call(p, rnd(2) == 1 and "enableMouseover" or "disableMouseover")
+  end,
+  function() level.delete(pickOne(panelNames)) end,
+}
+families.text = {
+  heavy(function() text.loadFont(pickOne(fontNames), rnd(4) == 1 and "missing.qzf" or "font.qzf") end),
+  function() text.defaultFont(pickOne(fontNames)) end,
+  function()
+    local f, words = pickOne(fontNames), string.rep("chaos\n", rnd(3))
+    text.getSize(f, words)
+    text.getSizeSmart(f, words)
+    text.getDisplacement(f, words)
+  end,
+  function() call(objectTable("t1"), "text", "frame " .. frame) end,
+  function() call(objectTable("t1"), "font", pickOne(fontNames)) end,
+}
+families.sound = {
+  heavy(function()
+    local s = audio.load(rnd(4) == 1 and "missing.wav" or "sound.wav")
+    if type(s) == "table" then sounds[rnd(4)] = s end
+  end),
+  function()
+    local s = sounds[rnd(4)]
+    if s then
+      local r = rnd(6)
+      if r == 1 then call(s, "play") elseif r == 2 then call(s, "stop") elseif r == 3 then call(s, "volume", 0.5)
+      elseif r == 4 then call(s, "pos", 1, 2, 3) elseif r == 5 then call(s, "fade", 0.1) else call(s, "offset") end
+    end
+  end,
+  function() sounds[rnd(4)] = nil collect("step") end,
+}
+families.video = {
+  heavy(function() call(objectTable("v1"), "load", rnd(2), pickOne(videoSources)) end),
+  function()
+    local v = objectTable("v1")
+    local r = rnd(3)
+    if r == 1 then call(v, "autoplay", 1, rnd(2) == 1) elseif r == 2 then call(v, "frame", 1, rnd(4) - 1)
+    else call(v, "fps", 1, rnd(50) - 25) end
+  end,
+  function() if not objectTable("v1") then level.add("v1", "videopanel") end end,
+}
+families.texture = {
+  heavy(function() call(mat[pickOne(materialNames)], "addTexture", pickOne(textureTypes), pickOne(pictures)) end),
+  function() call(mat[pickOne(materialNames)], "deleteTexture", pickOne(textureTypes)) end,
+  function() material.delete(pickOne(materialNames)) end,
+  function() material.add(pickOne(materialNames)) end,
+  function() texture.add(pickOne(imageNames), rnd(8), rnd(8), rnd(4)) end,
+  heavy(function() texture.load("tex.bmp", pickOne(imageNames)) end),
+  function() texture.delete(pickOne(imageNames)) end,
+  function()
+    local i = image[pickOne(imageNames)]
+    if type(i) == "table" then
+      call(i, "setValue", 0, 0, 1, 0, 0)
+      call(i, "getValue", 0, 0)
+      if rnd(4) == 1 then call(i, "save", "image.bmp") end
+    end
+  end,
+  heavy(function()
+    local m = objectTable(pickOne(meshNames))
+    if rnd(2) == 1 then call(m, "lightmap", pickOne(pictures)) else call(m, "deleteLightmap") end
+  end),
+}
+-- Arguments with metamethods.
+families.meta = {
+  function() level.add(meta({name = anyName(), type = pickOne(kinds)})) end,
+  function()
+    local m = objectTable(pickOne(meshNames))
+    call(m, "addPolygon", meta({metaCorner(-1, -1, -5), metaCorner(1, -1, -5), metaCorner(0, 1, -5)}))
+  end,
+  function() call(objectTable(pickOne(meshNames)), "setVertex", 1, meta({pos = meta({x = 0, y = 0, z = -5})})) end,
+  -- A method handed a table of its own whose name is read through the metamethods.
+  function()
+    local m = objectTable("m1")
+    if m and type(m.addPolygon) == "function" then
+      m.addPolygon(meta({name = pickOne(meshNames)}), {corner(-1, -1, -6), corner(1, -1, -6), corner(0, 1, -6)})
+    end
+  end,
+  function() call(objectTable(pickOne(panelNames)), "scissor", meta({}), 0, 1, 1) end,
+  function() physics.trace(meta({x = 0, y = 0, z = 0}), meta({x = 0, y = 0, z = -1}), meta({x = 1, y = 1, z = 1})) end,
+  function() math.add(meta({x = 1, y = 2, z = 3}), meta({x = 1, y = 2, z = 3})) math.normalize(meta({x = 1, y = 2})) end,
+  function() returnSerialize(meta({meta({}), one = meta({1, 2}), key = true})) serialize(meta({[meta({})] = 1})) end,
+}
+
+-- The family whose call runs now: an actor in its middle picks from it half the time, so
+-- that it works on what the call works on.
+local family
+local function inFamily(list, f)
+  return function()
+    local outer = family
+    family = list
+    local ok, message = pcall(f)
+    family = outer
+    if not ok then error(message, 0) end
+  end
+end
+engineCalls = {}
+for _, name in ipairs({"level", "panel", "text", "sound", "video", "texture", "meta"}) do
+  local list = families[name]
+  for _, f in ipairs(list) do engineCalls[#engineCalls + 1] = inFamily(list, f) end
+end
+
+-- The calls every frame made before the others came.
+local frameCalls = {
+  inFamily(families.level, function() level.load(pickOne(files)) end),
+  engineCalls[2],
+  engineCalls[3],
+  engineCalls[4],
+}
 
 local actions = {
   function() level.delete(anyName()) end,
@@ -103,7 +412,8 @@ local actions = {
   function() local name = pickOne(meshNames) level.add(name, "mesh") addTriangle(name, -3) end,
   function() level.add(anyName(), pickOne(kinds)) end,
   function() level.copy(pickOne(meshNames), pickOne(meshNames)) end,
-  -- Each Level made or shown binds tables, whose finalizers may ask for more: one a frame.
+  -- Each Level made or shown binds tables, whose finalizers may ask for more: one a frame,
+  -- every third frame.
   function()
     if switches < 1 then
       switches = switches + 1
@@ -115,7 +425,7 @@ local actions = {
   end,
   function() if switches < 1 then switches = switches + 1 levelManager.show(pickOne(levelNames())) end end,
   function() levelManager.delete(pickOne(levelNames())) end,
-  function() local o = obj[pickOne(meshNames)] if o then o:material(pickOne(materialNames)) end end,
+  function() call(objectTable(pickOne(meshNames)), "material", pickOne(materialNames)) end,
   function() material.delete(pickOne(materialNames)) end,
   function() level.add(pickOne(materialNames), "material") end,
   setLocals,
@@ -123,33 +433,64 @@ local actions = {
   -- A load calls the create function of every polymesh of the Level, which may load again:
   -- one such load a frame.
   function() if nestedLoads < 1 then nestedLoads = nestedLoads + 1 level.load(pickOne(files)) end end,
-  function() collectgarbage("step") end,
+  function() collect("step") end,
+  function() engineCalls[rnd(#engineCalls)]() end,
+  function() engineCalls[rnd(#engineCalls)]() end,
+  function() engineCalls[rnd(#engineCalls)]() end,
+  resumeOne,
+  replaceGlobals,
 }
 
-local acting = false
-local function act(actor)
+act = function(actor, action)
   if acting then return end
   acting = true
   counts[actor] = counts[actor] + 1
-  pcall(actions[rnd(#actions)])
+  if actor == exitActor and frame >= exitFrame then
+    restoreGlobals()
+    debug.sethook()
+    writeResult(" exit " .. actor)
+    os.exit()
+  end
+  local chosen = rnd(#actions)
+  if family and rnd(2) == 1 then
+    chosen = rnd(#family)
+    action = action or family[chosen]
+  end
+  if chaosTrace then chaosTrace:write(frame, " ", actor, " ", action and "given" or chosen, "\n") end
+  pcall(action or actions[chosen])
   acting = false
 end
 
--- Finalizers that act and make their successor.
-local function arm()
-  local p = newproxy(true)
-  getmetatable(p).__gc = function()
-    if rnd(3) == 1 then act("finalizer") end
-    arm()
+-- Finalizers that act or resume a coroutine, and make their successor. They share the
+-- metatable of a prototype that is never collected: a new metatable for each would be a new
+-- key of the library's table of them.
+local arm
+local prototype = newproxy(true)
+getmetatable(prototype).__gc = function()
+  local r = rnd(6)
+  if r <= 2 then act("finalizer") elseif r == 3 then resumeOne() end
+  arm()
+end
+arm = function() newproxy(prototype) end
+
+-- The hook acts a few times a frame and forces a few full collections.
+local hookActs, fullCollections = 0, 0
+local function hook()
+  if hookActs < 6 and rnd(60) == 1 then
+    hookActs = hookActs + 1
+    act("hook")
+  end
+  if fullCollections < 4 and rnd(200) == 1 then
+    fullCollections = fullCollections + 1
+    collect("collect")
   end
 end
-
-local function hook()
-  if rnd(40) == 1 then act("hook") end
-end
+local hookMasks = {"c", "r", "l", "cr", "cl", "rl", "crl"}
+local function setHook() debug.sethook(hook, pickOne(hookMasks), rnd(50)) end
 
 function loadProgress()
-  if rnd(2) == 1 then act("progress") end
+  local r = rnd(4)
+  if r == 1 then act("progress") elseif r == 2 then act("progress", saveLevel) end
 end
 
 function onPick()
@@ -163,13 +504,14 @@ local function buildScene()
   level.add("c2", "material")
   for i = 1, 3 do
     local name = "m" .. i
-    if not obj[name] then level.add(name, "mesh") end
+    if not objectTable(name) then level.add(name, "mesh") end
     for k = 1, 4 do addTriangle(name, -3 - k) end
     pcall(function() obj[name]:material(i % 2 == 0 and "c1" or "c2") end)
   end
-  for _, name in ipairs(panelNames) do
-    if not obj[name] then level.add(name, name == "t1" and "textpanel" or "panel") end
-    local p = obj[name]
+  -- "pc" is no actor's: it takes a click in two frames of three.
+  for _, name in ipairs({"p1", "p2", "t1", "pc"}) do
+    if not objectTable(name) then level.add(name, name == "t1" and "textpanel" or "panel") end
+    local p = objectTable(name)
     -- A finalizer may have taken the name for another kind first, or delete the panel
     -- between any two of these steps.
     pcall(function()
@@ -179,6 +521,7 @@ local function buildScene()
       p.onMouseLUp = clicked
     end)
   end
+  if not objectTable("v1") then level.add("v1", "videopanel") end
 end
 
 local function writeFile(name, text)
@@ -187,12 +530,49 @@ local function writeFile(name, text)
   f:close()
 end
 
+-- An uncompressed AVI clip of four 8 x 8 frames.
+local function writeClip(name)
+  local function int32(n)
+    if n < 0 then n = n + 4294967296 end
+    local b = {}
+    for i = 1, 4 do b[i] = string.char(n % 256) n = math.floor(n / 256) end
+    return table.concat(b)
+  end
+  local function int16(n) return string.char(n % 256, math.floor(n / 256) % 256) end
+  local function chunk(id, data) return id .. int32(#data) .. data end
+  local function list(kind, data) return "LIST" .. int32(4 + #data) .. kind .. data end
+  local width, height, count, rate = 8, 8, 4, 25
+  local frameBytes = width * height * 3
+  local avih = int32(40000) .. int32(frameBytes * rate) .. int32(0) .. int32(0x10) .. int32(count) .. int32(0) ..
+               int32(1) .. int32(frameBytes) .. int32(width) .. int32(height) .. string.rep(int32(0), 4)
+  local strh = "vids" .. "DIB " .. int32(0) .. int16(0) .. int16(0) .. int32(0) .. int32(1) .. int32(rate) ..
+               int32(0) .. int32(count) .. int32(frameBytes) .. int32(-1) .. int32(0) .. int16(0) .. int16(0) ..
+               int16(width) .. int16(height)
+  local strf = int32(40) .. int32(width) .. int32(height) .. int16(1) .. int16(24) .. int32(0) ..
+               int32(frameBytes) .. int32(0) .. int32(0) .. int32(0) .. int32(0)
+  local header = list("hdrl", chunk("avih", avih) .. list("strl", chunk("strh", strh) .. chunk("strf", strf)))
+  local chunks, index, offset = {}, {}, 4
+  for i = 1, count do
+    chunks[i] = chunk("00db", string.rep(string.char(i * 60, 0, 255 - i * 60), width * height))
+    index[i] = "00db" .. int32(0x10) .. int32(offset) .. int32(frameBytes)
+    offset = offset + 8 + frameBytes
+  end
+  local body = "AVI " .. header .. list("movi", table.concat(chunks)) .. chunk("idx1", table.concat(index))
+  writeFile(name, "RIFF" .. int32(#body) .. body)
+end
+
 function main()
   thisFile = debug.getinfo(1, "S").source
   mouse.visible = false
   camera.fly, camera.freeze = true, true
   -- The fixtures, before any chaos: a level file written by the engine, the same cut short,
-  -- an OBJ file.
+  -- an OBJ file, a picture, a sound and a video clip; the font is loaded once.
+  dofile("bmp_file.lua")
+  dofile("sound_file.lua")
+  writeBmp("tex.bmp", 4, 4, 200, 100, 50)
+  writeSound("sound.wav")
+  writeClip("clip.avi")
+  text.loadFont("f1", "font.qzf")
   level.load("picking.qzl")
   buildScene()
   level.add("big", "mesh")
@@ -209,22 +589,14 @@ function main()
   end
   writeFile("mesh.obj", table.concat(objText, "\n") .. "\n")
 
-  collectgarbage("setpause", 20)
-  collectgarbage("setstepmul", 400)
+  collect("setpause", 20)
+  collect("setstepmul", 400)
   for _ = 1, 24 do arm() end
-  debug.sethook(hook, "cr", 97)
+  if rnd(2) == 1 then watchContainers() end
+  setHook()
 end
 
-local frame = 0
--- Engine calls that run the actors in their middle.
-local calls = {
-  function() level.load(pickOne(files)) end,
-  function() level.copy(pickOne(meshNames), pickOne(meshNames)) end,
-  function() local o = obj[pickOne(meshNames)] if o then o:material(pickOne(materialNames)) end end,
-  function() level.add(anyName(), pickOne(kinds)) end,
-}
-
--- Another Level, now and then: a panel takes clicks from the frame after it was first drawn.
+-- Another Level, now and then.
 local function switchLevel()
   if rnd(2) == 1 then
     levelManager.new()
@@ -238,10 +610,24 @@ end
 function perframe()
   time, fps = 1, 60
   frame = frame + 1
-  switches, nestedLoads = 0, 0
+  print("chaos frame " .. frame)
+  -- A panel takes clicks from the frame after it was first drawn: the Level stays the same
+  -- for two frames of three.
+  switches = frame % 3 == 0 and 0 or 1
+  nestedLoads, hookActs, fullCollections, heavyLeft = 0, 0, 0, 4
+  setHook()
   camera.pos.x, camera.pos.y, camera.pos.z = 0, 0, 0
   camera.rot.x, camera.rot.y, camera.rot.z = 0, 0, 0
   if level.name == "" then
+    levelCount = levelCount + 1
+    level.name = "L" .. levelCount
+  end
+  -- No Level of more than a hundred objects: every load calls the create function of each
+  -- polymesh, whose actors may load again, and a frame's work would grow without end.
+  local objects = 0
+  if type(obj) == "table" then for _ in rawnext, obj do objects = objects + 1 end end
+  if objects > 100 then
+    pcall(levelManager.new)
     levelCount = levelCount + 1
     level.name = "L" .. levelCount
   end
@@ -251,8 +637,11 @@ function perframe()
     for i = 1, #names - 5 do pcall(levelManager.delete, names[i]) end
   end
   pcall(buildScene)
-  for _ = 1, 2 do pcall(calls[rnd(#calls)]) end
-  if rnd(4) == 1 then pcall(switchLevel) end
+  for _ = 1, 2 do pcall(frameCalls[rnd(#frameCalls)]) end
+  for _ = 1, 2 do pcall(engineCalls[rnd(#engineCalls)]) end
+  if switches == 0 and rnd(4) == 1 then pcall(switchLevel) end
+  if rnd(3) == 1 then replaceGlobals() end
+  if rnd(3) == 1 then resumeOne() end
   -- A pick at the middle of the window and a click on the panels in this frame.
   engine.picker.on = true
   engine.picker.draw = "nonstatic"
@@ -261,10 +650,8 @@ function perframe()
   mouse.lDown, mouse.lUp = true, rnd(2) == 1
   if frame >= frames then
     debug.sethook()
-    local out = io.open("result.txt", "w")
-    out:write(string.format("seed %d frames %d finalizer %d hook %d progress %d pick %d click %d\n", seed, frame,
-                            counts.finalizer, counts.hook, counts.progress, counts.pick, counts.click))
-    out:close()
+    restoreGlobals()
+    writeResult("")
     os.exit()
   end
 end
