@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../tests/support/WavWriter.h"
@@ -203,8 +204,13 @@ int main() {
     }
     hardware.detect();
     Script& script = Script::instance();
-    script.registerFunction("bare", bare);
-    script.registerFunction("readFolder", readFolder);
+    // The references are bare C functions, pushed as they are: registerFunction would give
+    // them the engine functions' busy scope.
+    const std::pair<const char*, lua_CFunction> references[] = {{"bare", bare}, {"readFolder", readFolder}};
+    for (const auto& [name, function] : references) {
+        lua_pushcfunction(script.luaState, function);
+        lua_setglobal(script.luaState, name);
+    }
     if (!script.doString("setup('mono.qzf')")) {
         std::fprintf(stderr, "calls benchmark: the setup failed\n");
         return 1;

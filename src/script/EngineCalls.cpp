@@ -46,23 +46,21 @@ lua_CFunction boundFunction(lua_State* L) {
 // the call state back (see Script::CallState).
 template <int Own>
 int engineCall(lua_State* L) {
-    Script& script = Script::instance();
-    const Script::CallState outer = script.enterCall();
+    const Script::CallState outer = Script::enterCall();
     const int results = boundFunction<Own>(L)(L);
-    script.leaveCall(outer);
+    Script::leaveCall(outer);
     return results;
 }
 
 int engineRequest(lua_State* L) {
-    Script& script = Script::instance();
     const lua_CFunction function = boundFunction<0>(L);
-    if (script.busy()) {
-        script.waitForIdle(L, function);
+    if (Script::calls.busyDepth > 0) {
+        Script::instance().waitForIdle(L, function);
         return 0;
     }
-    const Script::CallState outer = script.enterCall();
+    const Script::CallState outer = Script::enterCall();
     const int results = function(L);
-    script.leaveCall(outer);
+    Script::leaveCall(outer);
     return results;
 }
 
@@ -93,10 +91,9 @@ int callWaiting(lua_State* L) {
     const int arguments = lua_gettop(L);
     for (int i = 1; i <= call->argumentCount; ++i) lua_rawgeti(L, arguments, i);
     lua_remove(L, arguments);
-    Script& script = Script::instance();
-    const Script::CallState outer = script.enterCall();
+    const Script::CallState outer = Script::enterCall();
     call->function(L);
-    script.leaveCall(outer);
+    Script::leaveCall(outer);
     return 0;
 }
 
@@ -127,13 +124,16 @@ void pushEngineFunction(lua_State* L, lua_CFunction function, int upvalues, Engi
     }
 }
 
-Script::Busy::Busy() { ++Script::instance().calls.busyDepth; }
+Script::Busy::Busy() { ++calls.busyDepth; }
 
 // The nodes removed while the work was under way are no longer held once the outermost work
 // has ended.
 Script::Busy::~Busy() {
-    Script& script = Script::instance();
-    if (--script.calls.busyDepth == 0) script.removedWhileBusy.clear();
+    if (--calls.busyDepth == 0) {
+        Script& script = Script::instance();
+        script.removedWhileBusy.clear();
+        workWaits = !script.waiting.empty();
+    }
 }
 
 void Script::waitForIdle(lua_State* L, lua_CFunction function) {
@@ -145,11 +145,13 @@ void Script::waitForIdle(lua_State* L, lua_CFunction function) {
         return;
     }
     waiting.push_back(WaitingCall{function, kept.ref, kept.count, place});
+    workWaits = true;
 }
 
 void Script::runWaiting() {
     if (calls.busyDepth > 0 || runningWaiting) return;
     removedWhileBusy.clear();
+    workWaits = !waiting.empty();
     lua_State* L = luaState;
     if (waiting.empty() || !L) return;
     runningWaiting = true;
@@ -166,6 +168,7 @@ void Script::runWaiting() {
     }
     runningWaiting = false;
     removedWhileBusy.clear();
+    workWaits = !waiting.empty();
 }
 
 void Script::expectFreeable([[maybe_unused]] const char* what) const {

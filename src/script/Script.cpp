@@ -41,7 +41,7 @@ void Script::closeAtEnd() {
     ScriptMessages::instance().setPlaceFinder(nullptr);
     // The run has ended: the engine work that was under way (an os.exit() made in its middle)
     // never goes on, and the finalizers that run now are outermost calls.
-    made->calls = CallState{};
+    calls = CallState{};
     // The finalizers that run while the state closes still reach the bound variables and
     // the message list; a call back into the runtime finds no state and does nothing.
     lua_State* L = made->luaState;

@@ -132,25 +132,29 @@ public:
     // engine call began with no other work under way (only then may it free what work holds).
     // An error unwinds past the engine calls it leaves; each place that catches one (the
     // engine's protected calls, pcall, xpcall, coroutine.resume) puts back what it found.
+    // Kept apart from the instance: every engine call reads and writes it.
     struct CallState {
         int busyDepth = 0;
         bool outermost = true;
     };
+    static CallState calls;
+    // Something waits for runWaiting: a request, or binding nodes removed while busy.
+    static bool workWaits;
     CallState callState() const { return calls; }
     void restoreCallState(CallState state) { calls = state; }
     // Around the body of an engine function a script called (EngineCalls.cpp).
-    CallState enterCall() {
+    static CallState enterCall() {
         const CallState outer = calls;
-        calls.outermost = calls.busyDepth == 0;
-        ++calls.busyDepth;
+        calls.outermost = outer.busyDepth == 0;
+        calls.busyDepth = outer.busyDepth + 1;
         return outer;
     }
     // As the engine function returns: with no other work under way, the nodes removed in it are
     // freed and what waits runs, leaving the function's results on the stack as they are.
-    void leaveCall(CallState outer) {
+    static void leaveCall(CallState outer) {
         calls = outer;
-        if (calls.busyDepth == 0 && (!waiting.empty() || !removedWhileBusy.empty())) [[unlikely]]
-            runWaiting();
+        if (outer.busyDepth == 0 && workWaits) [[unlikely]]
+            instance().runWaiting();
     }
     // Whether a Level, an object, a material or a texture may be freed now: no engine work is
     // under way that did not start the freeing itself.
@@ -258,7 +262,6 @@ private:
     bool started = false;
     void forgetDeferredGlue(const ScriptVariable* node);
 
-    CallState calls;
     bool runningWaiting = false;
     std::vector<WaitingCall> waiting;
     ScriptVariable::List removedWhileBusy;  // kept until the outermost work ends
@@ -279,6 +282,9 @@ private:
     int resultSlot = LUA_NOREF;  // registry slot that carries a protected build's result
     std::vector<const void*> tablesBeingRead;  // guards readTable against cycles
 };
+
+inline Script::CallState Script::calls{};
+inline bool Script::workWaits = false;
 
 int cGetFunc(lua_State* L);
 int cSetFunc(lua_State* L);

@@ -129,7 +129,10 @@ bool removeFromList(Script& script, ScriptVariable::List& list, ScriptVariable* 
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i].get() != node) continue;
         releaseRegistry(script, node);
-        if (kept) kept->push_back(std::move(list[i]));
+        if (kept) {
+            kept->push_back(std::move(list[i]));
+            Script::workWaits = true;
+        }
         removeNodeAt(list, i);
         return true;
     }
