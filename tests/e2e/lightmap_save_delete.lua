@@ -9,6 +9,7 @@ engine.window.size.y = 240
 engine.widescreen.on = false
 
 dofile("bmp_file.lua")
+dofile("lightmap_quad.lua")
 writeBmp("near.bmp", 16, 16, 100, 100, 100)
 writeBmp("far.bmp", 16, 16, 100, 100, 100)
 
@@ -21,16 +22,6 @@ local function view()
   level.add("sun", "pointlight")
 end
 
-local function quad(name, x)
-  level.add(name, "mesh")
-  local function corner(cx, cy, u, v)
-    return {pos = {x = x + cx, y = cy, z = -3}, normal = {x = 0, y = 0, z = 1}, uv = {x = u, y = v}}
-  end
-  local a, b, c, d = corner(-1, -1, 0, 0), corner(1, -1, 1, 0), corner(1, 1, 1, 1), corner(-1, 1, 0, 1)
-  obj[name]:addPolygon({a, b, c})
-  obj[name]:addPolygon({a, c, d})
-end
-
 local function note(text)
   local f = assert(io.open("steps.txt", "a"))
   f:write(text, "\n")
@@ -41,13 +32,13 @@ function main()
   mouse.visible = false
   level.name = "near"
   view()
-  quad("near", -2.4)
+  lightmapQuad("near", -2.4)
   obj.near:lightmap("near.bmp")
-  quad("plain", 2.4)
+  lightmapQuad("plain", 2.4)
   levelManager.new()
   level.name = "far"
   view()
-  quad("far", 0)
+  lightmapQuad("far", 0)
   obj.far:lightmap("far.bmp")
 end
 

@@ -8,15 +8,7 @@ engine.window.size.y = 240
 engine.widescreen.on = false
 fog.color.r, fog.color.g, fog.color.b = 0, 0, 1
 
-local function quad(name, x)
-  level.add(name, "mesh")
-  local function corner(cx, cy, u, v)
-    return {pos = {x = x + cx, y = cy, z = -3}, normal = {x = 0, y = 0, z = 1}, uv = {x = u, y = v}}
-  end
-  local a, b, c, d = corner(-1, -1, 0, 0), corner(1, -1, 1, 0), corner(1, 1, 1, 1), corner(-1, 1, 0, 1)
-  obj[name]:addPolygon({a, b, c})
-  obj[name]:addPolygon({a, c, d})
-end
+dofile("lightmap_quad.lua")
 
 texture.add("half", 16, 16, 3)
 for y = 0, 15 do
@@ -26,7 +18,7 @@ for y = 0, 15 do
   end
 end
 image.half:save("half.bmp")
-quad("early", -2.4)
+lightmapQuad("early", -2.4)
 obj.early:lightmap("half.bmp")
 
 function main()
@@ -36,9 +28,9 @@ function main()
   camera.freeze = true
   camera.pos.x, camera.pos.y, camera.pos.z = 0, 0, 0
   level.add("sun", "pointlight")
-  quad("late", 0)
+  lightmapQuad("late", 0)
   obj.late:lightmap("half.bmp")
-  quad("none", 2.4)
+  lightmapQuad("none", 2.4)
   obj.none:lightmap("missing.bmp")
 end
 
