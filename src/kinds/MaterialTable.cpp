@@ -27,7 +27,7 @@ void registerMaterialTable() {
     ScriptVariable* table = script.addTable("material");
     if (!table) return;
     table->addFunction(script, "add", materialAdd);
-    table->addFunction(script, "delete", materialDelete);
+    table->addFunction(script, "delete", materialDelete, EngineFunctionKind::Request);
 }
 
 void addLevelMaterial(const std::string& name) {

@@ -120,22 +120,22 @@ bool bindLevelTables(Level& level, bool keepTables) {
     levelManagerTable = script.addTable("levelManager");
     if (levelManagerTable->children.empty()) {
         TableBuilder(levelManagerTable)
-            .function("delete", levelManagerDelete)
+            .request("delete", levelManagerDelete)
             .function("list", levelManagerList)
             .function("hide", levelManagerHide)
-            .function("show", levelManagerShow)
-            .function("new", levelManagerNew);
+            .request("show", levelManagerShow)
+            .request("new", levelManagerNew);
     }
     ScriptVariable*& levelTable = level.levelTable;
     levelTable = script.addTable("level");
     TableBuilder(levelTable)
-        .function("load", levelLoad)
-        .function("save", levelSave)
+        .request("load", levelLoad)
+        .request("save", levelSave)
         .function("add", levelAdd)
-        .function("delete", levelDelete)
+        .request("delete", levelDelete)
         .function("copy", levelCopy)
         .text("name", &level.name)
-        .function("rename", levelRename);
+        .request("rename", levelRename);
     ScriptVariable* viewport = levelTable->addTable(script, "viewport");
     TableBuilder(viewport).xy("pos", &level.viewportPos).xy("scale", &level.viewportScale);
     TableBuilder(levelTable).rgb("ambient", &level.ambient);

@@ -39,6 +39,11 @@ public:
         table_->addFunction(script_, key, function);
         return *this;
     }
+    // A function that waits while engine work is under way (see script/EngineCalls.h).
+    TableBuilder& request(const std::string& key, lua_CFunction function) {
+        table_->addFunction(script_, key, function, EngineFunctionKind::Request);
+        return *this;
+    }
     // A child table of floats under their own keys.
     TableBuilder& floats(const std::string& key, std::initializer_list<std::pair<const char*, float*>> fields) {
         ScriptVariable* child = table_->addTable(script_, key);

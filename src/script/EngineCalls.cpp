@@ -1,5 +1,6 @@
 #include "script/EngineCalls.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -13,28 +14,45 @@
 #endif
 #endif
 
-namespace {
-
 // The requests that wait. Asked for by script code that runs in the middle of engine work (a
 // finalizer, a debug hook, loadProgress, a level file's create or picking function, a
 // metamethod of an engine call's argument), each would free, replace or move what that work
 // holds: such a call is kept and made as the outermost engine call returns, or before the next
 // frame, as if the script had made it then. A function that frees a Level, an object, a
-// material or a texture belongs here: the freeing paths check it in the sanitizer build
-// (Script::expectFreeable).
-constexpr std::string_view waitingRequests[] = {
-    "level.load",       "level.save",        "level.delete",        "level.rename",    "levelManager.new",
-    "levelManager.show", "levelManager.delete", "material.delete", "texture.delete",
-};
+// material or a texture is bound as a request (EngineFunctionKind::Request): the freeing paths
+// check it in the sanitizer build (Script::expectFreeable).
 
-// The functions whose work is to run a script: the code they run is the script's own, as at its
-// top level, so they hold no busy scope.
-constexpr std::string_view scriptRunners[] = {"dofile", "engine.reloadScript"};
+namespace {
 
-bool named(std::string_view table, std::string_view name, std::string_view entry) {
-    if (table.empty()) return entry == name;
-    return entry.size() == table.size() + 1 + name.size() && entry.substr(0, table.size()) == table &&
-           entry[table.size()] == '.' && entry.substr(table.size() + 1) == name;
+using Work = Script::Work;
+
+// Anchors of dropped entries that no running thread could let go of yet.
+std::vector<int> pendingReleases;
+// The list's length at which an engine call settles it first: coroutines that an error ended
+// in an engine call leave entries that no later call of theirs drops.
+size_t settleAt = 32;
+
+void release(lua_State* running, int anchor) {
+    if (anchor == LUA_NOREF) return;
+    if (running)
+        luaL_unref(running, LUA_REGISTRYINDEX, anchor);
+    else
+        pendingReleases.push_back(anchor);
+}
+
+// Drops the entries from `position` on.
+void truncateWork(size_t position, lua_State* running) {
+    std::vector<Work>& work = Script::work;
+    while (work.size() > position) {
+        release(running, work.back().anchor);
+        work.pop_back();
+    }
+}
+
+// A coroutine's thread stays while an entry names it: settleWork reads its frames.
+int anchorThread(lua_State* L) {
+    lua_pushthread(L);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 template <int Own>
@@ -42,26 +60,80 @@ lua_CFunction boundFunction(lua_State* L) {
     return reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(Own + 1)));
 }
 
-// An error raised by the function unwinds past the leaveCall: the place that catches it puts
-// the call state back (see Script::CallState).
+// The entry of the engine call whose frame is L's innermost; gives that frame's level.
+inline int enterCall(lua_State* L) {
+    lua_Debug frame;
+    lua_getstack(L, 0, &frame);
+    const int level = frame.i_ci;
+    std::vector<Work>& work = Script::work;
+    // This thread's entries at this level or above are calls an error has ended.
+    while (!work.empty() && work.back().thread == L && work.back().level >= level) [[unlikely]]
+        truncateWork(work.size() - 1, L);
+    const int anchor = L == Script::mainThread ? LUA_NOREF : anchorThread(L);
+    work.push_back(Work{L, level, nullptr, anchor});
+    if (work.size() >= settleAt) [[unlikely]] {
+        Script::instance().settleWork(L);
+        settleAt = std::max<size_t>(32, 2 * work.size());
+    }
+    return level;
+}
+
+// As the call returns: its entry goes with those of the calls an error ended inside it; with
+// no other work under way, the nodes removed in it are freed and what waits runs, leaving the
+// function's results on the stack as they are.
+inline void leaveCall(lua_State* L, int level) {
+    std::vector<Work>& work = Script::work;
+    size_t position = work.size();
+    while (position > 0 && !(work[position - 1].thread == L && work[position - 1].level == level)) --position;
+    if (position > 0) truncateWork(position - 1, L);
+    if (Script::workWaits) [[unlikely]]
+        Script::instance().runWaiting(L);
+}
+
 template <int Own>
 int engineCall(lua_State* L) {
-    const Script::CallState outer = Script::enterCall();
+    const int level = enterCall(L);
     const int results = boundFunction<Own>(L)(L);
-    Script::leaveCall(outer);
+    leaveCall(L, level);
     return results;
 }
 
+template <int Own>
 int engineRequest(lua_State* L) {
-    const lua_CFunction function = boundFunction<0>(L);
-    if (Script::calls.busyDepth > 0) {
-        Script::instance().waitForIdle(L, function);
+    if (!Script::work.empty() && Script::instance().settleWork(L) > 0) {
+        Script::instance().waitForIdle(L);
         return 0;
     }
-    const Script::CallState outer = Script::enterCall();
-    const int results = function(L);
-    Script::leaveCall(outer);
-    return results;
+    return engineCall<Own>(L);
+}
+
+// Whether `function` is that of an engine call's frame.
+bool isEngineCall(lua_CFunction function) {
+    return function == engineCall<0> || function == engineCall<1> || function == engineCall<2> ||
+           function == engineRequest<0> || function == engineRequest<1> || function == engineRequest<2>;
+}
+
+// Whether the engine call of `entry` is still under way: its thread runs or waits for a
+// coroutine it resumed (an error ended a coroutine; one that yielded or returned holds no
+// engine call), and the frame at its level is an engine call's. No other call can hold that
+// frame: a later engine call there would have dropped the entry as it began.
+bool callUnderWay(const Work& entry) {
+    lua_State* T = entry.thread;
+    if (lua_status(T) != 0) return false;
+    lua_Debug frame;
+    if (!lua_getstack(T, 0, &frame) || frame.i_ci < entry.level) return false;
+    // Levels count a Lua frame's lost tail calls too: from the least distance up to the frame.
+    int distance = frame.i_ci - entry.level;
+    for (;;) {
+        if (!lua_getstack(T, distance, &frame)) return false;
+        if (frame.i_ci == entry.level) break;
+        if (frame.i_ci != 0 && frame.i_ci < entry.level) return false;
+        distance += frame.i_ci > entry.level ? frame.i_ci - entry.level : 1;
+    }
+    if (!lua_checkstack(T, 1) || !lua_getinfo(T, "f", &frame)) return false;
+    const bool engine = isEngineCall(lua_tocfunction(T, -1));
+    lua_pop(T, 1);
+    return engine;
 }
 
 struct KeptArguments {
@@ -69,7 +141,7 @@ struct KeptArguments {
     int ref;
 };
 
-// Runs under protectedCall with the arguments after the request: a table of them, referenced
+// Runs under protectedCall with the values after the request: a table of them, referenced
 // from the registry.
 int keepArguments(lua_State* L) {
     auto* kept = static_cast<KeptArguments*>(lua_touserdata(L, 1));
@@ -82,30 +154,21 @@ int keepArguments(lua_State* L) {
     return 0;
 }
 
-// Runs under protectedCall: the request's function on its kept arguments, as an outermost
-// engine call. What it raises goes to the script messages with the place of the request.
+// Runs under protectedCall: the request's closure on its kept arguments. No engine work is
+// under way, so it runs at once, as an outermost engine call. What it raises goes to the
+// script messages with the place of the request.
 int callWaiting(lua_State* L) {
     const auto* call = static_cast<const Script::WaitingCall*>(lua_touserdata(L, 1));
     lua_settop(L, 0);
+    luaL_checkstack(L, call->argumentCount + 1, "too many arguments kept for a request");
     lua_rawgeti(L, LUA_REGISTRYINDEX, call->arguments);
-    const int arguments = lua_gettop(L);
-    for (int i = 1; i <= call->argumentCount; ++i) lua_rawgeti(L, arguments, i);
-    lua_remove(L, arguments);
-    const Script::CallState outer = Script::enterCall();
-    call->function(L);
-    Script::leaveCall(outer);
+    for (int i = 1; i <= call->argumentCount; ++i) lua_rawgeti(L, 1, i);
+    lua_remove(L, 1);
+    lua_call(L, call->argumentCount - 1, 0);
     return 0;
 }
 
 }  // namespace
-
-EngineFunctionKind engineFunctionKind(std::string_view table, std::string_view name) {
-    for (std::string_view entry : waitingRequests)
-        if (named(table, name, entry)) return EngineFunctionKind::Request;
-    for (std::string_view entry : scriptRunners)
-        if (named(table, name, entry)) return EngineFunctionKind::Script;
-    return EngineFunctionKind::Work;
-}
 
 void pushEngineFunction(lua_State* L, lua_CFunction function, int upvalues, EngineFunctionKind kind) {
     if (kind == EngineFunctionKind::Script && upvalues == 0) {
@@ -113,53 +176,94 @@ void pushEngineFunction(lua_State* L, lua_CFunction function, int upvalues, Engi
         return;
     }
     lua_pushlightuserdata(L, reinterpret_cast<void*>(function));
-    if (kind == EngineFunctionKind::Request && upvalues == 0) {
-        lua_pushcclosure(L, engineRequest, 1);
-        return;
-    }
+    const bool request = kind == EngineFunctionKind::Request;
     switch (upvalues) {
-    case 0: lua_pushcclosure(L, engineCall<0>, 1); break;
-    case 1: lua_pushcclosure(L, engineCall<1>, 2); break;
-    default: lua_pushcclosure(L, engineCall<2>, 3); break;
+    case 0: lua_pushcclosure(L, request ? engineRequest<0> : engineCall<0>, 1); break;
+    case 1: lua_pushcclosure(L, request ? engineRequest<1> : engineCall<1>, 2); break;
+    default: lua_pushcclosure(L, request ? engineRequest<2> : engineCall<2>, 3); break;
     }
 }
 
-Script::Busy::Busy() { ++calls.busyDepth; }
+Script::Busy::Busy() { work.push_back(Work{nullptr, 0, this, LUA_NOREF}); }
 
-// The nodes removed while the work was under way are no longer held once the outermost work
-// has ended.
+// Its entry goes with those of the calls an error ended inside it. The nodes removed while
+// the work was under way are no longer held once no work is.
 Script::Busy::~Busy() {
-    if (--calls.busyDepth == 0) {
+    size_t position = work.size();
+    while (position > 0 && work[position - 1].scope != this) --position;
+    if (position > 0) truncateWork(position - 1, nullptr);
+    if (work.empty()) {
         Script& script = Script::instance();
         script.removedWhileBusy.clear();
-        workWaits = !script.waiting.empty();
+        workWaits = !script.waiting.empty() || !pendingReleases.empty();
     }
 }
 
-void Script::waitForIdle(lua_State* L, lua_CFunction function) {
+size_t Script::settleWork(lua_State* running) {
+    // Of two entries of one frame the older has ended: the newer began there after it.
+    std::vector<bool> ended(work.size(), false);
+    for (size_t i = 0; i < work.size(); ++i) {
+        const Work& entry = work[i];
+        if (!entry.thread) continue;
+        for (size_t j = i + 1; j < work.size() && !ended[i]; ++j)
+            ended[i] = work[j].thread == entry.thread && work[j].level == entry.level;
+        if (!ended[i]) ended[i] = !callUnderWay(entry);
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < work.size(); ++i) {
+        if (ended[i])
+            release(running, work[i].anchor);
+        else
+            work[kept++] = work[i];
+    }
+    work.resize(kept);
+    if (running && !pendingReleases.empty()) {
+        for (const int anchor : pendingReleases) luaL_unref(running, LUA_REGISTRYINDEX, anchor);
+        pendingReleases.clear();
+    }
+    return kept;
+}
+
+bool Script::mayFree() {
+    if (work.empty() || settleWork(nullptr) == 0) return true;
+    // No engine call under way (only the engine's own scopes), or nothing below the innermost.
+    size_t position = work.size();
+    while (position > 0 && !work[position - 1].thread) --position;
+    return position <= 1;
+}
+
+void Script::waitForIdle(lua_State* L) {
     char place[sizeof errorPlace];
     findScriptPlace(L, 0, place, sizeof place);
+    // The engine function's own closure, before its arguments: it runs again as it is.
+    lua_Debug frame;
+    lua_getstack(L, 0, &frame);
+    lua_getinfo(L, "f", &frame);
+    lua_insert(L, 1);
     KeptArguments kept{lua_gettop(L), LUA_NOREF};
     if (protectedCall(L, keepArguments, &kept, kept.count) != 0) {
         reportRunFailure(L);
         return;
     }
-    waiting.push_back(WaitingCall{function, kept.ref, kept.count, place});
+    waiting.push_back(WaitingCall{kept.ref, kept.count, place});
     workWaits = true;
 }
 
-void Script::runWaiting() {
-    if (calls.busyDepth > 0 || runningWaiting) return;
+void Script::runWaiting(lua_State* running) {
+    if (runningWaiting) return;
+    lua_State* L = running ? running : luaState;
+    if (!L) return;
+    if (settleWork(L) > 0) return;
     removedWhileBusy.clear();
     workWaits = !waiting.empty();
-    lua_State* L = luaState;
-    if (waiting.empty() || !L) return;
+    if (waiting.empty()) return;
     runningWaiting = true;
     // What these calls ask for waits for the next return or frame: a request that asks again
     // as it runs never keeps this loop going.
-    std::vector<WaitingCall> due;
-    due.swap(waiting);
-    for (WaitingCall& call : due) {
+    // Each leaves the list as it is made: an os.exit() in one leaves the others to the end.
+    for (size_t due = waiting.size(); due > 0 && !waiting.empty(); --due) {
+        WaitingCall call = std::move(waiting.front());
+        waiting.erase(waiting.begin());
         const RunningRequest outer = runningRequest;
         runningRequest = RunningRequest{call.place.c_str(), L, frameLevel(L) + 1};
         if (protectedCall(L, callWaiting, &call) != 0) reportRunFailure(L);
@@ -171,7 +275,7 @@ void Script::runWaiting() {
     workWaits = !waiting.empty();
 }
 
-void Script::expectFreeable([[maybe_unused]] const char* what) const {
+void Script::expectFreeable([[maybe_unused]] const char* what) {
 #ifdef QZ_ENGINE_CHECKS
     if (mayFree()) return;
     std::fprintf(stderr,

@@ -93,7 +93,11 @@ struct EntryAdder {
     Script& script;
     ScriptVariable* table;
     const char* name;
-    void operator()(lua_CFunction function) const { table->addFunction(script, name, function); }
+    // reloadScript runs the script's own code, as at its top level: it holds no busy scope.
+    void operator()(lua_CFunction function) const {
+        table->addFunction(script, name, function,
+                           function == engineReloadScript ? EngineFunctionKind::Script : EngineFunctionKind::Work);
+    }
     void operator()(bool* address) const { table->addBool(script, name, address); }
     void operator()(int* address) const { table->addInt(script, name, address); }
     void operator()(float* address) const { table->addFloat(script, name, address); }

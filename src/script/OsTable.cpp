@@ -84,10 +84,13 @@ bool exitAskedAtEnd = false;
 
 }  // namespace
 
-int endRun(int status) {
-    // Every finalizer runs while the engine is whole: the statics and thread-locals the exit
-    // handlers destroy (the OBJ reader's list, caches, logs) go only after the state.
-    Script::closeAtEnd();
+namespace {
+
+int endRunFrom(lua_State* running, int status) {
+    // What waits is made, then every finalizer runs, while the engine is whole: the statics and
+    // thread-locals the exit handlers destroy (the OBJ reader's list, caches, logs) go only
+    // after the state.
+    Script::closeAtEnd(running);
     // The windows and their GL contexts end before the exit handlers: the driver frees its own
     // state in them, and a GL call from a later static destructor (a font's release) would
     // reach that freed state. With no context current, those releases leave the names alone.
@@ -96,14 +99,18 @@ int endRun(int status) {
     return exitAskedAtEnd ? 0 : status;
 }
 
+}  // namespace
+
+int endRun(int status) { return endRunFrom(nullptr, status); }
+
 int osExit(lua_State* L) {
-    // Script code runs without a state only in a finalizer of the end's close: that finalizer
-    // ends here, and the close goes on.
-    if (Script::instance().luaState == nullptr) {
+    // While the run ends (a request made at the end, a finalizer of the end's close), the
+    // script code that asked ends here, and the end goes on.
+    if (Script::instance().luaState == nullptr || Script::ending()) {
         exitAskedAtEnd = true;
         return Script::endFinalizerQuietly(L);
     }
-    std::exit(endRun(0));
+    std::exit(endRunFrom(L, 0));
 }
 
 int osExecute(lua_State* L) {

@@ -15,9 +15,9 @@ std::string osVersionName(int major, int minor);
 // Replaces the standard os table with the engine's own, keeping os.clock.
 void registerOsTable();
 
-// The end of a run, however it ends (main() returning, os.exit()): closes the script state,
-// running the finalizers of what the script still holds while every part of the engine is
-// there, then ends the windows. Gives the exit status: `status`, or 0 when a finalizer called
+// The end of a run, however it ends (main() returning, os.exit()): makes the requests that
+// wait, in order, then closes the script state, running the finalizers of what the script
+// still holds while every part of the engine is there, then ends the windows. Gives the exit status: `status`, or 0 when a finalizer called
 // os.exit() meanwhile (that finalizer ends there; the others still run).
 int endRun(int status);
 

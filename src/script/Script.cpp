@@ -35,13 +35,37 @@ Script::Script() {
     made = this;
 }
 
-void Script::closeAtEnd() {
-    if (made == nullptr || made->luaState == nullptr) return;
+namespace {
+
+// The rounds of waiting requests made at the end: a request whose work asks again each time
+// never holds the end up.
+constexpr int endRounds = 100;
+bool runEnding = false;
+
+}  // namespace
+
+bool Script::ending() { return runEnding; }
+
+void Script::closeAtEnd(lua_State* running) {
+    if (made == nullptr || made->luaState == nullptr || runEnding) return;
+    runEnding = true;
+    // The run has ended: the engine work that was under way (an os.exit() made in its middle)
+    // never goes on. What waits is made now, in order, as outermost calls; so are the
+    // finalizers that run after.
+    work.clear();
+    made->runningWaiting = false;
+    lua_State* thread = running ? running : made->luaState;
+    for (int round = 0; !made->waiting.empty(); ++round) {
+        if (round == endRounds) {
+            std::fprintf(stderr, "script error: %zu requests not made: they asked again at every round of the end\n",
+                         made->waiting.size());
+            break;
+        }
+        made->runWaiting(thread);
+    }
     // The messages outlive the runtime: from now on they name no script place.
     ScriptMessages::instance().setPlaceFinder(nullptr);
-    // The run has ended: the engine work that was under way (an os.exit() made in its middle)
-    // never goes on, and the finalizers that run now are outermost calls.
-    calls = CallState{};
+    work.clear();
     // The finalizers that run while the state closes still reach the bound variables and
     // the message list; a call back into the runtime finds no state and does nothing.
     lua_State* L = made->luaState;
@@ -69,6 +93,7 @@ Script::~Script() {
 void Script::init() {
     scriptLog().write("Script::init");
     luaState = lua_newstate(ScriptHeap::allocate, &heap);
+    mainThread = luaState;
     lua_atpanic(luaState, panicMessage);
     luaL_openlibs(luaState);
     // Before the first protected call.
@@ -78,7 +103,7 @@ void Script::init() {
     registerFunction("print", scriptPrint);
     registerFunction("track", doNothing);
     registerFunction("trackEval", doNothing);
-    registerFunction("dofile", scriptDofile);
+    registerFunction("dofile", scriptDofile, EngineFunctionKind::Script);
     registerFunction("cSetFunc", cSetFunc);
     registerFunction("cGetFunc", cGetFunc);
     // Made once, so that fetching them allocates nothing.
@@ -119,9 +144,9 @@ bool Script::preloadSocket(lua_State* L) {
     return true;
 }
 
-void Script::registerFunction(std::string name, lua_CFunction function) {
+void Script::registerFunction(std::string name, lua_CFunction function, EngineFunctionKind kind) {
     if (!luaState) return;
-    pushEngineFunction(luaState, function, 0, engineFunctionKind({}, name));
+    pushEngineFunction(luaState, function, 0, kind);
     lua_setfield(luaState, LUA_GLOBALSINDEX, name.c_str());
 }
 

@@ -35,7 +35,12 @@ public:
     // when no state was made. The run's end calls it before any static or thread-local of the
     // engine goes, so that a finalizer may call any engine function. From then on a call back
     // into the runtime finds no state and does nothing.
-    static void closeAtEnd();
+    // First the requests that wait are made, in order, on `running` (the thread that ended
+    // the run, null for the state's own): the work under way when the run ended never goes on.
+    static void closeAtEnd(lua_State* running = nullptr);
+    // Whether the run is ending (closeAtEnd under way): os.exit() then ends only the request
+    // or finalizer that called it.
+    static bool ending();
     // Raised by an engine function that a finalizer calls while closeAtEnd runs them: that
     // finalizer ends there, without a report, and the others still run.
     static int endFinalizerQuietly(lua_State* L);
@@ -126,60 +131,56 @@ public:
         Busy(const Busy&) = delete;
         Busy& operator=(const Busy&) = delete;
     };
-    bool busy() const { return calls.busyDepth > 0; }
 
-    // The engine calls under way: how deep the engine's work is, and whether the innermost
-    // engine call began with no other work under way (only then may it free what work holds).
-    // An error unwinds past the engine calls it leaves; each place that catches one (the
-    // engine's protected calls, pcall, xpcall, coroutine.resume) puts back what it found.
-    // Kept apart from the instance: every engine call reads and writes it.
-    struct CallState {
-        int busyDepth = 0;
-        bool outermost = true;
+    // The engine work under way, innermost last: each engine function's call, known by the
+    // thread and the level (lua_Debug::i_ci) of its own frame, and each Busy scope of the
+    // engine's C++ code (no thread). A Lua error unwinds engine calls without a word to them,
+    // and any of Lua's catchers may stop it (pcall, a resume, load's reader, an error in a
+    // finalizer...): whether a call is still under way is read off its frame where that
+    // matters (settleWork), never off who caught the error. A Busy scope ends with its C++
+    // frame, which no Lua error crosses.
+    struct Work {
+        lua_State* thread = nullptr;  // null for a Busy scope
+        int level = 0;
+        const Busy* scope = nullptr;
+        int anchor = LUA_NOREF;  // a registry reference that keeps a coroutine's thread
     };
-    static CallState calls;
+    static std::vector<Work> work;
+    static lua_State* mainThread;
+    // Drops the entries whose call has ended, and gives how many are under way. `running`, the
+    // thread that runs now (null when unknown), lets go of what kept the dropped entries'
+    // threads; without it they are let go later.
+    size_t settleWork(lua_State* running);
+    // Whether any engine work is under way; entries of ended calls may count, so for keeping
+    // what may be held, not for deciding what runs.
+    bool busy() const { return !work.empty(); }
     // Something waits for runWaiting: a request, or binding nodes removed while busy.
     static bool workWaits;
-    CallState callState() const { return calls; }
-    void restoreCallState(CallState state) { calls = state; }
-    // Around the body of an engine function a script called (EngineCalls.cpp).
-    static CallState enterCall() {
-        const CallState outer = calls;
-        calls.outermost = outer.busyDepth == 0;
-        calls.busyDepth = outer.busyDepth + 1;
-        return outer;
-    }
-    // As the engine function returns: with no other work under way, the nodes removed in it are
-    // freed and what waits runs, leaving the function's results on the stack as they are.
-    static void leaveCall(CallState outer) {
-        calls = outer;
-        if (outer.busyDepth == 0 && workWaits) [[unlikely]]
-            instance().runWaiting();
-    }
-    // Whether a Level, an object, a material or a texture may be freed now: no engine work is
-    // under way that did not start the freeing itself.
-    bool mayFree() const { return calls.busyDepth == 0 || calls.outermost; }
+    // Whether a Level, an object, a material or a texture may be freed now: no engine call is
+    // under way, or the innermost began with no other work under way (it started the freeing).
+    bool mayFree();
     // Stops the sanitizer build where `what` is about to be freed under engine work that may
     // hold it: a request that should have waited (see EngineCalls.cpp).
-    void expectFreeable(const char* what) const;
+    void expectFreeable(const char* what);
 
     // A request asked for while engine work is under way: the engine function and its
     // arguments (a registry reference to a table of them), kept to be called as the outermost
     // call returns or before the next frame, and the script line that asked for it.
     struct WaitingCall {
-        lua_CFunction function = nullptr;
-        int arguments = LUA_NOREF;
-        int argumentCount = 0;
+        int arguments = LUA_NOREF;  // a table: the engine function's closure, then its arguments
+        int argumentCount = 0;      // values in that table, the closure included
         std::string place;
     };
-    // Keeps the call of `function` with the arguments on L's stack for runWaiting.
-    void waitForIdle(lua_State* L, lua_CFunction function);
+    // Keeps the call of the engine function running on L, with the arguments on L's stack, for
+    // runWaiting.
+    void waitForIdle(lua_State* L);
     // When no engine work is under way: makes the calls that waited, in the order they were
     // asked for, each as an outermost engine call whose messages name the line that asked for
     // it, and frees the nodes removed while busy. What those calls ask for in turn waits for
     // the next return of an outermost call or the next frame. Called between frames and as
-    // outermost engine calls return.
-    void runWaiting();
+    // outermost engine calls return, on the thread that runs then (`running`; null: the
+    // state's own, between frames).
+    void runWaiting(lua_State* running = nullptr);
     size_t waitingCount() const { return waiting.size(); }
     // The request whose call runWaiting is making: its messages name `place` as long as no
     // script code runs above the frame at `level` of `thread`.
@@ -207,7 +208,8 @@ public:
     // Appends one child per entry of the table on top; the table stays there. A Lua error
     // during the read goes to the script messages and ends it.
     void readTable(ScriptVariable::List& list, lua_State* L);
-    void registerFunction(std::string name, lua_CFunction function);
+    void registerFunction(std::string name, lua_CFunction function,
+                          EngineFunctionKind kind = EngineFunctionKind::Work);
     // Runs `build` in protected mode, with `data` as its one (light userdata) argument, and
     // pushes the value it leaves on top. For results built from C++ objects: a push may
     // run a finalizer that raises, and the error must not unwind the caller's objects.
@@ -283,7 +285,8 @@ private:
     std::vector<const void*> tablesBeingRead;  // guards readTable against cycles
 };
 
-inline Script::CallState Script::calls{};
+inline std::vector<Script::Work> Script::work;
+inline lua_State* Script::mainThread = nullptr;
 inline bool Script::workWaits = false;
 
 int cGetFunc(lua_State* L);

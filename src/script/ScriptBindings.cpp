@@ -77,9 +77,7 @@ int storeNode(lua_State* L) {
         lua_pushlstring(L, node->stringValue.data(), node->stringValue.size());
         break;
     case ScriptVariable::Function:
-        pushEngineFunction(L, node->value.function, 0,
-                           engineFunctionKind(node->parent ? std::string_view(node->parent->name) : std::string_view(),
-                                              node->name));
+        pushEngineFunction(L, node->value.function, 0, node->functionKind);
         break;
     default: return 0;
     }

@@ -2,8 +2,7 @@
 // metatable, or get hold of a metatable, each wrapped so that it first tells the identity
 // notes (distrustTable) and then runs the library's own function: a method then finds its
 // object by the table's name entry, as it always may. debug.setlocal also leaves the levels of
-// C functions alone. The functions that catch errors (pcall, xpcall, coroutine.resume) put the
-// engine's call state back as they return.
+// C functions alone.
 #include <cstring>
 
 #include "script/ScriptInternal.h"
@@ -66,23 +65,6 @@ int guardedDebugSetmetatable(lua_State* L) {
     return callWrappedFunction(L);
 }
 
-// The wrapped function catches an error, which unwinds past the engine calls under way in the
-// code it ran (see Script::CallState): what was under way when it was called is so after.
-int callCatching(lua_State* L) {
-    Script& script = Script::instance();
-    const Script::CallState calls = script.callState();
-    const int results = callWrappedFunction(L);
-    script.restoreCallState(calls);
-    return results;
-}
-
-// pcall and xpcall.
-int guardedCatch(lua_State* L) { return callCatching(L); }
-
-// coroutine.resume: a function of its own, which the messages' place finder knows
-// (Script::coroutineResume).
-int guardedResume(lua_State* L) { return callCatching(L); }
-
 }  // namespace
 
 int guardedSetmetatable(lua_State* L) {
@@ -119,16 +101,6 @@ void installTableGuards(lua_State* L) {
     wrapLibraryFunction(L, LUA_GLOBALSINDEX, "rawset", guardedRawset);
     wrapLibraryFunction(L, LUA_GLOBALSINDEX, "setmetatable", guardedSetmetatable);
     wrapLibraryFunction(L, LUA_GLOBALSINDEX, "getmetatable", guardedFirstArgument);
-    wrapLibraryFunction(L, LUA_GLOBALSINDEX, "pcall", guardedCatch);
-    wrapLibraryFunction(L, LUA_GLOBALSINDEX, "xpcall", guardedCatch);
-    lua_getglobal(L, "coroutine");
-    if (lua_istable(L, -1)) {
-        wrapLibraryFunction(L, lua_gettop(L), "resume", guardedResume);
-        lua_getfield(L, -1, "resume");
-        if (lua_tocfunction(L, -1) == guardedResume) Script::instance().coroutineResume = guardedResume;
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
     for (const char* table : {"package", "debug"}) {
         lua_getglobal(L, table);
         if (lua_istable(L, -1)) {

@@ -59,9 +59,13 @@ int protectedPcall(lua_State* L, int argumentCount, int resultCount);
 // below a request that waited, the line that asked for it), into `place`; empty when there is
 // none. Reads only: safe in an error handler and in any engine call.
 void findScriptPlace(lua_State* L, int level, char* place, size_t size);
-// Sends the error value on top of the stack to the script messages with its place.
+// Sends the error value on top of the stack to the script messages with its place (not the
+// quiet end of an os.exit() made while the run ends).
 void reportScriptError(lua_State* L);
 bool reportRunFailure(lua_State* L);
+// Whether the error value on top is Script::endFinalizerQuietly's: an os.exit() made while the
+// run ends, which ends only the code that made it, without a report.
+bool isQuietEnd(lua_State* L);
 void markSection(const char* name);
 bool finishRun(lua_State* L, int status, int argumentCount);
 

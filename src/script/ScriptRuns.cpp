@@ -143,7 +143,7 @@ int callRequest(lua_State* L) {
 
 // lua_cpcall with the place of an error noted: `function` runs with `data` as a light
 // userdata at index 1 and the `argumentCount` values on top after it; on failure the error
-// value is left on the stack. The engine calls an error unwound are ended here.
+// value is left on the stack.
 int protectedCall(lua_State* L, lua_CFunction function, void* data, int argumentCount) {
     Script& script = Script::instance();
     script.errorPlace[0] = '\0';
@@ -155,11 +155,9 @@ int protectedCall(lua_State* L, lua_CFunction function, void* data, int argument
     lua_insert(L, handler);
     lua_insert(L, handler);
     lua_insert(L, handler);
-    const Script::CallState calls = script.callState();
     script.armedRequest = &request;
     const int status = lua_pcall(L, argumentCount + 1, 0, handler);
     script.armedRequest = request.outer;
-    script.restoreCallState(calls);
     lua_remove(L, handler);
     return status;
 }
@@ -172,9 +170,7 @@ int protectedPcall(lua_State* L, int argumentCount, int resultCount) {
     const int handler = lua_gettop(L) - argumentCount;
     lua_rawgeti(L, LUA_REGISTRYINDEX, script.placeNoter);
     lua_insert(L, handler);
-    const Script::CallState calls = script.callState();
     const int status = lua_pcall(L, argumentCount, resultCount, handler);
-    script.restoreCallState(calls);
     lua_remove(L, handler);
     return status;
 }
@@ -251,6 +247,7 @@ bool runProtected(lua_State* L, RunRequest& request) {
 }  // namespace
 
 void reportScriptError(lua_State* L) {
+    if (isQuietEnd(L)) return;
     ScriptMessages::instance().addScriptError(errorText(L), Script::instance().errorPlace);
 }
 
@@ -345,7 +342,7 @@ int reportingFinalizer(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     if (protectedPcall(L, 1, 0) == 0) return 0;
-    if (lua_touserdata(L, -1) == &quietEnd)
+    if (isQuietEnd(L))
         lua_pop(L, 1);
     else
         reportRunFailure(L);
@@ -419,6 +416,8 @@ void closeState(lua_State* L, bool scriptFinalizers) {
         std::fprintf(stderr, "script error: %d finalizers not run: the process ended before the script closed\n",
                      scriptFinalizersRefused);
 }
+
+bool isQuietEnd(lua_State* L) { return lua_touserdata(L, -1) == &quietEnd; }
 
 int Script::endFinalizerQuietly(lua_State* L) {
     lua_pushlightuserdata(L, const_cast<char*>(&quietEnd));

@@ -10,7 +10,8 @@ ScriptVariable::ScriptVariable(const ScriptVariable& other)
       unbound(other.unbound),
       name(other.name),
       numericKey(other.numericKey),
-      registryIndex(other.registryIndex) {
+      registryIndex(other.registryIndex),
+      functionKind(other.functionKind) {
     copyNodes(other.children, children);
 }
 
@@ -26,6 +27,7 @@ ScriptVariable& ScriptVariable::operator=(const ScriptVariable& other) {
     name = other.name;
     numericKey = other.numericKey;
     registryIndex = other.registryIndex;
+    functionKind = other.functionKind;
     children = std::move(copied);
     return *this;
 }
@@ -67,8 +69,12 @@ ScriptVariable* ScriptVariable::addElement(Script& script, int index) {
     return addChild(script, std::move(node));
 }
 
-ScriptVariable* ScriptVariable::addFunction(Script& script, std::string childName, lua_CFunction function) {
-    return addValue(script, Function, std::move(childName), &Value::function, function);
+ScriptVariable* ScriptVariable::addFunction(Script& script, std::string childName, lua_CFunction function,
+                                            EngineFunctionKind kind) {
+    auto node = makeNode(Function, std::move(childName));
+    node->value.function = function;
+    node->functionKind = kind;
+    return addChild(script, std::move(node));
 }
 
 ScriptVariable* ScriptVariable::addFloat(Script& script, std::string childName, float* address) {

@@ -7,6 +7,8 @@
 
 #include <lua.hpp>
 
+#include "script/EngineCalls.h"
+
 class Script;
 
 // A node of the binding tree (a script table, an engine variable bound by address,
@@ -57,6 +59,8 @@ public:
     std::string name;
     int32_t numericKey = 0;
     int32_t registryIndex = -1;
+    // How a Function node's function reaches scripts: said where it is bound (addFunction).
+    EngineFunctionKind functionKind = EngineFunctionKind::Work;
 
     ScriptVariable() = default;
     ScriptVariable(const ScriptVariable& other);
@@ -68,7 +72,8 @@ public:
     // Adders: each makes a child, binds it into the Lua state and returns it.
     ScriptVariable* addTable(Script& script, std::string name);
     ScriptVariable* addElement(Script& script, int index);
-    ScriptVariable* addFunction(Script& script, std::string name, lua_CFunction function);
+    ScriptVariable* addFunction(Script& script, std::string name, lua_CFunction function,
+                                EngineFunctionKind kind = EngineFunctionKind::Work);
     ScriptVariable* addFloat(Script& script, std::string name, float* address);
     ScriptVariable* addDouble(Script& script, std::string name, double* address);
     ScriptVariable* addInt(Script& script, std::string name, int* address);

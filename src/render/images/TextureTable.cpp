@@ -173,7 +173,7 @@ void registerTextureTable() {
         table->addFunction(script, "loadLibrary", textureLoadLibrary);
         table->addFunction(script, "load", textureLoad);
         table->addFunction(script, "add", textureAdd);
-        table->addFunction(script, "delete", textureDelete);
+        table->addFunction(script, "delete", textureDelete, EngineFunctionKind::Request);
     }
     imageStore().imageTable = script.addTable("image");
 }

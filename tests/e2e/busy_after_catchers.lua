@@ -1,0 +1,124 @@
+-- An error raised inside an engine call, stopped by each of Lua's catchers, leaves no engine
+-- work under way: a request asked right after runs at once, in main() and in the next frame.
+-- Inside loadProgress, requests wait and keep any number of arguments, asked from a coroutine
+-- too; functions of objects named like the request tables ("level") never wait. results.txt
+-- gets one line per case; the run ends with level.save then os.exit() after a caught error.
+engine.window.size.x = 320
+engine.window.size.y = 240
+engine.widescreen.on = false
+dofile("bmp_file.lua")
+
+local lines = {}
+local function note(text) lines[#lines + 1] = text end
+local function flush()
+  local f = assert(io.open("results.txt", "w"))
+  f:write(table.concat(lines, "\n"), "\n")
+  f:close()
+end
+
+-- Whether a request runs at once: a delete right after an add leaves no table.
+local function runsAtOnce()
+  level.add("probe", "mesh")
+  level.delete("probe")
+  return obj.probe == nil
+end
+
+local function raise() print(nil) end  -- an engine call that raises
+
+-- Each catcher stops an error raised inside an engine call.
+local catchers = {
+  {"pcall", function() pcall(print, nil) end},
+  {"xpcall", function() xpcall(raise, function(e) return e end) end},
+  {"coroutine.resume", function() coroutine.resume(coroutine.create(raise)) end},
+  {"coroutine.wrap", function() pcall(coroutine.wrap(raise)) end},
+  {"load's reader", function() load(raise) end},
+  {"a finalizer", function()
+    local p = newproxy(true)
+    getmetatable(p).__gc = raise
+    p = nil
+    pcall(collectgarbage, "collect")
+  end},
+  {"pcall inside a coroutine", function()
+    coroutine.resume(coroutine.create(function()
+      pcall(print, nil)
+      note("  in the coroutine: " .. tostring(runsAtOnce()))
+    end))
+  end},
+}
+
+local frames = 0
+
+local function levelFile()
+  for i = 1, 12 do
+    level.add("m" .. i, "mesh")
+    obj["m" .. i]:addPolygon({{pos = {x = 0, y = 0, z = -3}}, {pos = {x = 1, y = 0, z = -3}},
+                              {pos = {x = 0, y = 1, z = -3}}})
+  end
+  level.save("twelve.qzl", true)
+end
+
+function main()
+  mouse.visible = false
+  camera.pos.x, camera.pos.y, camera.pos.z = 0, 0, 0
+  camera.rot.x, camera.rot.y, camera.rot.z = 0, 0, 0
+  level.name = "first"
+  for _, catcher in ipairs(catchers) do
+    catcher[2]()
+    note(catcher[1] .. ": " .. tostring(runsAtOnce()))
+  end
+  -- The Level made after a caught error is the one renamed.
+  load(raise)
+  levelManager.new()
+  level.name = "second"
+  local names = levelManager.list()
+  note("levels: " .. tostring(names[0]) .. " " .. tostring(names[1]))
+  levelManager.show("first")
+
+  -- Inside loadProgress: requests wait, with all their arguments, from a coroutine too; the
+  -- panel and the texture named "level" are no requests.
+  writeBmp("pic.bmp", 16, 8, 0, 255, 0)
+  levelFile()
+  texture.add("level", 4, 4, 3)
+  level.add("level", "panel")
+  local many = {}
+  for i = 1, 2000 do many[i] = "gone" .. i end
+  local seen
+  function loadProgress()
+    if seen then return end
+    seen = true
+    coroutine.wrap(function() level.delete(unpack(many)) end)()
+    level.delete("m1")
+    note("in loadProgress, delete waits: " .. tostring(obj.m1 ~= nil))
+    obj.level:load("pic.bmp")
+    note("in loadProgress, panel load at once: " .. tostring(obj.level.scale.x) .. "x" ..
+         tostring(obj.level.scale.y))
+    image.level:save("level.bmp")
+    local f = io.open("level.bmp", "rb")
+    note("in loadProgress, image save at once: " .. tostring(f ~= nil))
+    if f then f:close() end
+  end
+  level.load("twelve.qzl")
+  loadProgress = nil
+  note("after the load, the delete made: " .. tostring(obj.m1 == nil))
+  flush()
+end
+
+function perframe()
+  frames = frames + 1
+  if frames == 1 then
+    -- The next frame: each catcher again, from perframe().
+    local all = true
+    for _, catcher in ipairs(catchers) do
+      catcher[2]()
+      all = all and runsAtOnce()
+    end
+    note("frame: " .. tostring(all))
+  elseif frames == 2 then
+    -- A save asked after a caught error is made before os.exit() ends the run.
+    note("end")
+    flush()
+    load(raise)
+    level.save("at_exit.qzl", true)
+    os.exit()
+  end
+end
