@@ -12,6 +12,7 @@
 #include "kinds/MaterialTable.h"
 #include "levelfile/LevelTables.h"
 #include "scene/PolyMesh.h"
+#include "script/EngineCalls.h"
 #include "script/Script.h"
 
 namespace {
@@ -140,9 +141,49 @@ TEST_F(LevelManager, RequestsAskedForWhileBusyWaitUntilTheWorkIsDone) {
                               "Error, can not delete the level 'again' because it is the current level."});
 }
 
-// A request that should wait but is not in the list of those that do: its free under engine
-// work stops the sanitizer build, so that a forgotten entry fails the tests. The listed
-// request, asked for in the same place, waits and frees nothing until the work is done.
+// Whether a function waits is said where it is bound: a function named like a request, in a
+// table of the request's table name, runs at once inside engine work; a request bound with an
+// upvalue waits and then runs with its upvalue and its arguments.
+TEST_F(LevelManager, AFunctionWaitsWhenItIsBoundAsARequest) {
+    static std::once_flag registered;
+    static int lookalikeCalls = 0;
+    static double upvalue = 0, argument = 0;
+    std::call_once(registered, [] {
+        Script& script = Script::instance();
+        script.addTable("lookalike")->addTable(script, "level")->addFunction(script, "delete", [](lua_State*) {
+            ++lookalikeCalls;
+            return 0;
+        });
+        lua_State* L = script.luaState;
+        lua_pushnumber(L, 7);
+        pushEngineFunction(
+            L,
+            [](lua_State* L) {
+                upvalue = lua_tonumber(L, lua_upvalueindex(1));
+                argument = lua_tonumber(L, 1);
+                return 0;
+            },
+            1, EngineFunctionKind::Request);
+        lua_setglobal(L, "waiter");
+    });
+    lookalikeCalls = 0;
+    upvalue = argument = 0;
+    {
+        Script::Busy busy;
+        ASSERT_TRUE(run("lookalike.level.delete('x') waiter(5)"));
+        EXPECT_EQ(lookalikeCalls, 1);
+        EXPECT_EQ(upvalue, 0);
+    }
+    Script::instance().runWaiting();
+    EXPECT_EQ(upvalue, 7);
+    EXPECT_EQ(argument, 5);
+    ASSERT_TRUE(run("waiter(6)"));  // outside engine work: at once
+    EXPECT_EQ(argument, 6);
+}
+
+// A freeing function that should wait but is not bound as a request: its free under engine
+// work stops the sanitizer build, so that a forgotten one fails the tests. A request, asked
+// for in the same place, waits and frees nothing until the work is done.
 TEST_F(LevelManager, AFreeUnderEngineWorkStopsTheCheckedBuild) {
 #if defined(__has_feature)
 #if !__has_feature(address_sanitizer)
