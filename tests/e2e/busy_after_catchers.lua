@@ -32,6 +32,7 @@ local catchers = {
   {"coroutine.resume", function() coroutine.resume(coroutine.create(raise)) end},
   {"coroutine.wrap", function() pcall(coroutine.wrap(raise)) end},
   {"load's reader", function() load(raise) end},
+  {"socket.protect", function() pcall(socket.protect(raise)) end},
   {"a finalizer", function()
     local p = newproxy(true)
     getmetatable(p).__gc = raise
