@@ -195,6 +195,8 @@ int AudioObject::loadWav(const Path& path) {
         return -1;
     }
     sound->stereo = wav.format == AL_FORMAT_STEREO8 || wav.format == AL_FORMAT_STEREO16;
+    // The frames the buffer gets over their rate: what a load without a device gives too.
+    sound->length = wav.length();
     alBufferData(sound->buffer, wav.format, wav.samples.empty() ? nullptr : wav.samples.data(),
                  static_cast<ALsizei>(wav.samples.size()), wav.frequency);
     wav.samples = {};

@@ -42,7 +42,8 @@ int AudioObject::loadWavNoDevice(const Path& path) {
     sound->type = 0;
     sound->file = path;
     sound->clocked = true;
-    sound->clockLength = wav.length();
+    sound->length = wav.length();
+    sound->clockLength = sound->length;
     return append(std::move(sound));
 }
 
@@ -65,6 +66,7 @@ int AudioObject::loadOggNoDevice(const Path& path) {
         return -1;
     }
     sound->clocked = true;
-    sound->clockLength = static_cast<float>(ov_time_total(&sound->decoder, -1));
+    sound->length = static_cast<float>(ov_time_total(&sound->decoder, -1));
+    sound->clockLength = sound->length;
     return append(std::move(sound));
 }

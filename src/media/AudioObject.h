@@ -52,7 +52,7 @@ public:
     bool restarted = false;
     float restartOffset = -1.0f;
     float savedOffset = 0.0f;
-    float length = 0.0f;  // an Ogg Vorbis stream's total seconds; 0 for every other sound
+    float length = 0.0f;  // the sound's seconds, as s:length() gives them, however it loaded
     float rampTarget = -1.0f;
     float rampVolume = -1.0f;
     Path file;

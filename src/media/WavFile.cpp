@@ -37,18 +37,30 @@ constexpr uint8_t subFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
 // How the data chunk is taken under the last format chunk read.
 enum class Samples { none, pcm, float32 };
 
-std::string hex(uint32_t value, int digits) {
+// Appends `value` as `digits` lowercase hex figures. The texts below are built by appending
+// into one string: GCC's -Wrestrict misreads the insert that `"{" + std::string(...)` makes.
+void appendHex(std::string& text, uint32_t value, int digits) {
     static const char figures[] = "0123456789abcdef";
-    std::string text(static_cast<size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<size_t>(i)] = figures[value & 0xF];
-    return text;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) text += figures[(value >> shift) & 0xF];
 }
 
 // A GUID as it is written, from its bytes in the file (the first three fields little-endian).
 std::string guidText(const uint8_t* g) {
-    std::string text = "{" + hex(le32(g), 8) + "-" + hex(le16(g + 4), 4) + "-" + hex(le16(g + 6), 4) + "-";
-    for (int i = 8; i < 16; ++i) text += hex(g[i], 2) + (i == 9 ? "-" : "");
-    return text + "}";
+    std::string text;
+    text.reserve(38);
+    text += '{';
+    appendHex(text, le32(g), 8);
+    text += '-';
+    appendHex(text, le16(g + 4), 4);
+    text += '-';
+    appendHex(text, le16(g + 6), 4);
+    text += '-';
+    for (int i = 8; i < 16; ++i) {
+        appendHex(text, g[i], 2);
+        if (i == 9) text += '-';
+    }
+    text += '}';
+    return text;
 }
 
 std::string tagRefusal(uint16_t tag) {
@@ -63,7 +75,8 @@ std::string tagRefusal(uint16_t tag) {
         case 0x0055: name = "MPEG layer 3"; break;
         default: break;
     }
-    const std::string code = "0x" + hex(tag, 4);
+    std::string code = "0x";
+    appendHex(code, tag, 4);
     if (name == nullptr) return "samples of format " + code + " are not supported";
     return std::string(name) + " samples (format " + code + ") are not supported";
 }
@@ -88,10 +101,41 @@ struct Format {
     std::string unsupported;          // set: why the data cannot be played
     uint16_t channels = 0;
     uint16_t bits = 0;
-    uint16_t blockAlign = 1;
+    uint16_t blockAlign = 1;  // the data is taken in whole blocks of this many bytes
+    uint16_t frameBytes = 1;  // bytes of one frame of the file's samples, every channel's
     uint32_t rate = 0;
-    uint32_t byteRate = 0;
+
+    // Whether the samples go to the device in 8 bits (else 16: float is converted).
+    bool eightBit() const { return samples == Samples::pcm && bits == 8; }
 };
+
+const char* channelName(uint16_t channels) { return channels == 1 ? "mono" : "stereo"; }
+
+// Why a playable encoding still cannot be played as the chunk describes it, or empty: what
+// OpenAL would refuse (a rate of 0; data cut into blocks that split a frame), checked here
+// so that a load without a device refuses it too.
+std::string layoutRefusal(const Format& format) {
+    std::string text;
+    // OpenAL takes the rate as a positive int.
+    if (format.rate == 0 || format.rate > static_cast<uint32_t>(INT32_MAX)) {
+        text = "a sample rate of ";
+        text += std::to_string(format.rate);
+        text += " Hz is not supported";
+    } else if (format.samples == Samples::pcm && format.blockAlign == 0) {
+        text = "a block align of 0 bytes is not supported";
+    } else if (format.samples == Samples::pcm && format.blockAlign % format.frameBytes != 0) {
+        // A block of several whole frames still gives the device whole frames.
+        text = "a block align of ";
+        text += std::to_string(format.blockAlign);
+        text += format.blockAlign == 1 ? " byte leaves a partial frame of " : " bytes leaves a partial frame of ";
+        text += format.eightBit() ? "8-bit " : "16-bit ";
+        text += channelName(format.channels);
+        text += " samples (";
+        text += std::to_string(format.frameBytes);
+        text += " bytes a frame)";
+    }
+    return text;
+}
 
 // The first 16 bytes of a format chunk, or its 40 when it is extensible.
 Format readFormat(const uint8_t* fmt, bool extensible) {
@@ -99,7 +143,6 @@ Format readFormat(const uint8_t* fmt, bool extensible) {
     uint16_t tag = le16(fmt);
     format.channels = le16(fmt + 2);
     format.rate = le32(fmt + 4);
-    format.byteRate = le32(fmt + 8);
     format.bits = le16(fmt + 14);
     if (tag == tagExtensible) {
         // The sub-format says what the samples are; the plain tag only that it is there.
@@ -108,7 +151,9 @@ Format readFormat(const uint8_t* fmt, bool extensible) {
             return format;
         }
         if (std::memcmp(fmt + 26, subFormatTail, sizeof subFormatTail) != 0) {
-            format.unsupported = "extensible samples of sub-format " + guidText(fmt + 24) + " are not supported";
+            format.unsupported = "extensible samples of sub-format ";
+            format.unsupported += guidText(fmt + 24);
+            format.unsupported += " are not supported";
             return format;
         }
         tag = le16(fmt + 24);
@@ -117,18 +162,22 @@ Format readFormat(const uint8_t* fmt, bool extensible) {
         // Such data would play as noise at the wrong speed.
         if (format.bits > 16) format.unsupported = std::to_string(format.bits) + "-bit samples are not supported";
         format.samples = Samples::pcm;
-        format.blockAlign = std::max<uint16_t>(le16(fmt + 12), 1);
+        format.blockAlign = le16(fmt + 12);
+        // Any width but 8 bits plays as 16.
+        format.frameBytes = static_cast<uint16_t>(format.channels * (format.bits == 8 ? 1 : 2));
     } else if (tag == tagFloat) {
         if (format.bits != 32)
             format.unsupported = std::to_string(format.bits) + "-bit float samples are not supported";
         format.samples = Samples::float32;
         // Converted sample by sample: a block is one float of each channel, whatever the chunk says.
         format.blockAlign = format.channels == 2 ? 8 : 4;
+        format.frameBytes = format.blockAlign;
     } else {
         format.unsupported = tagRefusal(tag);
     }
     if (format.unsupported.empty() && (format.channels == 0 || format.channels > 2))
         format.unsupported = std::to_string(format.channels) + " channels are not supported";
+    if (format.unsupported.empty()) format.unsupported = layoutRefusal(format);
     return format;
 }
 
@@ -137,8 +186,8 @@ Format readFormat(const uint8_t* fmt, bool extensible) {
 WavFile::WavFile() : format(AL_FORMAT_MONO16) {}
 
 float WavFile::length() const {
-    if (byteRate == 0) return 0.0f;
-    return static_cast<float>(static_cast<double>(dataBytes) / byteRate);
+    if (frequency <= 0) return 0.0f;
+    return static_cast<float>(static_cast<double>(frames) / frequency);
 }
 
 WavFile readWav(std::FILE* file, bool withSamples) {
@@ -156,8 +205,13 @@ WavFile readWav(std::FILE* file, bool withSamples) {
     // that chunks overshoot (some writers leave it 0) does not end it.
     int64_t left = static_cast<int64_t>(evenSize(le32(header + 4))) - 4;
     uint64_t position = start + 12;
+    Format inForce;                 // the last format chunk read with samples to take
     Samples taken = Samples::none;  // as the last format chunk read says
-    uint16_t blockAlign = 1;
+    // The AL format and rate of the data chunk taken: a format chunk after it describes
+    // other data, not the samples already read.
+    bool dataTaken = false;
+    int32_t dataFormat = 0;
+    int32_t dataFrequency = 0;
 
     while (left != 0) {
         uint8_t chunk[8];
@@ -175,25 +229,30 @@ WavFile readWav(std::FILE* file, bool withSamples) {
             wav.unsupported = format.unsupported;
             taken = format.unsupported.empty() ? format.samples : Samples::none;
             if (format.samples != Samples::none) {
+                inForce = format;
                 wav.frequency = static_cast<int32_t>(format.rate);
-                wav.byteRate = format.byteRate;
-                blockAlign = format.blockAlign;
                 // Float samples are kept as 16-bit ones.
-                const bool eightBit = format.samples == Samples::pcm && format.bits == 8;
                 if (format.channels == 1)
-                    wav.format = eightBit ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+                    wav.format = format.eightBit() ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
                 else
-                    wav.format = eightBit ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+                    wav.format = format.eightBit() ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
             }
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (taken != Samples::none) {
                 // A size beyond the file takes what the file holds.
                 wav.dataBytes = std::min(size, end > body ? end - body : 0);
+                // Whole blocks, each of whole frames (the format chunk was refused otherwise).
+                const uint64_t whole = wav.dataBytes / inForce.blockAlign * inForce.blockAlign;
+                wav.frames = whole / inForce.frameBytes;
+                dataTaken = true;
+                dataFormat = wav.format;
+                dataFrequency = wav.frequency;
+                wav.samples.clear();
                 if (withSamples) {
-                    const uint64_t whole = wav.dataBytes / blockAlign * blockAlign;
                     wav.samples.resize(static_cast<size_t>(whole));
                     if (whole > 0 && !readAt(file, body, wav.samples.data(), wav.samples.size())) {
                         wav.samples.clear();
+                        wav.frames = 0;
                     }
                     if (taken == Samples::float32) floatToPcm16(wav.samples);
                 }
@@ -208,6 +267,10 @@ WavFile readWav(std::FILE* file, bool withSamples) {
         position = body + evenSize(size);
         left -= static_cast<int64_t>(evenSize(size)) + 8;
         if (position >= end) break;
+    }
+    if (dataTaken) {
+        wav.format = dataFormat;
+        wav.frequency = dataFrequency;
     }
     return wav;
 }

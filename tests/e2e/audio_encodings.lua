@@ -1,4 +1,5 @@
--- Every WAV encoding on OpenAL's null backend: each plays, its offset moving on, or is refused.
+-- Every WAV encoding, and an Ogg Vorbis stream, on OpenAL's null backend: each plays, its offset
+-- moving on and its length given, or is refused.
 engine.window.size.x = 160
 engine.window.size.y = 120
 dofile("wav_encodings.lua")

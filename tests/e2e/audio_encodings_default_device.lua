@@ -1,5 +1,5 @@
--- Every WAV encoding on the machine's default sound device, or without one where it has none:
--- each plays, its offset moving on, or is refused.
+-- Every WAV encoding, and an Ogg Vorbis stream, on the machine's default sound device, or without
+-- one where it has none: each plays, its offset moving on and its length given, or is refused.
 engine.window.size.x = 160
 engine.window.size.y = 120
 dofile("wav_encodings.lua")

@@ -248,7 +248,7 @@ TEST_F(AudioDevice, MasterVolumeIsClampedAndHeard) {
 
 TEST_F(AudioDevice, LoadingMessagesAndLengths) {
     const int wav = loadTone("twice.wav");
-    EXPECT_EQ(soundAt(wav).length, 0.0f);
+    EXPECT_FLOAT_EQ(soundAt(wav).length, 1.0f);
     EXPECT_FALSE(soundAt(wav).stereo);
     messages.mark("second load");
     const int again = Audio::loadFile(Path("twice.wav"));
@@ -293,6 +293,31 @@ TEST_F(AudioDevice, LoadingMessagesAndLengths) {
               (std::vector<std::string>{"audio error: could not load file 'deep.wav', 24-bit samples are not supported",
                                         "audio error: could not load file 'surround.ogg', 6 channels are not supported",
                                         "Could not open Ogg stream. Not Vorbis data."}));
+    EXPECT_EQ(audio.sources.size(), slots);
+    EXPECT_EQ(audio.objects.size(), sounds);
+
+    // Layouts the device refuses (OpenAL: "Invalid Value") are refused by the reader first,
+    // with the reason, as a load without a device refuses them.
+    uint32_t probe = 0;
+    alGenBuffers(1, &probe);
+    const uint8_t bytes[4] = {};
+    alGetError();
+    alBufferData(probe, AL_FORMAT_MONO16, bytes, 3, 8000);  // a partial frame
+    EXPECT_EQ(alGetError(), AL_INVALID_VALUE);
+    alBufferData(probe, AL_FORMAT_MONO16, bytes, 4, 0);  // no rate
+    EXPECT_EQ(alGetError(), AL_INVALID_VALUE);
+    alDeleteBuffers(1, &probe);
+    ASSERT_TRUE(WavWriter().fmt(1, 8000, 16, 1, -1, 3).data(std::vector<uint8_t>(45, 1)).write("align3.wav"));
+    ASSERT_TRUE(WavWriter().fmt(1, 0, 16).data(std::vector<uint8_t>(44, 1)).write("rate0.wav"));
+    messages.mark("layouts");
+    EXPECT_EQ(Audio::loadFile(Path("align3.wav")), -1);
+    EXPECT_EQ(Audio::loadFile(Path("rate0.wav")), -1);
+    EXPECT_EQ(messages.since(),
+              (std::vector<std::string>{"audio error: could not load file 'align3.wav', a block align of 3 bytes leaves "
+                                        "a partial frame of 16-bit mono samples (2 bytes a frame)",
+                                        "audio error: could not load file 'rate0.wav', a sample rate of 0 Hz is not "
+                                        "supported"}));
+    EXPECT_TRUE(logHas(LogChannel::Audio, "[AudioObject] Error loading file:rate0.wav, a sample rate of 0 Hz is not supported"));
     EXPECT_EQ(audio.sources.size(), slots);
     EXPECT_EQ(audio.objects.size(), sounds);
 }
@@ -386,6 +411,7 @@ TEST_F(AudioDevice, SoundsLoadedWithoutADeviceRunOnTheClock) {
     audioDriver().audio = true;
     AudioObject& sound = soundAt(id);
     EXPECT_FLOAT_EQ(sound.clockLength, 2.0f);
+    EXPECT_FLOAT_EQ(sound.length, 2.0f);
     EXPECT_FALSE(sound.hasSource);
 
     sound.loop = false;

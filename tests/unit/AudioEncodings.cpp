@@ -1,5 +1,6 @@
-// Every WAV encoding through audio.load and the sound methods, on each kind of device: OpenAL's
-// null backend, no device at all, and the machine's default device where it has one.
+// Every WAV encoding, and an Ogg Vorbis stream, through audio.load and the sound methods, on
+// each kind of device: OpenAL's null backend, its wave-file backend, no device at all, and the
+// machine's default device where it has one.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -30,6 +31,8 @@ struct Encoding {
     bool extensible;
     const char* refusal;  // empty: it plays
     int playedBits;       // of the samples the device is given
+    int32_t blockAlign = -1;        // as the format chunk says it; -1: the true one
+    uint32_t fileRate = rate;       // as the format chunk says it
 };
 
 const Encoding encodings[] = {
@@ -43,6 +46,11 @@ const Encoding encodings[] = {
     {"extensiblefloat.wav", 2, 32, 3, true, "", 16},
     {"extensibleother.wav", 1, 16, 0, true,
      "extensible samples of sub-format {00000001-0721-11d3-8644-c8c1ca000000} are not supported", 0},
+    // Layouts OpenAL refuses: the reader refuses them first, with a device or without.
+    {"align3.wav", 1, 16, 1, false,
+     "a block align of 3 bytes leaves a partial frame of 16-bit mono samples (2 bytes a frame)", 0, 3},
+    {"rate0.wav", 2, 16, 1, false, "a sample rate of 0 Hz is not supported", 0, -1, 0},
+    {"nochannels.wav", 0, 16, 1, false, "0 channels are not supported", 0, 2},
 };
 
 void writeEncoding(const Encoding& e) {
@@ -53,7 +61,7 @@ void writeEncoding(const Encoding& e) {
     if (e.extensible)
         writer.extensibleFmt(e.channels, rate, e.bits, e.tag == 0 ? otherFamily : WavWriter::subFormat(e.tag));
     else
-        writer.fmt(e.channels, rate, e.bits, e.tag);
+        writer.fmt(e.channels, e.fileRate, e.bits, e.tag, -1, e.blockAlign);
     ASSERT_TRUE(writer.data(WavWriter::tone(e.channels, rate, e.bits, seconds, 440.0, e.tag == 3)).write(e.file));
 }
 
@@ -114,6 +122,8 @@ void playEveryEncoding(bool withDevice) {
             EXPECT_TRUE(sound.clocked);
             EXPECT_FLOAT_EQ(sound.clockLength, static_cast<float>(seconds));
         }
+        // The length the script sees is the sound's, with a device or without.
+        EXPECT_EQ(evalScript("s:length()"), "2");
 
         // The calls that ended the run: the first rewind, offset and play.
         ASSERT_TRUE(run("s:rewind()"));
@@ -144,9 +154,23 @@ void playEveryEncoding(bool withDevice) {
         EXPECT_EQ(evalScript("s:state()"), withDevice ? "stopped" : "");
         ASSERT_TRUE(run("s:rewind()"));
         EXPECT_EQ(evalScript("s:offset()"), "0");
-        EXPECT_EQ(evalScript("s:length()"), "0");
+        EXPECT_EQ(evalScript("s:length()"), "2");
         EXPECT_EQ(mark.since(), std::vector<std::string>{});
     }
+
+    // An Ogg Vorbis stream gives its length as well, decoded from the device or on the clock.
+    ASSERT_TRUE(writeOggTone("stream.ogg", 2, 22050, 1.5));
+    ScriptMessageMark mark;
+    mark.mark("ogg");
+    ASSERT_TRUE(run("s = audio.load('stream.ogg')"));
+    ASSERT_EQ(evalScript("type(s)"), "table");
+    EXPECT_EQ(soundAt(std::stoi(evalScript("s.id"))).clocked, !withDevice);
+    EXPECT_NEAR(std::stof(evalScript("s:length()")), 1.5f, 0.01f);
+    ASSERT_TRUE(run("s:play()"));
+    audioFrames(2);
+    ASSERT_TRUE(run("s:stop()"));
+    EXPECT_NEAR(std::stof(evalScript("s:length()")), 1.5f, 0.01f);
+    EXPECT_EQ(mark.since(), std::vector<std::string>{});
     ASSERT_TRUE(run("s = nil"));
 }
 
@@ -169,6 +193,27 @@ TEST_F(AudioEncodings, WithoutADevice) {
     setenv("QZ_NO_AUDIO_DEVICE", "1", 1);
     ASSERT_FALSE(Audio::init(audioDriver()));
     playEveryEncoding(false);
+}
+
+// OpenAL's wave-file backend: a device that mixes into a file in the test's folder, opened as
+// a sound card is. The library reads its settings once per process: a process of its own.
+TEST_F(AudioEncodings, OnTheWaveBackend) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::ofstream("alsoft.conf") << "[wave]\nfile = mix.wav\n";
+            setenv("ALSOFT_CONF", "alsoft.conf", 1);
+            setenv("ALSOFT_DRIVERS", "wave", 1);
+            unsetenv("QZ_NO_AUDIO_DEVICE");
+            if (!Audio::init(audioDriver())) {
+                ADD_FAILURE() << "the wave backend did not open";
+                std::exit(1);
+            }
+            audioDriver().audio = true;
+            playEveryEncoding(true);
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // The audio library reads which backends to try once per process: the default device is

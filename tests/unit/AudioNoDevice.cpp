@@ -39,6 +39,9 @@ TEST_F(AudioNoDevice, InitFailsAndSoundsStillLoad) {
     ASSERT_GE(ogg, 0);
     EXPECT_FLOAT_EQ(soundAt(wav).clockLength, 1.0f);
     EXPECT_NEAR(soundAt(ogg).clockLength, 1.5f, 0.01f);
+    // What s:length() gives: the clock's length, as a device would give it.
+    EXPECT_FLOAT_EQ(soundAt(wav).length, 1.0f);
+    EXPECT_EQ(soundAt(ogg).length, soundAt(ogg).clockLength);
     EXPECT_FALSE(soundAt(ogg).streaming);
     EXPECT_TRUE(audio.sources.empty());
 
@@ -77,6 +80,7 @@ TEST_F(AudioNoDevice, SoundsOfNoLengthStayOnTheClock) {
         ASSERT_GE(id, 0) << file;
         AudioObject& sound = soundAt(id);
         EXPECT_EQ(sound.clockLength, 0.0f) << file;
+        EXPECT_EQ(sound.length, 0.0f) << file;
 
         // These went to OpenAL, which has no source for the sound and no context: the first
         // offset ended the run.

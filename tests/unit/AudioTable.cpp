@@ -72,7 +72,7 @@ TEST_F(AudioTable, GettersAndSetters) {
         {"(function() local p = s:pos() return p.x .. ',' .. p.y .. ',' .. p.z end)()", "0,0,0"},
         {"(function() s:pos(1, -2, 3.5) local p = s:pos() return p.x .. ',' .. p.y .. ',' .. p.z end)()",
          "1,-2,3.5"},
-        {"s:length()", "0"},  // a WAV sound played from one buffer
+        {"s:length()", "1"},  // a WAV sound played from one buffer: its frames over its rate
         {"s:state()", ""},
         {"(function() s:play() return s:state() end)()", "playing"},
         {"(function() s:pause() return s:state() end)()", "paused"},

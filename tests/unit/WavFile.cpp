@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "WavWriter.h"
@@ -31,7 +32,7 @@ struct FormatCase {
 
 }  // namespace
 
-TEST(WavFile, PcmFormatsAndLengthFromTheByteRate) {
+TEST(WavFile, PcmFormatsAndLengthFromFramesAndRate) {
     const FormatCase cases[] = {
         {1, 8, AL_FORMAT_MONO8},
         {1, 16, AL_FORMAT_MONO16},
@@ -54,6 +55,18 @@ TEST(WavFile, PcmFormatsAndLengthFromTheByteRate) {
     EXPECT_FLOAT_EQ(stereo.length(), 1.0f);
     EXPECT_TRUE(stereo.samples.empty());
     EXPECT_EQ(stereo.dataBytes, 176400u);
+    EXPECT_EQ(stereo.frames, 44100u);
+
+    // The length is the frames over the rate, whatever byte rate the chunk claims (here none,
+    // and one four times too high), with the samples read or not.
+    for (const int64_t byteRate : {int64_t{0}, int64_t{4 * 16000}, int64_t{-1}}) {
+        const auto file = WavWriter().fmt(1, 8000, 16, 1, byteRate).data(WavWriter::tone(1, 8000, 16, 1.5)).build();
+        for (const bool withSamples : {true, false}) {
+            const WavFile wav = read(file, withSamples);
+            EXPECT_EQ(wav.frames, 12000u) << byteRate;
+            EXPECT_FLOAT_EQ(wav.length(), 1.5f) << byteRate << " " << withSamples;
+        }
+    }
 }
 
 TEST(WavFile, MissingChunksGiveTheDefaults) {
@@ -86,13 +99,17 @@ TEST(WavFile, FloatSamplesBecome16BitPcm) {
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(static_cast<int16_t>(mono.samples[2 * i] | (mono.samples[2 * i + 1] << 8)), expected[i]) << i;
 
-    // Stereo: whole frames of two floats, whatever the block align says; the length comes
-    // from the byte rate of the floats.
+    // Stereo: whole frames of two floats, whatever the block align says; the length is
+    // those frames over the rate.
     const auto stereoData = WavWriter::floats({0.5f, -0.5f, 1.0f, -1.0f, 0.5f});
     const WavFile stereo = read(WavWriter().fmt(2, 8000, 32, 3, 64000, 3).data(stereoData).build());
+    EXPECT_TRUE(stereo.unsupported.empty()) << stereo.unsupported;
     EXPECT_EQ(stereo.format, AL_FORMAT_STEREO16);
     EXPECT_EQ(stereo.samples.size(), 8u);
-    EXPECT_FLOAT_EQ(stereo.length(), 20.0f / 64000.0f);
+    EXPECT_EQ(stereo.frames, 2u);
+    EXPECT_FLOAT_EQ(stereo.length(), 2.0f / 8000.0f);
+    EXPECT_FLOAT_EQ(read(WavWriter().fmt(2, 8000, 32, 3, 64000, 3).data(stereoData).build(), false).length(),
+                    2.0f / 8000.0f);
 
     // The last format chunk before the data says what the data is.
     const WavFile later = read(WavWriter().fmt(2, 8000, 16).fmt(1, 48000, 32, 3).data(WavWriter::floats(values)).build());
@@ -199,12 +216,8 @@ TEST(WavFile, MalformedSizesStayWithinTheFile) {
     EXPECT_EQ(longData.samples.size(), 10u);
     EXPECT_EQ(longData.dataBytes, 10u);
 
-    // Samples come in whole blocks; a block align of 0 counts as 1.
+    // Samples come in whole blocks.
     EXPECT_EQ(read(WavWriter().fmt(2, 8000, 16).data(bytesOf(7)).build()).samples.size(), 4u);
-    EXPECT_EQ(read(WavWriter().fmt(2, 8000, 16, 1, -1, 0).data(bytesOf(7)).build()).samples.size(), 7u);
-
-    // No byte rate: no length, rather than a division by zero.
-    EXPECT_EQ(read(WavWriter().fmt(1, 8000, 16, 1, 0).data(bytesOf(16)).build()).length(), 0.0f);
 
     // A RIFF size of 0 or all ones (left by streaming writers) does not hide the chunks.
     for (uint32_t riff : {0u, 0xFFFFFFFFu}) {
@@ -231,4 +244,96 @@ TEST(WavFile, UnplayablePcmIsMarked) {
               "6 channels are not supported");
     // A later playable format chunk clears the mark.
     EXPECT_TRUE(read(WavWriter().fmt(1, 8000, 24).fmt(1, 8000, 16).data(bytesOf(4)).build()).unsupported.empty());
+}
+
+// Layouts OpenAL refuses (it takes a positive rate and whole frames of its format) are marked
+// by the reader, so that a load without a device refuses them as one with a device does.
+TEST(WavFile, LayoutsNoDeviceCouldPlayAreRefusedByName) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        const char* unsupported;  // empty: the data is taken
+        uint64_t frames;          // of the data taken
+    };
+    const auto pcm = WavWriter::subFormat(1);
+    const auto data = bytesOf(48, 0);
+    const Case cases[] = {
+        {"16-bit mono, block align 3", WavWriter().fmt(1, 8000, 16, 1, -1, 3).data(data).build(),
+         "a block align of 3 bytes leaves a partial frame of 16-bit mono samples (2 bytes a frame)", 0},
+        {"16-bit stereo, block align 2", WavWriter().fmt(2, 8000, 16, 1, -1, 2).data(data).build(),
+         "a block align of 2 bytes leaves a partial frame of 16-bit stereo samples (4 bytes a frame)", 0},
+        {"16-bit stereo, block align 6", WavWriter().fmt(2, 8000, 16, 1, -1, 6).data(data).build(),
+         "a block align of 6 bytes leaves a partial frame of 16-bit stereo samples (4 bytes a frame)", 0},
+        {"8-bit stereo, block align 1", WavWriter().fmt(2, 8000, 8, 1, -1, 1).data(data).build(),
+         "a block align of 1 byte leaves a partial frame of 8-bit stereo samples (2 bytes a frame)", 0},
+        {"12-bit mono (played as 16), block align 1", WavWriter().fmt(1, 8000, 12, 1, -1, 1).data(data).build(),
+         "a block align of 1 byte leaves a partial frame of 16-bit mono samples (2 bytes a frame)", 0},
+        {"extensible 16-bit stereo, block align 0",
+         [&] {
+             auto file = WavWriter().extensibleFmt(2, 8000, 16, pcm).data(data).build();
+             file[12 + 8 + 12] = 0;  // the block align field of the format chunk
+             return file;
+         }(),
+         "a block align of 0 bytes is not supported", 0},
+        {"8-bit mono, block align 0", WavWriter().fmt(1, 8000, 8, 1, -1, 0).data(data).build(),
+         "a block align of 0 bytes is not supported", 0},
+        {"PCM at 0 Hz", WavWriter().fmt(1, 0, 16).data(data).build(), "a sample rate of 0 Hz is not supported", 0},
+        {"float at 0 Hz", WavWriter().fmt(2, 0, 32, 3).data(data).build(), "a sample rate of 0 Hz is not supported", 0},
+        {"extensible at 0 Hz", WavWriter().extensibleFmt(1, 0, 16, pcm).data(data).build(),
+         "a sample rate of 0 Hz is not supported", 0},
+        {"a rate beyond an int", WavWriter().fmt(1, 0x80000000u, 8).data(data).build(),
+         "a sample rate of 2147483648 Hz is not supported", 0},
+        {"PCM in 0 channels", WavWriter().fmt(0, 8000, 16, 1, -1, 2).data(data).build(), "0 channels are not supported", 0},
+        {"float in 0 channels", WavWriter().fmt(0, 8000, 32, 3).data(data).build(), "0 channels are not supported", 0},
+        {"extensible in 0 channels", WavWriter().extensibleFmt(0, 8000, 16, pcm).data(data).build(),
+         "0 channels are not supported", 0},
+        // The encoding is named before the layout.
+        {"24-bit at 0 Hz", WavWriter().fmt(1, 0, 24).data(data).build(), "24-bit samples are not supported", 0},
+        // Blocks of whole frames play, every frame of them.
+        {"16-bit mono, block align 4", WavWriter().fmt(1, 8000, 16, 1, -1, 4).data(bytesOf(46)).build(), "", 22},
+        {"8-bit mono, block align 3", WavWriter().fmt(1, 8000, 8, 1, -1, 3).data(bytesOf(47)).build(), "", 45},
+        {"16-bit stereo, block align 8", WavWriter().fmt(2, 8000, 16, 1, -1, 8).data(data).build(), "", 12},
+        {"float stereo, block align 3 (floats are taken whole)", WavWriter().fmt(2, 8000, 32, 3, -1, 3).data(data).build(),
+         "", 6},
+        {"the highest rate", WavWriter().fmt(1, 0x7FFFFFFFu, 8).data(data).build(), "", 48},
+    };
+    for (const Case& c : cases) {
+        for (const bool withSamples : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (withSamples ? ", with samples" : ", header walk"));
+            const WavFile wav = read(c.file, withSamples);
+            EXPECT_EQ(wav.unsupported, c.unsupported);
+            if (c.unsupported[0] != '\0') {
+                EXPECT_TRUE(wav.samples.empty());
+                continue;
+            }
+            EXPECT_EQ(wav.frames, c.frames);
+            const size_t frameBytes = (wav.format == AL_FORMAT_MONO8 ? 1 : wav.format == AL_FORMAT_STEREO16 ? 4 : 2);
+            EXPECT_EQ(wav.samples.size(), withSamples ? c.frames * frameBytes : 0u);
+            EXPECT_GT(wav.frequency, 0);
+        }
+    }
+    // A later playable format chunk clears the mark; a later refused one sets it.
+    EXPECT_TRUE(read(WavWriter().fmt(1, 0, 16).fmt(1, 8000, 16).data(bytesOf(4)).build()).unsupported.empty());
+    EXPECT_EQ(read(WavWriter().fmt(1, 8000, 16).data(bytesOf(4)).fmt(1, 8000, 16, 1, -1, 1).build()).unsupported,
+              "a block align of 1 byte leaves a partial frame of 16-bit mono samples (2 bytes a frame)");
+}
+
+TEST(WavFile, AFormatChunkAfterTheDataLeavesTheDataAsItWasRead) {
+    // 7 frames of 8-bit mono at 8000 Hz, then a chunk describing 16-bit stereo at 11025 Hz: the
+    // device is given the 7 bytes as 8-bit mono, which it takes, and the length is theirs.
+    const auto file = WavWriter().fmt(1, 8000, 8).data(bytesOf(7)).fmt(2, 11025, 16).build();
+    for (const bool withSamples : {true, false}) {
+        const WavFile wav = read(file, withSamples);
+        EXPECT_TRUE(wav.unsupported.empty()) << wav.unsupported;
+        EXPECT_EQ(wav.format, AL_FORMAT_MONO8);
+        EXPECT_EQ(wav.frequency, 8000);
+        EXPECT_EQ(wav.frames, 7u);
+        EXPECT_FLOAT_EQ(wav.length(), 7.0f / 8000.0f);
+        EXPECT_EQ(wav.samples.size(), withSamples ? 7u : 0u);
+    }
+    // Without data, the last format chunk stands, as before.
+    const WavFile noData = read(WavWriter().fmt(1, 8000, 8).fmt(2, 11025, 16).build());
+    EXPECT_EQ(noData.format, AL_FORMAT_STEREO16);
+    EXPECT_EQ(noData.frequency, 11025);
+    EXPECT_EQ(noData.length(), 0.0f);
 }

@@ -6,6 +6,8 @@
 --   playEncodings("results.txt")
 --
 -- `plays` says whether the engine plays it; else `refusal` is the reason audio.load gives.
+-- `align`, `rate` and `channels` set what the format chunk says (by default the truth: one
+-- channel at 8000 Hz); the samples are the tone's all the same.
 local pcm, float = 1, 3
 local rate = 8000
 
@@ -21,7 +23,17 @@ wavEncodings = {
   {file = "extensiblefloat.wav", tag = float, bits = 32, extensible = true, plays = true},
   {file = "extensibleother.wav", tag = pcm, bits = 16, extensible = true, otherGuid = true,
    refusal = "extensible samples of sub-format {00000001-0721-11d3-8644-c8c1ca000000} are not supported"},
+  -- Layouts no device plays: refused with a device (OpenAL would say "Invalid Value") and
+  -- without one alike.
+  {file = "align3.wav", tag = pcm, bits = 16, align = 3,
+   refusal = "a block align of 3 bytes leaves a partial frame of 16-bit mono samples (2 bytes a frame)"},
+  {file = "rate0.wav", tag = pcm, bits = 16, rate = 0, refusal = "a sample rate of 0 Hz is not supported"},
+  {file = "nochannels.wav", tag = pcm, bits = 16, channels = 0, refusal = "0 channels are not supported"},
 }
+
+-- An Ogg Vorbis file the run loads beside them when it is there (the check writes it with
+-- oggenc: a second of silence at 8000 Hz), and its length.
+oggFile = "stream.ogg"
 
 local function le(n, bytes)
   local out = {}
@@ -53,9 +65,10 @@ function writeEncoding(e)
   local samples = {}
   for i = 0, rate - 1 do samples[#samples + 1] = sample(e, 0.5 * math.sin(2 * math.pi * 440 * i / rate)) end
   samples = table.concat(samples)
-  local block = e.bits / 8
-  local fmt = le(e.extensible and 0xFFFE or e.tag, 2) .. le(1, 2) .. le(rate, 4) .. le(rate * block, 4) ..
-              le(block, 2) .. le(e.bits, 2)
+  local block = e.align or e.bits / 8
+  local fileRate = e.rate or rate
+  local fmt = le(e.extensible and 0xFFFE or e.tag, 2) .. le(e.channels or 1, 2) .. le(fileRate, 4) ..
+              le(fileRate * block, 4) .. le(block, 2) .. le(e.bits, 2)
   if e.extensible then
     -- cbSize, valid bits, the front centre speaker, the sub-format GUID.
     local guid = e.otherGuid and "\1\0\0\0\33\7\211\17\134\68\200\193\202\0\0\0"
@@ -85,13 +98,21 @@ function playEncodings(results)
       local s = audio.load(e.file)
       if s then
         s:rewind()
-        note(e.file .. " loads, offset " .. s:offset())
+        note(e.file .. " loads, offset " .. s:offset() .. ", length " .. string.format("%.3f", s:length()))
         s:play()
         note(e.file .. " " .. s:state())
         sounds[#sounds + 1] = {file = e.file, s = s}
       else
         note(e.file .. " refused")
       end
+    end
+    local f = io.open(oggFile, "rb")
+    if f then
+      f:close()
+      local s = audio.load(oggFile)
+      note(oggFile .. (s and " loads, length " .. string.format("%.3f", s:length()) or " refused"))
+    else
+      note(oggFile .. " missing")
     end
   end
 
@@ -117,7 +138,7 @@ function playEncodings(results)
       note(sound.file .. " paused at " .. string.format("%.2f", s:offset()))
       s:stop()
       s:rewind()
-      note(sound.file .. " stopped at " .. s:offset())
+      note(sound.file .. " stopped at " .. s:offset() .. ", length " .. string.format("%.3f", s:length()))
     end
     local f = io.open(results, "w")
     f:write(table.concat(lines, "\n"), "\n")
