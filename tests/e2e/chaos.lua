@@ -22,7 +22,12 @@
 -- and set the locals of every frame they can reach (the engine's C frames among them); in the
 -- middle of one of these calls, half the time they make another of its family. Meanwhile
 -- each frame makes the same calls, loads a whole level file, a cut one and an OBJ file, and
--- picks and clicks. chaos.check runs it once a seed, each run in a folder of its own
+-- picks and clicks.
+-- Besides, every function of the engine's tables, found in main() by walking them
+-- (table_walk.lua; walked.txt lists them), is called with odd and valid arguments by each
+-- actor and by the frames, and the actors wrap engine calls that raise in each catcher a
+-- script has; main() and the frames check that the engine is not left busy once a catcher
+-- returns (catchers.txt). chaos.check runs it once a seed, each run in a folder of its own
 -- through a script that sets the seed:
 --
 --   chaosSeed = <n>  dofile("chaos.lua")
@@ -32,15 +37,16 @@
 -- acting: the run ends there. With chaosTrace set to a file
 -- (chaosTrace = io.open("trace.txt", "w")), each act writes its frame, actor and action there.
 --
--- Each run must end by itself, every actor having acted, without a sanitizer report. A seed
+-- Each run must end by itself, every actor having acted and called every engine function,
+-- every catcher having left the engine idle, without a sanitizer report. A seed
 -- does the same again (chaos.check says where): the random numbers are this file's own, not
 -- the C library's.
 -- chaos.files/picking.qzl (the unit test LevelFileBuilder.TheChaosRunsLevelFileIsTheBuilders
 -- makes it) holds the polymeshes "pick" (a quad at z = -4 facing the camera) and "wall"
 -- (behind it, collision geometry), both naming the picking function onPick, the material "pm"
 -- with a stored 4 x 4 texture, the light "lamp" and the null "pivot". The check puts a font
--- file beside it as font.qzf, and bmp_file.lua and sound_file.lua; main() writes the picture,
--- the sound and the video clip.
+-- file beside it as font.qzf, and bmp_file.lua, sound_file.lua, finalizer_steps.lua and
+-- table_walk.lua; main() writes the picture, the sound and the video clip.
 engine.window.size.x = 320
 engine.window.size.y = 240
 engine.widescreen.on = false
@@ -53,8 +59,19 @@ local pcall, error, ipairs, rawget, rawset, select = pcall, error, ipairs, rawge
 local setmetatable, getmetatable, type, tostring = setmetatable, getmetatable, type, tostring
 local rawnext = rawnext  -- the library's next, which the helper texts keep
 local create, resume, status, yield = coroutine.create, coroutine.resume, coroutine.status, coroutine.yield
-local collect, print = collectgarbage, print
+local collect, print, unpack = collectgarbage, print, unpack
 local G = getfenv(0)
+
+-- The globals that are no engine's: Lua's own library (its next and pairs are the engine's
+-- library plumbing), the socket library's and this file's own.
+local notEngineGlobals = {}
+for name in ([[_G _VERSION assert collectgarbage coroutine debug error gcinfo getfenv getmetatable io
+  ipairs load loadfile loadstring module newproxy next package pairs pcall rawequal rawget rawset
+  require select setfenv setmetatable string table tonumber tostring type unpack xpcall
+  socket http ftp ltn12 mime
+  main perframe loadProgress onPick writeBmp writeSound finalizerSteps walkTables sound]]):gmatch("%S+") do
+  notEngineGlobals[name] = true
+end
 
 local seed = chaosSeed
 local frames = chaosFrames or 40
@@ -110,11 +127,27 @@ local counts = {finalizer = 0, hook = 0, progress = 0, pick = 0, click = 0, coro
 local actorNames = {"finalizer", "hook", "progress", "pick", "click", "coroutine", "meta", "global"}
 local frame = 0
 
+-- The engine functions the walk found, how many of them were called, the actors that called
+-- them all; each catcher's checks (see catchers below).
+local walked, calledCount, swept = {}, 0, {}
+local catcherNames = {"pcall", "xpcall", "coroutine.resume", "coroutine.wrap", "load", "finalizer",
+                      "waiting-request", "stack-overflow", "socket.protect"}
+local catcherResults = {}
+for _, name in ipairs(catcherNames) do catcherResults[name] = {tried = 0, busy = 0, missed = 0} end
+
 local function writeResult(text)
   local out = io.open("result.txt", "w")
   out:write(string.format("seed %d frames %d", seed, frame))
   for _, actor in ipairs(actorNames) do out:write(string.format(" %s %d", actor, counts[actor])) end
+  out:write(string.format(" functions %d called %d swept %s", #walked, calledCount,
+                          #swept > 0 and table.concat(swept, ",") or "-"))
   out:write(text, "\n")
+  out:close()
+  out = io.open("catchers.txt", "w")
+  for _, name in ipairs(catcherNames) do
+    local r = catcherResults[name]
+    out:write(string.format("%s tried %d busy %d missed %d\n", name, r.tried, r.busy, r.missed))
+  end
   out:close()
 end
 
@@ -124,6 +157,8 @@ if exitActor then for _ = 1, 3 do rnd(2) end end
 local exitFrame = exitActor and rnd(8) - 1
 
 local acting = false
+-- Set while main() or perframe() checks a catcher: no actor acts.
+local quiet = false
 local act
 
 -- Arguments with metamethods: each metamethod acts, then answers as the table would. Half are
@@ -406,6 +441,7 @@ local frameCalls = {
   engineCalls[4],
 }
 
+local caughtByActors
 local actions = {
   function() level.delete(anyName()) end,
   function() level.rename(pickOne(meshNames), pickOne(meshNames)) end,
@@ -439,10 +475,131 @@ local actions = {
   function() engineCalls[rnd(#engineCalls)]() end,
   resumeOne,
   replaceGlobals,
+  function() caughtByActors[rnd(#caughtByActors)]() end,
 }
 
+-- Every function of the engine's tables, found by walking them in main() (walked), each
+-- called at least once a seed from main() and the frames and by each actor, with arguments of
+-- a small pool of odd and valid values. Left out: os.exit (the exit runs call it on purpose),
+-- os.execute (starts a program) and engine.reloadScript (starts the script again). Some take
+-- company or fixed arguments: engine.pause is followed by engine.resume (no script code runs
+-- while paused, so nothing else could resume), gl.begin by gl["end"], dofile runs the run's
+-- own act.lua, and cSetFunc gets keys that name no bound variable (a random key names any, the
+-- frame limit and the window's mode among them). The socket library is not the engine's and
+-- goes nowhere outside.
+local skippedNames = {["os.exit"] = true, ["os.execute"] = true, ["engine.reloadScript"] = true}
+for name in ([[abs acos asin atan atan2 ceil cos cosh deg exp floor fmod frexp huge ldexp log log10 max
+  min mod modf pi pow rad random randomseed sin sinh sqrt tan tanh]]):gmatch("%S+") do
+  skippedNames["math." .. name] = true
+end
+local company = {["engine.pause"] = function() engine.resume() end, ["gl.begin"] = function() gl["end"]() end}
+local fixedArguments = {dofile = {"act.lua"}, cSetFunc = {-1, 0 / 0, 1e308, -1 / 0, "x", {}}}
+-- Those that read or write files or make GL objects: within the frame's few heavy calls, else
+-- with arguments that are no names.
+local heavyPatterns = {"[lL]oad", "[sS]ave", "ightmap", "addTexture", "Map$", "md5File",
+                       "reload", "window%.apply", "^imageTools%.", "^texture%.add$", "^obj%.w_thumbnails%.add$"}
+-- The objects whose tables are walked: one of each kind (made in main()), a material, a
+-- picture and a font.
+local walkedObjects = {obj = "^w_", mat = "^c1$", image = "^i1$", font = "^f1$"}
+
+local oddValues = {false, true, 0, -1, 0.5, 1e308, -1 / 0, 0 / 0, 2 ^ 31, {}, {1, 2, 3}, {x = 1, y = 2, z = 3},
+                   print, function() error("raised by an argument") end, create(function() end), newproxy(true),
+                   "", "x", "%s%n", string.rep("a", 300)}
+local oddNotNames = 16  -- the odd values before the texts
+local copies = {"copy.qzl", "copy.bmp", "copy.wav", "copy.qzf", "copy.obj"}
+local validValues = {anyName, function() return pickOne(materialNames) end, function() return pickOne(imageNames) end,
+                     function() return pickOne(fontNames) end, function() return pickOne(kinds) end,
+                     function() return pickOne(textureTypes) end, function() return pickOne(copies) end,
+                     function() return rnd(4) end, function() return rnd(100) / 10 end,
+                     function() return {x = rnd(3), y = rnd(3), z = -rnd(5)} end,
+                     function() return objectTable(anyName()) end,
+                     function() return meta({x = 1, y = 2, z = 3, name = anyName()}) end}
+
+local function argument(cheap)
+  if cheap then return oddValues[rnd(oddNotNames)] end
+  if rnd(2) == 1 then return oddValues[rnd(#oddValues)] end
+  return validValues[rnd(#validValues)]()
+end
+
+local function walkEngineTables()
+  local function visit(name, t, k, v, depth)
+    if type(v) ~= "function" or skippedNames[name] then return end
+    local root, object = name:match("^(%a+)%.([^.]+)%.")
+    if walkedObjects[root] and not object:find(walkedObjects[root]) then return end
+    local entry = {name = name, f = v, self = depth > 1 and t or nil, calls = 0, after = company[name],
+                   fixed = fixedArguments[name]}
+    if walkedObjects[root] then entry.root, entry.object, entry.key = root, object, k end
+    for _, pattern in ipairs(heavyPatterns) do
+      if name:find(pattern) then entry.heavy = true end
+    end
+    walked[#walked + 1] = entry
+  end
+  -- The engine's globals, some of which are bound once the script's top level has run; and
+  -- the table audio.load gives.
+  local roots, functions = {"sound"}, {}
+  for name, value in rawnext, G do
+    if type(name) == "string" and not notEngineGlobals[name] and not name:find("^chaos") then
+      if type(value) == "table" then
+        roots[#roots + 1] = name
+      elseif type(value) == "function" then
+        functions[#functions + 1] = name
+      end
+    end
+  end
+  table.sort(roots)
+  table.sort(functions)
+  walkTables(roots, skippedNames, visit)
+  for _, name in ipairs(functions) do
+    if not skippedNames[name] then visit(name, G, name, G[name], 1) end
+  end
+end
+
+local function callEngineFunction(entry)
+  local f, self = entry.f, entry.self
+  -- A method: the live object's, when there is one.
+  if entry.root then
+    local t = G[entry.root]
+    t = type(t) == "table" and t[entry.object]
+    if type(t) == "table" and type(t[entry.key]) == "function" then f, self = t[entry.key], t end
+  end
+  local cheap = false
+  if entry.heavy then
+    if heavyLeft > 0 then heavyLeft = heavyLeft - 1 else cheap = true end
+  end
+  local arguments, n = {}, rnd(5) - 1
+  if entry.fixed then
+    arguments[1], n = entry.fixed[rnd(#entry.fixed)], 1
+  else
+    for i = 1, n do arguments[i] = argument(cheap) end
+    if self and rnd(2) == 1 then
+      table.insert(arguments, 1, self)
+      n = n + 1
+    end
+  end
+  pcall(f, unpack(arguments, 1, n))
+  if entry.after then pcall(entry.after) end
+  entry.calls = entry.calls + 1
+  if entry.calls == 1 then calledCount = calledCount + 1 end
+end
+
+-- Each actor goes through the whole list in its first acts, a fifth of it an act, then
+-- calls one now and then.
+local sweptTo = {}
+local function sweep(actor)
+  if #walked == 0 then return end
+  local at = sweptTo[actor] or 1
+  if at > #walked then
+    if rnd(40) == 1 then callEngineFunction(walked[rnd(#walked)]) end
+    return
+  end
+  local last = math.min(#walked, at + math.ceil(#walked / 5) - 1)
+  sweptTo[actor] = last + 1
+  for i = at, last do callEngineFunction(walked[i]) end
+  if last == #walked then swept[#swept + 1] = actor end
+end
+
 act = function(actor, action)
-  if acting then return end
+  if acting or quiet then return end
   acting = true
   counts[actor] = counts[actor] + 1
   if actor == exitActor and frame >= exitFrame then
@@ -451,6 +608,7 @@ act = function(actor, action)
     writeResult(" exit " .. actor)
     os.exit()
   end
+  pcall(sweep, actor)
   local chosen = rnd(#actions)
   if family and rnd(2) == 1 then
     chosen = rnd(#family)
@@ -467,8 +625,10 @@ end
 local arm
 local prototype = newproxy(true)
 getmetatable(prototype).__gc = function()
-  local r = rnd(6)
-  if r <= 2 then act("finalizer") elseif r == 3 then resumeOne() end
+  if not quiet then
+    local r = rnd(6)
+    if r <= 2 then act("finalizer") elseif r == 3 then resumeOne() end
+  end
   arm()
 end
 arm = function() newproxy(prototype) end
@@ -487,6 +647,146 @@ local function hook()
 end
 local hookMasks = {"c", "r", "l", "cr", "cl", "rl", "crl"}
 local function setHook() debug.sethook(hook, pickOne(hookMasks), rnd(50)) end
+
+-- Engine calls that raise, caught by each catcher a script has. An error unwinds past the
+-- engine calls under way where it was raised; once the catcher has returned to main() or
+-- perframe(), outside the engine's work, a request runs at once again: a delete that waited
+-- instead means the engine still counts itself busy, and every request would wait for the
+-- next frame. The check runs such a delete before and after each catcher; a catcher whose
+-- raise did not come where it should counts as missed.
+local raised = false
+-- The engine function raises "bad argument" in its body.
+local function raise()
+  raised = true
+  shader.reload()
+end
+-- 7 is made a text in the engine function's body: an allocation, where finalizerSteps runs
+-- a finalizer.
+local function convertSeven() shader.reload(7) end
+-- finalizer_steps.lua's finalizer runs `action` at the first allocation of `call`, which
+-- allocates nothing before that in its Lua code; then the collector goes back to this run's
+-- pace. Whether it ran.
+local function atFirstStep(action, call)
+  collect("setpause", 0)
+  G.finalizerSteps.arm(1, action)
+  call()
+  local ran = G.finalizerSteps.disarm()
+  collect("setpause", 20)
+  collect("setstepmul", 400)
+  collect("restart")
+  return ran
+end
+
+local catchers = {
+  pcall = function() pcall(raise) end,
+  xpcall = function() xpcall(raise, function(m) return m end) end,
+  ["coroutine.resume"] = function() resume(create(raise)) end,
+  -- wrap hands the coroutine's error on to its caller.
+  ["coroutine.wrap"] = function() pcall(coroutine.wrap(raise)) end,
+  -- The error raised in the reader ends the load.
+  load = function() load(function() raise() end) end,
+  -- A finalizer run in the middle of an engine call makes one that raises.
+  finalizer = function()
+    local function caught() pcall(convertSeven) end
+    if not atFirstStep(raise, caught) then raised = false end
+  end,
+  -- A load asked for by the glue's getmetatable in the middle of level.add waits until
+  -- level.add returns; its loadProgress makes an engine call that raises.
+  ["waiting-request"] = function()
+    local realGetmetatable, realProgress = G.getmetatable, G.loadProgress
+    local loaded, waited = false, false
+    G.getmetatable = function(...)
+      if not loaded then
+        loaded = true
+        level.load("waiting.qzl")
+        waited = not raised
+      end
+      return realGetmetatable(...)
+    end
+    G.loadProgress = function()
+      G.loadProgress = realProgress
+      raise()
+    end
+    pcall(level.add, "waiting", "null")
+    G.getmetatable, G.loadProgress = realGetmetatable, realProgress
+    if not waited then raised = false end
+  end,
+  -- An __index chain that calls the engine at each step, until the C stack overflows.
+  ["stack-overflow"] = function()
+    local chain
+    chain = setmetatable({}, {__index = function(_, k)
+      level.add("overflow", "null")
+      return chain[k]
+    end})
+    local ok, message = pcall(function() return chain.x end)
+    raised = not ok and tostring(message):find("stack overflow") ~= nil
+  end,
+  -- socket.protect catches the errors of socket.try: one raised by a finalizer in the middle of
+  -- an engine call.
+  ["socket.protect"] = function()
+    if type(socket) ~= "table" or type(socket.protect) ~= "function" then return end
+    local function tried()
+      raised = true
+      socket.try(nil, "tried")
+    end
+    if not atFirstStep(tried, socket.protect(convertSeven)) then raised = false end
+  end,
+}
+
+local probes = 0
+-- Whether a request runs at once: a delete of a null just added.
+local function requestRunsAtOnce()
+  probes = probes + 1
+  local name = "probe" .. probes
+  level.add(name, "null")
+  level.delete(name)
+  return rawget(obj, name) == nil
+end
+
+local function checkCatcher(name)
+  local result = catcherResults[name]
+  local hookFunction, hookMask, hookCount = debug.gethook()
+  debug.sethook()
+  restoreGlobals()
+  quiet = true
+  -- The guarded pcall around it puts the engine's call state back, whatever the catcher left.
+  local ok = pcall(function()
+    raised = false
+    if not requestRunsAtOnce() then
+      result.missed = result.missed + 1
+      return
+    end
+    catchers[name]()
+    if not raised then
+      result.missed = result.missed + 1
+      return
+    end
+    result.tried = result.tried + 1
+    if not requestRunsAtOnce() then result.busy = result.busy + 1 end
+  end)
+  if not ok then result.missed = result.missed + 1 end
+  quiet = false
+  if hookFunction then debug.sethook(hookFunction, hookMask, hookCount) end
+end
+
+-- The same catchers around raising engine calls, from inside the actors.
+caughtByActors = {
+  function() pcall(raise) end,
+  function() xpcall(raise, function(m) return m end) end,
+  function() resume(create(raise)) end,
+  function() pcall(coroutine.wrap(raise)) end,
+  function() load(function() raise() end) end,
+  function() if type(socket) == "table" then pcall(socket.protect(raise)) end end,
+  function()
+    local depth, chain = 0, nil
+    chain = setmetatable({}, {__index = function(_, k)
+      depth = depth + 1
+      if depth % 20 == 0 then pcall(raise) end
+      return chain[k]
+    end})
+    pcall(function() return chain.x end)
+  end,
+}
 
 function loadProgress()
   local r = rnd(4)
@@ -528,6 +828,24 @@ local function writeFile(name, text)
   local f = io.open(name, "wb")
   f:write(text)
   f:close()
+end
+
+local function readFile(name)
+  local f = io.open(name, "rb")
+  local text = f:read("*a")
+  f:close()
+  return text
+end
+
+-- One object of each kind whose tables the walk goes through; made again when a Level
+-- switch or a delete took them.
+local walkedKinds = {"mesh", "camera", "panel", "thumbnails", "videopanel", "textpanel", "spotlight",
+                     "pointlight", "hair", "line", "instance", "circle", "sphere", "box", "disk", "line2d",
+                     "point", "particle", "particle2d", "null", "curve"}
+local function addWalkedObjects()
+  for _, kind in ipairs(walkedKinds) do
+    if not objectTable("w_" .. kind) then level.add("w_" .. kind, kind) end
+  end
 end
 
 -- An uncompressed AVI clip of four 8 x 8 frames.
@@ -578,9 +896,7 @@ function main()
   level.add("big", "mesh")
   for k = 1, 60 do addTriangle("big", -10 - k * 0.01) end
   level.save("whole.qzl", false)
-  local f = io.open("whole.qzl", "rb")
-  local whole = f:read("*a")
-  f:close()
+  local whole = readFile("whole.qzl")
   writeFile("cut.qzl", string.sub(whole, 1, math.floor(#whole * 0.6)))
   local objText = {"mtllib none.mtl", "o o1", "usemtl objmat"}
   for i = 1, 20 do
@@ -588,6 +904,24 @@ function main()
     objText[#objText + 1] = string.format("f %d %d %d", 3 * i - 2, 3 * i - 1, 3 * i)
   end
   writeFile("mesh.obj", table.concat(objText, "\n") .. "\n")
+  -- Copies that the calls with odd arguments may read, write over or delete; only the
+  -- waiting-request catcher loads waiting.qzl.
+  for from, to in pairs({["whole.qzl"] = "copy.qzl", ["tex.bmp"] = "copy.bmp", ["sound.wav"] = "copy.wav",
+                         ["font.qzf"] = "copy.qzf", ["mesh.obj"] = "copy.obj"}) do
+    writeFile(to, readFile(from))
+  end
+  writeFile("waiting.qzl", whole)
+  writeFile("act.lua", 'level.add("dofiled", "null") level.delete("dofiled")\n')
+  dofile("finalizer_steps.lua")
+  dofile("table_walk.lua")
+  addWalkedObjects()
+  texture.add("i1", 4, 4, 3)
+  sound = audio.load("sound.wav")
+  walkEngineTables()
+  local names = io.open("walked.txt", "w")
+  for _, e in ipairs(walked) do names:write(e.name, e.heavy and " heavy" or "", "\n") end
+  names:close()
+  for _, name in ipairs(catcherNames) do checkCatcher(name) end
 
   collect("setpause", 20)
   collect("setstepmul", 400)
@@ -595,6 +929,8 @@ function main()
   if rnd(2) == 1 then watchContainers() end
   setHook()
 end
+
+local frameCursor = 1
 
 -- Another Level, now and then.
 local function switchLevel()
@@ -624,8 +960,11 @@ function perframe()
   end
   -- No Level of more than a hundred objects: every load calls the create function of each
   -- polymesh, whose actors may load again, and a frame's work would grow without end.
+  -- (An actor of the hook may delete one of them in the middle of the count.)
   local objects = 0
-  if type(obj) == "table" then for _ in rawnext, obj do objects = objects + 1 end end
+  pcall(function()
+    if type(obj) == "table" then for _ in rawnext, obj do objects = objects + 1 end end
+  end)
   if objects > 100 then
     pcall(levelManager.new)
     levelCount = levelCount + 1
@@ -637,6 +976,15 @@ function perframe()
     for i = 1, #names - 5 do pcall(levelManager.delete, names[i]) end
   end
   pcall(buildScene)
+  pcall(addWalkedObjects)
+  checkCatcher(catcherNames[frame % #catcherNames + 1])
+  -- The frames go through the walked functions too.
+  for _ = 1, math.ceil(#walked / (frames - 5)) do
+    if frameCursor <= #walked then
+      pcall(callEngineFunction, walked[frameCursor])
+      frameCursor = frameCursor + 1
+    end
+  end
   for _ = 1, 2 do pcall(frameCalls[rnd(#frameCalls)]) end
   for _ = 1, 2 do pcall(engineCalls[rnd(#engineCalls)]) end
   if switches == 0 and rnd(4) == 1 then pcall(switchLevel) end
