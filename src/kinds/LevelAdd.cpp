@@ -102,7 +102,6 @@ ObjectRef makeDisk(Level& level, const std::string& name, const std::string&) {
 ObjectRef makeMaterial(Level& level, const std::string& name, const std::string&) {
     Material* material = level.addMaterialRecord(name);
     registerObjectTable(level, *material);
-    material->hasScriptTable = true;
     return {ObjectKind::Material, material};
 }
 

@@ -82,6 +82,71 @@ void forEachObjectTable(Level& level, Visit visit) {
     each(level.instances);
 }
 
+// Whether a table node under mat was built for one of the materials: its bound name is one
+// of theirs.
+bool boundToOneOf(const ScriptVariable& node, const std::vector<const std::string*>& names) {
+    if (node.type != ScriptVariable::Table) return false;
+    for (const auto& child : node.children)
+        if (child->type == ScriptVariable::StringRef && child->name == "name")
+            return std::find(names.begin(), names.end(), child->value.stringRef) != names.end();
+    return false;
+}
+
+// The material, of a Level that shares `mat`, whose table is `node`.
+Material* materialWithTable(const ScriptVariable* mat, const ScriptVariable* node, Level*& owner) {
+    std::vector<Level*> sharing(levels.begin(), levels.end());
+    if (currentLevel) sharing.push_back(currentLevel);
+    for (Level* level : sharing) {
+        if (level->matTable != mat) continue;
+        for (Material* material : level->materials)
+            if (material->table == node) {
+                owner = level;
+                return material;
+            }
+    }
+    return nullptr;
+}
+
+// The Level's material tables under a mat that another Level shares. Every table bound to one
+// of its materials goes, and each entry of mat that held one: by the order of the nodes, the
+// last built of a name. A material of that name of a Level that shares mat gets its table
+// anew under it, as the entry it had before this Level's took its place.
+void releaseSharedMaterialTables(Level& level) {
+    Script& script = Script::instance();
+    ScriptVariable* mat = level.matTable;
+    std::vector<const std::string*> names;
+    for (Material* material : level.materials) {
+        names.push_back(&material->name);
+        material->table = nullptr;
+    }
+    std::vector<ScriptVariable*> bound;
+    std::vector<std::string> held;
+    const ScriptVariable::List& nodes = mat->children;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!boundToOneOf(*nodes[i], names)) continue;
+        bound.push_back(nodes[i].get());
+        const std::string& key = nodes[i]->name;
+        if (std::none_of(nodes.begin() + static_cast<long>(i) + 1, nodes.end(),
+                         [&key](const auto& later) { return later->name == key; }))
+            held.push_back(key);
+    }
+    for (ScriptVariable* node : bound) script.removeVariable(node);
+    for (const std::string& key : held) {
+        script.clearKey(level.matTableRef, key);
+        // The nodes are read again: a rebuild's glue runs script code.
+        const ScriptVariable* previous = nullptr;
+        for (const auto& node : mat->children)
+            if (node->name == key) previous = node.get();
+        Level* owner = nullptr;
+        Material* material = previous ? materialWithTable(mat, previous, owner) : nullptr;
+        if (!material || material->name != key) continue;
+        script.removeVariable(material->table);
+        material->table = nullptr;
+        material->hasScriptTable = false;
+        registerObjectTable(*owner, *material);
+    }
+}
+
 // A non-current Level keeps its obj and mat tables under "<name>obj" and "<name>mat".
 // Tables that another Level shares (one had an empty name when the other was made) stay,
 // minus this Level's own entries, so that nothing bound to a freed record remains.
@@ -90,9 +155,8 @@ void releaseScriptTables(Level& level) {
     if (level.matTable && !sharedWithOtherLevel(&level, &Level::matTable)) {
         script.clearGlobalHolding(level.matTable->name, level.matTableRef);
         script.removeGlobal(level.matTable);
-    } else {
-        for (Material* material : level.materials)
-            if (material->table) script.removeVariable(material->table);
+    } else if (level.matTable) {
+        releaseSharedMaterialTables(level);
     }
     if (level.objTable && !sharedWithOtherLevel(&level, &Level::objTable)) {
         script.clearGlobalHolding(level.objTable->name, level.objTableRef);

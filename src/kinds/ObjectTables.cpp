@@ -97,6 +97,10 @@ void registerObjectTable(Level& level, PolyMesh& mesh) {
 }
 
 void registerObjectTable(Level& level, Material& material) {
+    // Marked before the build: its store into mat and its glue run script code, which may give
+    // the material a user and so ask for its table again.
+    if (material.hasScriptTable) return;
+    material.hasScriptTable = true;
     if (material.name.empty()) return;
     Script& script = Script::instance();
     material.table = level.materialTable()->addTable(script, material.name);
@@ -132,7 +136,6 @@ void bindDueMaterialTables(Level& level) {
         // for none.
         if (material.hasScriptTable || material.userCount <= 0) continue;
         registerObjectTable(level, material);
-        material.hasScriptTable = true;
     }
 }
 

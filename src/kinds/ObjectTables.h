@@ -27,7 +27,8 @@ struct Thumbnails;
 struct VideoPanel;
 
 void registerObjectTable(Level& level, PolyMesh& mesh);
-// mat[<name>] under the Level's mat table; none for an empty name.
+// mat[<name>] under the Level's mat table; none for an empty name. Once a material: one
+// that has a table (Material::hasScriptTable, set before the build) gets no other.
 void registerObjectTable(Level& level, Material& material);
 // The tables of the Level's materials that are due for one (Material::scriptTableDue): a
 // level file's material once it has a user. Run by the calls that give a material a user (a

@@ -33,6 +33,7 @@ struct Material {
     Vector4 cachedSpecular;
     int previousUserCount = 0;
     float cachedShininess = 50.0f;  // starts at the shininess: the first update is no change
+    // Set as the build of mat[<name>] begins (kinds/): its script code asks for no other.
     bool hasScriptTable = false;
     // Set when a material without a table (a level file's) gets a user: kinds/ builds
     // mat[<name>] before the call that gave the user returns (bindDueMaterialTables).
