@@ -71,6 +71,15 @@ void updateFrame() {
     profiler.stop("update", false);
 }
 
+// The panels' pick, whose click handlers run before the 2D layer is drawn, so that the
+// draw shows what they changed.
+static void pickAndDrawLayer2d(AppRenderState& render) {
+    profiler.start("picking2d");
+    pickPanels2d();
+    profiler.stop("picking2d", false);
+    drawLayer2d(render.layer2d);
+}
+
 // Every drawing pass of an unpaused frame, in order.
 static void drawFrame(AppRenderState& render) {
     const EngineSettings& settings = *engineSettings;
@@ -125,12 +134,12 @@ static void drawFrame(AppRenderState& render) {
     }
     drawWidescreenBars(gl, 0.0f);
 
-    if (settings.glowPanels) drawLayer2d(render.layer2d);
+    if (settings.glowPanels) pickAndDrawLayer2d(render);
     profiler.start("glow");
     if (settings.blurOn) renderBlur(render.effects, render.shaders);
     if (settings.glowOn) renderGlow(render.effects, render.shaders);
     profiler.stop("glow", false);
-    if (!settings.glowPanels) drawLayer2d(render.layer2d);
+    if (!settings.glowPanels) pickAndDrawLayer2d(render);
 
     drawCursor(gl);
     profiler.stop("render", false);

@@ -81,8 +81,8 @@ void updateLoadProgress() {
     Script::instance().doString("if loadProgress~=nil and type(loadProgress)=='function' then loadProgress(" +
                                 toString(fraction) + ") end");
     if (gl) {
-        // The panels show, but no click handler runs: the frame's own 2D pass runs them.
-        if (progressLayer) drawLayer2d(*progressLayer, false);
+        // The panels show, but no click handler runs: the frame's own pick runs them.
+        if (progressLayer) drawLayer2d(*progressLayer);
         if (glWindow.hWnd) platform::swapBuffers(glWindow.hWnd);
     }
 }

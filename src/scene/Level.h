@@ -49,6 +49,13 @@ struct VideoPanel;
 // tables in levelfile/ (LevelLoad.h, LevelSave.h, LevelTables.h). A Level is ended with
 // releaseLevel (kinds/) before it is deleted; its destructor frees only the scene's own
 // records.
+//
+// A Level's lists may move during any Lua call: script code runs in the middle of one (a
+// finalizer at any allocation, a debug hook, a metamethod, loadProgress) and adds objects,
+// materials, textures and lightmaps at once, so a list may grow and move its entries. Across
+// a Lua call, hold entries by index, not by pointer, reference or iterator into the list;
+// what script code takes away waits until the engine's work is done, so an index still names
+// its entry.
 class Level {
 public:
     static constexpr int cameraFieldCount = 20;

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/EngineSettings.h"
-#include "core/Profiler.h"
 #include "core/SortIds.h"
 #include "input/Mouse.h"
 #include "platform/Window.h"
@@ -170,7 +169,7 @@ bool hits(const Vector3& corner, const Vector2& size) {
 
 }  // namespace
 
-void drawLayer2d(Layer2dState& state, bool pick) {
+void drawLayer2d(Layer2dState& state) {
     if (!currentLevel || !engineSettings) return;
     Layer2dGl& gl = state.gl;
     // The context's limits, once a context: asked in every frame, they would wait for it.
@@ -180,19 +179,6 @@ void drawLayer2d(Layer2dState& state, bool pick) {
         gl.context = context;
     }
     setLayerState(gl, state.shaders.gl, engineSettings->width, engineSettings->height);
-
-    if (pick) {
-        profiler.start("picking2d");
-        pickPanels2d();
-        profiler.stop("picking2d", false);
-    }
-
-    // Read after the pick: its handler may have made another Level current and deleted
-    // this one.
-    if (!currentLevel) {
-        glClear(GL_DEPTH_BUFFER_BIT);
-        return;
-    }
     Level& level = *currentLevel;
 
     // Panels, text panels, thumbnails and video panels come by ascending layer, so the depth

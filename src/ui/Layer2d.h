@@ -3,8 +3,10 @@
 struct Layer2dState;
 
 // The 2D layer of the current Level over the whole window, under the GL state it sets and
-// keeps in `state`. With `pick` (the frame's own 2D pass), panel picking first: the mouse over
-// a panel and its click handlers. A level load's progress draws without it: the press of the
-// frame the load runs in belongs to the frame's pass, once.
-void drawLayer2d(Layer2dState& state, bool pick = true);
+// keeps in `state`. It picks nothing: the frame picks the panels before it draws the layer,
+// and a level load's progress draws without a pick, since the press of the frame the load
+// runs in belongs to the frame's pick, once.
+void drawLayer2d(Layer2dState& state);
+// The mouse over the panels and text panels, as the last draw placed them, and the click
+// handlers of the one under it. A handler may delete the panel or switch the Level.
 void pickPanels2d();

@@ -1,6 +1,6 @@
 -- A "load level" button with real input: its press handler loads a level file of 40
 -- polymeshes, whose progress redraws the 2D layer (loadProgress on) several times. One press
--- runs the handler once, from the frame's own 2D pass; the progress draws run none, and the
+-- runs the handler once, from the frame's own pick; the progress draws run none, and the
 -- frames go on after the load.
 dofile("driver_done.lua")
 engine.title = "load_button"

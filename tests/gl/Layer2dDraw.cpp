@@ -156,9 +156,11 @@ protected:
         return *level->panelMap.get(name);
     }
 
+    // As the engine's frame: the pick with the boxes of the draw before, then the draw.
     void frame() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
+        pickPanels2d();
         drawLayer2d(layerState());
         readBack();
     }
@@ -293,6 +295,10 @@ TEST_F(Layer2dTest, PickingFindsTheTopClickablePanelAndCallsItsHandlers) {
     frame();  // records the boxes
     mouse.pos = Vector2(40, -40);
     mouse.lDown = true;
+    // The draw alone (a level load's progress) picks nothing: no handler, no mouseover.
+    drawLayer2d(layerState());
+    EXPECT_EQ(evalScript("calls"), "");
+    EXPECT_FALSE(high.mouseover);
     frame();
     EXPECT_TRUE(high.mouseover);
     EXPECT_FALSE(low.mouseover);
