@@ -134,12 +134,15 @@ static void drawFrame(AppRenderState& render) {
     }
     drawWidescreenBars(gl, 0.0f);
 
-    if (settings.glowPanels) pickAndDrawLayer2d(render);
+    // Read once: a click handler that changes engine.glow.panels moves the layer from the next
+    // frame on, and the panels are picked and drawn once in this one.
+    const bool glowPanels = settings.glowPanels;
+    if (glowPanels) pickAndDrawLayer2d(render);
     profiler.start("glow");
     if (settings.blurOn) renderBlur(render.effects, render.shaders);
     if (settings.glowOn) renderGlow(render.effects, render.shaders);
     profiler.stop("glow", false);
-    if (!settings.glowPanels) pickAndDrawLayer2d(render);
+    if (!glowPanels) pickAndDrawLayer2d(render);
 
     drawCursor(gl);
     profiler.stop("render", false);
