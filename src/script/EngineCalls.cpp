@@ -67,10 +67,11 @@ inline int enterCall(lua_State* L) {
     const int level = frame.i_ci;
     std::vector<Work>& work = Script::work;
     // This thread's entries at this level or above are calls an error has ended.
-    while (!work.empty() && work.back().thread == L && work.back().level >= level) [[unlikely]]
-        truncateWork(work.size() - 1, L);
-    const int anchor = L == Script::mainThread ? LUA_NOREF : anchorThread(L);
-    work.push_back(Work{L, level, nullptr, anchor});
+    if (!work.empty() && work.back().thread == L && work.back().level >= level) [[unlikely]] {
+        while (!work.empty() && work.back().thread == L && work.back().level >= level)
+            truncateWork(work.size() - 1, L);
+    }
+    work.push_back(Work{L, level, L == Script::mainThread ? LUA_NOREF : anchorThread(L)});
     if (work.size() >= settleAt) [[unlikely]] {
         Script::instance().settleWork(L);
         settleAt = std::max<size_t>(32, 2 * work.size());
@@ -83,9 +84,14 @@ inline int enterCall(lua_State* L) {
 // function's results on the stack as they are.
 inline void leaveCall(lua_State* L, int level) {
     std::vector<Work>& work = Script::work;
-    size_t position = work.size();
-    while (position > 0 && !(work[position - 1].thread == L && work[position - 1].level == level)) --position;
-    if (position > 0) truncateWork(position - 1, L);
+    if (!work.empty() && work.back().thread == L && work.back().level == level &&
+        work.back().anchor == LUA_NOREF) [[likely]] {
+        work.pop_back();
+    } else {
+        size_t position = work.size();
+        while (position > 0 && !(work[position - 1].thread == L && work[position - 1].level == level)) --position;
+        if (position > 0) truncateWork(position - 1, L);
+    }
     if (Script::workWaits) [[unlikely]]
         Script::instance().runWaiting(L);
 }
@@ -184,13 +190,17 @@ void pushEngineFunction(lua_State* L, lua_CFunction function, int upvalues, Engi
     }
 }
 
-Script::Busy::Busy() { work.push_back(Work{nullptr, 0, this, LUA_NOREF}); }
+Script::Busy::Busy() {
+    static unsigned serials = 0;
+    serial = static_cast<int>(++serials);
+    work.push_back(Work{nullptr, serial, LUA_NOREF});
+}
 
 // Its entry goes with those of the calls an error ended inside it. The nodes removed while
 // the work was under way are no longer held once no work is.
 Script::Busy::~Busy() {
     size_t position = work.size();
-    while (position > 0 && work[position - 1].scope != this) --position;
+    while (position > 0 && !(work[position - 1].thread == nullptr && work[position - 1].level == serial)) --position;
     if (position > 0) truncateWork(position - 1, nullptr);
     if (work.empty()) {
         Script& script = Script::instance();

@@ -130,6 +130,9 @@ public:
         ~Busy();
         Busy(const Busy&) = delete;
         Busy& operator=(const Busy&) = delete;
+
+    private:
+        int serial;  // names its entry in Script::work
     };
 
     // The engine work under way, innermost last: each engine function's call, known by the
@@ -141,9 +144,8 @@ public:
     // frame, which no Lua error crosses.
     struct Work {
         lua_State* thread = nullptr;  // null for a Busy scope
-        int level = 0;
-        const Busy* scope = nullptr;
-        int anchor = LUA_NOREF;  // a registry reference that keeps a coroutine's thread
+        int level = 0;                // a Busy scope: its serial
+        int anchor = LUA_NOREF;       // a registry reference that keeps a coroutine's thread
     };
     static std::vector<Work> work;
     static lua_State* mainThread;
