@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -51,8 +52,8 @@
 #include "ui/Layer2d.h"
 
 bool levelLoading = false;
-int32_t loadProgressTotal = 0;
-int32_t loadProgressCount = 0;
+int64_t loadProgressTotal = 0;
+int64_t loadProgressCount = 0;
 int32_t loadProgressPhase = 0;
 
 namespace {
@@ -60,31 +61,65 @@ namespace {
 // The state of the last setLoadProgressLayer; the application's outlives every load.
 Layer2dState* progressLayer = nullptr;
 
-}  // namespace
+// The fraction as a Lua number that reads back as the same double: "1" only for 1 itself,
+// where six significant digits would round a fraction just below 1 up to it.
+std::string fractionText(double fraction) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, fraction);
+    return std::string(text, written.ptr);
+}
 
-void setLoadProgressLayer(Layer2dState& layer) { progressLayer = &layer; }
-
-void updateLoadProgress() {
-    ++loadProgressCount;
-    if (loadProgressPhase < 4) {
-        ++loadProgressPhase;
-        return;
-    }
-    loadProgressPhase = 0;
+// The script's loadProgress(fraction), then the 2D layer over a cleared window, while
+// engine.loadProgressive is on.
+void showLoadProgress() {
     if (!engineSettings || !engineSettings->loadProgressive) return;
     const bool gl = glContextReady();
     if (gl) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    const float fraction = float(loadProgressCount) / float(loadProgressTotal);
+    // Steps of this load over the steps it planned: the count never passes the total, and
+    // reaches it only at the end of a load that completes (see endLoadProgress).
+    const double fraction = loadProgressTotal <= 0 || loadProgressCount >= loadProgressTotal
+                                ? 1.0
+                                : double(loadProgressCount) / double(loadProgressTotal);
     Script::instance().doString("if loadProgress~=nil and type(loadProgress)=='function' then loadProgress(" +
-                                toString(fraction) + ") end");
+                                fractionText(fraction) + ") end");
     if (gl) {
         // The panels show, but no click handler runs: the frame's own pick runs them.
         if (progressLayer) drawLayer2d(*progressLayer);
         if (glWindow.hWnd) platform::swapBuffers(glWindow.hWnd);
     }
+}
+
+// A load's progress begins: `total` steps planned, none made.
+void beginLoadProgress(int64_t total) {
+    loadProgressTotal = std::max<int64_t>(total, 0);
+    loadProgressCount = 0;
+    loadProgressPhase = 0;
+}
+
+// The load has completed with every step made: its last step shows, with the fraction 1,
+// whether or not it was a fifth one.
+void endLoadProgress() {
+    if (loadProgressCount != loadProgressTotal) return;
+    loadProgressPhase = 0;
+    showLoadProgress();
+}
+
+}  // namespace
+
+void setLoadProgressLayer(Layer2dState& layer) { progressLayer = &layer; }
+
+void updateLoadProgress() {
+    // The loader makes exactly the steps it planned; one past them would not be counted, so
+    // the fraction never passes 1.
+    if (loadProgressCount >= loadProgressTotal) return;
+    ++loadProgressCount;
+    if (++loadProgressPhase < 5) return;
+    loadProgressPhase = 0;
+    // The last step shows when the load has ended, with the fraction 1.
+    if (loadProgressCount < loadProgressTotal) showLoadProgress();
 }
 
 namespace {
@@ -360,6 +395,9 @@ private:
     std::string reason;
     // For each texture of the file, the earlier entry whose picture the read shared, or -1.
     std::vector<int> sharedAtRead;
+    // The progress steps the finish makes over the polymeshes and over the materials.
+    int64_t finishMeshSteps = 0;
+    int64_t finishMaterialSteps = 0;
 };
 
 bool LevelLoader::run() {
@@ -413,9 +451,16 @@ bool LevelLoader::readHeader() {
     mainLog().writeString("objectcount:" + std::to_string(header.objectCount));
     level.objectCount += int(header.objectCount);
 
+    // The steps of this load, whatever the Level held before: this one, a read of each
+    // texture, material, lightmap and object record, an upload of each texture, and the
+    // finish's updates of the polymeshes and materials (one step per four, of those the Level
+    // holds then: the ones before the load and the file's).
     const int64_t objects = header.objectCount, textures = header.textureCount;
     const int64_t lightmaps = header.lightmapCount, materials = header.materialCount;
-    loadProgressTotal = int32_t(objects + 3 * textures + lightmaps + materials + 1 + materials / 5 + objects / 5);
+    finishMeshSteps = (int64_t(level.polyMeshes.size()) + objects) / 4;
+    finishMaterialSteps = int64_t(level.materials.size()) / 4;
+    beginLoadProgress(1 + textures + materials + lightmaps + objects + textures + finishMeshSteps +
+                      finishMaterialSteps);
     updateLoadProgress();
     return true;
 }
@@ -837,15 +882,41 @@ bool LevelLoader::uploadTextures() {
     return true;
 }
 
+// Makes `planned` progress steps over `count` updates, spread evenly: after update i (from
+// 0) the steps due by then. Updates past `count` (loadProgress may add to the list as it is
+// walked) make none; end() makes what is still due.
+class SpreadSteps {
+public:
+    SpreadSteps(int64_t planned, std::size_t count) : planned(planned), count(count) {}
+    void after(std::size_t i) {
+        const uint64_t done = uint64_t(i) + 1;
+        stepTo(done >= count ? planned : int64_t(done * uint64_t(planned) / count));
+    }
+    void end() { stepTo(planned); }
+
+private:
+    void stepTo(int64_t due) {
+        for (; made < due; ++made) updateLoadProgress();
+    }
+    int64_t planned;
+    uint64_t count;
+    int64_t made = 0;
+};
+
 void LevelLoader::finish() {
+    // By index: loadProgress may add polymeshes and materials.
+    SpreadSteps meshSteps(finishMeshSteps, level.polyMeshes.size());
     for (std::size_t i = 0; i < level.polyMeshes.size(); ++i) {
         level.polyMeshes[i]->update(level);
-        if (i % 4 == 3) updateLoadProgress();
+        meshSteps.after(i);
     }
+    meshSteps.end();
+    SpreadSteps materialSteps(finishMaterialSteps, level.materials.size());
     for (std::size_t i = 0; i < level.materials.size(); ++i) {
         level.materials[i]->update(level);
-        if (i % 4 == 3) updateLoadProgress();
+        materialSteps.after(i);
     }
+    materialSteps.end();
     if (engineSettings) engineSettings->resetTextureLevel();
     applyTextureLevel();
     mainLog().writeString("ENDFUNCTS:" + toString(profiler.timer("ENDFUNCTS")));
@@ -861,6 +932,9 @@ bool loadLevelFrom(Level& level, BinaryReader& in, const Path& path, const platf
     // The tables of the materials its polymeshes use are there when the load returns, as
     // the objects' are, after a failure too: not a frame later.
     bindDueMaterialTables(level);
+    // A load that completes shows its last step, with the fraction 1, once all is done; one
+    // that fails stops short of it.
+    if (loaded) endLoadProgress();
     if (!loaded && reason) *reason = loader.failure();
     return loaded;
 }
@@ -869,8 +943,7 @@ namespace {
 
 bool loadLevelFile(Level& level, const Path& path, std::string& reason) {
     levelLoading = true;
-    loadProgressTotal = 0;
-    loadProgressCount = 0;
+    beginLoadProgress(0);
     profiler.startTimer("TOTALLOAD");
     struct Done {
         ~Done() { levelLoading = false; }

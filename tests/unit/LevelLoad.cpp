@@ -102,15 +102,17 @@ qzl::LevelFile sevenObjects() {
 TEST_F(LevelLoad, EveryKindOfAVersionTwoFileWithLogLinesAndProgress) {
     writeImage("tex/brick.bmp", 16, 16);
     run("progress = {} function loadProgress(f) progress[#progress + 1] = f end");
-    loadProgressPhase = 0;  // the first load of the process
     const std::size_t mark = logMark(LogChannel::Main);
     ASSERT_TRUE(load(sevenObjects()));
     EXPECT_FALSE(levelLoading);
 
     for (const char* line : {"VERSION:2", "textureCount:3", "materialcount:2", "lightmapCount:1", "objectcount:7"})
         EXPECT_TRUE(logged(LogChannel::Main, mark, line)) << line;
-    EXPECT_EQ(loadProgressTotal, 21);
-    EXPECT_EQ(eval("table.concat(progress, ' ')"), "0.238095 0.47619 0.714286");
+    // 1 + 3 + 2 + 1 + 7 records, 3 uploads, 1 step of the finish's updates (7 objects / 4):
+    // shown at steps 5, 10 and 15, and at the last one once the load has ended.
+    EXPECT_EQ(loadProgressTotal, 18);
+    EXPECT_EQ(loadProgressCount, 18);
+    EXPECT_EQ(eval("table.concat(progress, ' ')"), "0.27777777777778 0.55555555555556 0.83333333333333 1");
 
     Level& l = level();
     ASSERT_EQ(l.textures.size(), 3u);
@@ -171,12 +173,102 @@ TEST_F(LevelLoad, EveryKindOfAVersionTwoFileWithLogLinesAndProgress) {
 TEST_F(LevelLoad, WithProgressOffOnlyTheCountersMove) {
     engineSettings->loadProgressive = false;
     run("progress = {} function loadProgress(f) progress[#progress + 1] = f end");
-    loadProgressPhase = 0;
     writeImage("tex/brick.bmp", 16, 16);
     ASSERT_TRUE(load(sevenObjects()));
     EXPECT_EQ(eval("#progress"), "0");
-    EXPECT_EQ(loadProgressCount, 17);  // one per step: 1 + 3 + 2 + 1 + 7 records, 3 uploads
-    EXPECT_EQ(loadProgressPhase, 2);   // kept for the next load
+    EXPECT_EQ(loadProgressCount, 18);  // one per step: 1 + 3 + 2 + 1 + 7 records, 3 uploads, 1 update
+    EXPECT_EQ(loadProgressPhase, 0);   // shown (or not) at the last step
+    // The next load counts its own steps from the first.
+    ASSERT_TRUE(load(sevenObjects()));
+    // Its finish updates the 3 polymeshes and 2 materials of the first load too: (3 + 7) / 4
+    // + 4 / 4 steps.
+    EXPECT_EQ(loadProgressCount, 20);
+    EXPECT_EQ(loadProgressTotal, 20);
+}
+
+// The fraction is the share of this load done, whatever the Level held before: each load of
+// a file into the same Level, or into a fresh one, rises from above 0 to exactly 1, never
+// falls and ends with one call of 1, every fifth step shown. A load of fewer than five steps
+// shows only its end; a load that fails stops short of 1.
+TEST_F(LevelLoad, TheFractionIsTheShareOfThisLoadFromAbove0To1) {
+    writeImage("tex/brick.bmp", 16, 16);
+    qzl::LevelFile forty(2);
+    forty.textures = {qzl::Texture::reference("tex/brick.bmp", "")};
+    forty.materials = {qzl::Material::named("brick", 0)};
+    for (int i = 0; i < 40; ++i)
+        forty.objects.push_back(qzl::Object::mesh("m" + std::to_string(i), 0, qzl::triangle(3)));
+    forty.save("forty.qzl");
+    run(R"(
+        loads = {}
+        function loadProgress(f) local l = loads[#loads] l[#l + 1] = f end
+        function check()
+          local l = loads[#loads]
+          if #l == 0 then return "no call" end
+          if not (l[1] > 0) then return "first " .. l[1] end
+          for i = 2, #l do
+            if l[i] < l[i - 1] then return "falls at " .. i .. ": " .. l[i - 1] .. " to " .. l[i] end
+          end
+          for i = 1, #l - 1 do
+            if l[i] >= 1 then return "reaches 1 before its end, at " .. i end
+          end
+          if l[#l] ~= 1 then return "ends at " .. l[#l] end
+          return "ok " .. #l
+        end)");
+    const auto loadAgain = [&](const char* what, Level& into) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(run("loads[#loads + 1] = {}"));
+        ASSERT_TRUE(loadLevel(into, Path("forty.qzl")));
+        EXPECT_EQ(loadProgressCount, loadProgressTotal);
+        // The steps are shown every fifth and at the end.
+        EXPECT_EQ(eval("check()"), "ok " + std::to_string((loadProgressTotal - 1) / 5 + 1));
+    };
+    // 1 + 2 x 1 texture + 1 material + 40 objects, then (40 n) / 4 meshes and n / 4 materials.
+    loadAgain("first", level());
+    EXPECT_EQ(loadProgressTotal, 44 + 10);
+    loadAgain("second", level());
+    EXPECT_EQ(loadProgressTotal, 44 + 20);
+    loadAgain("third", level());
+    EXPECT_EQ(loadProgressTotal, 44 + 30);
+    EXPECT_EQ(level().polyMeshes.size(), 120u);
+    renewLevel();
+    bindLevelTables(level(), false);
+    loadAgain("fresh", level());
+    EXPECT_EQ(loadProgressTotal, 44 + 10);
+
+    // loadProgress that adds polymeshes while the load updates them: the steps planned stay.
+    ASSERT_TRUE(run(R"(
+        added = 0
+        function loadProgress(f)
+          local l = loads[#loads] l[#l + 1] = f
+          added = added + 1
+          level.add("extra" .. added, "mesh")
+        end)"));
+    loadAgain("adding", level());
+    EXPECT_GE(std::stoi(eval("added")), 2);
+
+    // Fewer than five steps: one call, at the end.
+    qzl::LevelFile tiny(2);
+    tiny.materials = {qzl::Material::named("stone")};
+    tiny.objects = {qzl::Object::mesh("t", 0, qzl::triangle(3))};
+    renewLevel();
+    bindLevelTables(level(), false);
+    tiny.save("tiny.qzl");
+    ASSERT_TRUE(run("function loadProgress(f) local l = loads[#loads] l[#l + 1] = f end"));
+    ASSERT_TRUE(run("loads[#loads + 1] = {}"));
+    ASSERT_TRUE(loadLevel(level(), Path("tiny.qzl")));
+    EXPECT_EQ(loadProgressTotal, 3);
+    EXPECT_EQ(eval("check()"), "ok 1");
+
+    // A load that fails after a few shown steps never reaches 1: the 41st object names no
+    // material. 1 + 2 + 1 + 41 + (1 + 41) / 4 + 2 / 4 steps planned, 43 made, 40 shown.
+    qzl::LevelFile broken = forty;
+    broken.objects.push_back(qzl::Object::mesh("lost", 7, qzl::triangle(3)));
+    broken.save("broken.qzl");
+    ASSERT_TRUE(run("loads[#loads + 1] = {}"));
+    EXPECT_FALSE(loadLevel(level(), Path("broken.qzl")));
+    EXPECT_EQ(loadProgressTotal, 55);
+    EXPECT_EQ(loadProgressCount, 43);
+    EXPECT_EQ(eval("check()"), "ends at " + eval("40 / 55"));
 }
 
 TEST_F(LevelLoad, AVersionOneFileIsFlatAndSwitchesTheSceneGraphOff) {
@@ -598,8 +690,12 @@ TEST_F(LevelLoad, AFileCutShortIsCorrupt) {
 // reads as zeros without a fault). A Level then loads the whole large file.
 TEST_F(LevelLoad, AFileCutWhileItLoadsFailsAsAShortFile) {
     writeImage("tex/brick.bmp", 16, 16);
+    // Progress shows at every fifth step: after the header and four small textures (before
+    // the large one), then after the large one and four more small ones.
     qzl::LevelFile large(2);
-    large.textures = {qzl::Texture::stored(256, 256, 4, 5), qzl::Texture::stored(64, 32, 3, 6)};
+    const qzl::Texture small = qzl::Texture::stored(4, 4, 3, 7);
+    large.textures = {small, small, small, small, qzl::Texture::stored(256, 256, 4, 5),
+                      small, small, small, small, qzl::Texture::stored(64, 32, 3, 6)};
     large.materials = {qzl::Material::named("stone")};
     for (const char* name : {"a", "b", "c", "d"}) large.objects.push_back(qzl::Object::mesh(name, 0, qzl::triangle(36000)));
     const qzl::Bytes smallBytes = sevenObjects().bytes();
@@ -609,17 +705,19 @@ TEST_F(LevelLoad, AFileCutWhileItLoadsFailsAsAShortFile) {
         const char* what;
         const qzl::Bytes& whole;
         std::size_t keep;  // bytes left after the cut
-        int phase;         // progress steps before the first shown one: the cut comes there
+        int call;          // the loadProgress call that cuts
     };
     const Case cases[] = {
-        {"small, to nothing", smallBytes, 0, 0},
-        {"small, inside a page", smallBytes, smallBytes.size() / 2, 0},
-        {"large, to nothing, after the header", largeBytes, 0, 4},
-        {"large, at a page, after a texture", largeBytes, 4096 * 80, 3},
+        {"small, to nothing", smallBytes, 0, 1},
+        {"small, inside a page", smallBytes, smallBytes.size() / 2, 1},
+        {"large, to nothing, before its large texture", largeBytes, 0, 1},
+        {"large, at a page, after its large texture", largeBytes, 4096 * 80, 2},
     };
     run(R"(
         function loadProgress()
           if cutTo == nil then return end
+          calls = calls + 1
+          if calls < cutAtCall then return end
           local f = io.open("cut.qzl", "wb")
           f:write(whole:sub(1, cutTo))
           f:close()
@@ -630,8 +728,8 @@ TEST_F(LevelLoad, AFileCutWhileItLoadsFailsAsAShortFile) {
         renewLevel();
         bindLevelTables(level(), false);
         qzl::LevelFile::saveBytes("cut.qzl", c.whole);
-        ASSERT_TRUE(run("whole = io.open('cut.qzl', 'rb'):read('*a') cutTo = " + std::to_string(c.keep)));
-        loadProgressPhase = c.phase;
+        ASSERT_TRUE(run("whole = io.open('cut.qzl', 'rb'):read('*a') cutTo = " + std::to_string(c.keep) +
+                        " calls = 0 cutAtCall = " + std::to_string(c.call)));
         const std::size_t mark = logMark(LogChannel::Main);
         EXPECT_FALSE(loadLevel(level(), Path("cut.qzl")));
         EXPECT_EQ(eval("tostring(cutTo)"), "nil");
