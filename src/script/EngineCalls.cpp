@@ -60,23 +60,30 @@ lua_CFunction boundFunction(lua_State* L) {
     return reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(Own + 1)));
 }
 
-// The entry of the engine call whose frame is L's innermost; gives that frame's level.
-inline int enterCall(lua_State* L) {
+// The first entry, pushed with no other work under way, leaves its frame's level unread: the
+// read is most of an engine call's cost. While that call is under way, its frame is the lowest
+// engine call's frame on its thread (an engine call below it would have had an entry first),
+// and settleWork reads the level there when it must.
+constexpr int levelUnread = -1;
+
+int innermostLevel(lua_State* L) {
     lua_Debug frame;
-    lua_getstack(L, 0, &frame);
-    const int level = frame.i_ci;
+    return lua_getstack(L, 0, &frame) ? frame.i_ci : 0;
+}
+
+// Pushes the entry of an engine call that begins inside other work; gives its frame's level.
+int enterNested(lua_State* L, int anchor);
+
+// Pushes the entry of the engine call whose frame is L's innermost; gives that frame's level,
+// or levelUnread for the first entry.
+inline int enterCall(lua_State* L) {
     std::vector<Work>& work = Script::work;
-    // This thread's entries at this level or above are calls an error has ended.
-    if (!work.empty() && work.back().thread == L && work.back().level >= level) [[unlikely]] {
-        while (!work.empty() && work.back().thread == L && work.back().level >= level)
-            truncateWork(work.size() - 1, L);
+    const int anchor = L == Script::mainThread ? LUA_NOREF : anchorThread(L);
+    if (work.empty()) [[likely]] {
+        work.push_back(Work{L, levelUnread, anchor});
+        return levelUnread;
     }
-    work.push_back(Work{L, level, L == Script::mainThread ? LUA_NOREF : anchorThread(L)});
-    if (work.size() >= settleAt) [[unlikely]] {
-        Script::instance().settleWork(L);
-        settleAt = std::max<size_t>(32, 2 * work.size());
-    }
-    return level;
+    return enterNested(L, anchor);
 }
 
 // As the call returns: its entry goes with those of the calls an error ended inside it; with
@@ -84,16 +91,21 @@ inline int enterCall(lua_State* L) {
 // function's results on the stack as they are.
 inline void leaveCall(lua_State* L, int level) {
     std::vector<Work>& work = Script::work;
-    if (!work.empty() && work.back().thread == L && work.back().level == level &&
-        work.back().anchor == LUA_NOREF) [[likely]] {
-        work.pop_back();
-    } else {
-        size_t position = work.size();
-        while (position > 0 && !(work[position - 1].thread == L && work[position - 1].level == level)) --position;
-        if (position > 0) truncateWork(position - 1, L);
+    if (level == levelUnread) [[likely]] {
+        // The first entry: everything after it began inside this call.
+        if (work.size() == 1 && work[0].anchor == LUA_NOREF)
+            work.clear();
+        else
+            truncateWork(0, L);
+        if (Script::workWaits) [[unlikely]]
+            Script::instance().runWaiting(L);
+        return;
     }
+    size_t position = work.size();
+    while (position > 0 && !(work[position - 1].thread == L && work[position - 1].level == level)) --position;
+    if (position > 0) truncateWork(position - 1, L);
     if (Script::workWaits) [[unlikely]]
-        Script::instance().runWaiting(L);
+        Script::instance().runWaiting(L, level);
 }
 
 template <int Own>
@@ -106,9 +118,12 @@ int engineCall(lua_State* L) {
 
 template <int Own>
 int engineRequest(lua_State* L) {
-    if (!Script::work.empty() && Script::instance().settleWork(L) > 0) {
-        Script::instance().waitForIdle(L);
-        return 0;
+    if (!Script::work.empty()) [[unlikely]] {
+        Script& script = Script::instance();
+        if (script.settleWork(L, innermostLevel(L)) > 0) {
+            script.waitForIdle(L);
+            return 0;
+        }
     }
     return engineCall<Own>(L);
 }
@@ -119,27 +134,53 @@ bool isEngineCall(lua_CFunction function) {
            function == engineRequest<0> || function == engineRequest<1> || function == engineRequest<2>;
 }
 
-// Whether the engine call of `entry` is still under way: its thread runs or waits for a
-// coroutine it resumed (an error ended a coroutine; one that yielded or returned holds no
-// engine call), and the frame at its level is an engine call's. No other call can hold that
-// frame: a later engine call there would have dropped the entry as it began.
-bool callUnderWay(const Work& entry) {
-    lua_State* T = entry.thread;
-    if (lua_status(T) != 0) return false;
+// Whether T's frame at `level` is an engine call's.
+bool engineCallAt(lua_State* T, int level) {
     lua_Debug frame;
-    if (!lua_getstack(T, 0, &frame) || frame.i_ci < entry.level) return false;
+    if (!lua_getstack(T, 0, &frame) || frame.i_ci < level) return false;
     // Levels count a Lua frame's lost tail calls too: from the least distance up to the frame.
-    int distance = frame.i_ci - entry.level;
+    int distance = frame.i_ci - level;
     for (;;) {
         if (!lua_getstack(T, distance, &frame)) return false;
-        if (frame.i_ci == entry.level) break;
-        if (frame.i_ci != 0 && frame.i_ci < entry.level) return false;
-        distance += frame.i_ci > entry.level ? frame.i_ci - entry.level : 1;
+        if (frame.i_ci == level) break;
+        if (frame.i_ci != 0 && frame.i_ci < level) return false;
+        distance += frame.i_ci > level ? frame.i_ci - level : 1;
     }
     if (!lua_checkstack(T, 1) || !lua_getinfo(T, "f", &frame)) return false;
     const bool engine = isEngineCall(lua_tocfunction(T, -1));
     lua_pop(T, 1);
     return engine;
+}
+
+// Whether T's calls may still be under way: it runs, or waits for a coroutine it resumed (an
+// error ended a coroutine; one that yielded or returned holds no engine call).
+bool threadHoldsCalls(lua_State* T) { return lua_status(T) == 0; }
+
+// Whether the engine call of `entry` (its level read) is still under way: the frame at its
+// level is an engine call's. No other call can hold that frame: a later engine call there
+// would have had a newer entry (settleWork drops the older).
+bool callUnderWay(const Work& entry) { return threadHoldsCalls(entry.thread) && engineCallAt(entry.thread, entry.level); }
+
+// The level of the lowest engine call's frame on T, -1 with none.
+int lowestEngineCall(lua_State* T) {
+    if (!threadHoldsCalls(T)) return -1;
+    const int top = innermostLevel(T);
+    for (int level = 1; level <= top; ++level)
+        if (engineCallAt(T, level)) return level;
+    return -1;
+}
+
+int enterNested(lua_State* L, int anchor) {
+    const int level = innermostLevel(L);
+    std::vector<Work>& work = Script::work;
+    // This thread's entries at this level or above are calls an error has ended.
+    while (!work.empty() && work.back().thread == L && work.back().level >= level) truncateWork(work.size() - 1, L);
+    work.push_back(Work{L, level, anchor});
+    if (work.size() >= settleAt || work[0].level == levelUnread) [[unlikely]] {
+        Script::instance().settleWork(L);
+        settleAt = std::max<size_t>(32, 2 * work.size());
+    }
+    return level;
 }
 
 struct KeptArguments {
@@ -209,7 +250,23 @@ Script::Busy::~Busy() {
     }
 }
 
-size_t Script::settleWork(lua_State* running) {
+size_t Script::settleWork(lua_State* running, int ownLevel) {
+    // The first entry's level, where its call would be: the lowest engine call's frame on its
+    // thread, unless that frame is another's (a newer entry's, or the caller's own, which has
+    // none as it begins a request or has just returned).
+    if (!work.empty() && work[0].thread && work[0].level == levelUnread) {
+        Work& first = work[0];
+        const int level = lowestEngineCall(first.thread);
+        bool ended = level < 0 || (first.thread == running && level == ownLevel);
+        for (size_t j = 1; j < work.size() && !ended; ++j)
+            ended = work[j].thread == first.thread && work[j].level == level;
+        if (ended) {
+            release(running, first.anchor);
+            work.erase(work.begin());
+        } else {
+            first.level = level;
+        }
+    }
     // Of two entries of one frame the older has ended: the newer began there after it.
     std::vector<bool> ended(work.size(), false);
     for (size_t i = 0; i < work.size(); ++i) {
@@ -259,11 +316,11 @@ void Script::waitForIdle(lua_State* L) {
     workWaits = true;
 }
 
-void Script::runWaiting(lua_State* running) {
+void Script::runWaiting(lua_State* running, int ownLevel) {
     if (runningWaiting) return;
     lua_State* L = running ? running : luaState;
     if (!L) return;
-    if (settleWork(L) > 0) return;
+    if (settleWork(L, ownLevel) > 0) return;
     removedWhileBusy.clear();
     workWaits = !waiting.empty();
     if (waiting.empty()) return;

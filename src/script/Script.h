@@ -144,15 +144,17 @@ public:
     // frame, which no Lua error crosses.
     struct Work {
         lua_State* thread = nullptr;  // null for a Busy scope
-        int level = 0;                // a Busy scope: its serial
+        int level = 0;                // -1 until read (EngineCalls.cpp); a Busy scope: its serial
         int anchor = LUA_NOREF;       // a registry reference that keeps a coroutine's thread
     };
     static std::vector<Work> work;
     static lua_State* mainThread;
     // Drops the entries whose call has ended, and gives how many are under way. `running`, the
     // thread that runs now (null when unknown), lets go of what kept the dropped entries'
-    // threads; without it they are let go later.
-    size_t settleWork(lua_State* running);
+    // threads; without it they are let go later. `ownLevel` names the frame of `running` of an
+    // engine call that has no entry (a request deciding whether to wait, a call that has just
+    // returned), -1 for none.
+    size_t settleWork(lua_State* running, int ownLevel = -1);
     // Whether any engine work is under way; entries of ended calls may count, so for keeping
     // what may be held, not for deciding what runs.
     bool busy() const { return !work.empty(); }
@@ -182,7 +184,7 @@ public:
     // the next return of an outermost call or the next frame. Called between frames and as
     // outermost engine calls return, on the thread that runs then (`running`; null: the
     // state's own, between frames).
-    void runWaiting(lua_State* running = nullptr);
+    void runWaiting(lua_State* running = nullptr, int ownLevel = -1);
     size_t waitingCount() const { return waiting.size(); }
     // The request whose call runWaiting is making: its messages name `place` as long as no
     // script code runs above the frame at `level` of `thread`.
