@@ -1,6 +1,7 @@
 #include "script/EngineCalls.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -74,13 +75,13 @@ int innermostLevel(lua_State* L) {
 // Pushes the entry of an engine call that begins inside other work; gives its frame's level.
 int enterNested(lua_State* L, int anchor);
 
-// Pushes the entry of the engine call whose frame is L's innermost; gives that frame's level,
-// or levelUnread for the first entry.
-inline int enterCall(lua_State* L) {
+// Pushes the entry of the engine call whose frame is L's innermost and whose C frame is
+// `cFrame`; gives that frame's level, or levelUnread for the first entry.
+inline int enterCall(lua_State* L, const void* cFrame) {
     std::vector<Work>& work = Script::work;
     const int anchor = L == Script::mainThread ? LUA_NOREF : anchorThread(L);
     if (work.empty()) [[likely]] {
-        work.push_back(Work{L, levelUnread, anchor});
+        work.push_back(Work{L, levelUnread, anchor, cFrame});
         return levelUnread;
     }
     return enterNested(L, anchor);
@@ -110,7 +111,7 @@ inline void leaveCall(lua_State* L, int level) {
 
 template <int Own>
 int engineCall(lua_State* L) {
-    const int level = enterCall(L);
+    const int level = enterCall(L, __builtin_frame_address(0));
     const int results = boundFunction<Own>(L)(L);
     leaveCall(L, level);
     return results;
@@ -175,7 +176,7 @@ int enterNested(lua_State* L, int anchor) {
     std::vector<Work>& work = Script::work;
     // This thread's entries at this level or above are calls an error has ended.
     while (!work.empty() && work.back().thread == L && work.back().level >= level) truncateWork(work.size() - 1, L);
-    work.push_back(Work{L, level, anchor});
+    work.push_back(Work{L, level, anchor, nullptr});
     if (work.size() >= settleAt || work[0].level == levelUnread) [[unlikely]] {
         Script::instance().settleWork(L);
         settleAt = std::max<size_t>(32, 2 * work.size());
@@ -234,7 +235,7 @@ void pushEngineFunction(lua_State* L, lua_CFunction function, int upvalues, Engi
 Script::Busy::Busy() {
     static unsigned serials = 0;
     serial = static_cast<int>(++serials);
-    work.push_back(Work{nullptr, serial, LUA_NOREF});
+    work.push_back(Work{nullptr, serial, LUA_NOREF, nullptr});
 }
 
 // Its entry goes with those of the calls an error ended inside it. The nodes removed while
@@ -253,10 +254,13 @@ Script::Busy::~Busy() {
 size_t Script::settleWork(lua_State* running, int ownLevel) {
     // The first entry's level, where its call would be: the lowest engine call's frame on its
     // thread, unless that frame is another's (a newer entry's, or the caller's own, which has
-    // none as it begins a request or has just returned).
+    // none as it begins a request or has just returned). A call under way is one this code runs
+    // inside, on the one C stack every thread's calls share: one whose C frame is not above
+    // this one has ended (the usual case after a caught error), with no look at the frames.
     if (!work.empty() && work[0].thread && work[0].level == levelUnread) {
         Work& first = work[0];
-        const int level = lowestEngineCall(first.thread);
+        const bool above = std::less<const void*>()(__builtin_frame_address(0), first.frame);
+        const int level = above ? lowestEngineCall(first.thread) : -1;
         bool ended = level < 0 || (first.thread == running && level == ownLevel);
         for (size_t j = 1; j < work.size() && !ended; ++j)
             ended = work[j].thread == first.thread && work[j].level == level;

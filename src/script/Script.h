@@ -146,6 +146,7 @@ public:
         lua_State* thread = nullptr;  // null for a Busy scope
         int level = 0;                // -1 until read (EngineCalls.cpp); a Busy scope: its serial
         int anchor = LUA_NOREF;       // a registry reference that keeps a coroutine's thread
+        const void* frame = nullptr;  // the first entry: its call's C frame
     };
     static std::vector<Work> work;
     static lua_State* mainThread;
