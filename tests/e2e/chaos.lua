@@ -848,37 +848,6 @@ local function addWalkedObjects()
   end
 end
 
--- An uncompressed AVI clip of four 8 x 8 frames.
-local function writeClip(name)
-  local function int32(n)
-    if n < 0 then n = n + 4294967296 end
-    local b = {}
-    for i = 1, 4 do b[i] = string.char(n % 256) n = math.floor(n / 256) end
-    return table.concat(b)
-  end
-  local function int16(n) return string.char(n % 256, math.floor(n / 256) % 256) end
-  local function chunk(id, data) return id .. int32(#data) .. data end
-  local function list(kind, data) return "LIST" .. int32(4 + #data) .. kind .. data end
-  local width, height, count, rate = 8, 8, 4, 25
-  local frameBytes = width * height * 3
-  local avih = int32(40000) .. int32(frameBytes * rate) .. int32(0) .. int32(0x10) .. int32(count) .. int32(0) ..
-               int32(1) .. int32(frameBytes) .. int32(width) .. int32(height) .. string.rep(int32(0), 4)
-  local strh = "vids" .. "DIB " .. int32(0) .. int16(0) .. int16(0) .. int32(0) .. int32(1) .. int32(rate) ..
-               int32(0) .. int32(count) .. int32(frameBytes) .. int32(-1) .. int32(0) .. int16(0) .. int16(0) ..
-               int16(width) .. int16(height)
-  local strf = int32(40) .. int32(width) .. int32(height) .. int16(1) .. int16(24) .. int32(0) ..
-               int32(frameBytes) .. int32(0) .. int32(0) .. int32(0) .. int32(0)
-  local header = list("hdrl", chunk("avih", avih) .. list("strl", chunk("strh", strh) .. chunk("strf", strf)))
-  local chunks, index, offset = {}, {}, 4
-  for i = 1, count do
-    chunks[i] = chunk("00db", string.rep(string.char(i * 60, 0, 255 - i * 60), width * height))
-    index[i] = "00db" .. int32(0x10) .. int32(offset) .. int32(frameBytes)
-    offset = offset + 8 + frameBytes
-  end
-  local body = "AVI " .. header .. list("movi", table.concat(chunks)) .. chunk("idx1", table.concat(index))
-  writeFile(name, "RIFF" .. int32(#body) .. body)
-end
-
 function main()
   thisFile = debug.getinfo(1, "S").source
   mouse.visible = false
@@ -887,9 +856,10 @@ function main()
   -- an OBJ file, a picture, a sound and a video clip; the font is loaded once.
   dofile("bmp_file.lua")
   dofile("sound_file.lua")
+  dofile("avi_clip.lua")
   writeBmp("tex.bmp", 4, 4, 200, 100, 50)
   writeSound("sound.wav")
-  writeClip("clip.avi")
+  writeAviClip("clip.avi", 8, 8, 4, 25)
   text.loadFont("f1", "font.qzf")
   level.load("picking.qzl")
   buildScene()

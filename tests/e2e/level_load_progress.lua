@@ -47,17 +47,8 @@ end
 function main()
   mouse.visible = false
   camera.fly, camera.freeze = true, true
-  writeBmp("wood.bmp", 16, 16, 160, 110, 60)
-  level.add("wood", "material")
-  mat.wood:addTexture("diffuse", "wood.bmp")
-  for i = 1, 40 do
-    local name = "m" .. i
-    level.add(name, "mesh")
-    obj[name]:addPolygon({{pos = {x = i, y = 0, z = -20}, uv = {x = 0, y = 0}},
-                          {pos = {x = i + 1, y = 0, z = -20}, uv = {x = 1, y = 0}},
-                          {pos = {x = i, y = 1, z = -20}, uv = {x = 0, y = 1}}})
-    obj[name]:material("wood")
-  end
+  dofile("textured_meshes.lua")
+  addTexturedMeshes(40)
   level.save("forty.qzl", false)
   level.save("forty_refs.qzl", true)
 

@@ -98,19 +98,10 @@ function main()
   writeAviClip("clip.avi", 64, 48, 12, 25)
   writeAviClip("small.avi", 8, 8, 5, 25)
   writeBmp("pic.bmp", 16, 16, 40, 200, 90)
-  writeBmp("wood.bmp", 16, 16, 160, 110, 60)
 
   -- A level file of 300 polymeshes and a textured material: some 380 steps, 75 redraws.
-  level.add("wood", "material")
-  mat.wood:addTexture("diffuse", "wood.bmp")
-  for i = 1, 300 do
-    local name = "m" .. i
-    level.add(name, "mesh")
-    obj[name]:addPolygon({{pos = {x = i, y = 0, z = -20}, uv = {x = 0, y = 0}},
-                          {pos = {x = i + 1, y = 0, z = -20}, uv = {x = 1, y = 0}},
-                          {pos = {x = i, y = 1, z = -20}, uv = {x = 0, y = 1}}})
-    obj[name]:material("wood")
-  end
+  dofile("textured_meshes.lua")
+  addTexturedMeshes(300)
   level.save("big.qzl", false)
   level.name = "maker"
   levelManager.new()
