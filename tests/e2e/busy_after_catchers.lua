@@ -7,6 +7,7 @@ engine.window.size.x = 320
 engine.window.size.y = 240
 engine.widescreen.on = false
 dofile("bmp_file.lua")
+dofile("triangle.lua")
 
 local lines = {}
 local function note(text) lines[#lines + 1] = text end
@@ -51,9 +52,7 @@ local frames = 0
 
 local function levelFile()
   for i = 1, 12 do
-    level.add("m" .. i, "mesh")
-    obj["m" .. i]:addPolygon({{pos = {x = 0, y = 0, z = -3}}, {pos = {x = 1, y = 0, z = -3}},
-                              {pos = {x = 0, y = 1, z = -3}}})
+    addTriangle("m" .. i)
   end
   level.save("twelve.qzl", true)
 end

@@ -11,12 +11,8 @@ dofile("finalizer_steps.lua")
 local lines = {}
 local function note(text) lines[#lines + 1] = text end
 
-local function triangle(name)
-  level.add(name, "mesh")
-  obj[name]:addPolygon({{pos = {x = -1, y = -1, z = -3}, uv = {x = 0, y = 0}},
-                        {pos = {x = 1, y = -1, z = -3}, uv = {x = 1, y = 0}},
-                        {pos = {x = 0, y = 1, z = -3}, uv = {x = 0, y = 1}}})
-end
+dofile("triangle.lua")
+local triangle = addTriangle
 
 -- A call hook that runs `action` at each call event after the first (the hooked engine call
 -- itself), at most `limit` times; the function returned takes it away and tells how often

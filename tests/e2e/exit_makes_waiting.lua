@@ -5,6 +5,7 @@
 engine.window.size.x = 320
 engine.window.size.y = 240
 engine.widescreen.on = false
+dofile("triangle.lua")
 
 local function log(text)
   local f = assert(io.open("order.txt", "a"))
@@ -17,18 +18,14 @@ function main()
   camera.pos.x, camera.pos.y, camera.pos.z = 0, 0, 0
   camera.rot.x, camera.rot.y, camera.rot.z = 0, 0, 0
   for i = 1, 12 do
-    level.add("m" .. i, "mesh")
-    obj["m" .. i]:addPolygon({{pos = {x = 0, y = 0, z = -3}}, {pos = {x = 1, y = 0, z = -3}},
-                              {pos = {x = 0, y = 1, z = -3}}})
+    addTriangle("m" .. i)
   end
   level.name = "first"
   level.save("twelve.qzl", true)
   levelManager.new()
   level.name = "second"
   for i = 1, 12 do
-    level.add("o" .. i, "mesh")
-    obj["o" .. i]:addPolygon({{pos = {x = 0, y = 0, z = -3}}, {pos = {x = 1, y = 0, z = -3}},
-                              {pos = {x = 0, y = 1, z = -3}}})
+    addTriangle("o" .. i)
   end
   level.save("other.qzl", true)
   -- A proxy whose finalizer runs at the state's close notes that it ran after the requests.

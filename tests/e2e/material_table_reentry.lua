@@ -11,12 +11,8 @@ engine.widescreen.on = false
 local lines = {}
 local function note(text) lines[#lines + 1] = text end
 
-local function triangle(name)
-  level.add(name, "mesh")
-  obj[name]:addPolygon({{pos = {x = -1, y = -1, z = -3}, uv = {x = 0, y = 0}},
-                        {pos = {x = 1, y = -1, z = -3}, uv = {x = 1, y = 0}},
-                        {pos = {x = 0, y = 1, z = -3}, uv = {x = 0, y = 1}}})
-end
+dofile("triangle.lua")
+local triangle = addTriangle
 
 -- The actors: each calls `act` from script code the engine runs inside its glue, and returns
 -- the function that takes it away again.
