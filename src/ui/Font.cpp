@@ -42,22 +42,32 @@ bool Font::Init() {
     listBase = glGenLists(fontGlyphCount);
     textLog().writeString("listBase:" + std::to_string(listBase));
     // A font without a file name would otherwise count as made, from nothing.
-    if (path.text.empty())
+    if (path.text.empty()) {
         loadError = "no file name given";
-    else if (update())
-        return true;
-    // Written once, at the load: a failed font is tried again at each draw.
-    textLog().writeString("[Font::Init] Error loading file '" + path.relative() + "', " + loadError);
-    return false;
+        loadErrorSaid = false;
+        reportLoadFailure("Font::Init");
+        return false;
+    }
+    return bringUpToDate("Font::Init");
 }
 
-bool Font::update() {
+bool Font::update() { return bringUpToDate("Font::update"); }
+
+bool Font::bringUpToDate(const char* caller) {
     if (static_cast<int>(size) != builtSize || path.text != builtPath.text) {
         // Without a context only the glyph table can be read, once for a size and path: the
         // font is made again, with its GL objects, once a context is current.
         const bool withGl = contextCurrent();
         if (!withGl && static_cast<int>(size) == readSize && path.text == readPath.text) return true;
-        if (!makeFont()) return false;
+        // A failed make is said once and not tried again at each draw, which logged it every
+        // frame; another size or file is tried.
+        if (static_cast<int>(size) == failedSize && path.text == failedPath.text) return false;
+        if (!makeFont()) {
+            failedSize = static_cast<int>(size);
+            failedPath = path;
+            reportLoadFailure(caller);
+            return false;
+        }
         if (!withGl) {
             readSize = static_cast<int>(size);
             readPath = path;
@@ -74,7 +84,14 @@ bool Font::update() {
     return true;
 }
 
+void Font::reportLoadFailure(const char* caller) {
+    const std::string file = path.relative();
+    textLog().writeString(std::string("[") + caller + "] Error loading file '" + file + "', " + loadError);
+    if (!loadErrorSaid) ScriptMessages::instance().add("Error loading font file '" + file + "', " + loadError);
+}
+
 bool Font::makeFont() {
+    loadErrorSaid = false;
     const std::string stem = fileStem(path.text);
     if (stem.empty()) {
         textLog().writeString("Error, file " + stem);
@@ -85,6 +102,7 @@ bool Font::makeFont() {
     ScriptMessages::instance().add("ERROR, could not make font '" + path.relative() +
                                    "' because freetype is not included with this build.");
     loadError = "only .qzf font files can be read";
+    loadErrorSaid = true;
     return false;
 }
 

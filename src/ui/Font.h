@@ -103,6 +103,10 @@ public:
     Path path{"fonts/arial.ttf"};
     std::string name;
     std::string loadError;  // why the newest makeFont failed
+    bool loadErrorSaid = false;  // makeFont already told the script messages why
+    // The size and path whose make failed last: they are not tried again.
+    int failedSize = -1;
+    Path failedPath;
     // The glyphs and spacing the lists were last compiled with, and a stamp no other
     // compile of any font has: a text's quads made under the same stamp are the same.
     FontGlyphTable listedGlyphs{};
@@ -127,7 +131,8 @@ public:
 
     // Reserves the 128 display lists and makes the font from its file.
     bool Init();
-    // Brings the GL objects up to date with size, path and spacing.
+    // Brings the GL objects up to date with size, path and spacing. A failed make is logged
+    // and told to the script messages once; that size and path are not tried again.
     bool update();
     bool makeFont();
     bool remakeFont();
@@ -152,6 +157,9 @@ public:
 private:
     friend struct TextRun;
     bool hasLists() const { return listBase != 0; }
+    // update(), a failure logged under the caller's name.
+    bool bringUpToDate(const char* caller);
+    void reportLoadFailure(const char* caller);
     void compileGlyphList(int c);
     void compileGlyphLists();
     void addToRun(TextRun& run, float x, float y, float z, const GlyphQuads& quads, const Vector4& color) const;

@@ -114,6 +114,53 @@ TEST_F(FontTest, RefusedFilesAndTheirMessages) {
                             "[Font::remakeFont] Error, font " + absolute + "fonts/none.qzf doesn't exist"));
 }
 
+TEST_F(FontTest, AFailedMakeIsSaidOnceAndNotTriedAgain) {
+    struct Case {
+        const char* file;
+        const char* message;  // the one script message of the failure
+    };
+    const Case cases[] = {
+        {"fonts/none.qzf", "Error loading font file 'fonts/none.qzf', file not found"},
+        {"fonts/wrong.qzf", "Error loading font file 'fonts/wrong.qzf', not a font file"},
+        {"fonts/cut.qzf", "Error loading font file 'fonts/cut.qzf', shorter than its header and pixels"},
+        {"fonts/wide.qzf", "Error loading font file 'fonts/wide.qzf', unusable texture size"},
+        {"fonts/.qzf", "Error loading font file 'fonts/.qzf', no file name given"},
+        {"fonts/Caps.QZF", "ERROR, could not make font 'fonts/Caps.QZF' because freetype is not included with this build."},
+    };
+    for (const Case& c : cases) {
+        Font font = fontAt(c.file);
+        messages.mark(c.file);
+        const size_t text = lineCount(LogChannel::Text);
+        EXPECT_FALSE(font.update()) << c.file;
+        EXPECT_EQ(messages.since(), std::vector<std::string>{c.message}) << c.file;
+        EXPECT_TRUE(loggedSince(LogChannel::Text, text,
+                                "[Font::update] Error loading file '" + std::string(c.file) + "', " + font.loadError))
+            << c.file;
+        // Draws and measures of later frames neither read the file again nor log.
+        const size_t textAfter = lineCount(LogChannel::Text);
+        const size_t mainAfter = lineCount(LogChannel::Main);
+        for (int frame = 0; frame < 5; ++frame) {
+            EXPECT_FALSE(font.update()) << c.file;
+            EXPECT_FLOAT_EQ(font.getSize("AB").x, 0) << c.file;
+            font.getSizeSmart("AB");
+        }
+        EXPECT_EQ(lineCount(LogChannel::Text), textAfter) << c.file;
+        EXPECT_EQ(lineCount(LogChannel::Main), mainAfter) << c.file;
+        EXPECT_EQ(messages.since().size(), 1u) << c.file;
+    }
+}
+
+TEST_F(FontTest, AnotherSizeOfAFailedFontIsTried) {
+    Font font = fontAt("fonts/later.qzf");
+    EXPECT_FALSE(font.update());
+    FontFileBuilder::blockFont(8, 12, 9).write("fonts/later.qzf");
+    EXPECT_FALSE(font.update());  // the same request: not read again
+    font.size = 12;
+    EXPECT_TRUE(font.update());
+    EXPECT_FLOAT_EQ(font.getSize("A").x, 8);
+    std::filesystem::remove("fonts/later.qzf");
+}
+
 TEST_F(FontTest, AFailedRemakeKeepsWhatTheFontHad) {
     Font font = fontAt("fonts/block.qzf");
     ASSERT_TRUE(font.update());
@@ -213,6 +260,22 @@ TEST_F(TextTableTest, UnknownFontNamesReportAndGiveNothing) {
     EXPECT_EQ(messages.since(), (std::vector<std::string>{"getSize error: font '' not found. [X2]"}));
     EXPECT_TRUE(run("text.loadFont()"));
     EXPECT_TRUE(run("text.defaultFont()"));
+}
+
+TEST_F(TextTableTest, AFailedLoadIsSaidAtTheLoadAndALaterLoadTriesAgain) {
+    messages.mark();
+    const size_t text = lineCount(LogChannel::Text);
+    ASSERT_TRUE(run("text.loadFont('soon', 'fonts/soon.qzf')"));
+    EXPECT_EQ(messages.since(), std::vector<std::string>{"Error loading font file 'fonts/soon.qzf', file not found"});
+    EXPECT_TRUE(loggedSince(LogChannel::Text, text, "[Font::Init] Error loading file 'fonts/soon.qzf', file not found"));
+    EXPECT_EQ(evalScript("text.getSize('soon', 'A').x"), "0");
+    EXPECT_EQ(evalScript("type(font.soon)"), "table");
+    FontFileBuilder::blockFont(8, 12, 9).write("fonts/soon.qzf");
+    EXPECT_EQ(evalScript("text.getSize('soon', 'A').x"), "0");  // the failed font is not read again
+    ASSERT_TRUE(run("text.loadFont('soon', 'fonts/soon.qzf')"));
+    EXPECT_EQ(evalScript("text.getSize('soon', 'A').x"), "8");
+    EXPECT_EQ(messages.since().size(), 1u);
+    std::filesystem::remove("fonts/soon.qzf");
 }
 
 TEST_F(TextTableTest, DefaultFontByNameAndUnknownNamesSelectFontZero) {
