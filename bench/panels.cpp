@@ -83,7 +83,7 @@ int main() {
     }
     const double pass = bestFrame(20, [&] {
         glClear(GL_COLOR_BUFFER_BIT);
-        pickPanels2d();
+        pickPanels2d(layer);
         drawLayer2d(layer);
     });
     // The same quads, textures and state with nothing but the GL calls.

@@ -75,7 +75,7 @@ void updateFrame() {
 // draw shows what they changed.
 static void pickAndDrawLayer2d(AppRenderState& render) {
     profiler.start("picking2d");
-    pickPanels2d();
+    pickPanels2d(render.layer2d);
     profiler.stop("picking2d", false);
     drawLayer2d(render.layer2d);
 }

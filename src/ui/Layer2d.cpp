@@ -204,7 +204,7 @@ void drawLayer2d(Layer2dState& state) {
     for (const Circle* circle : level.circles) drawCircle(*circle);
 }
 
-void pickPanels2d() {
+void pickPanels2d(Layer2dState& state) {
     if (!currentLevel) return;
     float bestLayer = -200;
     const std::string* picked = nullptr;
@@ -228,6 +228,9 @@ void pickPanels2d() {
     // The handler is found through the tables, so a name that is not an identifier (or that
     // holds script text) only names a missing entry.
     const std::string name = *picked;
+    // A handler draws in the layer's state, as the layer does, not in what the passes before it left.
+    if ((mouse.lDown || mouse.lUp) && engineSettings)
+        setLayerState(state.gl, state.shaders.gl, engineSettings->width, engineSettings->height);
     // A click quicker than a frame brings both events at once: the press handler runs before
     // the release handler, as for a held press, so that no click is lost.
     if (mouse.lDown) Script::instance().callFieldFunction("obj", name, "onMouseLDown");

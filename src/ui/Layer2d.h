@@ -8,5 +8,6 @@ struct Layer2dState;
 // runs in belongs to the frame's pick, once.
 void drawLayer2d(Layer2dState& state);
 // The mouse over the panels and text panels, as the last draw placed them, and the click
-// handlers of the one under it. A handler may delete the panel or switch the Level.
-void pickPanels2d();
+// handlers of the one under it, run in the layer's GL state as the draw sets it in `state`.
+// A handler may delete the panel or switch the Level.
+void pickPanels2d(Layer2dState& state);

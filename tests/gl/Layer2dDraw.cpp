@@ -16,6 +16,7 @@
 #include "input/Mouse.h"
 #include "kinds/LevelAdd.h"
 #include "platform/FileSystem.h"
+#include "render/device/GlTable.h"
 #include "render/device/Hardware.h"
 #include "render/device/ShaderManager.h"
 #include "render/images/Bmp.h"
@@ -160,7 +161,7 @@ protected:
     void frame() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        pickPanels2d();
+        pickPanels2d(layerState());
         drawLayer2d(layerState());
         readBack();
     }
@@ -375,6 +376,55 @@ TEST_F(Layer2dTest, APanelNameIsNeverRunAsScript) {
     frame();
     ASSERT_FALSE(messages.since().empty());
     EXPECT_NE(messages.newest().find("boom"), std::string::npos);
+}
+
+// The handlers draw as the layer does, whatever the passes before it left (a perspective, a
+// texture, lighting): a triangle in window pixels shows in its colour, under the panels.
+TEST_F(Layer2dTest, AClickHandlerDrawsInTheLayersState) {
+    registerGlTable();
+    Panel& button = panel("button");
+    button.scale = Vector2(50, 50);
+    button.color = Vector4(0, 0, 1, 1);
+    const std::string triangle =
+        "function() gl.begin('triangles') gl.vertex(0, 0, 0) gl.vertex(300, 0, 0) gl.vertex(0, -230, 0) "
+        "gl['end']() end";
+    ASSERT_TRUE(Script::instance().doString("obj.button.onMouseLDown = " + triangle +
+                                            " obj.button.onMouseLUp = " + triangle));
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    const unsigned char redTexel[3] = {255, 0, 0};
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, redTexel);
+    frame();  // records the button's box
+    const Rgb green{0, 255, 0};
+    struct Case {
+        const char* what;
+        bool down, up;
+    };
+    const Case cases[] = {{"press", true, false}, {"release", false, true}, {"quick click", true, true}};
+    for (const Case& c : cases) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glFrustum(-1, 1, -1, 1, 1, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslatef(0, 0, -5);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_TEXTURE_2D);
+        glColor3f(0, 1, 0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        mouse.pos = Vector2(10, -10);
+        mouse.lDown = c.down;
+        mouse.lUp = c.up;
+        frame();
+        EXPECT_EQ(at(150, -40), green) << c.what;
+        EXPECT_EQ(at(25, -25), blue) << c.what << ": the button over the triangle";
+        EXPECT_EQ(at(300, -200), black) << c.what;
+    }
+    mouse.lDown = mouse.lUp = false;
+    glDeleteTextures(1, &texture);
+    EXPECT_TRUE(messages.since().empty()) << messages.newest();
 }
 
 TEST_F(Layer2dTest, LayersDecideWhatLiesOnTop) {
