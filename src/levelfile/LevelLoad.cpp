@@ -16,6 +16,7 @@
 #include "core/InstanceCounter.h"
 #include "core/Logger.h"
 #include "core/Path.h"
+#include "core/PicturePaths.h"
 #include "core/Profiler.h"
 #include "core/ReportError.h"
 #include "core/ScriptMessages.h"
@@ -150,62 +151,7 @@ std::string freeName(const std::string& name, Taken taken) {
     }
 }
 
-std::string backslashed(std::string text) {
-    std::replace(text.begin(), text.end(), '/', '\\');
-    return text;
-}
-
-std::string slashed(std::string text) {
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-}
-
-// The stored relative path of a texture, found from the working directory by the level
-// file's own place in it.
-std::string similarByLevelPlace(const std::string& relativePath, const std::string& levelPath) {
-    std::vector<std::string> a = split(backslashed(levelPath), "\\");
-    std::vector<std::string> b = split(backslashed(System::get().workingDirectory), "\\");
-    if (a.front() != b.front()) {
-        std::vector<std::string> joined = b;
-        joined.insert(joined.end(), a.begin(), a.end());
-        a = std::move(joined);
-    }
-    while (!a.empty() && !b.empty() && a.front() == b.front()) {
-        removeFirstPart(a);
-        removeFirstPart(b);
-    }
-    std::string result = relativePath;
-    for (std::size_t i = 1; i < b.size(); ++i) result = "..\\" + result;
-    for (std::size_t i = 1; i < a.size(); ++i)
-        if (result.rfind("..\\", 0) == 0 || result.rfind("../", 0) == 0) result.erase(0, 3);
-    return slashed(result);
-}
-
-// The stored relative path taken from the level file's folder.
-std::string similarBesideLevel(const std::string& relativePath, const std::string& levelPath) {
-    const std::string level = slashed(levelPath);
-    const std::size_t slash = level.rfind('/');
-    return (slash == std::string::npos ? std::string() : level.substr(0, slash + 1)) + slashed(relativePath);
-}
-
 bool exists(const Path& path) { return System::get().fileExists(path); }
-
-// Where a missing image file may be: beside the level file first (the stored relative
-// path is written from there), then by the level file's place below the working folder.
-Path similarFile(const std::string& relativePath, const std::string& levelPath, bool bySeparators) {
-    Path beside;
-    beside.setRelative(similarBesideLevel(relativePath, levelPath));
-    if (exists(openable(beside))) return openable(beside);
-    Path similar;
-    if (bySeparators) {
-        similar.setRelative(similarByLevelPlace(relativePath, levelPath));
-    } else {
-        // A bare file name: in the folder that holds the level file, by that folder's name.
-        const std::vector<std::string> parts = split(slashed(levelPath), "/");
-        similar.setRelative(parts.size() > 1 ? parts[parts.size() - 2] + "/" + relativePath : relativePath);
-    }
-    return similar;
-}
 
 // The reader copied the sources before the record's name and its sources were renamed.
 template <typename T>
@@ -331,10 +277,25 @@ private:
         return false;
     }
 
-    // `missing` is the logged line of the file that was not found.
-    bool similarExists(const Path& file, const std::string& missing) {
-        if (exists(file)) return true;
-        const std::string line = "similar file doesn't exist:" + file.absolute();
+    // Finds into `file` the picture of a file reference whose stored path is missing, by
+    // its relative path from the level file's folder, whatever the working folder; every
+    // path tried is logged and named in the failure. `missing` is the logged line of the
+    // stored path.
+    bool findSimilar(const std::string& relativePath, bool lightmap, const std::string& missing, Path& file) {
+        if (relativePath.empty()) {
+            const std::string line = "Error, no relative path stored, so can't search for file";
+            rendererLog().writeString(line);
+            return because(missing + "; " + line);
+        }
+        std::string tried;
+        for (const std::string& text :
+             similarPicturePaths(relativePath, levelPath, System::get().workingDirectory, lightmap)) {
+            file = openable(Path(text));
+            rendererLog().writeString("try to load similar file:" + file.absolute());
+            if (exists(file)) return true;
+            tried += (tried.empty() ? "" : ", ") + file.absolute();
+        }
+        const std::string line = "similar file doesn't exist:" + tried;
         rendererLog().writeString(line);
         return because(missing + "; " + line);
     }
@@ -535,24 +496,19 @@ bool LevelLoader::readTexture(std::size_t k) {
     if (!exists(file)) {
         const std::string missing = "texture file doesn't exist:" + named;
         rendererLog().writeString(missing);
-        if (textures[k].relativePath.empty()) {
-            const std::string line = "Error, no relative path stored, so can't search for file";
-            rendererLog().writeString(line);
-            return because(missing + "; " + line);
-        }
-        file = similarFile(textures[k].relativePath, levelPath, true);
-        rendererLog().writeString("try to load similar file:" + file.absolute());
-        if (!similarExists(file, missing)) return false;
+        if (!findSimilar(textures[k].relativePath, false, missing, file)) return false;
     }
     ImageData image;
     if (!takeImage(textures, k, file, "texture", image)) return false;
     TextureImage& entry = textures[k];
-    if (!isTextureSize(entry.width) || !isTextureSize(entry.height)) {
-        const std::string line = "Error, non power of 2 texture '" + named + "' x:" + std::to_string(entry.width) +
-                                 " y:" + std::to_string(entry.height);
+    // The size rule of the live paths: a picture that a script's texture takes loads back
+    // from its level file, 2x2 to 8x8 included. A normal map is made with 3 bytes a pixel.
+    const std::string problem =
+        textureSizeProblem(entry.width, entry.height, entry.cubeFaces & 0x40 ? 3 : entry.bytesPerPixel);
+    if (!problem.empty()) {
+        const std::string line = "Error, texture '" + named + "' cannot be used: " + problem;
         mainLog().writeString(line);
-        mainLog().write("Make sure image is rgb and not grayscale");
-        reportError("Non power of 2 texture error, see log");
+        reportError("Texture size error, see log");
         return because(line);
     }
     if (entry.cubeFaces & 0x40) {
@@ -632,25 +588,14 @@ bool LevelLoader::readLightmap(std::size_t i, std::size_t k) {
         if (!exists(file)) {
             const std::string missing = "lightmap file doesn't exist:" + named;
             rendererLog().writeString(missing);
-            const std::string relative = lightmaps[k].relativePath;
-            const bool bySeparators = relative.find_first_of("\\/") != std::string::npos;
-            file = similarFile(relative, levelPath, bySeparators);
-            rendererLog().writeString("try to load similar file:" + (bySeparators ? file.absolute() : file.text));
-            if (!similarExists(file, missing)) return false;
+            if (!findSimilar(lightmaps[k].relativePath, true, missing, file)) return false;
         }
         ImageData image;
         if (!takeImage(lightmaps, k, file, "lightmap", image)) return false;
         const TextureImage& entry = lightmaps[k];
-        if (!isTextureSize(entry.width) || !isTextureSize(entry.height)) {
-            const std::string line = "Error, non power of 2 lightmap '" + named + "' x:" +
-                                     std::to_string(entry.width) + " y:" + std::to_string(entry.height);
-            mainLog().writeString(line);
-            fail("Make sure image is rgb and not grayscale");
-            return because(line);
-        }
-        if (entry.width > int(maxStoredTextureSide) || entry.height > int(maxStoredTextureSide) ||
-            (entry.bytesPerPixel != 3 && entry.bytesPerPixel != 4))
-            return fail("bad lightmap size");
+        // The size rule of the live paths, as for textures.
+        const std::string problem = textureSizeProblem(entry.width, entry.height, entry.bytesPerPixel);
+        if (!problem.empty()) return fail("Error, lightmap '" + named + "' cannot be used: " + problem);
     }
     // Before the window exists the lightmap waits for its context with its pixels.
     if (!glContextReady()) return true;

@@ -161,7 +161,8 @@ bool readTextureRecord(BinaryReader& in, TextureImage& entry, const std::string&
         const uint32_t height = in.u32();
         const int16_t bytesPerPixel = in.i16();
         if (!in.ok()) return false;
-        if (width > maxStoredTextureSide || height > maxStoredTextureSide || (bytesPerPixel != 3 && bytesPerPixel != 4)) {
+        // The size rule of every picture, with the format's largest side.
+        if (!textureSizeProblem(width, height, bytesPerPixel, maxStoredTextureSide).empty()) {
             error = sizeMessage + std::to_string(width) + " " + std::to_string(height) + " " +
                     std::to_string(bytesPerPixel);
             return false;

@@ -63,10 +63,11 @@ struct ReadBounds;
 struct Vertex;
 
 // A texture or lightmap record into `entry`: the fileReference byte; stored pixels
-// (width, height, bytes per pixel, checked, then the pixels in a new buffer from
-// allocatePixels, `pixelOffset` their position) or a file reference (`cubeFaces` from the
-// flags, `filePath`, `relativePath`). A bad size gives `sizeMessage` ("bad texture size "
-// or "bad lightmap size ") followed by the three numbers. Paths of stored entries, names,
+// (width, height, bytes per pixel, checked by textureSizeProblem with the largest side
+// below, then the pixels in a new buffer from allocatePixels, `pixelOffset` their position)
+// or a file reference (`cubeFaces` from the flags, `filePath`, `relativePath`). A bad size
+// gives `sizeMessage` ("bad texture size " or "bad lightmap size ") followed by the three
+// numbers. Paths of stored entries, names,
 // the loaded flag and counters are the loader's.
 bool readTextureRecord(BinaryReader& in, TextureImage& entry, const std::string& sizeMessage, std::string& error);
 // The largest side of a stored texture.

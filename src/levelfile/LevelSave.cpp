@@ -7,6 +7,7 @@
 
 #include "core/Logger.h"
 #include "core/Path.h"
+#include "core/PicturePaths.h"
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelReader.h"
 #include "levelfile/LevelWriter.h"
@@ -39,9 +40,8 @@ bool pixelsInMemory(const TextureImage& entry) {
 
 // An image file stands in for released pixels only when the level file can hold it.
 bool storable(const ImageData& image) {
-    return image.loaded && image.pixels && (image.bytesPerPixel == 3 || image.bytesPerPixel == 4) &&
-           image.width > 0 && image.height > 0 && uint32_t(image.width) <= maxStoredTextureSide &&
-           uint32_t(image.height) <= maxStoredTextureSide;
+    return image.loaded && image.pixels &&
+           textureSizeProblem(image.width, image.height, image.bytesPerPixel, maxStoredTextureSide).empty();
 }
 
 // Pixels are released after their first upload, so an entry written with its pixels has
@@ -69,19 +69,25 @@ bool bringBackPixels(std::vector<TextureImage>& list, std::size_t k) {
     return pixelsInMemory(entry);
 }
 
-bool prepareEntry(std::vector<TextureImage>& list, std::size_t k, bool reference, const std::string& levelPath,
+bool prepareEntry(std::vector<TextureImage>& list, std::size_t k, bool reference, const std::string& levelFile,
                   const char* what) {
     list[k].fileReference = reference;
     if (reference) {
         // Every reference gets its relative path from its own path, also one that only
-        // now becomes a reference (its old relative path would point anywhere).
-        list[k].relativePath = makeRelativePath(list[k].filePath, levelPath);
+        // now becomes a reference (its old relative path would point anywhere). Both paths
+        // are taken in their absolute forms: an absolute picture path never shares a first
+        // part with a level path given relative, and the level could not move without it.
+        list[k].relativePath = pictureRelativeToLevel(pathOfText(list[k].filePath).absolute(), levelFile);
         return true;
     }
     if (bringBackPixels(list, k)) return true;
     const TextureImage& entry = list[k];
-    logMain(std::string("could not save ") + what + " '" + (entry.name.empty() ? entry.filePath : entry.name) +
-            "': its pixels cannot be read back");
+    const std::string named = std::string("could not save ") + what + " '" +
+                              (entry.name.empty() ? entry.filePath : entry.name) + "': ";
+    // A picture a level file cannot store is told by its size, not as pixels lost.
+    const std::string problem =
+        entry.width > 0 ? textureSizeProblem(entry.width, entry.height, entry.bytesPerPixel, maxStoredTextureSide) : "";
+    logMain(named + (problem.empty() ? "its pixels cannot be read back" : "a level file cannot store it: " + problem));
     return false;
 }
 
@@ -155,7 +161,7 @@ int64_t writeOffsets(const Records& records, BinaryWriter& out, int64_t blockSta
 }  // namespace
 
 bool prepareTexturesForSave(Level& level, bool keepReferences, const Path& path) {
-    const std::string levelPath = path.relative();
+    const std::string levelPath = pathOfText(path.text).absolute();
     bool ok = true;
     // By index: see bringBackPixels.
     for (std::size_t k = 0; k < level.textures.size(); ++k) {

@@ -22,6 +22,7 @@
 #include "ImageTestFiles.h"
 #include "LevelFileBuilder.h"
 #include "LogLines.h"
+#include "TextureTestFiles.h"
 #include "core/EngineSettings.h"
 #include "core/ScriptMessages.h"
 #include "kinds/ObjectTables.h"
@@ -491,7 +492,8 @@ struct Failure {
 };
 
 TEST_F(LevelLoad, FailuresLogTheirMessageAndEndTheLoad) {
-    writeImage("tex/odd.bmp", 100, 64);
+    fs::create_directories("tex");
+    ASSERT_TRUE(texturetest::writeGreyJpeg("tex/grey.jpg", 16, 16, 90));
     const auto withMesh = [](qzl::LevelFile f, qzl::Object o) {
         f.materials = {qzl::Material::named("stone")};
         f.objects = {o};
@@ -539,13 +541,22 @@ TEST_F(LevelLoad, FailuresLogTheirMessageAndEndTheLoad) {
              return f;
          },
          "a.qzl", LogChannel::Renderer, "texture file doesn't exist:gone.bmp"},
-        {"image not a power of two",
+        {"grey image",
          [] {
              qzl::LevelFile f;
-             f.textures = {qzl::Texture::reference("tex/odd.bmp", "")};
+             f.textures = {qzl::Texture::reference("tex/grey.jpg", "")};
              return f;
          },
-         "a.qzl", LogChannel::Main, "Error, non power of 2 texture 'tex/odd.bmp' x:100 y:64"},
+         "a.qzl", LogChannel::Main,
+         "Error, texture 'tex/grey.jpg' cannot be used: 1 byte a pixel: a texture needs 3 (RGB) or 4 (RGBA)"},
+        {"grey lightmap",
+         [] {
+             qzl::LevelFile f;
+             f.lightmaps = {qzl::Texture::reference("tex/grey.jpg", "")};
+             return f;
+         },
+         "a.qzl", LogChannel::Main,
+         "Error, lightmap 'tex/grey.jpg' cannot be used: 1 byte a pixel: a texture needs 3 (RGB) or 4 (RGBA)"},
         {"lightmap too large",
          [] {
              qzl::LevelFile f;

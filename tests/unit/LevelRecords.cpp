@@ -488,7 +488,9 @@ TEST(LevelTextureRecord, SizeChecks) {
     } cases[] = {
         {2048, 1, 3, nullptr},
         {1, 2048, 4, nullptr},
-        {0, 0, 3, nullptr},
+        {2, 2, 3, nullptr},
+        {0, 0, 3, "bad texture size 0 0 3"},  // the one size rule of pictures: a side of at least 1
+        {4, 0, 3, "bad texture size 4 0 3"},
         {2049, 1, 3, "bad texture size 2049 1 3"},
         {1, 2049, 3, "bad texture size 1 2049 3"},
         {4, 4, 2, "bad texture size 4 4 2"},

@@ -83,6 +83,17 @@ bool isTextureSize(int size) {
     }
 }
 
+std::string textureSizeProblem(int64_t width, int64_t height, int64_t bytesPerPixel, int64_t maxSide) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (width < 1 || height < 1) return size + " pixels: a side must be at least 1 pixel";
+    if (maxSide > 0 && (width > maxSide || height > maxSide))
+        return size + " pixels: a side must be at most " + std::to_string(maxSide) + " pixels";
+    if (bytesPerPixel != 3 && bytesPerPixel != 4)
+        return std::to_string(bytesPerPixel) + (bytesPerPixel == 1 ? " byte" : " bytes") +
+               " a pixel: a texture needs 3 (RGB) or 4 (RGBA)";
+    return std::string();
+}
+
 bool allPixelsWhite(const unsigned char* pixels, std::size_t size, int width, int height, int bytesPerPixel) {
     if (!pixels || width <= 0 || height <= 0 || (bytesPerPixel != 3 && bytesPerPixel != 4)) return false;
     const std::size_t count = std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel);

@@ -73,5 +73,11 @@ bool saveImageByType(const Path& path, const ImageData& image);
 // texture of them modulates by one. False for any other channel count or a short buffer.
 bool allPixelsWhite(const unsigned char* pixels, std::size_t size, int width, int height, int bytesPerPixel);
 
-// True exactly for the power-of-two sizes 16 to 2048.
+// True exactly for the power-of-two sizes 16 to 2048: the sides padded textures are made with.
 bool isTextureSize(int size);
+
+// The one size rule for a picture that becomes a texture or a lightmap, whichever way it comes
+// (a file a script names, a level file's reference or its stored pixels): sides of at least one
+// pixel, of at most `maxSide` when that is not 0, and 3 (RGB) or 4 (RGBA) bytes a pixel. Empty
+// when the picture passes; else what is wrong with it, for a message.
+std::string textureSizeProblem(int64_t width, int64_t height, int64_t bytesPerPixel, int64_t maxSide = 0);

@@ -60,11 +60,12 @@ GLenum formatOf(const ImageData& image, int& components) {
     return image.bitsPerPixel == 32 ? GL_RGBA : GL_RGB;
 }
 
-// The read image becomes unusable for a texture: no pixels, or fewer than its size needs.
+// The read image becomes unusable for a texture: no pixels, a size the rule of every texture
+// refuses, or fewer pixels than its size needs.
 bool uploadable(const ImageData& image) {
     const uint64_t needed = uint64_t(image.width) * uint64_t(image.height) * (image.bitsPerPixel == 32 ? 4 : 3);
-    return image.pixels != nullptr && image.width > 0 && image.height > 0 &&
-           (image.bytesPerPixel == 3 || image.bytesPerPixel == 4) && image.dataSize >= needed;
+    return image.pixels != nullptr && textureSizeProblem(image.width, image.height, image.bytesPerPixel).empty() &&
+           image.dataSize >= needed;
 }
 
 ImageData readByExtension(const Path& path, const std::string& extension) {
@@ -117,7 +118,8 @@ int32_t makeTexture(ImageData image, bool mipmapped) {
     if (!glContextReady() || !uploadable(image) || (!mipmapped && (width == 0 || height == 0))) {
         image.releasePixels();
         if (!glContextReady()) return -1;
-        image.error = "bad image data";
+        const std::string problem = textureSizeProblem(image.width, image.height, image.bytesPerPixel);
+        image.error = problem.empty() ? "bad image data" : "bad image data: " + problem;
         storeFailure(std::move(image));
         return -1;
     }

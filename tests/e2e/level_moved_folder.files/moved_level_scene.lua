@@ -1,0 +1,37 @@
+-- The scene of both runs of level_moved_folder: the view, and the quads the first run
+-- textures and lightmaps with pictures of 2x2, 4x4 and 8x8 pixels.
+sizes = {2, 4, 8}
+colours = {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}}
+greys = {0.25, 0.5, 0.75}
+
+-- A blue background and a camera at the origin looking down -z.
+function view()
+  fog.color.r, fog.color.g, fog.color.b = 0, 0, 1
+  fog.on = false
+  camera.fly = true
+  camera.freeze = true
+  camera.pos.x, camera.pos.y, camera.pos.z = 0, 0, 0
+  level.add("sun", "pointlight")
+end
+
+-- A 2 x 2 square facing the camera at z = -6, centred at x, y, with uv 0 to 1 across it.
+function quad(name, x, y)
+  level.add(name, "mesh")
+  local function corner(cx, cy, u, v)
+    return {pos = {x = x + cx, y = y + cy, z = -6}, normal = {x = 0, y = 0, z = 1}, uv = {x = u, y = v}}
+  end
+  local a, b, c, d = corner(-1, -1, 0, 0), corner(1, -1, 1, 0), corner(1, 1, 1, 1), corner(-1, 1, 0, 1)
+  obj[name]:addPolygon({a, b, c})
+  obj[name]:addPolygon({a, c, d})
+end
+
+-- Pixels of one colour, written to a picture file.
+function picture(name, size, r, g, b, file)
+  texture.add(name, size, size, 3)
+  for y = 0, size - 1 do
+    for x = 0, size - 1 do
+      image[name]:setValue(x, y, r, g, b)
+    end
+  end
+  image[name]:save(file)
+end

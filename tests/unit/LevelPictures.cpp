@@ -1,0 +1,186 @@
+// The pictures a level file names: where the reader finds them once the level's folder has
+// moved, and which sizes it takes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FreshLevel.h"
+#include "ImageTestFiles.h"
+#include "LevelFileBuilder.h"
+#include "LogLines.h"
+#include "core/Path.h"
+#include "kinds/ObjectTables.h"
+#include "levelfile/LevelLoad.h"
+#include "levelfile/LevelSave.h"
+#include "render/images/ImageData.h"
+#include "scene/TextureImage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LevelPictures : public FreshLevelTest {
+protected:
+    void SetUp() override {
+        FreshLevelTest::SetUp();
+        bindLevelTables(level(), false);
+        for (const char* folder : {"game", "moved", "old"}) fs::remove_all(folder);
+    }
+
+    static void writeImage(const std::string& file, int width, int height, uint32_t bytesPerPixel = 3) {
+        const fs::path folder = fs::path(file).parent_path();
+        if (!folder.empty()) fs::create_directories(folder);
+        std::vector<unsigned char> pixels(std::size_t(width) * height * bytesPerPixel, 90);
+        ASSERT_TRUE(saveImageByType(Path(file), imagetest::imageOf(pixels.data(), width, height, bytesPerPixel)));
+    }
+
+    // An entry as a script's texture leaves it: its file absolute, its pixels released.
+    static TextureImage picture(const std::string& file, int width, int height) {
+        TextureImage entry;
+        entry.filePath = file;
+        entry.width = width;
+        entry.height = height;
+        entry.bytesPerPixel = 3;
+        entry.pixelsLoaded = std::make_shared<bool>(false);
+        return entry;
+    }
+
+    static bool logged(LogChannel channel, std::size_t mark, const std::string& line) {
+        const std::vector<std::string> lines = logLinesSince(channel, mark);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+};
+
+// Saved with its pictures as files, the level keeps each picture's path from its own folder:
+// the folder moved elsewhere loads whole, the stored absolute paths being gone.
+TEST_F(LevelPictures, ALevelSavedWithItsPicturesAsFilesSurvivesAMoveOfItsFolder) {
+    writeImage("game/pics/wall.bmp", 16, 16);
+    writeImage("game/pics/w2.bmp", 2, 2);
+    writeImage("game/lm.bmp", 4, 4);
+    level().textures = {picture(Path("game/pics/wall.bmp").absolute(), 16, 16),
+                        picture(Path("game/pics/w2.bmp").absolute(), 2, 2)};
+    level().textureCount = 2;
+    level().lightmaps = {picture("game/lm.bmp", 4, 4)};  // a script's lightmap keeps its file as named
+    level().lightmapCount = 1;
+    ASSERT_TRUE(saveLevel(level(), Path("game/level.qzl"), true));
+    const qzl::LevelFile saved = qzl::parse(qzl::readBytes("game/level.qzl"));
+    ASSERT_EQ(saved.textures.size(), 2u);
+    EXPECT_EQ(saved.textures[0].path, Path("game/pics/wall.bmp").absolute());
+    EXPECT_EQ(saved.textures[0].relativePath, "pics\\wall.bmp");
+    EXPECT_EQ(saved.textures[1].relativePath, "pics\\w2.bmp");
+    EXPECT_EQ(saved.lightmaps[0].relativePath, "lm.bmp");
+    // Saved by an absolute path, the same.
+    ASSERT_TRUE(saveLevel(level(), Path(Path("game/level.qzl").absolute()), true));
+    EXPECT_EQ(qzl::parse(qzl::readBytes("game/level.qzl")).textures[0].relativePath, "pics\\wall.bmp");
+
+    fs::rename("game", "moved");
+    renewLevel();
+    bindLevelTables(level(), false);
+    const std::size_t mark = logMark(LogChannel::Renderer);
+    std::string reason;
+    ASSERT_TRUE(loadLevel(level(), Path("moved/level.qzl"), &reason)) << reason;
+    EXPECT_TRUE(logged(LogChannel::Renderer, mark, "texture file doesn't exist:" + Path("game/pics/wall.bmp").absolute()));
+    EXPECT_TRUE(logged(LogChannel::Renderer, mark, "try to load similar file:" + Path("moved/pics/wall.bmp").absolute()));
+    ASSERT_EQ(level().textures.size(), 2u);
+    EXPECT_EQ(level().textures[0].width, 16);
+    EXPECT_EQ(level().textures[1].width, 2);
+    EXPECT_EQ(level().textures[1].height, 2);
+    ASSERT_EQ(level().lightmaps.size(), 1u);
+    EXPECT_EQ(level().lightmaps[0].width, 4);
+}
+
+// A file written before relative paths were worked out from absolute ones stores the same
+// absolute path twice: its pictures are looked for below the level's folder by the path's
+// last parts, and a failure names every path tried.
+TEST_F(LevelPictures, AnOlderFilesPicturesAreFoundBelowTheLevelFolderByTheirLastParts) {
+    writeImage("moved/pics/wall.bmp", 8, 8);
+    writeImage("moved/lm.bmp", 16, 16);
+    const std::string old = Path("old/game/").absolute();
+    const auto stored = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    };
+    qzl::LevelFile file(2);
+    file.textures = {qzl::Texture::reference(old + "pics/wall.bmp", stored(old + "pics/wall.bmp"))};
+    file.lightmaps = {qzl::Texture::reference(old + "lm.bmp", stored(old + "lm.bmp"))};
+    file.save("moved/level.qzl");
+    const std::size_t mark = logMark(LogChannel::Renderer);
+    std::string reason;
+    ASSERT_TRUE(loadLevel(level(), Path("moved/level.qzl"), &reason)) << reason;
+    EXPECT_TRUE(logged(LogChannel::Renderer, mark, "try to load similar file:" + Path("moved/pics/wall.bmp").absolute()));
+    EXPECT_EQ(level().textures[0].width, 8);
+    EXPECT_EQ(level().lightmaps[0].width, 16);
+
+    for (const bool lightmap : {false, true}) {
+        SCOPED_TRACE(lightmap ? "lightmap" : "texture");
+        renewLevel();
+        bindLevelTables(level(), false);
+        qzl::LevelFile gone(2);
+        const qzl::Texture missing = qzl::Texture::reference(old + "pics/gone.bmp", stored(old + "pics/gone.bmp"));
+        (lightmap ? gone.lightmaps : gone.textures) = {missing};
+        gone.save("moved/gone.qzl");
+        EXPECT_FALSE(loadLevel(level(), Path("moved/gone.qzl"), &reason));
+        EXPECT_NE(reason.find(std::string(lightmap ? "lightmap" : "texture") + " file doesn't exist:" + old + "pics/gone.bmp"),
+                  std::string::npos)
+            << reason;
+        for (const char* tried : {"moved/pics/gone.bmp", "moved/gone.bmp"})
+            EXPECT_NE(reason.find(Path(tried).absolute()), std::string::npos) << tried << " in " << reason;
+    }
+}
+
+// A referenced picture is taken at any size a script's texture takes: 2x2 to 8x8, sides that
+// are no power of two; a grey one is refused, with what is wrong.
+TEST_F(LevelPictures, ReferencedPicturesOfEverySizeAScriptTakesLoad) {
+    struct Case {
+        const char* file;
+        int width, height;
+        uint32_t bytesPerPixel;
+    } cases[] = {
+        {"pics/w2.bmp", 2, 2, 3}, {"pics/w4.tga", 4, 4, 4}, {"pics/w8.bmp", 8, 8, 3},
+        {"pics/odd.bmp", 100, 64, 3}, {"pics/one.bmp", 1, 1, 3},
+    };
+    qzl::LevelFile file(2);
+    for (const Case& c : cases) {
+        writeImage(c.file, c.width, c.height, c.bytesPerPixel);
+        file.textures.push_back(qzl::Texture::reference(c.file, ""));
+        file.lightmaps.push_back(qzl::Texture::reference(c.file, ""));
+    }
+    file.save("sizes.qzl");
+    std::string reason;
+    ASSERT_TRUE(loadLevel(level(), Path("sizes.qzl"), &reason)) << reason;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        for (const TextureImage* entry : {&level().textures[i], &level().lightmaps[i]}) {
+            EXPECT_EQ(entry->width, cases[i].width) << cases[i].file;
+            EXPECT_EQ(entry->height, cases[i].height) << cases[i].file;
+            EXPECT_EQ(entry->bytesPerPixel, cases[i].bytesPerPixel) << cases[i].file;
+        }
+    }
+}
+
+TEST(TextureSizeRule, OneRuleForEveryPath) {
+    struct Case {
+        int64_t width, height, bytesPerPixel, maxSide;
+        const char* problem;
+    } cases[] = {
+        {2, 2, 3, 0, ""},
+        {4, 4, 4, 2048, ""},
+        {100, 64, 3, 0, ""},
+        {1, 1, 3, 0, ""},
+        {4096, 16, 3, 0, ""},
+        {2048, 2048, 4, 2048, ""},
+        {2049, 16, 3, 2048, "2049x16 pixels: a side must be at most 2048 pixels"},
+        {0, 16, 3, 0, "0x16 pixels: a side must be at least 1 pixel"},
+        {16, -1, 3, 0, "16x-1 pixels: a side must be at least 1 pixel"},
+        {16, 16, 1, 0, "1 byte a pixel: a texture needs 3 (RGB) or 4 (RGBA)"},
+        {16, 16, 2, 0, "2 bytes a pixel: a texture needs 3 (RGB) or 4 (RGBA)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(textureSizeProblem(c.width, c.height, c.bytesPerPixel, c.maxSide), c.problem)
+            << c.width << "x" << c.height << "x" << c.bytesPerPixel;
+}
+
+}  // namespace
