@@ -136,17 +136,16 @@ public:
     };
 
     // The engine work under way, innermost last: each engine function's call, known by the
-    // thread and the level (lua_Debug::i_ci) of its own frame, and each Busy scope of the
-    // engine's C++ code (no thread). A Lua error unwinds engine calls without a word to them,
-    // and any of Lua's catchers may stop it (pcall, a resume, load's reader, an error in a
-    // finalizer...): whether a call is still under way is read off its frame where that
-    // matters (settleWork), never off who caught the error. A Busy scope ends with its C++
+    // thread and the index (lua_Debug::i_ci, see EngineCalls.cpp) of its own frame, and each
+    // Busy scope of the engine's C++ code (no thread). A Lua error unwinds engine calls without
+    // a word to them, and any of Lua's catchers may stop it (pcall, a resume, load's reader, an
+    // error in a finalizer...): whether a call is still under way is read off its frame where
+    // that matters (settleWork), never off who caught the error. A Busy scope ends with its C++
     // frame, which no Lua error crosses.
     struct Work {
         lua_State* thread = nullptr;  // null for a Busy scope
-        int level = 0;                // -1 until read (EngineCalls.cpp); a Busy scope: its serial
+        int level = 0;                // the frame's index; a Busy scope: its serial
         int anchor = LUA_NOREF;       // a registry reference that keeps a coroutine's thread
-        const void* frame = nullptr;  // the first entry: its call's C frame
     };
     static std::vector<Work> work;
     static lua_State* mainThread;
