@@ -111,7 +111,7 @@ template <int Own>
 int engineRequest(lua_State* L) {
     if (!Script::work.empty()) [[unlikely]] {
         Script& script = Script::instance();
-        if (script.settleWork(L, innermostFrame(L)) > 0) {
+        if (script.workUnderWay(L, innermostFrame(L))) {
             script.waitForIdle(L);
             return 0;
         }
@@ -204,12 +204,29 @@ Script::Busy::~Busy() {
     }
 }
 
+namespace {
+
+// Whether the call of an engine call's entry has ended, but for a newer entry of its thread at
+// its frame or below (it began once the older frame was left): its frame is no longer an engine
+// call's, or it is the asker's own (a request deciding whether to wait, or a call that has just
+// returned, neither with an entry; `ownLevel` -1 for none).
+bool callEnded(const Work& entry, lua_State* running, int ownLevel) {
+    return (entry.thread == running && ownLevel >= 0 && entry.level >= ownLevel) ||
+           !engineCallAt(entry.thread, entry.level);
+}
+
+}  // namespace
+
+bool Script::workUnderWay(lua_State* running, int ownLevel) {
+    // The newest entry whose call has not ended is under way: no newer one is left to have
+    // begun after it.
+    for (size_t i = work.size(); i-- > 0;)
+        if (!work[i].thread || !callEnded(work[i], running, ownLevel)) return true;
+    return false;
+}
+
 size_t Script::settleWork(lua_State* running, int ownLevel) {
-    // An entry's call is under way while its frame is an engine call's, unless that call is
-    // another's: the asker's own (a request deciding whether to wait, or a call that has just
-    // returned, neither with an entry), or a newer entry's of the same thread at that frame or
-    // below (it began once the older frame was left). Newest first, so that each entry is
-    // checked against the newer entries that are kept.
+    // Newest first, so that each entry is checked against the newer entries that are kept.
     static std::vector<std::pair<lua_State*, int>> lowestKept;  // per thread, its lowest kept frame
     lowestKept.clear();
     size_t kept = work.size();
@@ -220,8 +237,7 @@ size_t Script::settleWork(lua_State* running, int ownLevel) {
             auto lowest = std::find_if(lowestKept.begin(), lowestKept.end(),
                                        [&](const auto& t) { return t.first == entry.thread; });
             ended = (lowest != lowestKept.end() && lowest->second <= entry.level) ||
-                    (entry.thread == running && entry.level >= ownLevel && ownLevel >= 0) ||
-                    !engineCallAt(entry.thread, entry.level);
+                    callEnded(entry, running, ownLevel);
             if (!ended) {
                 if (lowest == lowestKept.end())
                     lowestKept.emplace_back(entry.thread, entry.level);
@@ -229,11 +245,10 @@ size_t Script::settleWork(lua_State* running, int ownLevel) {
                     lowest->second = entry.level;
             }
         }
-        if (ended) {
+        if (ended)
             release(running, entry.anchor);
-        } else {
+        else
             work[--kept] = entry;
-        }
     }
     work.erase(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(kept));
     if (running && !pendingReleases.empty()) {
@@ -272,7 +287,8 @@ void Script::runWaiting(lua_State* running, int ownLevel) {
     if (runningWaiting) return;
     lua_State* L = running ? running : luaState;
     if (!L) return;
-    if (settleWork(L, ownLevel) > 0) return;
+    if (workUnderWay(L, ownLevel)) return;
+    settleWork(L, ownLevel);
     removedWhileBusy.clear();
     workWaits = !waiting.empty();
     if (waiting.empty()) return;

@@ -149,11 +149,12 @@ public:
     };
     static std::vector<Work> work;
     static lua_State* mainThread;
-    // Drops the entries whose call has ended, and gives how many are under way. `running`, the
-    // thread that runs now (null when unknown), lets go of what kept the dropped entries'
-    // threads; without it they are let go later. `ownLevel` names the frame of `running` of an
-    // engine call that has no entry (a request deciding whether to wait, a call that has just
-    // returned), -1 for none.
+    // Whether engine work is under way. `running`, the thread that runs now (null when
+    // unknown), and `ownLevel` name a frame of an engine call that has no entry (a request
+    // deciding whether to wait, a call that has just returned), -1 for none.
+    bool workUnderWay(lua_State* running, int ownLevel = -1);
+    // Drops the entries whose call has ended, and gives how many are under way. `running` lets
+    // go of what kept the dropped entries' threads; without it they are let go later.
     size_t settleWork(lua_State* running, int ownLevel = -1);
     // Whether any engine work is under way; entries of ended calls may count, so for keeping
     // what may be held, not for deciding what runs.
