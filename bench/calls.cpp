@@ -4,11 +4,14 @@
 // most three bare calls. Calls whose own work is more (a file look-up, a digest, a new object
 // and its table, a text result, the math helpers, which are script functions) print their
 // figure and ratio without a target. A miss in a folder whose listing is too large to keep
-// costs at most 1.2 plain reads of that folder.
+// costs at most 1.2 plain reads of that folder. A request asked inside engine work, and an
+// engine call's return while a request waits, cost the same whatever lies above them: lost
+// tail calls, a deep recursion.
 #include <GL/gl.h>
 #include <dirent.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,11 +75,43 @@ function setup(fontFile)
   sound = audio.load("tone.wav")
   level.add("lamp", "pointlight")
   A, B = {x = 1, y = 2, z = 3}, {x = 4, y = 5, z = 6}
+  -- An empty Level's file: its load runs loadProgress, script code inside engine work.
+  level.name = "calls"
+  levelManager.new()
+  level.name = "empty"
+  level.save("empty.qzl", false)
+  levelManager.show("calls")
   for _, t in ipairs({obj.mesh, obj.panel, obj.label, image.pic, sound, camera.pos, obj.lamp.color, os, math,
                       level, texture}) do
     t.bare = bare
   end
 end
+)lua";
+
+// Script code run inside engine work, by loadProgress of an empty Level's load, below `frames`
+// frames of recursion and then `tails` lost tail calls.
+const char* const busyScript = R"lua(
+local function below(frames, tails, f)
+  if frames > 0 then return (below(frames - 1, tails, f)) end
+  if tails > 0 then return below(0, tails - 1, f) end
+  return f()
+end
+function insideWork(frames, tails, f)
+  local done = false
+  loadProgress = function()
+    if not done then done = true below(frames, tails, f) end
+  end
+  level.load("empty.qzl")
+  loadProgress = nil
+end
+-- Requests that wait, each made once the load returns.
+function requests() for i = 1, 500 do level.add("r" .. i, "null") level.delete("r" .. i) end end
+function requestsBare() for i = 1, 500 do level.add("r" .. i, "null") bare("r" .. i) end end
+function afterBare() for i = 1, 500 do level.delete("r" .. i) end end
+-- Engine calls that return while a request waits, or while none does.
+local m = obj.mesh
+function returnsWaiting() level.delete("w") for i = 1, 20000 do m:getVertexCount() end end
+function returnsIdle() for i = 1, 20000 do m:getVertexCount() end end
 )lua";
 
 // Locals every loop starts with, so that a loop times its call and not global look-ups.
@@ -152,6 +187,35 @@ std::vector<Case> cases() {
     };
 }
 
+// A cost measured as the difference of two chunks (the work with and without the calls timed),
+// against the same difference where nothing lies above the calls.
+struct Growth {
+    std::string label;
+    std::string with, without;        // the calls below what lies above them
+    std::string plainWith, plainWithout;  // the same with nothing above
+    int calls;
+    double limit;
+    double best[4] = {1e30, 1e30, 1e30, 1e30};
+};
+
+std::vector<Growth> growths() {
+    const auto inside = [](const char* frames, const char* tails, const char* f) {
+        return std::string("insideWork(") + frames + ", " + tails + ", " + f + ")";
+    };
+    const std::string requests = inside("0", "0", "requests");
+    const std::string requestsBare = inside("0", "0", "requestsBare") + " afterBare()";
+    return {
+        {"request below 100,000 lost tail calls", inside("0", "100000", "requests"),
+         inside("0", "100000", "requestsBare") + " afterBare()", requests, requestsBare, 500, 1.5},
+        {"request at a recursion depth of 15,000", inside("15000", "0", "requests"),
+         inside("15000", "0", "requestsBare") + " afterBare()", requests, requestsBare, 500, 1.5},
+        {"return while a request waits (15,000 deep)", "level.add('w', 'null') " + inside("15000", "0", "returnsWaiting"),
+         "level.add('w', 'null') " + inside("15000", "0", "returnsIdle") + " level.delete('w')",
+         "level.add('w', 'null') " + inside("0", "0", "returnsIdle") + " level.delete('w')",
+         "level.add('w', 'null') " + inside("0", "0", "function() end") + " level.delete('w')", 20000, 1.5},
+    };
+}
+
 double secondsOf(lua_State* L, int chunk) {
     lua_pushvalue(L, chunk);
     const auto start = std::chrono::steady_clock::now();
@@ -211,7 +275,7 @@ int main() {
         lua_pushcfunction(script.luaState, function);
         lua_setglobal(script.luaState, name);
     }
-    if (!script.doString("setup('mono.qzf')")) {
+    if (!script.doString("setup('mono.qzf')") || !script.doString(busyScript)) {
         std::fprintf(stderr, "calls benchmark: the setup failed\n");
         return 1;
     }
@@ -235,6 +299,10 @@ int main() {
         const int call = load(loop(c.call, c.iterations));
         chunks.emplace_back(call, load(loop(c.baseline, c.iterations)));
     }
+    std::vector<Growth> grown = growths();
+    std::vector<std::array<int, 4>> grownChunks;
+    for (const Growth& g : grown)
+        grownChunks.push_back({load(g.with), load(g.without), load(g.plainWith), load(g.plainWithout)});
     std::this_thread::sleep_until(manyMade + std::chrono::seconds(3));
     double emptyTrivialBest = 1e30, emptyHeavyBest = 1e30, emptySingleBest = 1e30;
     // Many short rounds, interleaved, the best of each counting: a round another process
@@ -247,6 +315,8 @@ int main() {
             all[i].callBest = std::min(all[i].callBest, secondsOf(L, chunks[i].first));
             all[i].bareBest = std::min(all[i].bareBest, secondsOf(L, chunks[i].second));
         }
+        for (size_t i = 0; i < grown.size(); ++i)
+            for (int k = 0; k < 4; ++k) grown[i].best[k] = std::min(grown[i].best[k], secondsOf(L, grownChunks[i][k]));
     }
     // A call refused with a message would time its refusal: the benchmark says so and fails.
     const auto& messages = ScriptMessages::instance().getEntries();
@@ -270,6 +340,16 @@ int main() {
                                                : bench::atMost(ratio, c.limit);
         bench::printResult(c.label, bench::number(call * scale, 1, unit),
                            std::string(c.reference) + " " + bench::number(reference * scale, 1, unit), ratio, target);
+    }
+    for (const Growth& g : grown) {
+        const double call = std::max(0.0, g.best[0] - g.best[1]) * 1e9 / g.calls;
+        const double plain = std::max(0.1, std::max(0.0, g.best[2] - g.best[3]) * 1e9 / g.calls);
+        const double ratio = call / plain;
+        std::printf("%-40s %10.1f ns/call  with nothing above %8.1f ns/call  ratio %6.2f\n", g.label.c_str(), call,
+                    plain, ratio);
+        bench::printResult(g.label, bench::number(call, 1, "ns/call"),
+                           "with nothing above " + bench::number(plain, 1, "ns/call"), ratio,
+                           bench::atMost(ratio, g.limit));
     }
     return messages.empty() ? 0 : 1;
 }

@@ -1,7 +1,6 @@
 #include "script/EngineCalls.h"
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -61,30 +60,31 @@ lua_CFunction boundFunction(lua_State* L) {
     return reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(Own + 1)));
 }
 
-// The first entry, pushed with no other work under way, leaves its frame's level unread: the
-// read is most of an engine call's cost. While that call is under way, its frame is the lowest
-// engine call's frame on its thread (an engine call below it would have had an entry first),
-// and settleWork reads the level there when it must.
-constexpr int levelUnread = -1;
-
-int innermostLevel(lua_State* L) {
+// The busy state leans on Lua 5.1's lua_Debug::i_ci, a field its header marks private: the
+// index of a frame's CallInfo in its thread's list of calls. An entry names its call's frame by
+// that index, read off the innermost frame (lua_getstack at level 0 walks nothing), and
+// engineCallAt hands the index back to lua_getinfo, which reads the frame at that index
+// directly. Levels as lua_getstack counts them would walk every frame and lost tail call above.
+int innermostFrame(lua_State* L) {
     lua_Debug frame;
     return lua_getstack(L, 0, &frame) ? frame.i_ci : 0;
 }
 
-// Pushes the entry of an engine call that begins inside other work; gives its frame's level.
-int enterNested(lua_State* L, int anchor);
-
-// Pushes the entry of the engine call whose frame is L's innermost and whose C frame is
-// `cFrame`; gives that frame's level, or levelUnread for the first entry.
-inline int enterCall(lua_State* L, const void* cFrame) {
+// Pushes the entry of the engine call whose frame is L's innermost; gives that frame's index.
+inline int enterCall(lua_State* L) {
+    const int level = innermostFrame(L);
     std::vector<Work>& work = Script::work;
-    const int anchor = L == Script::mainThread ? LUA_NOREF : anchorThread(L);
-    if (work.empty()) [[likely]] {
-        work.push_back(Work{L, levelUnread, anchor, cFrame});
-        return levelUnread;
+    // This thread's newest entries at this frame or above are calls an error has ended.
+    while (!work.empty() && work.back().thread == L && work.back().level >= level) [[unlikely]]
+        truncateWork(work.size() - 1, L);
+    work.push_back(Work{L, level, L == Script::mainThread ? LUA_NOREF : anchorThread(L)});
+    // Coroutines that an error ended in an engine call leave entries no later call of theirs
+    // drops.
+    if (work.size() >= settleAt) [[unlikely]] {
+        Script::instance().settleWork(L);
+        settleAt = std::max<size_t>(32, 2 * work.size());
     }
-    return enterNested(L, anchor);
+    return level;
 }
 
 // As the call returns: its entry goes with those of the calls an error ended inside it; with
@@ -92,16 +92,6 @@ inline int enterCall(lua_State* L, const void* cFrame) {
 // function's results on the stack as they are.
 inline void leaveCall(lua_State* L, int level) {
     std::vector<Work>& work = Script::work;
-    if (level == levelUnread) [[likely]] {
-        // The first entry: everything after it began inside this call.
-        if (work.size() == 1 && work[0].anchor == LUA_NOREF)
-            work.clear();
-        else
-            truncateWork(0, L);
-        if (Script::workWaits) [[unlikely]]
-            Script::instance().runWaiting(L);
-        return;
-    }
     size_t position = work.size();
     while (position > 0 && !(work[position - 1].thread == L && work[position - 1].level == level)) --position;
     if (position > 0) truncateWork(position - 1, L);
@@ -111,7 +101,7 @@ inline void leaveCall(lua_State* L, int level) {
 
 template <int Own>
 int engineCall(lua_State* L) {
-    const int level = enterCall(L, __builtin_frame_address(0));
+    const int level = enterCall(L);
     const int results = boundFunction<Own>(L)(L);
     leaveCall(L, level);
     return results;
@@ -121,7 +111,7 @@ template <int Own>
 int engineRequest(lua_State* L) {
     if (!Script::work.empty()) [[unlikely]] {
         Script& script = Script::instance();
-        if (script.settleWork(L, innermostLevel(L)) > 0) {
+        if (script.workUnderWay(L, innermostFrame(L))) {
             script.waitForIdle(L);
             return 0;
         }
@@ -135,53 +125,16 @@ bool isEngineCall(lua_CFunction function) {
            function == engineRequest<0> || function == engineRequest<1> || function == engineRequest<2>;
 }
 
-// Whether T's frame at `level` is an engine call's.
+// Whether T's frame at index `level` is an engine call's, in constant time (see innermostFrame).
+// A thread that an error ended, or that waits in a yield, holds no engine call: none yields.
 bool engineCallAt(lua_State* T, int level) {
     lua_Debug frame;
-    if (!lua_getstack(T, 0, &frame) || frame.i_ci < level) return false;
-    // Levels count a Lua frame's lost tail calls too: from the least distance up to the frame.
-    int distance = frame.i_ci - level;
-    for (;;) {
-        if (!lua_getstack(T, distance, &frame)) return false;
-        if (frame.i_ci == level) break;
-        if (frame.i_ci != 0 && frame.i_ci < level) return false;
-        distance += frame.i_ci > level ? frame.i_ci - level : 1;
-    }
+    if (lua_status(T) != 0 || !lua_getstack(T, 0, &frame) || frame.i_ci < level) return false;
+    frame.i_ci = level;
     if (!lua_checkstack(T, 1) || !lua_getinfo(T, "f", &frame)) return false;
     const bool engine = isEngineCall(lua_tocfunction(T, -1));
     lua_pop(T, 1);
     return engine;
-}
-
-// Whether T's calls may still be under way: it runs, or waits for a coroutine it resumed (an
-// error ended a coroutine; one that yielded or returned holds no engine call).
-bool threadHoldsCalls(lua_State* T) { return lua_status(T) == 0; }
-
-// Whether the engine call of `entry` (its level read) is still under way: the frame at its
-// level is an engine call's. No other call can hold that frame: a later engine call there
-// would have had a newer entry (settleWork drops the older).
-bool callUnderWay(const Work& entry) { return threadHoldsCalls(entry.thread) && engineCallAt(entry.thread, entry.level); }
-
-// The level of the lowest engine call's frame on T, -1 with none.
-int lowestEngineCall(lua_State* T) {
-    if (!threadHoldsCalls(T)) return -1;
-    const int top = innermostLevel(T);
-    for (int level = 1; level <= top; ++level)
-        if (engineCallAt(T, level)) return level;
-    return -1;
-}
-
-int enterNested(lua_State* L, int anchor) {
-    const int level = innermostLevel(L);
-    std::vector<Work>& work = Script::work;
-    // This thread's entries at this level or above are calls an error has ended.
-    while (!work.empty() && work.back().thread == L && work.back().level >= level) truncateWork(work.size() - 1, L);
-    work.push_back(Work{L, level, anchor, nullptr});
-    if (work.size() >= settleAt || work[0].level == levelUnread) [[unlikely]] {
-        Script::instance().settleWork(L);
-        settleAt = std::max<size_t>(32, 2 * work.size());
-    }
-    return level;
 }
 
 struct KeptArguments {
@@ -235,7 +188,7 @@ void pushEngineFunction(lua_State* L, lua_CFunction function, int upvalues, Engi
 Script::Busy::Busy() {
     static unsigned serials = 0;
     serial = static_cast<int>(++serials);
-    work.push_back(Work{nullptr, serial, LUA_NOREF, nullptr});
+    work.push_back(Work{nullptr, serial, LUA_NOREF});
 }
 
 // Its entry goes with those of the calls an error ended inside it. The nodes removed while
@@ -251,48 +204,58 @@ Script::Busy::~Busy() {
     }
 }
 
+namespace {
+
+// Whether the call of an engine call's entry has ended, but for a newer entry of its thread at
+// its frame or below (it began once the older frame was left): its frame is no longer an engine
+// call's, or it is the asker's own (a request deciding whether to wait, or a call that has just
+// returned, neither with an entry; `ownLevel` -1 for none).
+bool callEnded(const Work& entry, lua_State* running, int ownLevel) {
+    return (entry.thread == running && ownLevel >= 0 && entry.level >= ownLevel) ||
+           !engineCallAt(entry.thread, entry.level);
+}
+
+}  // namespace
+
+bool Script::workUnderWay(lua_State* running, int ownLevel) {
+    // The newest entry whose call has not ended is under way: no newer one is left to have
+    // begun after it.
+    for (size_t i = work.size(); i-- > 0;)
+        if (!work[i].thread || !callEnded(work[i], running, ownLevel)) return true;
+    return false;
+}
+
 size_t Script::settleWork(lua_State* running, int ownLevel) {
-    // The first entry's level, where its call would be: the lowest engine call's frame on its
-    // thread, unless that frame is another's (a newer entry's, or the caller's own, which has
-    // none as it begins a request or has just returned). A call under way is one this code runs
-    // inside, on the one C stack every thread's calls share: one whose C frame is not above
-    // this one has ended (the usual case after a caught error), with no look at the frames.
-    if (!work.empty() && work[0].thread && work[0].level == levelUnread) {
-        Work& first = work[0];
-        const bool above = std::less<const void*>()(__builtin_frame_address(0), first.frame);
-        const int level = above ? lowestEngineCall(first.thread) : -1;
-        bool ended = level < 0 || (first.thread == running && level == ownLevel);
-        for (size_t j = 1; j < work.size() && !ended; ++j)
-            ended = work[j].thread == first.thread && work[j].level == level;
-        if (ended) {
-            release(running, first.anchor);
-            work.erase(work.begin());
-        } else {
-            first.level = level;
-        }
-    }
-    // Of two entries of one frame the older has ended: the newer began there after it.
-    std::vector<bool> ended(work.size(), false);
-    for (size_t i = 0; i < work.size(); ++i) {
+    // Newest first, so that each entry is checked against the newer entries that are kept.
+    static std::vector<std::pair<lua_State*, int>> lowestKept;  // per thread, its lowest kept frame
+    lowestKept.clear();
+    size_t kept = work.size();
+    for (size_t i = work.size(); i-- > 0;) {
         const Work& entry = work[i];
-        if (!entry.thread) continue;
-        for (size_t j = i + 1; j < work.size() && !ended[i]; ++j)
-            ended[i] = work[j].thread == entry.thread && work[j].level == entry.level;
-        if (!ended[i]) ended[i] = !callUnderWay(entry);
-    }
-    size_t kept = 0;
-    for (size_t i = 0; i < work.size(); ++i) {
-        if (ended[i])
-            release(running, work[i].anchor);
+        bool ended = false;
+        if (entry.thread) {
+            auto lowest = std::find_if(lowestKept.begin(), lowestKept.end(),
+                                       [&](const auto& t) { return t.first == entry.thread; });
+            ended = (lowest != lowestKept.end() && lowest->second <= entry.level) ||
+                    callEnded(entry, running, ownLevel);
+            if (!ended) {
+                if (lowest == lowestKept.end())
+                    lowestKept.emplace_back(entry.thread, entry.level);
+                else
+                    lowest->second = entry.level;
+            }
+        }
+        if (ended)
+            release(running, entry.anchor);
         else
-            work[kept++] = work[i];
+            work[--kept] = entry;
     }
-    work.resize(kept);
+    work.erase(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(kept));
     if (running && !pendingReleases.empty()) {
         for (const int anchor : pendingReleases) luaL_unref(running, LUA_REGISTRYINDEX, anchor);
         pendingReleases.clear();
     }
-    return kept;
+    return work.size();
 }
 
 bool Script::mayFree() {
@@ -324,7 +287,8 @@ void Script::runWaiting(lua_State* running, int ownLevel) {
     if (runningWaiting) return;
     lua_State* L = running ? running : luaState;
     if (!L) return;
-    if (settleWork(L, ownLevel) > 0) return;
+    if (workUnderWay(L, ownLevel)) return;
+    settleWork(L, ownLevel);
     removedWhileBusy.clear();
     workWaits = !waiting.empty();
     if (waiting.empty()) return;

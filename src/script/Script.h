@@ -136,25 +136,25 @@ public:
     };
 
     // The engine work under way, innermost last: each engine function's call, known by the
-    // thread and the level (lua_Debug::i_ci) of its own frame, and each Busy scope of the
-    // engine's C++ code (no thread). A Lua error unwinds engine calls without a word to them,
-    // and any of Lua's catchers may stop it (pcall, a resume, load's reader, an error in a
-    // finalizer...): whether a call is still under way is read off its frame where that
-    // matters (settleWork), never off who caught the error. A Busy scope ends with its C++
+    // thread and the index (lua_Debug::i_ci, see EngineCalls.cpp) of its own frame, and each
+    // Busy scope of the engine's C++ code (no thread). A Lua error unwinds engine calls without
+    // a word to them, and any of Lua's catchers may stop it (pcall, a resume, load's reader, an
+    // error in a finalizer...): whether a call is still under way is read off its frame where
+    // that matters (settleWork), never off who caught the error. A Busy scope ends with its C++
     // frame, which no Lua error crosses.
     struct Work {
         lua_State* thread = nullptr;  // null for a Busy scope
-        int level = 0;                // -1 until read (EngineCalls.cpp); a Busy scope: its serial
+        int level = 0;                // the frame's index; a Busy scope: its serial
         int anchor = LUA_NOREF;       // a registry reference that keeps a coroutine's thread
-        const void* frame = nullptr;  // the first entry: its call's C frame
     };
     static std::vector<Work> work;
     static lua_State* mainThread;
-    // Drops the entries whose call has ended, and gives how many are under way. `running`, the
-    // thread that runs now (null when unknown), lets go of what kept the dropped entries'
-    // threads; without it they are let go later. `ownLevel` names the frame of `running` of an
-    // engine call that has no entry (a request deciding whether to wait, a call that has just
-    // returned), -1 for none.
+    // Whether engine work is under way. `running`, the thread that runs now (null when
+    // unknown), and `ownLevel` name a frame of an engine call that has no entry (a request
+    // deciding whether to wait, a call that has just returned), -1 for none.
+    bool workUnderWay(lua_State* running, int ownLevel = -1);
+    // Drops the entries whose call has ended, and gives how many are under way. `running` lets
+    // go of what kept the dropped entries' threads; without it they are let go later.
     size_t settleWork(lua_State* running, int ownLevel = -1);
     // Whether any engine work is under way; entries of ended calls may count, so for keeping
     // what may be held, not for deciding what runs.

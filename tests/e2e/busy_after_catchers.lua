@@ -48,6 +48,68 @@ local catchers = {
   end},
 }
 
+-- Entries left by caught errors that are not the first and that sit at the frame of the
+-- request asked next: through a helper whose pcall is a tail call, at several depths, after
+-- errors caught in main(), in loadProgress and in a finalizer run inside an engine call.
+local function try(f, ...) return pcall(f, ...) end
+local function atDepth(depth, f, ...)
+  if depth <= 1 then return f(...) end
+  return (atDepth(depth - 1, f, ...))
+end
+local function twoErrors() try(print, nil); try(print, nil) end
+-- No engine call between the errors and the request: any would drop the entries they left.
+local function deleteThroughTry(name)
+  try(level.delete, name)
+  return obj[name] == nil
+end
+local spares = 0
+local function sparesLevel()  -- a Level to delete, whose release collects the garbage
+  spares = spares + 1
+  local name = level.name
+  levelManager.new()
+  level.name = "spare" .. spares
+  levelManager.show(name)
+  return "spare" .. spares
+end
+
+local function staleEntries(where)
+  local all = true
+  for _, depth in ipairs({1, 2, 5}) do
+    level.add("a", "mesh")
+    atDepth(depth, twoErrors)
+    all = all and atDepth(depth, deleteThroughTry, "a")
+    -- A finalizer that catches engine errors inside the release of a Level.
+    local spare = sparesLevel()
+    level.add("a", "mesh")
+    do
+      local p = newproxy(true)
+      getmetatable(p).__gc = twoErrors
+    end
+    atDepth(depth, levelManager.delete, spare)
+    all = all and atDepth(depth, deleteThroughTry, "a")
+    -- loadProgress catches them inside the load.
+    level.add("a", "mesh")
+    function loadProgress() twoErrors() end
+    atDepth(depth, level.load, "twelve.qzl")
+    loadProgress = nil
+    all = all and atDepth(depth, deleteThroughTry, "a")
+  end
+  note(where .. ", after caught errors at the request's frame: " .. tostring(all))
+  -- The Level made after two caught errors is the one renamed; the one left keeps its name.
+  local left = level.name
+  try(print, nil)
+  try(print, nil)
+  try(levelManager.new)
+  level.name = "made" .. where
+  local names = {}
+  for _, name in pairs(levelManager.list()) do names[name] = true end
+  note(where .. ", levels after two caught errors: " .. tostring(names[left]) .. " " ..
+       tostring(level.name == "made" .. where))
+  levelManager.show(left)
+  levelManager.delete("made" .. where)
+end
+
+local frames = 0
 local frames = 0
 
 local function levelFile()
@@ -100,6 +162,7 @@ function main()
   level.load("twelve.qzl")
   loadProgress = nil
   note("after the load, the delete made: " .. tostring(obj.m1 == nil))
+  staleEntries("main")
   flush()
 end
 
@@ -113,6 +176,7 @@ function perframe()
       all = all and runsAtOnce()
     end
     note("frame: " .. tostring(all))
+    staleEntries("frame")
   elseif frames == 2 then
     -- A save asked after a caught error is made before os.exit() ends the run.
     note("end")
