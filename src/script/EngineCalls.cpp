@@ -60,19 +60,14 @@ lua_CFunction boundFunction(lua_State* L) {
     return reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(Own + 1)));
 }
 
-// The busy state leans on Lua 5.1's lua_Debug::i_ci, a field its header marks private: the
-// index of a frame's CallInfo in its thread's list of calls. An entry names its call's frame by
-// that index, read off the innermost frame (lua_getstack at level 0 walks nothing), and
-// engineCallAt hands the index back to lua_getinfo, which reads the frame at that index
-// directly. Levels as lua_getstack counts them would walk every frame and lost tail call above.
-int innermostFrame(lua_State* L) {
-    lua_Debug frame;
-    return lua_getstack(L, 0, &frame) ? frame.i_ci : 0;
-}
+// An entry names its call's frame by its level, the frame's index in its thread's list of calls
+// (frameLevel, Lua 5.1's private lua_Debug::i_ci), and engineCallAt hands that index back to
+// lua_getinfo, which reads the frame at it directly: neither walks the frames and lost tail calls
+// above, as levels counted by lua_getstack would.
 
 // Pushes the entry of the engine call whose frame is L's innermost; gives that frame's index.
 inline int enterCall(lua_State* L) {
-    const int level = innermostFrame(L);
+    const int level = frameLevel(L);
     std::vector<Work>& work = Script::work;
     // This thread's newest entries at this frame or above are calls an error has ended.
     while (!work.empty() && work.back().thread == L && work.back().level >= level) [[unlikely]]
@@ -111,7 +106,7 @@ template <int Own>
 int engineRequest(lua_State* L) {
     if (!Script::work.empty()) [[unlikely]] {
         Script& script = Script::instance();
-        if (script.workUnderWay(L, innermostFrame(L))) {
+        if (script.workUnderWay(L, frameLevel(L))) {
             script.waitForIdle(L);
             return 0;
         }
@@ -125,7 +120,7 @@ bool isEngineCall(lua_CFunction function) {
            function == engineRequest<0> || function == engineRequest<1> || function == engineRequest<2>;
 }
 
-// Whether T's frame at index `level` is an engine call's, in constant time (see innermostFrame).
+// Whether T's frame at index `level` is an engine call's, in constant time (see frameLevel).
 // A thread that an error ended, or that waits in a yield, holds no engine call: none yields.
 bool engineCallAt(lua_State* T, int level) {
     lua_Debug frame;

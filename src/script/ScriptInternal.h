@@ -51,9 +51,15 @@ void prepareProtectedRuns(Script& script);
 // (the libraries' own still do), and the terminal says how many were refused.
 void closeState(lua_State* L, bool scriptFinalizers);
 int protectedCall(lua_State* L, lua_CFunction function, void* data, int argumentCount = 0);
-// The level of the innermost frame of L's stack (0 with none), as lua_getstack numbers the
-// frames from the stack's base: a frame called from this one has the level after it.
-int frameLevel(lua_State* L);
+// The level of the innermost frame of L's stack (0 with none): its index in the thread's list of
+// calls, counted from the stack's base, so that a frame called from this one has the level after
+// it. It is Lua 5.1's lua_Debug::i_ci, a field its header marks private, on which the busy state
+// (EngineCalls.cpp) and the place of a waiting request's messages (findScriptPlace) lean: level 0
+// of lua_getstack gives it without a walk, and lua_getinfo reads the frame at a given index.
+inline int frameLevel(lua_State* L) {
+    lua_Debug frame;
+    return lua_getstack(L, 0, &frame) ? frame.i_ci : 0;
+}
 int protectedPcall(lua_State* L, int argumentCount, int resultCount);
 // "<source>:<line>" of the innermost frame of script code on L's stack from `level` up (or,
 // below a request that waited, the line that asked for it), into `place`; empty when there is

@@ -108,11 +108,6 @@ void noteCoroutineFunctions(Script& script) {
 
 }  // namespace
 
-int frameLevel(lua_State* L) {
-    lua_Debug frame;
-    return lua_getstack(L, 0, &frame) ? frame.i_ci : 0;
-}
-
 struct Script::ProtectedRequest {
     lua_CFunction function;
     void* data;
