@@ -2,12 +2,17 @@
 // benchmark (200 meshes, 1,000,000 vertices, eight stored 1024 x 1024 textures), saved and
 // loaded into a fresh Level. The load runs before a GL context exists, as a level start
 // file does; the texture uploads that then wait are timed apart, in a context of their own.
+// Then the load of many small objects, which must stay proportional to the file: 40,000
+// one-triangle polymeshes against 5,000, each into a fresh Level with its script tables, a
+// script's loadProgress called as the load goes and the window cleared at each call.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "../tests/support/LevelFileBuilder.h"
 #include "BenchLevel.h"
 #include "BenchSupport.h"
 #include "ScratchFolder.h"
@@ -15,12 +20,16 @@
 #include "core/Path.h"
 #include "levelfile/LevelLoad.h"
 #include "levelfile/LevelSave.h"
+#include "levelfile/LevelTables.h"
 #include "platform/Window.h"
 #include "scene/Level.h"
+#include "script/Script.h"
 
 namespace {
 
 constexpr int runs = 3;
+constexpr int fewTriangles = 5000;
+constexpr int manyTriangles = 40000;
 
 double seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -42,6 +51,41 @@ bool openContext() {
     if (!window) return false;
     platform::GLContextHandle context = platform::createGLContext(window);
     return context && platform::makeContextCurrent(window, context);
+}
+
+// A level file of `count` polymeshes of one triangle each, all of one material.
+void writeTriangles(const std::string& file, int count) {
+    qzl::LevelFile level(2);
+    level.materials = {qzl::Material::named("stone")};
+    for (int i = 0; i < count; ++i) {
+        std::string name = "t";
+        name += std::to_string(i);
+        level.objects.push_back(qzl::Object::mesh(name, 0, qzl::triangle(3)));
+    }
+    level.save(file);
+}
+
+// The best time of `runs` loads of the file of `count` triangles, each into a fresh Level
+// whose tables are bound, as the player's are; a negative time when a load fails.
+double timeTriangles(const std::string& file, int count) {
+    double best = 1e9;
+    for (int r = 0; r < runs; ++r) {
+        Level* level = freshLevel();
+        bindLevelTables(*level, false);
+        Script::instance().doString("progressCalls = 0");
+        const auto start = std::chrono::steady_clock::now();
+        const bool loaded = loadLevel(*level, Path(file));
+        const double took = seconds(start);
+        const bool whole = loaded && level->polyMeshes.size() == size_t(count);
+        bench::releaseBenchLevel(level);
+        if (!whole) return -1;
+        best = std::min(best, took);
+    }
+    lua_State* L = Script::instance().luaState;
+    lua_getglobal(L, "progressCalls");
+    std::printf("%d polymeshes: loadProgress called %.0f times a load\n", count, lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    return best;
 }
 
 }  // namespace
@@ -112,5 +156,20 @@ int main() {
     bench::printResult("level load speed", bench::number(loadRate, 1, "MiB/s"),
                        "one fread " + bench::number(readRate, 1, "MiB/s"), ratio, bench::atLeast(ratio, 0.5));
     bench::releaseBenchLevel(last);
+
+    writeTriangles("few.qzl", fewTriangles);
+    writeTriangles("many.qzl", manyTriangles);
+    Script::instance().doString("function loadProgress(f) progressCalls = progressCalls + 1 end");
+    const double few = timeTriangles("few.qzl", fewTriangles);
+    const double many = timeTriangles("many.qzl", manyTriangles);
+    if (few <= 0 || many <= 0) {
+        std::fprintf(stderr, "a load of one-triangle polymeshes failed\n");
+        return 1;
+    }
+    std::printf("Level::load of %d one-triangle polymeshes %.3f s, of %d %.3f s (best of %d)\n", fewTriangles, few,
+                manyTriangles, many, runs);
+    const double growth = many / few;
+    bench::printResult("level load of 40,000 one-triangle polymeshes", bench::number(many, 3, "s"),
+                       "5,000 of them " + bench::number(few, 3, "s"), growth, bench::atMost(growth, 10));
     return 0;
 }

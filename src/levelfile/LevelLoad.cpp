@@ -3,7 +3,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "core/EngineSettings.h"
-#include "core/GLWindow.h"
 #include "core/InstanceCounter.h"
 #include "core/Logger.h"
 #include "core/Path.h"
@@ -27,10 +25,10 @@
 #include "levelfile/LevelLink.h"
 #include "levelfile/LevelReader.h"
 #include "levelfile/LevelTables.h"
+#include "levelfile/LoadProgress.h"
 #include "levelfile/ObjImport.h"
 #include "platform/FileSystem.h"
 #include "platform/Memory.h"
-#include "platform/Window.h"
 #include "render/images/ImageData.h"
 #include "render/images/ImageTools.h"
 #include "render/images/TextureImages.h"
@@ -50,78 +48,8 @@
 #include "scene/objects/Light.h"
 #include "scene/objects/Null.h"
 #include "script/Script.h"
-#include "ui/Layer2d.h"
 
 bool levelLoading = false;
-int64_t loadProgressTotal = 0;
-int64_t loadProgressCount = 0;
-int32_t loadProgressPhase = 0;
-
-namespace {
-
-// The state of the last setLoadProgressLayer; the application's outlives every load.
-Layer2dState* progressLayer = nullptr;
-
-// The fraction as a Lua number that reads back as the same double: "1" only for 1 itself,
-// where six significant digits would round a fraction just below 1 up to it.
-std::string fractionText(double fraction) {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, fraction);
-    return std::string(text, written.ptr);
-}
-
-// The script's loadProgress(fraction), then the 2D layer over a cleared window, while
-// engine.loadProgressive is on.
-void showLoadProgress() {
-    if (!engineSettings || !engineSettings->loadProgressive) return;
-    const bool gl = glContextReady();
-    if (gl) {
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-    // Steps of this load over the steps it planned: the count never passes the total, and
-    // reaches it only at the end of a load that completes (see endLoadProgress).
-    const double fraction = loadProgressTotal <= 0 || loadProgressCount >= loadProgressTotal
-                                ? 1.0
-                                : double(loadProgressCount) / double(loadProgressTotal);
-    Script::instance().doString("if loadProgress~=nil and type(loadProgress)=='function' then loadProgress(" +
-                                fractionText(fraction) + ") end");
-    if (gl) {
-        // The panels show, but no click handler runs: the frame's own pick runs them.
-        if (progressLayer) drawLayer2d(*progressLayer);
-        if (glWindow.hWnd) platform::swapBuffers(glWindow.hWnd);
-    }
-}
-
-// A load's progress begins: `total` steps planned, none made.
-void beginLoadProgress(int64_t total) {
-    loadProgressTotal = std::max<int64_t>(total, 0);
-    loadProgressCount = 0;
-    loadProgressPhase = 0;
-}
-
-// The load has completed with every step made: its last step shows, with the fraction 1,
-// whether or not it was a fifth one.
-void endLoadProgress() {
-    if (loadProgressCount != loadProgressTotal) return;
-    loadProgressPhase = 0;
-    showLoadProgress();
-}
-
-}  // namespace
-
-void setLoadProgressLayer(Layer2dState& layer) { progressLayer = &layer; }
-
-void updateLoadProgress() {
-    // The loader makes exactly the steps it planned; one past them would not be counted, so
-    // the fraction never passes 1.
-    if (loadProgressCount >= loadProgressTotal) return;
-    ++loadProgressCount;
-    if (++loadProgressPhase < 5) return;
-    loadProgressPhase = 0;
-    // The last step shows when the load has ended, with the fraction 1.
-    if (loadProgressCount < loadProgressTotal) showLoadProgress();
-}
 
 namespace {
 
@@ -260,6 +188,8 @@ public:
         : level(level), in(in), path(path), levelPath(path.relative()), stem(fileStem(path.text)), mapped(mapped) {}
 
     bool run();
+    // The load has completed: its progress shows the last time, at 1.
+    void completeProgress() { progress.complete(); }
     // Why the load failed: the log line (or script message) that tells it.
     const std::string& failure() const { return reason; }
 
@@ -356,6 +286,7 @@ private:
     std::string reason;
     // For each texture of the file, the earlier entry whose picture the read shared, or -1.
     std::vector<int> sharedAtRead;
+    LoadProgress progress;
     // The progress steps the finish makes over the polymeshes and over the materials.
     int64_t finishMeshSteps = 0;
     int64_t finishMaterialSteps = 0;
@@ -420,9 +351,8 @@ bool LevelLoader::readHeader() {
     const int64_t lightmaps = header.lightmapCount, materials = header.materialCount;
     finishMeshSteps = (int64_t(level.polyMeshes.size()) + objects) / 4;
     finishMaterialSteps = int64_t(level.materials.size()) / 4;
-    beginLoadProgress(1 + textures + materials + lightmaps + objects + textures + finishMeshSteps +
-                      finishMaterialSteps);
-    updateLoadProgress();
+    progress.plan(1 + textures + materials + lightmaps + objects + textures + finishMeshSteps + finishMaterialSteps);
+    progress.step();
     return true;
 }
 
@@ -446,7 +376,7 @@ bool LevelLoader::readTextures() {
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         if (!in.seek(offsets[i])) return corrupt();
         if (!readTexture(oldTextures + i)) return false;
-        updateLoadProgress();
+        progress.step();
     }
     mainLog().writeString("TEXTURES:" + toString(profiler.timer("TEXTURES")));
     return true;
@@ -551,7 +481,7 @@ bool LevelLoader::readMaterials() {
         }
         level.materialMap.get(material.name) = &material;
         level.materialIndexMap.get(material.name) = int(oldMaterials + i);
-        updateLoadProgress();
+        progress.step();
     }
     mainLog().writeString("MATERIALS:" + toString(profiler.timer("MATERIALS")));
     return true;
@@ -564,7 +494,7 @@ bool LevelLoader::readLightmaps() {
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         if (!in.seek(offsets[i])) return corrupt();
         if (!readLightmap(i, oldLightmaps + i)) return false;
-        updateLoadProgress();
+        progress.step();
     }
     mainLog().writeString("LIGHTMAPS:" + toString(profiler.timer("LIGHTMAPS")));
     return true;
@@ -619,7 +549,7 @@ bool LevelLoader::readObjects() {
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         const bool decoded = objectsAhead && objectsAhead->take(i, record);
         if (!readObject(offsets[i], decoded ? &record : nullptr)) return false;
-        updateLoadProgress();
+        progress.step();
     }
     objectsAhead.reset();
     mainLog().writeString("OBJECTS:" + toString(profiler.timer("OBJECTS")));
@@ -822,7 +752,7 @@ bool LevelLoader::uploadTextures() {
                 releaseTextureImagePixels(entry);
             }
         }
-        updateLoadProgress();
+        progress.step();
     }
     return true;
 }
@@ -832,7 +762,8 @@ bool LevelLoader::uploadTextures() {
 // walked) make none; end() makes what is still due.
 class SpreadSteps {
 public:
-    SpreadSteps(int64_t planned, std::size_t count) : planned(planned), count(count) {}
+    SpreadSteps(LoadProgress& progress, int64_t planned, std::size_t count)
+        : progress(progress), planned(planned), count(count) {}
     void after(std::size_t i) {
         const uint64_t done = uint64_t(i) + 1;
         stepTo(done >= count ? planned : int64_t(done * uint64_t(planned) / count));
@@ -841,8 +772,9 @@ public:
 
 private:
     void stepTo(int64_t due) {
-        for (; made < due; ++made) updateLoadProgress();
+        for (; made < due; ++made) progress.step();
     }
+    LoadProgress& progress;
     int64_t planned;
     uint64_t count;
     int64_t made = 0;
@@ -850,13 +782,13 @@ private:
 
 void LevelLoader::finish() {
     // By index: loadProgress may add polymeshes and materials.
-    SpreadSteps meshSteps(finishMeshSteps, level.polyMeshes.size());
+    SpreadSteps meshSteps(progress, finishMeshSteps, level.polyMeshes.size());
     for (std::size_t i = 0; i < level.polyMeshes.size(); ++i) {
         level.polyMeshes[i]->update(level);
         meshSteps.after(i);
     }
     meshSteps.end();
-    SpreadSteps materialSteps(finishMaterialSteps, level.materials.size());
+    SpreadSteps materialSteps(progress, finishMaterialSteps, level.materials.size());
     for (std::size_t i = 0; i < level.materials.size(); ++i) {
         level.materials[i]->update(level);
         materialSteps.after(i);
@@ -879,7 +811,7 @@ bool loadLevelFrom(Level& level, BinaryReader& in, const Path& path, const platf
     bindDueMaterialTables(level);
     // A load that completes shows its last step, with the fraction 1, once all is done; one
     // that fails stops short of it.
-    if (loaded) endLoadProgress();
+    if (loaded) loader.completeProgress();
     if (!loaded && reason) *reason = loader.failure();
     return loaded;
 }
@@ -888,7 +820,6 @@ namespace {
 
 bool loadLevelFile(Level& level, const Path& path, std::string& reason) {
     levelLoading = true;
-    beginLoadProgress(0);
     profiler.startTimer("TOTALLOAD");
     struct Done {
         ~Done() { levelLoading = false; }

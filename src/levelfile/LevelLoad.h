@@ -4,10 +4,10 @@
 #include <string>
 
 #include "core/Path.h"
+#include "levelfile/LoadProgress.h"
 
 class BinaryReader;
 class Level;
-struct Layer2dState;
 namespace platform {
 class MappedFile;
 }
@@ -21,22 +21,6 @@ bool loadLevel(Level& level, Path path, std::string* reason = nullptr);
 
 // True while loadLevel runs: the frame update then skips perframe() and the updates.
 extern bool levelLoading;
-// The progress of the current (or last) load: the steps it plans, whatever the Level held
-// before it, and the steps made so far; the script's loadProgress(fraction) is given the
-// steps made over the steps planned.
-extern int64_t loadProgressTotal;
-extern int64_t loadProgressCount;
-// Steps since progress was last shown (0 to 4); each load starts it at 0.
-extern int32_t loadProgressPhase;
-
-// One progress step of the current load; every fifth shows the progress: the script's
-// loadProgress(fraction) and the 2D layer, while engine.loadProgressive is on. The load's
-// last step shows once the load has completed (the fraction is then 1), and no step is
-// counted past the total.
-void updateLoadProgress();
-// The 2D pass's state the progress draws the 2D layer with, the frame's own; it outlives
-// every load. Without one the progress shows only through loadProgress.
-void setLoadProgressLayer(Layer2dState& layer);
 
 // loadLevel after the file is open: the level file in `in`, named by `path` (its
 // extension, its folder for image searches, the names of stored textures), appended to

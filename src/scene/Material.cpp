@@ -94,6 +94,7 @@ void Material::update(Level& level) {
 
 void Material::addUser(Level& level, PolyMesh& mesh) {
     ++userCount;
+    mesh.userPlace = users.size();
     users.push_back(&mesh);
     if (hasScriptTable) return;
     scriptTableDue = true;

@@ -351,7 +351,13 @@ Material* PolyMesh::followChanges(Level& level) {
     }
     if (materialIndex != lastMaterialIndex) {
         if (Material* now = materialAt(&level, materialIndex)) {
-            if (!contains(now->users, this)) now->users.push_back(this);
+            // A load's first update of each of its meshes walked every user of the material.
+            const bool listed = (userPlace < now->users.size() && now->users[userPlace] == this) ||
+                                contains(now->users, this);
+            if (!listed) {
+                userPlace = now->users.size();
+                now->users.push_back(this);
+            }
         }
         if (Material* before = materialAt(&level, lastMaterialIndex)) removeFirst(before->users, this);
         lastMaterialIndex = materialIndex;

@@ -174,6 +174,9 @@ struct PolyMesh : FollowSources {
     Vector3 lastScale;
     TexSourceState texSources[texSourceCount];
     int lastMaterialIndex = -1;
+    // Where the mesh was last appended to a material's users: the update finds itself there
+    // without a walk of the list, as long as nothing before it has left.
+    std::size_t userPlace = SIZE_MAX;
     bool inCollideList = false;
     bool inDynamicList = false;
     int vertexCount = 0;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <lua.hpp>
@@ -276,6 +277,9 @@ private:
     int glueDeferral = 0;
     std::vector<ScriptVariable*> deferredGlue;  // tables whose glue waits for the batch's end
     size_t gluedSoFar = 0;                      // entries of deferredGlue the batch's end has done
+    // The entry of each table listed (and not forgotten) in deferredGlue: a bind asks whether
+    // its table is listed, in a batch that lists every table of a level file.
+    std::unordered_map<const ScriptVariable*, size_t> deferredGlueAt;
     bool deferredGlobalGlue = false;
 
     struct ReadRequest;

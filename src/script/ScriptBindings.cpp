@@ -216,7 +216,7 @@ bool Script::bind(ScriptVariable* node) {
         if (glueDeferral > 0) {
             if (!node->parent)
                 deferredGlobalGlue = true;
-            else if (std::find(deferredGlue.begin(), deferredGlue.end(), node->parent) == deferredGlue.end())
+            else if (deferredGlueAt.try_emplace(node->parent, deferredGlue.size()).second)
                 deferredGlue.push_back(node->parent);
             break;
         }
@@ -242,21 +242,22 @@ Script::GlueBatch::~GlueBatch() {
         if (table) script.makeGlue(table, tablePath(table));
     }
     script.deferredGlue.clear();
+    script.deferredGlueAt.clear();
     script.gluedSoFar = 0;
     if (script.deferredGlobalGlue) script.makeGlue(nullptr, std::string());
     script.deferredGlobalGlue = false;
     if (script.luaState) lua_settop(script.luaState, 0);
 }
 
-// A table removed while its glue waits gets none. Its entry is cleared, not erased: the
-// batch's end may be walking the list.
+// A table removed while its glue waits gets none, nor any table below it. Its entry is
+// cleared, not erased: the batch's end may be walking the list. The walk goes down the removed
+// subtree, as the release of its slots does, not through every table waiting.
 void Script::forgetDeferredGlue(const ScriptVariable* node) {
-    for (ScriptVariable*& table : deferredGlue)
-        for (const ScriptVariable* n = table; n; n = n->parent)
-            if (n == node) {
-                table = nullptr;
-                break;
-            }
+    if (const auto listed = deferredGlueAt.find(node); listed != deferredGlueAt.end()) {
+        deferredGlue[listed->second] = nullptr;
+        deferredGlueAt.erase(listed);
+    }
+    for (const auto& child : node->children) forgetDeferredGlue(child.get());
 }
 
 // Each glue chains the table's previous metatable. Its __index and __newindex are native
@@ -404,14 +405,14 @@ void Script::identify(const ScriptVariable* table, const void* kind, void* objec
 
 bool Script::removeVariable(ScriptVariable* node) {
     if (!node) return false;
-    if (!deferredGlue.empty()) forgetDeferredGlue(node);
+    if (!deferredGlueAt.empty()) forgetDeferredGlue(node);
     return removeFromList(*this, node->parent ? node->parent->children : globals, node,
                           busy() ? &removedWhileBusy : nullptr);
 }
 
 bool Script::removeGlobal(ScriptVariable* node) {
     if (!node) return false;
-    if (!deferredGlue.empty()) forgetDeferredGlue(node);
+    if (!deferredGlueAt.empty()) forgetDeferredGlue(node);
     return removeFromList(*this, globals, node, busy() ? &removedWhileBusy : nullptr);
 }
 

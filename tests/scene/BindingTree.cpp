@@ -352,6 +352,30 @@ TEST_F(BindingTree, TableRemovedWhileBusyWaitsAndReachesNothing) {
         EXPECT_EQ(eval(std::string("busyParent.child.") + key), "nil") << key;
 }
 
+// A batch glues each table that waits once, at its end; a table removed meanwhile, freed at
+// once, gets none, nor does any table below it.
+TEST_F(BindingTree, ABatchGluesAtItsEndOnlyTheTablesStillThere) {
+    float a = 1, b = 2, c = 3, d = 4;
+    ScriptVariable* root = script().addTable("batched");
+    ASSERT_TRUE(script().doString("heldBatch = batched"));
+    {
+        Script::GlueBatch batch;
+        ScriptVariable* kept = root->addTable(script(), "kept");
+        kept->addFloat(script(), "a", &a);
+        kept->addFloat(script(), "b", &b);
+        ScriptVariable* gone = root->addTable(script(), "gone");
+        gone->addFloat(script(), "c", &c);
+        ScriptVariable* below = gone->addTable(script(), "below");
+        below->addFloat(script(), "d", &d);
+        EXPECT_EQ(eval("batched.kept.a"), "nil");
+        EXPECT_TRUE(script().removeVariable(gone));
+    }
+    EXPECT_EQ(eval("batched.kept.a"), "1");
+    EXPECT_EQ(eval("batched.kept.b"), "2");
+    EXPECT_EQ(eval("heldBatch.gone.c"), "nil");
+    EXPECT_EQ(eval("heldBatch.gone.below.d"), "nil");
+}
+
 TEST_F(BindingTree, RenameTable) {
     float f = 8.0f;
     ScriptVariable* mat = script().addTable("renMat");

@@ -308,6 +308,22 @@ TEST_F(MeshTest, CollideAndDynamicListsShareOneBody) {
     EXPECT_EQ(listed.flags & PolyMesh::flagVisible, 0);
 }
 
+// Meshes a load counted among their material's users are each listed once by their first
+// update, whether or not a user before them has left since; one never counted joins the list
+// at its end.
+TEST_F(MeshTest, TheFirstUpdateListsEachMeshOnceAmongItsMaterialsUsers) {
+    PolyMesh& gone = addMesh();
+    PolyMesh& b = addMesh();
+    PolyMesh& c = addMesh();
+    PolyMesh& uncounted = addMesh();
+    for (PolyMesh* mesh : {&gone, &b, &c}) material->addUser(level, *mesh);
+    gone.assignMaterial(level, -1);  // b and c move up a place
+    for (PolyMesh* mesh : {&gone, &b, &c, &uncounted}) mesh->update(level);
+    EXPECT_EQ(material->users, (std::vector<PolyMesh*>{&b, &c, &uncounted}));
+    for (PolyMesh* mesh : {&b, &c, &uncounted}) mesh->update(level);
+    EXPECT_EQ(material->users, (std::vector<PolyMesh*>{&b, &c, &uncounted}));
+}
+
 TEST_F(MeshTest, MaterialIndexOutsideTheListIsNeverFollowed) {
     PolyMesh& mesh = addMesh();
     addTriangle(mesh, at(0, 0, 0), at(1, 0, 0), at(0, 1, 0));

@@ -110,9 +110,7 @@ TEST_F(LevelLoad, EveryKindOfAVersionTwoFileWithLogLinesAndProgress) {
     for (const char* line : {"VERSION:2", "textureCount:3", "materialcount:2", "lightmapCount:1", "objectcount:7"})
         EXPECT_TRUE(logged(LogChannel::Main, mark, line)) << line;
     // 1 + 3 + 2 + 1 + 7 records, 3 uploads, 1 step of the finish's updates (7 objects / 4):
-    // shown at steps 5, 10 and 15, and at the last one once the load has ended.
-    EXPECT_EQ(loadProgressTotal, 18);
-    EXPECT_EQ(loadProgressCount, 18);
+    // 18 planned, shown at steps 5, 10 and 15, and at the last one once the load has ended.
     EXPECT_EQ(eval("table.concat(progress, ' ')"), "0.27777777777778 0.55555555555556 0.83333333333333 1");
 
     Level& l = level();
@@ -171,70 +169,66 @@ TEST_F(LevelLoad, EveryKindOfAVersionTwoFileWithLogLinesAndProgress) {
     EXPECT_TRUE(engineSettings->sceneGraph);
 }
 
-TEST_F(LevelLoad, WithProgressOffOnlyTheCountersMove) {
+TEST_F(LevelLoad, WithProgressOffNothingShows) {
     engineSettings->loadProgressive = false;
     run("progress = {} function loadProgress(f) progress[#progress + 1] = f end");
     writeImage("tex/brick.bmp", 16, 16);
     ASSERT_TRUE(load(sevenObjects()));
     EXPECT_EQ(eval("#progress"), "0");
-    EXPECT_EQ(loadProgressCount, 18);  // one per step: 1 + 3 + 2 + 1 + 7 records, 3 uploads, 1 update
-    EXPECT_EQ(loadProgressPhase, 0);   // shown (or not) at the last step
-    // The next load counts its own steps from the first.
+    // The next load counts its own steps from the first: the phase of the one before left
+    // nothing behind. Its finish updates the 3 polymeshes and 2 materials of the first load
+    // too: 18 - 1 + (3 + 7) / 4 + 4 / 4 = 20 steps.
+    engineSettings->loadProgressive = true;
     ASSERT_TRUE(load(sevenObjects()));
-    // Its finish updates the 3 polymeshes and 2 materials of the first load too: (3 + 7) / 4
-    // + 4 / 4 steps.
-    EXPECT_EQ(loadProgressCount, 20);
-    EXPECT_EQ(loadProgressTotal, 20);
+    EXPECT_EQ(eval("table.concat(progress, ' ')"), "0.25 0.5 0.75 1");
 }
 
 // The fraction is the share of this load done, whatever the Level held before: each load of
-// a file into the same Level, or into a fresh one, rises from above 0 to exactly 1, never
-// falls and ends with one call of 1, every fifth step shown. A load of fewer than five steps
-// shows only its end; a load that fails stops short of 1.
+// a file into the same Level, or into a fresh one, shows steps 5, 10, 15... over the steps it
+// plans, then ends with one call of 1. A load of fewer than five steps shows only its end; a
+// load that fails stops short of 1.
 TEST_F(LevelLoad, TheFractionIsTheShareOfThisLoadFromAbove0To1) {
     writeImage("tex/brick.bmp", 16, 16);
     qzl::LevelFile forty(2);
     forty.textures = {qzl::Texture::reference("tex/brick.bmp", "")};
     forty.materials = {qzl::Material::named("brick", 0)};
-    for (int i = 0; i < 40; ++i)
-        forty.objects.push_back(qzl::Object::mesh("m" + std::to_string(i), 0, qzl::triangle(3)));
+    for (int i = 0; i < 40; ++i) {
+        // Built by appending: the insert at the front of "m" + text is what GCC's overflow
+        // check misreads.
+        std::string name = "m";
+        name += std::to_string(i);
+        forty.objects.push_back(qzl::Object::mesh(name, 0, qzl::triangle(3)));
+    }
     forty.save("forty.qzl");
     run(R"(
         loads = {}
         function loadProgress(f) local l = loads[#loads] l[#l + 1] = f end
-        function check()
-          local l = loads[#loads]
-          if #l == 0 then return "no call" end
-          if not (l[1] > 0) then return "first " .. l[1] end
-          for i = 2, #l do
-            if l[i] < l[i - 1] then return "falls at " .. i .. ": " .. l[i - 1] .. " to " .. l[i] end
+        -- "ok", or how the last load's calls differ from those of `planned` steps made in full
+        -- (or only `made` of them, for a load that fails).
+        function check(planned, made)
+          local l, shown = loads[#loads], math.floor(((made or planned) - 1) / 5)
+          local calls = made and shown or shown + 1
+          if #l ~= calls then return #l .. " calls of " .. calls .. ": " .. table.concat(l, " ") end
+          for i = 1, shown do
+            if l[i] ~= 5 * i / planned then return "call " .. i .. " is " .. l[i] end
           end
-          for i = 1, #l - 1 do
-            if l[i] >= 1 then return "reaches 1 before its end, at " .. i end
-          end
-          if l[#l] ~= 1 then return "ends at " .. l[#l] end
-          return "ok " .. #l
+          if not made and l[#l] ~= 1 then return "ends at " .. l[#l] end
+          return "ok"
         end)");
-    const auto loadAgain = [&](const char* what, Level& into) {
+    const auto loadAgain = [&](const char* what, Level& into, int planned) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(run("loads[#loads + 1] = {}"));
         ASSERT_TRUE(loadLevel(into, Path("forty.qzl")));
-        EXPECT_EQ(loadProgressCount, loadProgressTotal);
-        // The steps are shown every fifth and at the end.
-        EXPECT_EQ(eval("check()"), "ok " + std::to_string((loadProgressTotal - 1) / 5 + 1));
+        EXPECT_EQ(eval("check(" + std::to_string(planned) + ")"), "ok");
     };
     // 1 + 2 x 1 texture + 1 material + 40 objects, then (40 n) / 4 meshes and n / 4 materials.
-    loadAgain("first", level());
-    EXPECT_EQ(loadProgressTotal, 44 + 10);
-    loadAgain("second", level());
-    EXPECT_EQ(loadProgressTotal, 44 + 20);
-    loadAgain("third", level());
-    EXPECT_EQ(loadProgressTotal, 44 + 30);
+    loadAgain("first", level(), 44 + 10);
+    loadAgain("second", level(), 44 + 20);
+    loadAgain("third", level(), 44 + 30);
     EXPECT_EQ(level().polyMeshes.size(), 120u);
     renewLevel();
     bindLevelTables(level(), false);
-    loadAgain("fresh", level());
-    EXPECT_EQ(loadProgressTotal, 44 + 10);
+    loadAgain("fresh", level(), 44 + 10);
 
     // loadProgress that adds polymeshes while the load updates them: the steps planned stay.
     ASSERT_TRUE(run(R"(
@@ -244,7 +238,7 @@ TEST_F(LevelLoad, TheFractionIsTheShareOfThisLoadFromAbove0To1) {
           added = added + 1
           level.add("extra" .. added, "mesh")
         end)"));
-    loadAgain("adding", level());
+    loadAgain("adding", level(), 44 + 20);
     EXPECT_GE(std::stoi(eval("added")), 2);
 
     // Fewer than five steps: one call, at the end.
@@ -257,8 +251,7 @@ TEST_F(LevelLoad, TheFractionIsTheShareOfThisLoadFromAbove0To1) {
     ASSERT_TRUE(run("function loadProgress(f) local l = loads[#loads] l[#l + 1] = f end"));
     ASSERT_TRUE(run("loads[#loads + 1] = {}"));
     ASSERT_TRUE(loadLevel(level(), Path("tiny.qzl")));
-    EXPECT_EQ(loadProgressTotal, 3);
-    EXPECT_EQ(eval("check()"), "ok 1");
+    EXPECT_EQ(eval("check(3)"), "ok");
 
     // A load that fails after a few shown steps never reaches 1: the 41st object names no
     // material. 1 + 2 + 1 + 41 + (1 + 41) / 4 + 2 / 4 steps planned, 43 made, 40 shown.
@@ -267,9 +260,48 @@ TEST_F(LevelLoad, TheFractionIsTheShareOfThisLoadFromAbove0To1) {
     broken.save("broken.qzl");
     ASSERT_TRUE(run("loads[#loads + 1] = {}"));
     EXPECT_FALSE(loadLevel(level(), Path("broken.qzl")));
-    EXPECT_EQ(loadProgressTotal, 55);
-    EXPECT_EQ(loadProgressCount, 43);
-    EXPECT_EQ(eval("check()"), "ends at " + eval("40 / 55"));
+    EXPECT_EQ(eval("check(55, 43)"), "ok");
+}
+
+// The record itself, for plans a load would not make: the end of a completed load shows 1
+// once, whatever the steps counted, and the sanitizer build stops where they are not the
+// steps planned.
+TEST_F(LevelLoad, ACompletedLoadEndsAt1WhateverItsStepsCounted) {
+    run("shown = {} function loadProgress(f) shown[#shown + 1] = f end");
+    struct Case {
+        const char* what;
+        int64_t planned, made;
+        const char* shown;  // before the end
+    };
+    const Case cases[] = {
+        {"as planned", 10, 10, "0.5"},
+        {"none planned", 0, 0, ""},
+        {"short of the plan", 12, 7, "0.41666666666667"},
+        {"past the plan", 6, 11, "0.83333333333333"},
+        {"past a plan of none", 0, 5, ""},
+    };
+    bool checked = false;
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    checked = true;
+#endif
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run("shown = {}"));
+        LoadProgress progress;
+        progress.plan(c.planned);
+        for (int64_t i = 0; i < c.made; ++i) progress.step();
+        EXPECT_EQ(eval("table.concat(shown, ' ')"), c.shown);
+        if (checked && c.made != c.planned) {
+            const std::string message = "engine check failed: a level load completed with " + std::to_string(c.made) +
+                                        " progress steps of the " + std::to_string(c.planned) + " it planned";
+            EXPECT_DEATH(progress.complete(), message);
+            continue;
+        }
+        progress.complete();
+        EXPECT_EQ(eval("table.concat(shown, ' ')"), std::string(c.shown) + (*c.shown ? " 1" : "1"));
+    }
 }
 
 TEST_F(LevelLoad, AVersionOneFileIsFlatAndSwitchesTheSceneGraphOff) {
