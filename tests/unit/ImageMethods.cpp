@@ -141,7 +141,7 @@ TEST_F(ImageMethods, ANamedPipeFailsAsAMissingFileWithoutBlocking) {
     font.path = Path("pipe.qzf");
     EXPECT_FALSE(font.update());
     EXPECT_TRUE(Logs::channel(LogChannel::Text).getLines().back().ends_with(
-        "[Font::remakeFont] Error, font " + Path("pipe.qzf").absolute() + " doesn't exist"));
+        "Error loading file 'pipe.qzf', file not found"));
 
     EXPECT_FALSE(pipes.released) << "a reader opened a named pipe and waited for a writer";
 }
