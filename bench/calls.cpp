@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -275,7 +276,11 @@ int main() {
         lua_pushcfunction(script.luaState, function);
         lua_setglobal(script.luaState, name);
     }
-    if (!script.doString("setup('mono.qzf')") || !script.doString(busyScript)) {
+    // The busy rows' functions come from a chunk of their own, as a game's script from its file:
+    // a waiting request's messages name its line there, not below the recursion.
+    if (!script.doString("setup('mono.qzf')") ||
+        luaL_loadbuffer(script.luaState, busyScript, std::strlen(busyScript), "=busy") != 0 ||
+        lua_pcall(script.luaState, 0, 0, 0) != 0) {
         std::fprintf(stderr, "calls benchmark: the setup failed\n");
         return 1;
     }
