@@ -107,12 +107,11 @@ function insideWork(frames, tails, f)
 end
 -- Requests that wait, each made once the load returns.
 function requests() for i = 1, 500 do level.add("r" .. i, "null") level.delete("r" .. i) end end
-function requestsBare() for i = 1, 500 do level.add("r" .. i, "null") bare("r" .. i) end end
-function afterBare() for i = 1, 500 do level.delete("r" .. i) end end
--- Engine calls that return while a request waits, or while none does.
+function none() end
+-- Engine calls that return while a request waits.
 local m = obj.mesh
-function returnsWaiting() level.delete("w") for i = 1, 20000 do m:getVertexCount() end end
-function returnsIdle() for i = 1, 20000 do m:getVertexCount() end end
+function asks() level.delete("w") end
+function returns() level.delete("w") for i = 1, 200000 do m:getVertexCount() end end
 )lua";
 
 // Locals every loop starts with, so that a loop times its call and not global look-ups.
@@ -192,7 +191,7 @@ std::vector<Case> cases() {
 // against the same difference where nothing lies above the calls.
 struct Growth {
     std::string label;
-    std::string with, without;        // the calls below what lies above them
+    std::string with, without;            // the work with and without the calls, below what lies above
     std::string plainWith, plainWithout;  // the same with nothing above
     int calls;
     double limit;
@@ -203,17 +202,15 @@ std::vector<Growth> growths() {
     const auto inside = [](const char* frames, const char* tails, const char* f) {
         return std::string("insideWork(") + frames + ", " + tails + ", " + f + ")";
     };
-    const std::string requests = inside("0", "0", "requests");
-    const std::string requestsBare = inside("0", "0", "requestsBare") + " afterBare()";
+    const std::string waits = "level.add('w', 'null') ";
     return {
-        {"request below 100,000 lost tail calls", inside("0", "100000", "requests"),
-         inside("0", "100000", "requestsBare") + " afterBare()", requests, requestsBare, 500, 1.5},
-        {"request at a recursion depth of 15,000", inside("15000", "0", "requests"),
-         inside("15000", "0", "requestsBare") + " afterBare()", requests, requestsBare, 500, 1.5},
-        {"return while a request waits (15,000 deep)", "level.add('w', 'null') " + inside("15000", "0", "returnsWaiting"),
-         "level.add('w', 'null') " + inside("15000", "0", "returnsIdle") + " level.delete('w')",
-         "level.add('w', 'null') " + inside("0", "0", "returnsIdle") + " level.delete('w')",
-         "level.add('w', 'null') " + inside("0", "0", "function() end") + " level.delete('w')", 20000, 1.5},
+        {"request below 100,000 lost tail calls", inside("0", "100000", "requests"), inside("0", "100000", "none"),
+         inside("0", "0", "requests"), inside("0", "0", "none"), 500, 1.5},
+        {"request at a recursion depth of 15,000", inside("15000", "0", "requests"), inside("15000", "0", "none"),
+         inside("0", "0", "requests"), inside("0", "0", "none"), 500, 1.5},
+        {"return while a request waits, 15,000 deep", waits + inside("15000", "0", "returns"),
+         waits + inside("15000", "0", "asks"), waits + inside("0", "0", "returns"), waits + inside("0", "0", "asks"),
+         200000, 1.5},
     };
 }
 
