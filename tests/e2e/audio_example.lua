@@ -1,6 +1,7 @@
 -- Runs the audio example until its fade has stopped the sound, noting what the sound
 -- table reports on the way.
 dofile("audio.lua")
+dofile("results.lua")
 
 local examplePerframe = perframe
 local notes = {}
@@ -20,9 +21,6 @@ function perframe()
   local p = tone:pos()
   if math.abs(math.sqrt(p.x * p.x + p.z * p.z) - 10) > 0.001 then note("off the circle") end
   if tone:state() == "stopped" or engine.frame > 20000 then
-    local f = io.open("notes.txt", "w")
-    f:write(table.concat(notes, "\n"), "\n")
-    f:close()
-    os.exit()
+    endWithResults("notes.txt", notes)
   end
 end

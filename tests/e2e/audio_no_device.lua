@@ -1,6 +1,7 @@
 -- Without a device a WAV file still loads and plays on the simulated clock.
 engine.window.size.x = 160
 engine.window.size.y = 120
+dofile("results.lua")
 
 local sound
 local states
@@ -22,9 +23,6 @@ function perframe()
   local state = sound:state()
   if states[#states] ~= state then states[#states + 1] = state end
   if state == "" or engine.frame > 100000 then
-    local f = io.open("states.txt", "w")
-    f:write(table.concat(states, ","), "\n")
-    f:close()
-    os.exit()
+    endWithResults("states.txt", {table.concat(states, ",")})
   end
 end

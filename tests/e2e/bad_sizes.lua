@@ -4,6 +4,7 @@
 -- text panel without fonts says so once. The frames go on to frame 20.
 engine.window.size.x = 160
 engine.window.size.y = 120
+dofile("results.lua")
 
 function main()
   camera.freeze = true
@@ -32,9 +33,6 @@ function perframe()
   -- One frame of a million quads shows the cap; more only cost minutes under the sanitizer.
   if engine.frame == 2 then obj.ball.visible = false end
   if engine.frame == 20 then
-    local f = io.open("numbers.txt", "w")
-    f:write(obj.rain.number, " ", obj.sparks.number, " ", obj.grass.number)
-    f:close()
-    os.exit()
+    endWithResults("numbers.txt", {obj.rain.number .. " " .. obj.sparks.number .. " " .. obj.grass.number})
   end
 end

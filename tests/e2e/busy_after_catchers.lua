@@ -8,14 +8,10 @@ engine.window.size.y = 240
 engine.widescreen.on = false
 dofile("bmp_file.lua")
 dofile("triangle.lua")
+dofile("results.lua")
 
 local lines = {}
 local function note(text) lines[#lines + 1] = text end
-local function flush()
-  local f = assert(io.open("results.txt", "w"))
-  f:write(table.concat(lines, "\n"), "\n")
-  f:close()
-end
 
 -- Whether a request runs at once: a delete right after an add leaves no table.
 local function runsAtOnce()
@@ -163,7 +159,7 @@ function main()
   loadProgress = nil
   note("after the load, the delete made: " .. tostring(obj.m1 == nil))
   staleEntries("main")
-  flush()
+  writeResults("results.txt", lines)
 end
 
 function perframe()
@@ -180,9 +176,8 @@ function perframe()
   elseif frames == 2 then
     -- A save asked after a caught error is made before os.exit() ends the run.
     note("end")
-    flush()
     load(raise)
     level.save("at_exit.qzl", true)
-    os.exit()
+    endWithResults("results.txt", lines)
   end
 end

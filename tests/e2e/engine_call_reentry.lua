@@ -7,6 +7,7 @@ engine.window.size.y = 240
 engine.widescreen.on = false
 dofile("bmp_file.lua")
 dofile("finalizer_steps.lua")
+dofile("results.lua")
 
 local lines = {}
 local function note(text) lines[#lines + 1] = text end
@@ -179,9 +180,6 @@ function perframe()
     askers()
   elseif engine.frame == 4 then
     note("frame 4")
-    local f = assert(io.open("results.txt", "w"))
-    f:write(table.concat(lines, "\n"), "\n")
-    f:close()
-    os.exit()
+    endWithResults("results.txt", lines)
   end
 end

@@ -5,6 +5,7 @@
 -- kind and milliseconds, after ten to settle.
 engine.window.size.x = 160
 engine.window.size.y = 120
+dofile("results.lua")
 
 local settle, last = 10, 130
 local starts = {}
@@ -16,12 +17,11 @@ function perframe()
   local n = engine.frame
   starts[n] = socket.gettime()
   if n > last then
-    local out = io.open("frames.txt", "w")
+    local lines = {}
     for i = settle, last do
-      out:write(string.format("%d %s %.2f\n", i, i % 2 == 0 and "limited" or "free", (starts[i + 1] - starts[i]) * 1000))
+      lines[#lines + 1] = string.format("%d %s %.2f", i, i % 2 == 0 and "limited" or "free", (starts[i + 1] - starts[i]) * 1000)
     end
-    out:close()
-    os.exit()
+    endWithResults("frames.txt", lines)
   end
   engine.limitFps = n % 2 == 0 and 40 or 0
   socket.sleep(0.010)

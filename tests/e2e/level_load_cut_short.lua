@@ -4,6 +4,7 @@
 engine.window.size.x = 320
 engine.window.size.y = 240
 engine.loadProgressive = true
+dofile("results.lua")
 
 local function mesh(name, triangles)
   level.add(name, "mesh")
@@ -58,13 +59,11 @@ function main()
   for i = 1, 8 do mesh("large" .. i, 200) end
   level.save("large.qzl", false)
 
-  local report = io.open("result.txt", "w")
-  report:write(string.format("large %d\n", size("large.qzl")))
-  report:write(string.format("cut small %s\n", tostring(loadCut("small.qzl", 200))))
-  report:write(string.format("cut large %s\n", tostring(loadCut("large.qzl", 4 * 1024 * 1024 + 100))))
-  report:write("whole large\n")
-  report:flush()
+  -- Written before the whole load, which must leave the run going.
+  writeResults("result.txt", {string.format("large %d", size("large.qzl")),
+                              string.format("cut small %s", tostring(loadCut("small.qzl", 200))),
+                              string.format("cut large %s", tostring(loadCut("large.qzl", 4 * 1024 * 1024 + 100))),
+                              "whole large"})
   level.load("large.qzl")
-  report:close()
   os.exit()
 end

@@ -7,6 +7,7 @@ engine.window.size.y = 240
 engine.loadProgressive = true
 
 dofile("finalizer_steps.lua")
+dofile("results.lua")
 local steps = finalizerSteps
 
 local entries = 6
@@ -57,13 +58,10 @@ function main()
   collectgarbage("setstepmul", 200)
   collectgarbage("restart")
 
-  local f = io.open("result.txt", "w")
-  f:write(string.format("loads %d fired %d\n", loads, fired))
   local stored = 0
   for name in pairs(image) do
     if string.match(name, "^stored%d+$") then stored = stored + 1 end
   end
-  f:write(string.format("stored images %d\n", stored))
-  f:close()
-  os.exit()
+  endWithResults("result.txt", {string.format("loads %d fired %d", loads, fired),
+                                string.format("stored images %d", stored)})
 end

@@ -13,6 +13,7 @@ engine.loadProgressive = true
 engine.logDroppedFrames = false
 
 dofile("bmp_file.lua")
+dofile("results.lua")
 
 local fractions
 
@@ -32,16 +33,16 @@ local function verdict(list)
   return "ok"
 end
 
-local out
+local lines = {}
 
 local function load(name, file)
   fractions = {}
   level.load(file)
   local parts = {}
   for i, f in ipairs(fractions) do parts[i] = string.format("%.17g", f) end
-  out:write(string.format("%s %d %.17g %.17g %s\n", name, #fractions, fractions[1] or -1,
-                          fractions[#fractions] or -1, verdict(fractions)))
-  out:write(table.concat(parts, " "), "\n")
+  lines[#lines + 1] = string.format("%s %d %.17g %.17g %s", name, #fractions, fractions[1] or -1,
+                                    fractions[#fractions] or -1, verdict(fractions))
+  lines[#lines + 1] = table.concat(parts, " ")
 end
 
 function main()
@@ -52,7 +53,6 @@ function main()
   level.save("forty.qzl", false)
   level.save("forty_refs.qzl", true)
 
-  out = io.open("result.txt", "w")
   level.name = "maker"
   levelManager.new()
   level.name = "three"
@@ -63,7 +63,6 @@ function main()
   levelManager.new()
   level.name = "fresh"
   load("fresh", "forty.qzl")
-  out:write("meshes ", obj.m40 and "there" or "missing", "\n")
-  out:close()
-  os.exit()
+  lines[#lines + 1] = "meshes " .. (obj.m40 and "there" or "missing")
+  endWithResults("result.txt", lines)
 end

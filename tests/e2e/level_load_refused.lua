@@ -3,13 +3,11 @@
 -- message scripts know, followed on the terminal by its reason; the run goes on.
 engine.window.size.x = 320
 engine.window.size.y = 240
+dofile("results.lua")
 
 function main()
   for _, file in ipairs({"pipe.qzl", "zero.obj", "folder.qzl", "short.qzl", "bad.obj"}) do
     level.load(file)
   end
-  local report = io.open("result.txt", "w")
-  report:write("loaded on\n")
-  report:close()
-  os.exit()
+  endWithResults("result.txt", {"loaded on"})
 end

@@ -21,11 +21,16 @@ fog.color.r, fog.color.g, fog.color.b = 0, 0, 0
 
 dofile("bmp_file.lua")
 dofile("avi_clip.lua")
+dofile("results.lua")
 
-local out
+local lines = {}
 local calls, panelSeen = 0, 0
 
-local function note(text) out:write(text, "\n") out:flush() end
+-- Each line is in result.txt at once, should a later load end the run.
+local function note(text)
+  lines[#lines + 1] = text
+  writeResults("result.txt", lines)
+end
 
 -- Samples slots 1 and 2 and mixes them by program.local[0].x.
 local program = [[!!ARBfp1.0
@@ -92,7 +97,6 @@ end
 local frames = 0
 
 function main()
-  out = io.open("result.txt", "w")
   mouse.visible = false
   camera.fly, camera.freeze = true, true
   writeAviClip("clip.avi", 64, 48, 12, 25)
@@ -132,8 +136,7 @@ function perframe()
   frames = frames + 1
   if frames == 5 then engine.saveFramebuffer("last.bmp") end
   if frames == 7 then
-    note("frames went on")
-    out:close()
-    os.exit()
+    lines[#lines + 1] = "frames went on"
+    endWithResults("result.txt", lines)
   end
 end

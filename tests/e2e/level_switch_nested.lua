@@ -7,6 +7,7 @@
 -- frame 1 sees.
 engine.window.size.x = 320
 engine.window.size.y = 240
+dofile("results.lua")
 
 local lines = {}
 local function note(text) lines[#lines + 1] = text end
@@ -105,9 +106,6 @@ function perframe()
   if engine.frame == 1 then
     -- "saver", "first", the loop's, the finalizers' and loadProgress's Levels.
     note(string.format("frame 1: %d levels, current %s", count(levelManager.list()), level.name))
-    local f = assert(io.open("results.txt", "w"))
-    f:write(table.concat(lines, "\n"), "\n")
-    f:close()
-    os.exit()
+    endWithResults("results.txt", lines)
   end
 end

@@ -4,6 +4,7 @@
 -- unused material, a light and a null) and ends; the next run loads it and writes tables.txt.
 engine.window.size.x = 320
 engine.window.size.y = 240
+dofile("results.lua")
 
 local lines = {}
 
@@ -57,9 +58,7 @@ function perframe()
     note(pipeline .. ", after the load", tostring(frame - 2))
   end
   if frame >= 6 then
-    local f = assert(io.open("tables.txt", "w"))
-    f:write(table.concat(lines, "\n"), "\n", "stone's red ", mat.stone.diffuse.r, "\n")
-    f:close()
-    os.exit()
+    lines[#lines + 1] = "stone's red " .. mat.stone.diffuse.r
+    endWithResults("tables.txt", lines)
   end
 end

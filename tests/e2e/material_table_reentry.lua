@@ -12,6 +12,7 @@ local lines = {}
 local function note(text) lines[#lines + 1] = text end
 
 dofile("triangle.lua")
+dofile("results.lua")
 local triangle = addTriangle
 
 -- The actors: each calls `act` from script code the engine runs inside its glue, and returns
@@ -32,6 +33,8 @@ local function lineHook(act)
   return function() debug.sethook() end
 end
 
+-- In a second Level by default; with `oneLevel` in the first, where material.delete takes
+-- the table.
 local cases = {
   {name = "setmetatable", arm = replaced("setmetatable")},
   {name = "getmetatable", arm = replaced("getmetatable"), own = true},
@@ -41,6 +44,8 @@ local cases = {
   -- still has one table.
   {name = "raising setmetatable", arm = replaced("setmetatable"), raise = true},
   {name = "raising line hook", arm = lineHook, raise = true, own = true},
+  {name = "setmetatable", arm = replaced("setmetatable"), oneLevel = true},
+  {name = "line hook", arm = lineHook, oneLevel = true},
 }
 
 local function play(case)
@@ -50,8 +55,10 @@ local function play(case)
     mat.pm.diffuse.r = 0.25
   end
   local firstPm = rawget(mat, "pm")
-  levelManager.new()
-  level.name = "second"
+  if not case.oneLevel then
+    levelManager.new()
+    level.name = "second"
+  end
   local copied, building = false, false
   local disarm = case.arm(function()
     local t = rawget(mat, "pm")
@@ -67,41 +74,28 @@ local function play(case)
   disarm()
   local copyUses = obj.q2 ~= nil and mat.pm ~= nil and mat.pm.name == "pm"
   local kept = mat.pm
-  levelManager.show("")
-  levelManager.delete("second")
+  if case.oneLevel then
+    level.delete("q")
+    level.delete("q2")
+    material.delete("pm")
+  else
+    levelManager.show("")
+    levelManager.delete("second")
+  end
   collectgarbage()
 
   local ok = pcall(function() mat.pm:deleteTexture("diffuse") end) -- the first Level's pm
   local after = "nil"
   if mat.pm ~= nil then after = string.format("%s r=%g", tostring(mat.pm.name), mat.pm.diffuse.r) end
   kept:deleteTexture("diffuse") -- kept: material not found
-  note(string.format("%s%s: copied %s %s, mat.pm %s, method %s", case.name, case.own and " (own pm)" or "",
-                     tostring(copied), tostring(copyUses), after, ok and "works" or "raises"))
+  if case.oneLevel then
+    note(string.format("%s in one Level: copied %s, mat.pm %s, the kept name %s", case.name, tostring(copied),
+                       tostring(mat.pm), tostring(kept.name)))
+  else
+    note(string.format("%s%s: copied %s %s, mat.pm %s, method %s", case.name, case.own and " (own pm)" or "",
+                       tostring(copied), tostring(copyUses), after, ok and "works" or "raises"))
+  end
   if case.own then material.delete("pm") end
-end
-
--- In one Level: material.delete takes the material's one table, and a table kept from
--- before finds nothing.
-local function playInOneLevel(case)
-  local copied, building = false, false
-  local disarm = case.arm(function()
-    if building and not copied and rawget(mat, "pm") ~= nil then
-      copied = true
-      level.copy("q", "q2")
-    end
-  end)
-  building = true
-  level.load("pm.qzl")
-  building = false
-  disarm()
-  local kept = mat.pm
-  level.delete("q")
-  level.delete("q2")
-  material.delete("pm")
-  collectgarbage()
-  kept:deleteTexture("diffuse") -- kept: material not found
-  note(string.format("%s in one Level: copied %s, mat.pm %s, the kept name %s", case.name, tostring(copied),
-                     tostring(mat.pm), tostring(kept.name)))
 end
 
 -- The first Level's pm built after the second Level's: mat.pm stays the same table.
@@ -131,8 +125,6 @@ function main()
   level.delete("q")
   material.delete("pm")
   for _, case in ipairs(cases) do play(case) end
-  playInOneLevel(cases[1])
-  playInOneLevel(cases[3])
   laterInFirstLevel()
 end
 
@@ -140,9 +132,6 @@ function perframe()
   time = 1
   fps = 60
   if engine.frame == 2 then
-    local f = assert(io.open("results.txt", "w"))
-    f:write(table.concat(lines, "\n"), "\n")
-    f:close()
-    os.exit()
+    endWithResults("results.txt", lines)
   end
 end

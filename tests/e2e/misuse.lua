@@ -40,6 +40,7 @@ end
 
 dofile("sound_file.lua")  -- writeSound(path)
 dofile("table_walk.lua")  -- walkTables(roots, skipped, visit)
+dofile("results.lua")
 
 -- A w x h 24-bit BMP of one colour.
 local function writeBmp(name, w, h)
@@ -439,11 +440,8 @@ function perframe()
     end
   end
   if frame >= frames and index > #work then
-    local f = io.open("result.txt", "w")
-    f:write(string.format("functions %d fields %d calls %d writes %d window %dx%d\n",
+    table.insert(results, 1, string.format("functions %d fields %d calls %d writes %d window %dx%d",
       functionCount, fieldCount, calls, writes, engine.window.size.x, engine.window.size.y))
-    for _, line in ipairs(results) do f:write(line, "\n") end
-    f:close()
-    os.exit()
+    endWithResults("result.txt", results)
   end
 end

@@ -28,6 +28,7 @@ local bad = {0 / 0, 1 / 0, -1 / 0, 1e30, -1e30}
 
 dofile("sound_file.lua")  -- writeSound(path)
 dofile("table_walk.lua")  -- walkTables(roots, skipped, visit)
+dofile("results.lua")
 
 local function writeBmp(name, w, h)
   local function u16(n) return string.char(n % 256, math.floor(n / 256) % 256) end
@@ -184,9 +185,6 @@ function perframe()
   end
   restoreFields()
   time, fps = 1, 60
-  local f = io.open("result.txt", "w")
-  f:write(string.format("functions %d fields %d calls %d\n", functionCount, #fields, calls))
-  for _, line in ipairs(results) do f:write(line, "\n") end
-  f:close()
-  os.exit()
+  table.insert(results, 1, string.format("functions %d fields %d calls %d", functionCount, #fields, calls))
+  endWithResults("result.txt", results)
 end

@@ -70,6 +70,7 @@ end
 
 -- Finalizers that count the collection steps of a call and raise at the chosen one.
 dofile("finalizer_steps.lua")
+dofile("results.lua")
 local steps = finalizerSteps
 local function raise() error("finalizer raised") end
 
@@ -109,12 +110,11 @@ function perframe()
   collectgarbage("setpause", 200)
   collectgarbage("setstepmul", 200)
   collectgarbage("restart")
-  local f = io.open("result.txt", "w")
+  local lines = {}
   for i, entry in ipairs(calls) do
     local count = counts[i]
-    f:write(string.format("%s results %d interrupted %d odd %d\n", entry[1], count.results,
-                          count.interrupted, count.odd))
+    lines[i] = string.format("%s results %d interrupted %d odd %d", entry[1], count.results,
+                             count.interrupted, count.odd)
   end
-  f:close()
-  os.exit()
+  endWithResults("result.txt", lines)
 end

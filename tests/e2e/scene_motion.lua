@@ -1,5 +1,6 @@
 -- The camera, a null and the physics table over pinned frames: time and fps are fixed
 -- each frame, so every figure is the same on every machine. Results go to motion.txt.
+dofile("results.lua")
 local lines = {}
 local function note(text) lines[#lines + 1] = text end
 local function round(v) return string.format("%.3f", v) end
@@ -30,9 +31,6 @@ function perframe()
     camera.scale.y = 1
   elseif frame == 14 then
     note("fall " .. round(camera.pos.y))
-    local f = io.open("motion.txt", "w")
-    f:write(table.concat(lines, "\n"), "\n")
-    f:close()
-    os.exit()
+    endWithResults("motion.txt", lines)
   end
 end

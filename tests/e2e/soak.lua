@@ -7,6 +7,7 @@
 -- of every log.
 engine.window.size.x = 64
 engine.window.size.y = 64
+dofile("results.lua")
 
 local logs = {"main", "renderer", "audio", "text", "script", "video"}
 local lastFrame = 5000
@@ -100,9 +101,6 @@ function perframe()
   if frame % 500 == 0 then saveAndLoad() end
   if frame == 500 or frame == lastFrame then note(frame) end
   if frame == lastFrame then
-    local f = io.open("soak.txt", "w")
-    f:write(table.concat(notes, "\n"), "\n")
-    f:close()
-    os.exit()
+    endWithResults("soak.txt", notes)
   end
 end

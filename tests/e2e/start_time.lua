@@ -3,6 +3,7 @@
 -- and time go to times.txt.
 engine.window.size.x = 160
 engine.window.size.y = 120
+dofile("results.lua")
 
 local lines = {}
 local measured = 0
@@ -13,9 +14,6 @@ function perframe()
   lines[#lines + 1] = string.format("%d %.9g %.9g", engine.frame, fps, time)
   if fps > 0 then measured = measured + 1 end
   if measured >= 3 or engine.frame >= 400 then
-    local f = io.open("times.txt", "w")
-    f:write(table.concat(lines, "\n"), "\n")
-    f:close()
-    os.exit()
+    endWithResults("times.txt", lines)
   end
 end

@@ -1,12 +1,11 @@
 -- Writes the frame number at the third frame and ends the run.
+dofile("results.lua")
+
 function main()
 end
 
 function perframe()
   if engine.frame == 3 then
-    local f = io.open("frame.txt", "w")
-    f:write(engine.frame)
-    f:close()
-    os.exit()
+    endWithResults("frame.txt", {engine.frame})
   end
 end

@@ -1,6 +1,7 @@
 -- Images before and after the window: a blank image made by top-level code (no GL yet),
 -- pixels written and saved in main(), the saved file loaded as the cursor texture, and a
 -- texture level change. Ends at the third frame.
+dofile("results.lua")
 texture.add("early", 8, 4, 3)
 
 function main()
@@ -14,9 +15,6 @@ end
 
 function perframe()
   if engine.frame == 3 then
-    local f = io.open("result.txt", "w")
-    f:write(tostring(image.late), " ", image.early.size.x, " ", hardware.textureMemoryUsed)
-    f:close()
-    os.exit()
+    endWithResults("result.txt", {tostring(image.late) .. " " .. image.early.size.x .. " " .. hardware.textureMemoryUsed})
   end
 end

@@ -9,15 +9,13 @@ end
 
 local before = videoLibrariesMapped()
 dofile("video.lua")
+dofile("results.lua")
 
 local examplePerframe = perframe
 
 function perframe()
   examplePerframe()
   if engine.frame == 3 then
-    local out = io.open("mapped.txt", "w")
-    out:write(tostring(before), " ", tostring(videoLibrariesMapped()))
-    out:close()
-    os.exit()
+    endWithResults("mapped.txt", {tostring(before) .. " " .. tostring(videoLibrariesMapped())})
   end
 end

@@ -3,6 +3,7 @@ engine.window.size.x = 400
 engine.window.size.y = 300
 -- Before the first window, apply does nothing: the window opens at 400 x 300.
 engine.window.apply()
+dofile("results.lua")
 
 function main()
   local f = io.open("first.txt", "w")
@@ -17,9 +18,6 @@ function perframe()
   if engine.frame == 3 then
     engine.saveFramebuffer("applied.bmp")
   elseif engine.frame == 5 then
-    local f = io.open("applied.txt", "w")
-    f:write(engine.window.size.x .. "x" .. engine.window.size.y)
-    f:close()
-    os.exit()
+    endWithResults("applied.txt", {engine.window.size.x .. "x" .. engine.window.size.y})
   end
 end

@@ -7,21 +7,23 @@
 
 #include <chrono>
 #include <csignal>
+#include <thread>
 
 namespace {
 
 enum class Then { NotTaken, Taken, TakenAndSignalledAgain };
 
 // Sends the quit signal, handles it as the case says, then runs on for `spin` without ever
-// ending: only the signal may end the process. Outliving `spin` exits with status 0.
+// ending: only the signal may end the process. Outliving `spin` exits with status 0. The
+// time limits are those of the wall clock, so the process sleeps through them rather than
+// holding a core.
 void quitAndRunOn(int signal, Then then, std::chrono::milliseconds spin) {
     platform::installSignalHandlers();
     std::raise(signal);
     if (then != Then::NotTaken && !platform::takeQuitRequest()) _exit(2);
     if (then == Then::TakenAndSignalledAgain) std::raise(signal);
     const auto end = std::chrono::steady_clock::now() + spin;
-    while (std::chrono::steady_clock::now() < end) {
-    }
+    while (std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     _exit(0);
 }
 

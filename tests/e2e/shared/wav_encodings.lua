@@ -8,6 +8,8 @@
 -- `plays` says whether the engine plays it; else `refusal` is the reason audio.load gives.
 -- `align`, `rate` and `channels` set what the format chunk says (by default the truth: one
 -- channel at 8000 Hz); the samples are the tone's all the same.
+dofile("results.lua")
+
 local pcm, float = 1, 3
 local rate = 8000
 
@@ -140,9 +142,6 @@ function playEncodings(results)
       s:rewind()
       note(sound.file .. " stopped at " .. s:offset() .. ", length " .. string.format("%.3f", s:length()))
     end
-    local f = io.open(results, "w")
-    f:write(table.concat(lines, "\n"), "\n")
-    f:close()
-    os.exit()
+    endWithResults(results, lines)
   end
 end
