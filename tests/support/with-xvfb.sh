@@ -26,6 +26,10 @@ if [ -z "$display" ]; then
   exit 1
 fi
 export DISPLAY=":$display"
+# No session bus goes with the private server. Without an address the D-Bus library (which
+# SDL's video start loads) tries to start one for the display, forking the whole process for
+# each dbus-launch on the PATH, and keeps an allocation the leak check then looks up.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 # GL programs: the sanitizer's record of the driver's dynamic TLS blocks can make the leak
 # check at exit crash (see tests/e2e/run_case.sh); the blocks are still reached without it.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0"
