@@ -501,6 +501,15 @@ std::FILE* createScratchFile(const std::string& targetOsPath, std::string& scrat
     return nullptr;
 }
 
+std::string systemError(int errorNumber) {
+    // strerrordesc_np is thread-safe and gives the text without the locale's translation.
+    const char* text = strerrordesc_np(errorNumber);
+    std::string result = text ? text : "error " + std::to_string(errorNumber);
+    if (!result.empty() && result[0] >= 'A' && result[0] <= 'Z' && !(result.size() > 1 && result[1] >= 'A' && result[1] <= 'Z'))
+        result[0] = static_cast<char>(result[0] - 'A' + 'a');
+    return result;
+}
+
 std::string notAFile(const std::string& osPath) {
     struct stat info {};
     if (!statPath(osPath, info)) return errno == ELOOP ? "a symbolic link loop" : "";

@@ -63,6 +63,11 @@ std::FILE* openRegularFile(const std::string& osPath, std::uint64_t& size);
 // false when not moved.
 bool replaceFile(const std::string& fromOsPath, const std::string& targetOsPath);
 
+// The system's own words for an error number, first letter in lower case, as a cause is
+// shown after a file name: "no such file or directory", "permission denied", "too many open
+// files", "no space left on device", "read-only file system".
+std::string systemError(int errorNumber);
+
 // The working directory with a trailing '/'.
 std::string workingDirectory();
 // The running executable's full path.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -407,4 +408,16 @@ TEST(System, CurrentTimeIsSecondsSinceEpoch) {
     uint32_t expected = static_cast<uint32_t>(now.count());
     uint32_t got = System::get().currentTime();
     EXPECT_LE(got - expected + 1u, 3u);  // within a second either way, wrap-safe
+}
+
+TEST(System, SystemErrorGivesTheSystemsWordsInLowerCase) {
+    const struct {
+        int number;
+        const char* text;
+    } cases[] = {
+        {ENOENT, "no such file or directory"}, {EACCES, "permission denied"}, {EMFILE, "too many open files"},
+        {ENOSPC, "no space left on device"},   {EROFS, "read-only file system"}, {EISDIR, "is a directory"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::systemError(c.number), c.text) << c.number;
+    EXPECT_FALSE(platform::systemError(123456).empty());
 }
