@@ -293,7 +293,7 @@ void Script::runWaiting(lua_State* running, int ownLevel) {
     // Each leaves the list as it is made: an os.exit() in one leaves the others to the end.
     for (size_t due = waiting.size(); due > 0 && !waiting.empty(); --due) {
         WaitingCall call = std::move(waiting.front());
-        waiting.erase(waiting.begin());
+        waiting.pop_front();
         const RunningRequest outer = runningRequest;
         runningRequest = RunningRequest{call.place.c_str(), L, frameLevel(L) + 1};
         if (protectedCall(L, callWaiting, &call) != 0) reportRunFailure(L);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -271,7 +272,9 @@ private:
     void forgetDeferredGlue(const ScriptVariable* node);
 
     bool runningWaiting = false;
-    std::vector<WaitingCall> waiting;
+    // Taken from the front as they are made, asked for at the back: each costs the same
+    // however many wait.
+    std::deque<WaitingCall> waiting;
     ScriptVariable::List removedWhileBusy;  // kept until the outermost work ends
 
     int glueDeferral = 0;

@@ -141,6 +141,26 @@ TEST_F(LevelManager, RequestsAskedForWhileBusyWaitUntilTheWorkIsDone) {
                               "Error, can not delete the level 'again' because it is the current level."});
 }
 
+// Thousands of requests asked inside one piece of engine work are all made, each once and in
+// the order asked: a chain of renames ends under the last name only if every step found the
+// one before.
+TEST_F(LevelManager, ManyWaitingRequestsAreMadeInTheOrderAsked) {
+    constexpr int count = 3000;
+    ASSERT_TRUE(run(R"(level.add("step0", "mesh") function chain(n)
+                         for i = 1, n do level.rename("step" .. (i - 1), "step" .. i) end end)"));
+    {
+        Script::Busy busy;
+        ASSERT_TRUE(run("chain(" + std::to_string(count) + ")"));
+        EXPECT_EQ(Script::instance().waitingCount(), std::size_t(count));
+        EXPECT_TRUE(currentLevel->polyMeshMap.contains("step0"));
+    }
+    Script::instance().runWaiting();
+    EXPECT_EQ(Script::instance().waitingCount(), 0u);
+    EXPECT_EQ(currentLevel->polyMeshMap.size(), 1u);
+    EXPECT_TRUE(currentLevel->polyMeshMap.contains("step" + std::to_string(count)));
+    EXPECT_EQ(eval("obj.step" + std::to_string(count) + ".name"), "step" + std::to_string(count));
+}
+
 // Whether a function waits is said where it is bound: a function named like a request, in a
 // table of the request's table name, runs at once inside engine work; a request bound with an
 // upvalue waits and then runs with its upvalue and its arguments.
