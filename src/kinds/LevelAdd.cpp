@@ -40,8 +40,8 @@ namespace {
 constexpr int noNode = -1;
 
 // Makes a record, names it and enters it in its list and map.
-template <typename T>
-T* makeObject(const std::string& name, std::vector<T*>& list, NameMap<T>& map) {
+template <typename T, typename List>
+T* makeObject(const std::string& name, List& list, NameMap<T>& map) {
     T* record = new T;
     record->name = name;
     list.push_back(record);
@@ -51,7 +51,7 @@ T* makeObject(const std::string& name, std::vector<T*>& list, NameMap<T>& map) {
 
 // A new record of a kind that needs nothing of its own: entered, its table built and, for the
 // kinds of the scene graph, its node put under the root.
-template <typename T, std::vector<T*> Level::*List, NameMap<T> Level::*Map, int Kind, int Node = noNode>
+template <typename T, auto List, NameMap<T> Level::*Map, int Kind, int Node = noNode>
 ObjectRef makeRecord(Level& level, const std::string& name, const std::string&) {
     T* record = makeObject(name, level.*List, level.*Map);
     registerObjectTable(level, *record);
@@ -112,25 +112,22 @@ bool deleteMesh(Level& level, const std::string& name) {
     // rename then would move the entry of a polymesh that is about to be freed.
     level.polyMeshMap.erase(name);
     level.removeNode(mesh->node, name);
-    if (mesh->materialIndex >= 0 && mesh->materialIndex < static_cast<int>(level.materials.size())) {
-        Material* material = level.materials[static_cast<std::size_t>(mesh->materialIndex)];
-        const int at = indexOf(material->users, static_cast<const PolyMesh*>(mesh));
-        if (at >= 0) {
-            removeAt(material->users, at);
-            --material->userCount;
-        }
+    // It is listed among the users of its material and, until its next update, of the one it
+    // had at its last update (PolyMesh::lastMaterialIndex): a script may have moved it since.
+    const auto materialAt = [&](int index) {
+        return index >= 0 && index < static_cast<int>(level.materials.size()) ? level.materials[std::size_t(index)]
+                                                                               : nullptr;
+    };
+    if (Material* material = materialAt(mesh->materialIndex)) {
+        if (material->users.erase(mesh)) --material->userCount;
+        material->users.eraseAll(mesh);
     }
-    // A polymesh whose index a script changed since the last frame is still listed among the
-    // users of the material it had then.
-    for (Material* material : level.materials) std::erase(material->users, mesh);
-    removeFrom(level.polyMeshes, mesh);
-    if (indexOf(level.staticMeshes, static_cast<const PolyMesh*>(mesh)) >= 0) {
-        removeFrom(level.staticMeshes, mesh);
-        dropStaticList(level);
-    }
+    if (Material* before = materialAt(mesh->lastMaterialIndex)) before->users.eraseAll(mesh);
+    level.polyMeshes.erase(mesh);
+    if (level.staticMeshes.erase(mesh)) dropStaticList(level);
     for (auto* list : {&level.opaqueMeshes, &level.collideMeshes, &level.transparentMeshes, &level.dynamicMeshes,
-                      &level.reflectiveMeshes})
-        removeFrom(*list, mesh);
+                       &level.reflectiveMeshes})
+        list->erase(mesh);
     level.forgetLinksTo(ObjectKind::PolyMesh, mesh);
     level.removeObjectTable(mesh->table);
     releaseDrawCache(*mesh);
@@ -147,7 +144,7 @@ struct Removal {
     bool reportUnlisted = false;
 };
 
-template <typename T, std::vector<T*> Level::*List, NameMap<T> Level::*Map, int Kind, Removal how>
+template <typename T, RecordList<T*> Level::*List, NameMap<T> Level::*Map, int Kind, Removal how>
 bool deleteRecord(Level& level, const std::string& name) {
     NameMap<T>& map = level.*Map;
     if (!map.contains(name)) return false;
@@ -155,8 +152,7 @@ bool deleteRecord(Level& level, const std::string& name) {
     if constexpr (how.node) level.removeNode(record->node, name);
     level.removeObjectTable(record->table);
     if constexpr (how.links) level.forgetLinksTo(Kind, record);
-    const bool listed = indexOf(level.*List, static_cast<const T*>(record)) >= 0;
-    removeFrom(level.*List, record);
+    const bool listed = (level.*List).erase(record);
     if (how.reportUnlisted && !listed) ScriptMessages::instance().add("delete error");
     map.erase(name);
     if constexpr (std::is_same_v<T, Particle>) releaseParticleGl(*record);
@@ -328,12 +324,11 @@ bool copyMesh(Level& level, const std::string& source, const std::string& newNam
     mesh->assignMaterial(level, copied);
     bindDueMaterialTables(level);
     // The copy joins the lists its source is drawn from.
-    if (indexOf(level.transparentMeshes, static_cast<const PolyMesh*>(original)) >= 0) {
-        removeFrom(level.opaqueMeshes, mesh);
+    if (level.transparentMeshes.contains(original)) {
+        level.opaqueMeshes.erase(mesh);
         level.transparentMeshes.push_back(mesh);
     }
-    if (indexOf(level.reflectiveMeshes, static_cast<const PolyMesh*>(original)) >= 0)
-        level.reflectiveMeshes.push_back(mesh);
+    if (level.reflectiveMeshes.contains(original)) level.reflectiveMeshes.push_back(mesh);
     // The table was built before the flags were copied; insidebb depends on them.
     if (mesh->flags & PolyMesh::flagInsideBB) {
         level.removeObjectTable(mesh->table);

@@ -96,8 +96,8 @@ struct Entered {
     int* depth = nullptr;
 };
 
-template <typename T>
-Entered enter(std::unique_ptr<T>& owned, const std::string& name, std::vector<T*>& list, NameMap<T>& map,
+template <typename T, typename List>
+Entered enter(std::unique_ptr<T>& owned, const std::string& name, List& list, NameMap<T>& map,
               const char* counter = nullptr) {
     T* record = owned.release();
     record->name = name;
@@ -713,7 +713,7 @@ bool LevelLoader::placeMesh(PolyMesh& mesh) {
     const bool reflects = material.reflectivity.x > 0 || material.reflectivity.y > 0 ||
                           material.reflectivity.z > 0 || material.reflectivity.w > 0;
 
-    std::vector<PolyMesh*>* list = &level.opaqueMeshes;
+    RecordList<PolyMesh*>* list = &level.opaqueMeshes;
     if (layered && !transparent && (material.flags & 2) && !alpha) {
         list = &level.opaqueMeshes;
     } else if (!transparent && !isStatic && mesh.ownFarPlane && !alpha) {

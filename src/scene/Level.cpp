@@ -31,21 +31,6 @@ Level* currentLevel = nullptr;
 // reachable while the last exit code (finalizers, the leak check) runs.
 std::vector<Level*>& levels = *new std::vector<Level*>;
 
-namespace {
-
-void resetIfLinked(std::unique_ptr<ObjectRef>& ref, const void* object) {
-    if (ref && ref->object == object) ref.reset();
-}
-
-// The position, rotation and scale sources of a record.
-template <typename T>
-void resetSources(T* record, const void* object) {
-    resetIfLinked(record->posSource, object);
-    resetIfLinked(record->rotSource, object);
-    resetIfLinked(record->scaleSource, object);
-}
-
-}  // namespace
 
 Level::Level() : camera(new Camera), ownCamera(camera) {}
 
@@ -190,24 +175,7 @@ void Level::removeNode(SceneNode*& node, const std::string& key) {
 }
 
 void Level::forgetLinksTo(int kind, void* object) {
-    for (PolyMesh* mesh : polyMeshes) {
-        resetSources(mesh, object);
-        for (Envelope& envelope : mesh->envelopes)
-            if (envelope.target.object == object) envelope.target = ObjectRef{};
-    }
-    for (Null* null : nulls) resetSources(null, object);
-    for (ChainRoot* root : chainRoots) resetSources(root, object);
-    if (kind != ObjectKind::PolyMesh) return;
-    for (Instance* instance : instances)
-        if (instance->linked && instance->linked->object == object) instance->unlink();
-    for (Hair* h : hair)
-        if (h->mesh == object) h->mesh = nullptr;
-    for (Camera* c : cameras)
-        if (c->collision.hitMesh == object) c->collision.hitMesh = nullptr;
-    if (camera && camera->collision.hitMesh == object) camera->collision.hitMesh = nullptr;
-    if (water == object) water = nullptr;
-    for (auto& [index, list] : materialDrawLists) {
-        (void)index;
-        removeFrom(list, static_cast<PolyMesh*>(object));
-    }
+    ObjectLink::clearLinksTo(object);
+    // The "vbo" pipeline groups them again at its next frame.
+    if (kind == ObjectKind::PolyMesh && !materialDrawLists.empty()) materialDrawLists.clear();
 }

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "core/NameMap.h"
+#include "core/RecordList.h"
 #include "core/Path.h"
 #include "core/Vector2.h"
 #include "core/Vector3.h"
 #include "scene/Fog.h"
 #include "scene/ObjectKind.h"
+#include "scene/ObjectLink.h"
 #include "scene/SceneGraph.h"
 #include "scene/TextureImage.h"
 
@@ -125,19 +127,20 @@ public:
     Vector3 ambient{1.0f, 1.0f, 1.0f};
 
     // Object lists; each record is owned through the list of its kind (`polyMeshes` for
-    // polymeshes, whose other lists only refer to them).
-    std::vector<PolyMesh*> collideMeshes;
-    std::vector<PolyMesh*> dynamicMeshes;
-    std::vector<PolyMesh*> staticMeshes;
-    std::vector<PolyMesh*> opaqueMeshes;
-    std::vector<PolyMesh*> transparentMeshes;
-    std::vector<PolyMesh*> reflectiveMeshes;
-    std::vector<PolyMesh*> polyMeshes;
-    std::vector<Light*> lights;
+    // polymeshes, whose other lists only refer to them). The lists of the kinds a script
+    // deletes take an entry out in constant time (RecordList).
+    RecordList<PolyMesh*> collideMeshes;
+    RecordList<PolyMesh*> dynamicMeshes;
+    RecordList<PolyMesh*> staticMeshes;
+    RecordList<PolyMesh*> opaqueMeshes;
+    RecordList<PolyMesh*> transparentMeshes;
+    RecordList<PolyMesh*> reflectiveMeshes;
+    RecordList<PolyMesh*> polyMeshes;
+    RecordList<Light*> lights;
     std::vector<Camera*> cameras;
-    std::vector<Particle*> particles;
+    RecordList<Particle*> particles;
     std::vector<Particle2d*> particles2d;
-    std::vector<Panel*> panels;
+    RecordList<Panel*> panels;
     std::vector<Line*> lines;
     std::vector<Line2d*> lines2d;
     std::vector<Point*> points;
@@ -145,7 +148,7 @@ public:
     std::vector<TextPanel*> textPanels;
     std::vector<VideoPanel*> videoPanels;
     std::vector<Hair*> hair;
-    std::vector<Null*> nulls;
+    RecordList<Null*> nulls;
     std::vector<ChainRoot*> chainRoots;
     std::vector<Bone*> bones;
     std::vector<Effector*> effectors;
@@ -154,8 +157,8 @@ public:
     std::vector<Sphere*> disks;
     std::vector<Circle*> circles;
     std::vector<Box*> boxes;
-    std::vector<Instance*> instances;
-    PolyMesh* water = nullptr;
+    RecordList<Instance*> instances;
+    Linked<PolyMesh> water;
 
     NameMap<PolyMesh> polyMeshMap;
     NameMap<Light> lightMap;

@@ -987,7 +987,7 @@ TEST_F(SceneDrawTest, TurningCubeIsLitFromWhereTheLampStands) {
         // it in the opaque pass.
         if (kind == transparent) cube->flags |= PolyMesh::flagTransparent;
         if (kind == fixed) {
-            std::erase(level().opaqueMeshes, cube);
+            level().opaqueMeshes.eraseAll(cube);
             level().staticMeshes.push_back(cube);
         }
         const int lit = kind == transparent ? 100 : 200;
@@ -1573,7 +1573,7 @@ TEST_F(VboPipelineTest, WireframeShowsFromTheNextFrameWhateverTheCornersDo) {
         PolyMesh* fixed = square("fixed", 5.0f, Vector4(1, 0.3f, 0.2f, 1), 0.5f);
         fixed->pos = Vector3(-1.2f, 1.0f, -5.0f);
         fixed->flags |= PolyMesh::flagStatic;
-        level().opaqueMeshes.erase(std::find(level().opaqueMeshes.begin(), level().opaqueMeshes.end(), fixed));
+        level().opaqueMeshes.erase(fixed);
         level().staticMeshes.push_back(fixed);
         const std::vector<Vertex> groundRest = ground->vertices, veilRest = veil->vertices;
         ASSERT_GE(ground->vertexCount, draw.mesh.weldMinimumCorners);
