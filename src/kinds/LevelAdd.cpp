@@ -64,10 +64,10 @@ ObjectRef makeMesh(Level& level, const std::string& name, const std::string&) {
     mesh->name = name;
     mesh->recordKind = 0;
     ensureDefaultMaterial(level);
-    // Material 0 is the polymesh's own from the start, counted among its users like a
+    // The first material is the polymesh's own from the start, counted among its users like a
     // material a script or a level file assigns: its alpha then moves the polymesh, and a
     // move to another material lowers a count that holds it.
-    mesh->assignMaterial(level, 0);
+    mesh->assignMaterial(level, level.firstMaterialIndex());
     level.polyMeshes.push_back(mesh);
     level.opaqueMeshes.push_back(mesh);
     level.polyMeshMap.get(name) = mesh;
@@ -123,6 +123,7 @@ bool deleteMesh(Level& level, const std::string& name) {
         material->users.eraseAll(mesh);
     }
     if (Material* before = materialAt(mesh->lastMaterialIndex)) before->users.eraseAll(mesh);
+    level.nameMaterial(mesh->materialIndex, -1);
     level.polyMeshes.erase(mesh);
     if (level.staticMeshes.erase(mesh)) dropStaticList(level);
     for (auto* list : {&level.opaqueMeshes, &level.collideMeshes, &level.transparentMeshes, &level.dynamicMeshes,
@@ -271,10 +272,9 @@ void ensureDefaultMaterial(Level& level) {
     // Only the material made here gets the default look: the first material of a Level that
     // has materials is a script's or a file's own, and each new polymesh must leave it alone.
     if (level.materialCount != 0) return;
-    addObject(level, "default", "material");
-    if (!level.materials.empty()) {
-        level.materials[0]->diffuse = Vector4(1.0f, 1.0f, 1.0f, 1.0f);
-        level.materials[0]->uv[0].scale.x = 6.0f;
+    if (auto* made = static_cast<Material*>(addObject(level, "default", "material").object)) {
+        made->diffuse = Vector4(1.0f, 1.0f, 1.0f, 1.0f);
+        made->uv[0].scale.x = 6.0f;
     }
 }
 

@@ -99,7 +99,7 @@ Material* materialWithTable(const ScriptVariable* mat, const ScriptVariable* nod
     for (Level* level : sharing) {
         if (level->matTable != mat) continue;
         for (Material* material : level->materials)
-            if (material->table == node) {
+            if (material && material->table == node) {
                 owner = level;
                 return material;
             }
@@ -116,6 +116,7 @@ void releaseSharedMaterialTables(Level& level) {
     ScriptVariable* mat = level.matTable;
     std::vector<const std::string*> names;
     for (Material* material : level.materials) {
+        if (!material) continue;
         names.push_back(&material->name);
         material->table = nullptr;
     }

@@ -326,6 +326,8 @@ bool LevelLoader::readHeader() {
     // Every count is held to what its block's offset table can hold before anything is
     // appended for it.
     if (!readLevelCounts(in, header) || cutShort()) return corrupt();
+    // The file's indices count from the Level's materials as they stand in their places.
+    level.compactMaterials();
     oldTextures = level.textures.size();
     oldMaterials = level.materials.size();
     oldLightmaps = level.lightmaps.size();
@@ -618,6 +620,7 @@ bool LevelLoader::readObject(uint32_t offset, ObjectRecord* decoded) {
     switch (head.recordKind) {
     case RecordKind::PolyMesh:
         entered = enter(record.head, name, level.polyMeshes, level.polyMeshMap, "Level::objects");
+        if (entered.object) level.nameMaterial(head.materialIndex, 1);
         break;
     case RecordKind::PointLight:
     case RecordKind::SpotLight:
@@ -790,7 +793,7 @@ void LevelLoader::finish() {
     meshSteps.end();
     SpreadSteps materialSteps(progress, finishMaterialSteps, level.materials.size());
     for (std::size_t i = 0; i < level.materials.size(); ++i) {
-        level.materials[i]->update(level);
+        if (level.materials[i]) level.materials[i]->update(level);
         materialSteps.after(i);
     }
     materialSteps.end();
@@ -874,7 +877,7 @@ bool loadLevel(Level& level, Path path, std::string* reason) {
 void uploadWaitingTextures(Level& level) {
     if (!glContextReady()) return;
     for (const Material* material : level.materials) {
-        if (!isCubeMap(*material)) continue;
+        if (!material || !isCubeMap(*material)) continue;
         bool waiting = true;
         for (const auto& [slot, face] : cubeSlots) {
             const int k = material->textures[slot];

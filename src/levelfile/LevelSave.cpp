@@ -234,6 +234,8 @@ bool writeSceneObjects(const SceneNode* node, BinaryWriter& out, int depth) {
 }
 
 bool saveLevel(Level& level, Path path, bool texturesAsFiles) {
+    // The file names each material by its place.
+    level.compactMaterials();
     level.update();
     const std::string file = path.relative();
     if (!prepareTexturesForSave(level, texturesAsFiles, path)) return false;

@@ -118,7 +118,7 @@ void Level::removeObjectTable(ScriptVariable*& table) {
 
 void Level::update() {
     for (Material* material : materials)
-        if (material->hasScriptTable || material->userCount > 0) material->update(*this);
+        if (material && (material->hasScriptTable || material->userCount > 0)) material->update(*this);
     // By index: an update may change the lists it walks.
     for (std::size_t i = 0; i < opaqueMeshes.size(); ++i) opaqueMeshes[i]->update(*this);
     for (std::size_t i = 0; i < transparentMeshes.size(); ++i) transparentMeshes[i]->update(*this);
@@ -141,8 +141,57 @@ Material* Level::addMaterialRecord(const std::string& materialName) {
 
 void Level::removeMaterialAt(int index) {
     if (index < 0 || index >= static_cast<int>(materials.size())) return;
-    delete materials[static_cast<std::size_t>(index)];
-    materials.erase(materials.begin() + index);
+    Material*& material = materials[static_cast<std::size_t>(index)];
+    if (!material) return;
+    delete material;
+    material = nullptr;
+    ++materialHoles;
+    // The "vbo" pipeline groups them again at its next frame.
+    materialDrawLists.clear();
+}
+
+int Level::firstMaterialIndex() {
+    if (firstMaterialHint > materials.size()) firstMaterialHint = 0;
+    while (firstMaterialHint < materials.size() && !materials[firstMaterialHint]) ++firstMaterialHint;
+    return static_cast<int>(firstMaterialHint);
+}
+
+void Level::nameMaterial(int index, int change) {
+    if (index < 0) return;
+    if (const int named = materialNamers[index] += change; named <= 0) materialNamers.erase(index);
+}
+
+bool Level::materialNamed(int index) const { return materialNamers.count(index) != 0; }
+
+void Level::compactMaterials() {
+    if (materialHoles == 0) return;
+    const int oldSize = static_cast<int>(materials.size());
+    std::vector<int> moved(materials.size(), -1);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        if (!materials[i]) continue;
+        moved[i] = static_cast<int>(kept);
+        materials[kept++] = materials[i];
+    }
+    materials.resize(kept);
+    // An index past the list's end stays past it, as if each delete had moved it down.
+    const int holes = static_cast<int>(materialHoles);
+    const auto move = [&](int index) { return index < 0 ? index : index >= oldSize ? index - holes : moved[index]; };
+    for (PolyMesh* mesh : polyMeshes) {
+        mesh->materialIndex = move(mesh->materialIndex);
+        mesh->lastMaterialIndex = move(mesh->lastMaterialIndex);
+    }
+    for (auto& [name, index] : materialIndexMap) {
+        (void)name;
+        index = move(index);
+    }
+    std::unordered_map<int, int> named;
+    for (const auto& [index, count] : materialNamers)
+        if (const int to = move(index); to >= 0) named[to] += count;
+    materialNamers = std::move(named);
+    materialDrawLists.clear();
+    materialHoles = 0;
+    firstMaterialHint = 0;
 }
 
 void Level::removeLightmapAt(std::size_t index) {

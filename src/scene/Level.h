@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/NameMap.h"
@@ -84,8 +85,21 @@ public:
     bool nameExists(const std::string& name) const;
     // Appends a new material to `materials`; the caller keeps the count and the maps.
     Material* newMaterial();
-    // Destroys the material at the index; the others keep their order.
+    // Destroys the material at the index, whose place stays empty until compactMaterials: no
+    // other material moves, and no index names another one.
     void removeMaterialAt(int index);
+    // The index of the first material (`materials` may begin with empty places), or the
+    // list's length when it has none.
+    int firstMaterialIndex();
+    // Closes the places of deleted materials, the others keeping their order, and moves every
+    // index that names a material (polymeshes', the index map's) with it. Before anything that
+    // writes or counts the materials by their place (a save, a load); and by a delete once the
+    // empty places outnumber the materials and polymeshes, so that each delete costs the same.
+    void compactMaterials();
+    // Notes that a polymesh of the Level names the material index, or no longer does: whether a
+    // material is still named costs no walk of the polymeshes (materialNamed).
+    void nameMaterial(int index, int change);
+    bool materialNamed(int index) const;
     // Takes the lightmap at the index out of the list; the polymeshes that named it have no
     // lightmap after, those of later entries follow their entry.
     void removeLightmapAt(std::size_t index);
@@ -117,7 +131,9 @@ public:
     unsigned int lightmapCount = 0;
     std::vector<TextureImage> lightmaps;
     int materialCount = 0;
-    std::vector<Material*> materials;  // owned
+    // Owned; a deleted material leaves its place empty (null) until compactMaterials.
+    std::vector<Material*> materials;
+    std::size_t materialHoles = 0;
     // Some material is due for its table (Material::scriptTableDue): one look tells the
     // calls that may give a material its first user whether to build any.
     bool materialTablesDue = false;
@@ -202,6 +218,10 @@ public:
 
 private:
     Camera* ownCamera = nullptr;  // made by the constructor; owned even after a load replaces it
+    // How many polymeshes of the Level name each material index (an index past the list's end
+    // included).
+    std::unordered_map<int, int> materialNamers;
+    std::size_t firstMaterialHint = 0;  // no material lies before it
 
     // Frees the records of the scene's own kinds, after the scene graph's nodes.
     void releaseObjects();

@@ -250,6 +250,8 @@ void PolyMesh::assignMaterial(Level& level, int index) {
         --old->userCount;
         removeFirst(old->users, this);
     }
+    level.nameMaterial(materialIndex, -1);
+    level.nameMaterial(index, 1);
     materialIndex = index;
     if (Material* now = material(level)) now->addUser(level, *this);
 }

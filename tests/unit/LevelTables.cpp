@@ -161,6 +161,34 @@ TEST_F(LevelManager, ManyWaitingRequestsAreMadeInTheOrderAsked) {
     EXPECT_EQ(eval("obj.step" + std::to_string(count) + ".name"), "step" + std::to_string(count));
 }
 
+// A delete leaves the material's place empty and moves no index: a new polymesh still takes
+// the first material there is, a polymesh that named a material by its place still names it,
+// and a save writes the materials closed up, as the load reads them back. Deletes close the
+// places themselves once the empty ones outnumber the materials and polymeshes.
+TEST_F(LevelManager, DeletedMaterialPlacesAreSeenByNothing) {
+    static std::once_flag registered;
+    std::call_once(registered, registerMaterialTable);
+    ASSERT_TRUE(run(R"(material.add('a') material.add('b') material.add('c')
+                       material.delete('a') level.add('m', 'mesh') first = obj.m:material()
+                       obj.m:material('c') material.delete('b') level.add('n', 'mesh') obj.n.pos.x = 4
+                       level.name = 'holes' level.save('holes.qzl', false))"));
+    EXPECT_EQ(eval("first"), "b");
+    EXPECT_EQ(eval("obj.m:material()"), "c");
+    EXPECT_EQ(eval("obj.n:material()"), "c");
+    ASSERT_TRUE(run(R"(levelManager.new() level.load('holes.qzl'))"));
+    EXPECT_EQ(currentLevel->materialCount, 1);
+    EXPECT_EQ(eval("obj.m:material()"), "c");
+    EXPECT_EQ(eval("obj.n:material()"), "c");
+    EXPECT_EQ(eval("obj.n.pos.x"), "4");
+
+    ASSERT_TRUE(run("for i = 1, 60 do material.add('x' .. i) end for i = 1, 59 do material.delete('x' .. i) end"));
+    EXPECT_EQ(currentLevel->materialCount, 2);
+    EXPECT_LE(currentLevel->materials.size(), 2u * (2 + currentLevel->polyMeshes.size()) + 1);
+    EXPECT_EQ(eval("mat.x60.name"), "x60");
+    ASSERT_TRUE(run("obj.n:material('x60')"));
+    EXPECT_EQ(currentLevel->polyMeshMap.get("n")->material(level()), currentLevel->materialMap.get("x60"));
+}
+
 // Whether a function waits is said where it is bound: a function named like a request, in a
 // table of the request's table name, runs at once inside engine work; a request bound with an
 // upvalue waits and then runs with its upvalue and its arguments.
