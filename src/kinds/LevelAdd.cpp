@@ -124,6 +124,7 @@ bool deleteMesh(Level& level, const std::string& name) {
     }
     if (Material* before = materialAt(mesh->lastMaterialIndex)) before->users.eraseAll(mesh);
     level.nameMaterial(mesh->materialIndex, -1);
+    level.setLightmap(*mesh, -1);
     level.polyMeshes.erase(mesh);
     if (level.staticMeshes.erase(mesh)) dropStaticList(level);
     for (auto* list : {&level.opaqueMeshes, &level.collideMeshes, &level.transparentMeshes, &level.dynamicMeshes,
@@ -322,6 +323,10 @@ bool copyMesh(Level& level, const std::string& source, const std::string& newNam
     const int copied = mesh->materialIndex;
     mesh->materialIndex = given;
     mesh->assignMaterial(level, copied);
+    // Its source's lightmap is the copy's too.
+    const int lightmap = mesh->lightmapIndex;
+    mesh->lightmapIndex = -1;
+    level.setLightmap(*mesh, lightmap);
     bindDueMaterialTables(level);
     // The copy joins the lists its source is drawn from.
     if (level.transparentMeshes.contains(original)) {

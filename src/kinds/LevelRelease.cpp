@@ -186,8 +186,9 @@ void releaseLevel(Level& level) {
     deleteList(level.staticList);
     for (PolyMesh* mesh : level.polyMeshes) releaseDrawCache(*mesh);
     for (Particle* particle : level.particles) releaseParticleGl(*particle);
-    deleteTextures(level.textures, level.textureCount);
-    deleteTextures(level.lightmaps, level.lightmapCount);
+    releaseRemovedEntries(level);
+    deleteTextures(level.textures);
+    deleteTextures(level.lightmaps);
     // Pixels still waiting for an upload (a failed load, no GL context yet).
     for (auto* list : {&level.textures, &level.lightmaps})
         for (TextureImage& entry : *list) releaseTextureImagePixels(entry);

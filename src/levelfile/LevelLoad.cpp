@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -326,8 +327,10 @@ bool LevelLoader::readHeader() {
     // Every count is held to what its block's offset table can hold before anything is
     // appended for it.
     if (!readLevelCounts(in, header) || cutShort()) return corrupt();
-    // The file's indices count from the Level's materials as they stand in their places.
+    // The file's indices count from the Level's entries as they stand in their places.
     level.compactMaterials();
+    level.compactTextures();
+    level.compactLightmaps();
     oldTextures = level.textures.size();
     oldMaterials = level.materials.size();
     oldLightmaps = level.lightmaps.size();
@@ -459,9 +462,15 @@ bool LevelLoader::readMaterials() {
     if (!readOffsetTable(in, header.materialBlock, header.materialCount, offsets)) return corrupt();
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         Material& material = *level.materials[oldMaterials + i];
-        if (!in.seek(offsets[i]) || !readMaterialRecord(in, material) || cutShort()) return corrupt();
+        const bool read = in.seek(offsets[i]) && readMaterialRecord(in, material) && !cutShort();
+        // Its slots name the Level's textures once they count from its own (setTextureSlot).
+        int slots[Material::SlotCount];
+        std::copy(std::begin(material.textures), std::end(material.textures), slots);
+        std::fill(std::begin(material.textures), std::end(material.textures), -1);
+        if (!read) return corrupt();
         material.name = freeName(material.name, [&](const std::string& n) { return level.materialMap.contains(n); });
-        for (int& slot : material.textures) slot = shifted(slot, oldTextures);
+        for (int slot = 0; slot < Material::SlotCount; ++slot)
+            level.setTextureSlot(material, slot, shifted(slots[slot], oldTextures));
         const std::vector<std::string> lines = badTextureSlotLines(material, int(i), int(level.textureCount));
         if (!lines.empty()) {
             std::string all;
@@ -620,7 +629,12 @@ bool LevelLoader::readObject(uint32_t offset, ObjectRecord* decoded) {
     switch (head.recordKind) {
     case RecordKind::PolyMesh:
         entered = enter(record.head, name, level.polyMeshes, level.polyMeshMap, "Level::objects");
-        if (entered.object) level.nameMaterial(head.materialIndex, 1);
+        if (entered.object) {
+            level.nameMaterial(head.materialIndex, 1);
+            const int lightmap = head.lightmapIndex;
+            head.lightmapIndex = -1;
+            level.setLightmap(head, lightmap);
+        }
         break;
     case RecordKind::PointLight:
     case RecordKind::SpotLight:

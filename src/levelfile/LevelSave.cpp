@@ -234,8 +234,10 @@ bool writeSceneObjects(const SceneNode* node, BinaryWriter& out, int depth) {
 }
 
 bool saveLevel(Level& level, Path path, bool texturesAsFiles) {
-    // The file names each material by its place.
+    // The file names each material, texture and lightmap by its place.
     level.compactMaterials();
+    level.compactTextures();
+    level.compactLightmaps();
     level.update();
     const std::string file = path.relative();
     if (!prepareTexturesForSave(level, texturesAsFiles, path)) return false;

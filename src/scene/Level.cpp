@@ -143,6 +143,7 @@ void Level::removeMaterialAt(int index) {
     if (index < 0 || index >= static_cast<int>(materials.size())) return;
     Material*& material = materials[static_cast<std::size_t>(index)];
     if (!material) return;
+    for (const int slot : material->textures) texturePlaces.name(slot, material, -1);
     delete material;
     material = nullptr;
     ++materialHoles;
@@ -194,19 +195,96 @@ void Level::compactMaterials() {
     firstMaterialHint = 0;
 }
 
-void Level::removeLightmapAt(std::size_t index) {
-    if (index >= lightmaps.size()) return;
-    lightmaps.erase(lightmaps.begin() + static_cast<long>(index));
-    if (lightmapCount > 0) --lightmapCount;
+namespace {
+
+// The entry's place stays, holding nothing; what it held waits for the renderer.
+void takeOut(std::vector<TextureImage>& list, std::size_t index, EntryPlaces& places,
+             std::vector<TextureImage>& released) {
+    TextureImage& entry = list[index];
+    if (entry.uploaded || entry.pixels) released.push_back(entry);
+    places.takeOut(static_cast<int>(index), entry.name);
+    entry = TextureImage{};
+    entry.removed = true;
+}
+
+// Closes up the places taken out; `moved` gives each place's new index (-1 for one taken out),
+// an index past the list's end staying past it.
+std::vector<int> closeUp(std::vector<TextureImage>& list) {
+    std::vector<int> moved(list.size(), -1);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].removed) continue;
+        moved[i] = static_cast<int>(kept);
+        if (kept != i) list[kept] = std::move(list[i]);
+        ++kept;
+    }
+    list.resize(kept);
+    return moved;
+}
+
+int movedIndex(const std::vector<int>& moved, int index, int holes) {
+    if (index < 0) return index;
+    return static_cast<std::size_t>(index) < moved.size() ? moved[static_cast<std::size_t>(index)] : index - holes;
+}
+
+}  // namespace
+
+void Level::removeTextureAt(std::size_t index) {
+    if (index >= textures.size() || textures[index].removed) return;
+    takeOut(textures, index, texturePlaces, releasedEntries);
+    if (textureCount > 0) --textureCount;
     const int removed = static_cast<int>(index);
-    for (PolyMesh* mesh : polyMeshes) {
-        if (!mesh) continue;
-        if (mesh->lightmapIndex == removed) {
-            mesh->lightmapIndex = -1;
-            mesh->compiled = false;  // its display list binds the lightmap
-        } else if (mesh->lightmapIndex > removed) {
-            --mesh->lightmapIndex;
+    for (void* holder : texturePlaces.takeHolders(removed))
+        for (int& slot : static_cast<Material*>(holder)->textures)
+            if (slot == removed) slot = -1;
+}
+
+void Level::removeLightmapAt(std::size_t index) {
+    if (index >= lightmaps.size() || lightmaps[index].removed) return;
+    takeOut(lightmaps, index, lightmapPlaces, releasedEntries);
+    if (lightmapCount > 0) --lightmapCount;
+    for (void* holder : lightmapPlaces.takeHolders(static_cast<int>(index))) {
+        auto* mesh = static_cast<PolyMesh*>(holder);
+        mesh->lightmapIndex = -1;
+        mesh->compiled = false;  // its display list binds the lightmap
+    }
+}
+
+void Level::setTextureSlot(Material& material, int slot, int index) {
+    int& named = material.textures[slot];
+    texturePlaces.name(named, &material, -1);
+    named = index;
+    texturePlaces.name(index, &material, 1);
+}
+
+void Level::setLightmap(PolyMesh& mesh, int index) {
+    lightmapPlaces.name(mesh.lightmapIndex, &mesh, -1);
+    mesh.lightmapIndex = index;
+    lightmapPlaces.name(index, &mesh, 1);
+}
+
+void Level::compactTextures() {
+    if (texturePlaces.holes == 0) return;
+    const int holes = static_cast<int>(texturePlaces.holes);
+    const std::vector<int> moved = closeUp(textures);
+    texturePlaces.clear();
+    for (Material* material : materials) {
+        if (!material) continue;
+        for (int& slot : material->textures) {
+            slot = movedIndex(moved, slot, holes);
+            texturePlaces.name(slot, material, 1);
         }
+    }
+}
+
+void Level::compactLightmaps() {
+    if (lightmapPlaces.holes == 0) return;
+    const int holes = static_cast<int>(lightmapPlaces.holes);
+    const std::vector<int> moved = closeUp(lightmaps);
+    lightmapPlaces.clear();
+    for (PolyMesh* mesh : polyMeshes) {
+        mesh->lightmapIndex = movedIndex(moved, mesh->lightmapIndex, holes);
+        lightmapPlaces.name(mesh->lightmapIndex, mesh, 1);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/Path.h"
 #include "core/Vector2.h"
 #include "core/Vector3.h"
+#include "scene/EntryPlaces.h"
 #include "scene/Fog.h"
 #include "scene/ObjectKind.h"
 #include "scene/ObjectLink.h"
@@ -100,9 +101,21 @@ public:
     // material is still named costs no walk of the polymeshes (materialNamed).
     void nameMaterial(int index, int change);
     bool materialNamed(int index) const;
-    // Takes the lightmap at the index out of the list; the polymeshes that named it have no
-    // lightmap after, those of later entries follow their entry.
+    // Takes the texture (lightmap) at the index out of its list. Its place stays, holding
+    // nothing (TextureImage::removed), until compactTextures (compactLightmaps), so that no
+    // other index moves; the material slots that named it (the polymeshes, whose display lists
+    // bound it) name none. What it held waits in releasedEntries for the renderer.
+    void removeTextureAt(std::size_t index);
     void removeLightmapAt(std::size_t index);
+    // Closes the places of removed textures (lightmaps), every index that names an entry moving
+    // with it. Before anything that writes the entries by their place (a save, a load), and by
+    // a delete once the places taken out outnumber the entries and their holders.
+    void compactTextures();
+    void compactLightmaps();
+    // A material's texture slot, a polymesh's lightmap: every index that names an entry is set
+    // here, so that the entry's delete finds who names it without a walk.
+    void setTextureSlot(Material& material, int slot, int index);
+    void setLightmap(PolyMesh& mesh, int index);
     // Appends a material of that name and enters it in the maps and the count, without a
     // script table.
     Material* addMaterialRecord(const std::string& name);
@@ -130,6 +143,11 @@ public:
     std::vector<TextureImage> textures;
     unsigned int lightmapCount = 0;
     std::vector<TextureImage> lightmaps;
+    EntryPlaces texturePlaces;
+    EntryPlaces lightmapPlaces;
+    // Entries taken out whose GL texture and pixels the renderer releases, unless an entry
+    // of the lists or a listed image shares them (releaseRemovedEntries).
+    std::vector<TextureImage> releasedEntries;
     int materialCount = 0;
     // Owned; a deleted material leaves its place empty (null) until compactMaterials.
     std::vector<Material*> materials;

@@ -104,7 +104,7 @@ bool Material::addTexture(Level& level, const std::string& type, const TextureIm
         reportUnknownType(type);
         return false;
     }
-    textures[slot] = static_cast<int>(level.textures.size()) - 1;
+    level.setTextureSlot(*this, slot, static_cast<int>(level.textures.size()) - 1);
     changed = true;
     for (PolyMesh* mesh : users) {
         mesh->changed = true;
@@ -113,13 +113,13 @@ bool Material::addTexture(Level& level, const std::string& type, const TextureIm
     return true;
 }
 
-bool Material::deleteTexture(const std::string& type) {
+bool Material::deleteTexture(Level& level, const std::string& type) {
     const int slot = slotNamed(lowerCase(type), true);
     if (slot < 0) {
         reportUnknownType(type);
         return false;
     }
-    textures[slot] = -1;
+    level.setTextureSlot(*this, slot, -1);
     changed = true;
     return true;
 }

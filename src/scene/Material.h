@@ -67,7 +67,7 @@ struct Material {
     // the Level's textures and puts it in the slot the type names; false with a message for
     // an unknown type, the entry staying listed.
     bool addTexture(Level& level, const std::string& type, const TextureImage& entry);
-    bool deleteTexture(const std::string& type);
+    bool deleteTexture(Level& level, const std::string& type);
 
     // Script methods of mat[<name>] (its table: registerObjectTable in kinds/, which adds the
     // renderer's addTexture method).

@@ -93,7 +93,7 @@ int Material::scriptDeleteTexture(lua_State* L) {
         report("eror, material not found");
         return 0;
     }
-    material->deleteTexture(std::string(args[2].text()));
+    material->deleteTexture(*currentLevel, std::string(args[2].text()));
     return 0;
 }
 

@@ -263,7 +263,7 @@ void PolyMesh::addLightmap(Level& level, const std::string& file) {
     entry.name = textureEntryName(file);
     level.lightmaps.push_back(entry);
     ++level.lightmapCount;
-    lightmapIndex = static_cast<int>(level.lightmaps.size()) - 1;
+    level.setLightmap(*this, static_cast<int>(level.lightmaps.size()) - 1);
     // A compiled display list binds the lightmap it was built with.
     compiled = false;
 }

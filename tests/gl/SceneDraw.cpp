@@ -691,7 +691,12 @@ TEST_F(SceneDrawTest, ScriptLightmapDarkensTheQuadOverItsBlackHalf) {
     for (bool context : {true, false}) {
         const char* how = context ? "with a context" : "before the window";
         set("half.bmp");
-        const std::size_t kept = level().lightmaps.size();
+        // A removed entry keeps its place, holding nothing, until the list is closed up.
+        const auto listed = [this] {
+            return std::count_if(level().lightmaps.begin(), level().lightmaps.end(),
+                                 [](const TextureImage& entry) { return !entry.removed; });
+        };
+        const auto kept = listed();
         const std::size_t mark = logMark(LogChannel::Renderer);
         if (context)
             set("none.bmp");
@@ -702,7 +707,7 @@ TEST_F(SceneDrawTest, ScriptLightmapDarkensTheQuadOverItsBlackHalf) {
         EXPECT_GT(dark, 250) << how << ": unlit";
         EXPECT_GT(bright, 250) << how << ": unlit";
         EXPECT_EQ(mesh->lightmapIndex, -1) << how;
-        EXPECT_EQ(level().lightmaps.size(), kept) << how << ": the file's entry is not kept";
+        EXPECT_EQ(listed(), kept) << how << ": the file's entry is not kept";
         const std::vector<std::string> lines = logLinesSince(LogChannel::Renderer, mark);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "File Not Found : " + System::get().workingDirectory + "none.bmp"), 1)
             << how;

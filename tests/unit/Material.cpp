@@ -98,11 +98,11 @@ TEST_F(MaterialTest, UserTurnsALevelFileMaterialIntoAScriptTable) {
 
 TEST_F(MaterialTest, TextureSlots) {
     Material* m = static_cast<Material*>(addObject(level(), "m", "material").object);
-    m->textures[Material::Layer1] = 3;
-    EXPECT_FALSE(m->deleteTexture("front"));
+    level().setTextureSlot(*m, Material::Layer1, 3);
+    EXPECT_FALSE(m->deleteTexture(level(), "front"));
     EXPECT_EQ(newestMessage(), "unknown texture type front");
     EXPECT_EQ(m->textures[Material::Layer1], 3);
-    EXPECT_TRUE(m->deleteTexture("LAYER1"));
+    EXPECT_TRUE(m->deleteTexture(level(), "LAYER1"));
     EXPECT_EQ(m->textures[Material::Layer1], -1);
     EXPECT_TRUE(m->changed);
 
