@@ -6,13 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Sanitizers.h"
 #include "script/ScriptInternal.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QZ_ENGINE_CHECKS 1
-#endif
-#endif
 
 // The requests that wait. Asked for by script code that runs in the middle of engine work (a
 // finalizer, a debug hook, loadProgress, a level file's create or picking function, a
@@ -306,7 +301,7 @@ void Script::runWaiting(lua_State* running, int ownLevel) {
 }
 
 void Script::expectFreeable([[maybe_unused]] const char* what) {
-#ifdef QZ_ENGINE_CHECKS
+#ifdef QZ_ADDRESS_SANITIZER
     if (mayFree()) return;
     std::fprintf(stderr,
                  "engine check failed: %s freed in the middle of engine work that may hold it (a request "

@@ -102,6 +102,10 @@ public:
     // Call the global function `functionName` with one string argument, in protected
     // mode, reporting errors like doString. The name only selects the function.
     bool callFunction(const std::string& functionName, const std::string& argument);
+    // Calls the global `functionName`, read as a script's code reads it (its globals'
+    // metamethods included), with one number, when it is a function, in protected mode,
+    // reporting errors like doString; any other value is left alone.
+    bool callFunctionIfAny(const std::string& functionName, double argument);
     // Calls table[key][function]() with no arguments when that entry is not nil, in
     // protected mode, reporting errors like doString. The names are only looked up, never
     // run as script text.

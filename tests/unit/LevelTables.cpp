@@ -11,6 +11,7 @@
 #include "scene/Camera.h"
 #include "kinds/MaterialTable.h"
 #include "levelfile/LevelTables.h"
+#include "platform/Sanitizers.h"
 #include "scene/PolyMesh.h"
 #include "script/EngineCalls.h"
 #include "script/Script.h"
@@ -233,11 +234,7 @@ TEST_F(LevelManager, AFunctionWaitsWhenItIsBoundAsARequest) {
 // work stops the sanitizer build, so that a forgotten one fails the tests. A request, asked
 // for in the same place, waits and frees nothing until the work is done.
 TEST_F(LevelManager, AFreeUnderEngineWorkStopsTheCheckedBuild) {
-#if defined(__has_feature)
-#if !__has_feature(address_sanitizer)
-    GTEST_SKIP() << "the check is the sanitizer build's";
-#endif
-#endif
+    if (!platform::addressSanitizer) GTEST_SKIP() << "the check is the sanitizer build's";
     static std::once_flag registered;
     std::call_once(registered, [] {
         Script& script = Script::instance();
