@@ -155,6 +155,9 @@ public:
     };
     static std::vector<Work> work;
     static lua_State* mainThread;
+    // Once the state has closed: no call is under way, no thread is known, nothing waits to be
+    // let go of in it.
+    static void forgetCalls();
     // Whether engine work is under way. `running`, the thread that runs now (null when
     // unknown), and `ownLevel` name a frame of an engine call that has no entry (a request
     // deciding whether to wait, a call that has just returned), -1 for none.
