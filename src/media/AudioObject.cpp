@@ -2,11 +2,13 @@
 
 #include <AL/al.h>
 
+#include <cerrno>
 #include <string>
 
 #include "core/ScriptMessages.h"
 #include "media/Audio.h"
 #include "media/AudioReports.h"
+#include "platform/FileAtOpen.h"
 #include "platform/FileSystem.h"
 #include "render/device/Hardware.h"
 
@@ -21,10 +23,7 @@ const char* oggErrorText(int code) {
     }
 }
 
-AudioObject::~AudioObject() {
-    // The decoder owns the file and closes it.
-    if (decoderOpen) ov_clear(&decoder);
-}
+AudioObject::~AudioObject() = default;
 
 // ---------------------------------------------------------------------------------------
 // Source pool
@@ -98,7 +97,9 @@ void Audio::update() {
 
 int Audio::loadFile(const Path& path) {
     const std::string relative = path.relative();
-    if (!platform::fileExists(platform::resolveForReading(path.absolute()))) {
+    // A name that is there but cannot be read is refused by the loader, with its cause.
+    if (const int look = platform::lookError(platform::resolveForReading(path.absolute()));
+        look == ENOENT || look == ENOTDIR) {
         audioLog().writeString("[AudioObject] Error, file '" + relative + "' doesn't exist");
         ScriptMessages::instance().add("audio error: file '" + relative + "' doesn't exist");
         return -1;
