@@ -2,12 +2,7 @@
 // while a stream plays from them, and the descriptors and memory loads hold.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/capability.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +14,7 @@
 #include <vector>
 
 #include "AudioTestDevice.h"
+#include "FileFaults.h"
 #include "HeapPeak.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
@@ -28,64 +24,12 @@
 
 namespace {
 
-int openDescriptors() {
-    int count = 0;
-    if (DIR* folder = opendir("/proc/self/fd")) {
-        while (dirent* entry = readdir(folder)) count += entry->d_name[0] != '.';
-        closedir(folder);
-    }
-    return count - 1;  // the listing's own
-}
-
-// Takes the file capabilities from the process for its scope, so that a file without
-// permissions is refused to it as to any user, root included.
-class WithoutFileCapabilities {
-public:
-    WithoutFileCapabilities() {
-        header.version = _LINUX_CAPABILITY_VERSION_3;
-        if (syscall(SYS_capget, &header, kept) != 0) return;
-        __user_cap_data_struct dropped[2] = {kept[0], kept[1]};
-        dropped[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        active = syscall(SYS_capset, &header, dropped) == 0;
-    }
-    ~WithoutFileCapabilities() {
-        if (active) syscall(SYS_capset, &header, kept);
-    }
-    WithoutFileCapabilities(const WithoutFileCapabilities&) = delete;
-    WithoutFileCapabilities& operator=(const WithoutFileCapabilities&) = delete;
-
-private:
-    __user_cap_header_struct header{};
-    __user_cap_data_struct kept[2]{};
-    bool active = false;
-};
-
-// Runs `load` with every descriptor in use: the lowest free one is past the limit.
-int withoutDescriptors(const std::function<int()>& load) {
-    const int lowestFree = ::open("/dev/null", O_RDONLY);
-    ::close(lowestFree);
-    rlimit before{};
-    getrlimit(RLIMIT_NOFILE, &before);
-    rlimit none = before;
-    none.rlim_cur = static_cast<rlim_t>(lowestFree);
-    setrlimit(RLIMIT_NOFILE, &none);
-    const int id = load();
-    setrlimit(RLIMIT_NOFILE, &before);
-    return id;
-}
-
 // Mono 16-bit noise at 22050 Hz: it compresses little, so its Ogg file has many pages.
 std::vector<uint8_t> noise(double seconds) {
     std::mt19937 random(7);
     std::vector<uint8_t> bytes(static_cast<size_t>(seconds * 22050) * 2);
     for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random() >> 24);
     return bytes;
-}
-
-// An old modification time: a write in the same clock tick as an open still changes it.
-void ageFile(const std::string& name) {
-    const timespec times[2] = {{946684800, 0}, {946684800, 0}};
-    utimensat(AT_FDCWD, name.c_str(), times, 0);
 }
 
 class AudioFiles : public ::testing::Test {
