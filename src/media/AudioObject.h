@@ -81,6 +81,9 @@ public:
     int fillStreamBuffer(uint32_t target);
     bool updateStream();
     void acquireSource();
+    // A stream's decoder is opened on the file for a start (at `decoderTime`, or where a
+    // pending rewind or seek puts it); false when the file fails, which stops the sound.
+    bool openStream();
 
     // Each returns the new sound's id, or -1 after reporting why.
     static int loadWav(const Path& path);
@@ -104,9 +107,6 @@ private:
     void endStream();
     // Both buffers filled from the decoder's position and queued, then played.
     void restartQueue();
-    // The decoder is opened on the file for a start (at `decoderTime`, or where a pending
-    // rewind or seek puts it); false when the file fails, which stops the sound.
-    bool openStream();
     // Closes the decoder and its file; the next start opens them at `seconds`.
     void closeStream(float seconds);
     // At a pause the next start decodes from the position heard.
