@@ -28,9 +28,9 @@ std::string readAll(platform::FileAtOpen& file, uint64_t offset, size_t count) {
 }  // namespace
 
 TEST(FileAtOpen, ReadsKeepToTheSizeAtTheOpen) {
-    write("plain.bin", "0123456789");
+    write("atopen-plain.bin", "0123456789");
     platform::FileAtOpen file;
-    ASSERT_TRUE(file.open("plain.bin"));
+    ASSERT_TRUE(file.open("atopen-plain.bin"));
     EXPECT_EQ(file.size(), 10u);
     EXPECT_EQ(readAll(file, 0, 4), "0123");
     EXPECT_EQ(readAll(file, 8, 100), "89");
@@ -38,8 +38,8 @@ TEST(FileAtOpen, ReadsKeepToTheSizeAtTheOpen) {
     EXPECT_EQ(readAll(file, uint64_t(1) << 62, 4), "");
     EXPECT_FALSE(file.failed());
     // A new file moved over the name is another file: this one reads as it was.
-    write("other.bin", "abcdefghijklmnop");
-    ASSERT_EQ(std::rename("other.bin", "plain.bin"), 0);
+    write("atopen-other.bin", "abcdefghijklmnop");
+    ASSERT_EQ(std::rename("atopen-other.bin", "atopen-plain.bin"), 0);
     EXPECT_EQ(readAll(file, 0, 10), "0123456789");
     EXPECT_TRUE(file.unchanged());
 }
@@ -57,42 +57,42 @@ TEST(FileAtOpen, AFileCutOrWrittenFailsEveryLaterRead) {
     };
     for (const auto& [cause, fault] : faults) {
         SCOPED_TRACE(cause);
-        write("fault.bin", "0123456789");
-        ageFile("fault.bin");
+        write("atopen-fault.bin", "0123456789");
+        ageFile("atopen-fault.bin");
         platform::FileAtOpen file;
-        ASSERT_TRUE(file.open("fault.bin"));
+        ASSERT_TRUE(file.open("atopen-fault.bin"));
         EXPECT_EQ(readAll(file, 0, 2), "01");
-        fault("fault.bin");
+        fault("atopen-fault.bin");
         EXPECT_EQ(readAll(file, 0, 2), "<failed>");
         EXPECT_TRUE(file.failed());
         EXPECT_EQ(file.cause(), cause);
         // Failed for good, whatever the file becomes.
-        write("fault.bin", "0123456789");
+        write("atopen-fault.bin", "0123456789");
         EXPECT_EQ(readAll(file, 0, 2), "<failed>");
         EXPECT_FALSE(file.unchanged());
         // Opened again, it is the file as it is now.
-        ASSERT_TRUE(file.open("fault.bin"));
+        ASSERT_TRUE(file.open("atopen-fault.bin"));
         EXPECT_EQ(readAll(file, 0, 2), "01");
     }
 }
 
 TEST(FileAtOpen, AnOpenThatFailsSaysTheSystemsCause) {
-    write("locked.bin", "x");
-    ASSERT_EQ(::chmod("locked.bin", 0), 0);
-    write("plain.bin", "x");
-    ASSERT_EQ(::mkdir("folder", 0755), 0);
-    ASSERT_EQ(::mkfifo("pipe", 0644), 0);
-    ASSERT_EQ(::symlink("loop", "loop"), 0);
+    write("atopen-locked.bin", "x");
+    ASSERT_EQ(::chmod("atopen-locked.bin", 0), 0);
+    write("atopen-plain.bin", "x");
+    ASSERT_EQ(::mkdir("atopen-folder", 0755), 0);
+    ASSERT_EQ(::mkfifo("atopen-pipe", 0644), 0);
+    ASSERT_EQ(::symlink("atopen-loop", "atopen-loop"), 0);
     platform::FileAtOpen file;
     const std::pair<const char*, const char*> cases[] = {
-        {"missing.bin", "no such file or directory"},
-        {"missing/file.bin", "no such file or directory"},
-        {"plain.bin/file.bin", "not a directory"},
-        {"locked.bin", "permission denied"},
-        {"folder", "a folder, not a file"},
-        {"pipe", "a named pipe, not a file"},
+        {"atopen-missing.bin", "no such file or directory"},
+        {"atopen-missing/file.bin", "no such file or directory"},
+        {"atopen-plain.bin/file.bin", "not a directory"},
+        {"atopen-locked.bin", "permission denied"},
+        {"atopen-folder", "a folder, not a file"},
+        {"atopen-pipe", "a named pipe, not a file"},
         {"/dev/null", "a device, not a file"},
-        {"loop", "a symbolic link loop, not a file"},
+        {"atopen-loop", "a symbolic link loop, not a file"},
     };
     for (const auto& [name, cause] : cases) {
         WithoutFileCapabilities limited;
@@ -100,14 +100,14 @@ TEST(FileAtOpen, AnOpenThatFailsSaysTheSystemsCause) {
         EXPECT_EQ(file.cause(), cause) << name;
         EXPECT_FALSE(file.isOpen()) << name;
     }
-    EXPECT_FALSE(withoutDescriptors([&] { return file.open("plain.bin"); }));
+    EXPECT_FALSE(withoutDescriptors([&] { return file.open("atopen-plain.bin"); }));
     EXPECT_EQ(file.cause(), "too many open files");
 
     std::uint64_t size = 1;
     std::string cause;
-    EXPECT_EQ(platform::openFileToRead("folder", size, cause), nullptr);
+    EXPECT_EQ(platform::openFileToRead("atopen-folder", size, cause), nullptr);
     EXPECT_EQ(cause, "a folder, not a file");
-    std::FILE* opened = platform::openFileToRead("plain.bin", size, cause);
+    std::FILE* opened = platform::openFileToRead("atopen-plain.bin", size, cause);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(size, 1u);
     std::fclose(opened);

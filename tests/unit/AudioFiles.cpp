@@ -117,13 +117,13 @@ TEST_F(AudioFiles, AFileThatDoesNotOpenIsRefusedWithItsCause) {
 
 TEST_F(AudioFiles, StereoIsNeverDirectionalWithOrWithoutADevice) {
     Audio::registerScript();
-    ASSERT_TRUE(WavWriter::writeTone("stereo.wav", 2, 8000, 16, 0.5));
-    ASSERT_TRUE(writeOggTone("stereo.ogg", 2, 8000, 0.5));
-    ASSERT_TRUE(WavWriter::writeTone("mono.wav", 1, 8000, 16, 0.5));
-    ASSERT_TRUE(writeOggTone("mono.ogg", 1, 8000, 0.5));
+    ASSERT_TRUE(WavWriter::writeTone("both.wav", 2, 8000, 16, 0.5));
+    ASSERT_TRUE(writeOggTone("both.ogg", 2, 8000, 0.5));
+    ASSERT_TRUE(WavWriter::writeTone("one.wav", 1, 8000, 16, 0.5));
+    ASSERT_TRUE(writeOggTone("one.ogg", 1, 8000, 0.5));
     for (const bool device : {true, false}) {
         audioDriver().audio = device;
-        for (const char* file : {"stereo.wav", "stereo.ogg"}) {
+        for (const char* file : {"both.wav", "both.ogg"}) {
             SCOPED_TRACE(std::string(file) + (device ? " with a device" : " without a device"));
             ASSERT_TRUE(Script::instance().doString(std::string("d = audio.load('") + file + "')"));
             messages.mark(file);
@@ -132,7 +132,7 @@ TEST_F(AudioFiles, StereoIsNeverDirectionalWithOrWithoutADevice) {
                                                                  "]: stereo sound files can't be directional."});
             EXPECT_EQ(evalScript("d:directional()"), "false");
         }
-        for (const char* file : {"mono.wav", "mono.ogg"}) {
+        for (const char* file : {"one.wav", "one.ogg"}) {
             ASSERT_TRUE(Script::instance().doString(std::string("d = audio.load('") + file + "')"));
             ASSERT_TRUE(Script::instance().doString("d:directional(true)"));
             EXPECT_EQ(evalScript("d:directional()"), "true") << file;

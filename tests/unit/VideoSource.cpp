@@ -368,6 +368,11 @@ TEST(VideoSourceFailures, AFileThatDoesNotOpenSaysTheSystemsCause) {
 TEST(VideoSourceFailures, AFileThatFailsWhilePlayingStopsTheSourceWithOneLine) {
     // Frames far larger than the reader's buffer, so that playing reads the file.
     ASSERT_TRUE(avitest::makeClip("whole.avi", "rawvideo", 20, 128, 96));
+    {
+        // The video libraries load, with what they keep open, before the descriptors are counted.
+        VideoSource first;
+        ASSERT_TRUE(first.sourceAvi("whole.avi"));
+    }
     struct Case {
         const char* name;
         void (*fault)(const char* file);
