@@ -141,7 +141,7 @@ bool initVideo() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         videoFailed = true;
         const char* display = std::getenv("DISPLAY");
-        videoFailure = std::string("no display could be opened: ") +
+        videoFailure = std::string("No display could be opened: ") +
                        (display && *display ? "the display '" + std::string(display) + "'" : std::string("DISPLAY is not set")) +
                        ": " + SDL_GetError();
         return false;

@@ -21,7 +21,7 @@ struct DisplayModeInfo {
 // can be opened.
 bool initVideo();
 bool videoReady();
-// Why initVideo found no display: "no display could be opened: ", the display's name (or that
+// Why initVideo found no display: "No display could be opened: ", the display's name (or that
 // DISPLAY is not set) and the window library's reason; empty while none failed.
 std::string videoFailureReason();
 
