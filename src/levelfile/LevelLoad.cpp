@@ -529,7 +529,9 @@ bool LevelLoader::readLightmap(std::size_t i, std::size_t k) {
     }
     // Before the window exists the lightmap waits for its context with its pixels.
     if (!glContextReady()) return true;
-    if (!uploadTextureImage(lightmaps[k])) return fail("error loading lightmap texture " + std::to_string(i));
+    std::string problem;
+    if (!uploadTextureImage(lightmaps[k], &problem))
+        return fail("error loading lightmap texture " + std::to_string(i) + (problem.empty() ? "" : ": " + problem));
     releaseTextureImagePixels(lightmaps[k]);
     return true;
 }
@@ -748,7 +750,10 @@ bool LevelLoader::uploadTextures() {
                 entry.setGlId(other->getGlId());
                 if (holdsPixels(entry) && entry.pixelsLoaded != other->pixelsLoaded) releaseTextureImagePixels(entry);
             } else {
-                if (!uploadTextureImage(entry)) return fail("error loading texture " + std::to_string(k - oldTextures));
+                std::string problem;
+                if (!uploadTextureImage(entry, &problem))
+                    return fail("error loading texture " + std::to_string(k - oldTextures) +
+                                (problem.empty() ? "" : ": " + problem));
                 releaseTextureImagePixels(entry);
             }
         }

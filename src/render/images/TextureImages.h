@@ -19,8 +19,9 @@ void releaseTextureImagePixels(TextureImage& entry);
 void loadTextureImagePixels(TextureImage& entry);
 // Binds, reloads when needed and uploads again (a texture-level change).
 void bindTextureImage(TextureImage& entry);
-// Builds the GL texture from the pixels; true on success.
-bool uploadTextureImage(TextureImage& entry);
+// Builds the GL texture from the pixels, resampled to the sides the GL takes; true on
+// success, else false with why in `problem` when given (a texture the GL could not make).
+bool uploadTextureImage(TextureImage& entry, std::string* problem = nullptr);
 // The entry's table image[<name>]; false for an unnamed entry.
 bool registerTextureImageTable(const TextureImage& entry);
 // Fills a texture entry from an image file: with normalMap the normal map made from the
