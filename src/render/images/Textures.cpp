@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -508,8 +509,10 @@ bool uploadTextureImage(TextureImage& entry, std::string* problem) {
     GLint result = 0;
     if (level != 0 && imageStore().hardware.hack.slowTextureLevel) {
         const unsigned divisor = level < 0 ? 1u : (level >= 31 ? 0u : 1u << level);
-        const unsigned reducedWidth = divisor ? unsigned(entry.width) / divisor : 0;
-        const unsigned reducedHeight = divisor ? unsigned(entry.height) / divisor : 0;
+        // A level past a side holds it at one pixel, as the chain the base level moves along
+        // does: a side of 0 built nothing, and the texture drew black.
+        const unsigned reducedWidth = std::max(1u, divisor ? unsigned(entry.width) / divisor : 0);
+        const unsigned reducedHeight = std::max(1u, divisor ? unsigned(entry.height) / divisor : 0);
         // Resampled once, from the full picture straight to the sides the GL takes.
         result = buildMipmaps(target, components, format, entry.width, entry.height, entry.pixels, int(reducedWidth),
                               int(reducedHeight));
