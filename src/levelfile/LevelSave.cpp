@@ -67,14 +67,6 @@ std::string bringBackPixels(std::vector<TextureImage>& list, std::size_t k) {
     // Entries keep their file absolute (a script's texture) or relative (a lightmap's).
     const ImageData image = loadImage(pathOfText(list[k].filePath));
     if (!image.loaded || !image.pixels) return unreadable;
-    if (std::string problem = storedSizeProblem(image.width, image.height, int(image.bytesPerPixel)); !problem.empty()) {
-        // Not kept for a save that cannot store it: the listed image lets its pixels go.
-        TextureImage read;
-        read.pixels = image.pixels;
-        read.pixelsLoaded = image.dataLoaded;
-        releaseTextureImagePixels(read);
-        return problem;
-    }
     TextureImage& entry = list[k];
     entry.pixels = image.pixels;
     // Shared: texture.delete of the picture may take the list entry before this entry.
@@ -82,6 +74,13 @@ std::string bringBackPixels(std::vector<TextureImage>& list, std::size_t k) {
     entry.width = image.width;
     entry.height = image.height;
     entry.bytesPerPixel = static_cast<uint16_t>(image.bytesPerPixel);
+    // Stored as its texture holds it: a grey picture in three bytes a pixel.
+    expandGreyEntry(entry);
+    if (std::string problem = storedSizeProblem(entry.width, entry.height, entry.bytesPerPixel); !problem.empty()) {
+        // Not kept for a save that cannot store it.
+        releaseTextureImagePixels(entry);
+        return problem;
+    }
     return pixelsInMemory(entry) ? std::string() : unreadable;
 }
 

@@ -17,6 +17,10 @@ struct TextureImage;
 void releaseTextureImagePixels(TextureImage& entry);
 // Reloads released pixels from the level file that holds them.
 void loadTextureImagePixels(TextureImage& entry);
+// A grey picture (one byte a pixel) becomes three bytes a pixel in a buffer of the entry's
+// own, as every texture of a grey picture does; the buffer it had is let go (a listed image's
+// through that image). Nothing for any other entry, or when the memory cannot hold it.
+void expandGreyEntry(TextureImage& entry);
 // Binds, reloads when needed and uploads again (a texture-level change).
 void bindTextureImage(TextureImage& entry);
 // Builds the GL texture from the pixels, resampled to the sides the GL takes; true on
