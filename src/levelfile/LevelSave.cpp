@@ -186,9 +186,13 @@ private:
         image.bytesPerPixel = entry.bytesPerPixel;
         image.bitsPerPixel = 8u * entry.bytesPerPixel;
         image.dataSize = uint32_t(entry.width) * uint32_t(entry.height) * entry.bytesPerPixel;
+        errno = 0;
         if (!tgaLoader.save(pathOfText(file), image)) {
+            // The writer's last failed call says why (a full disk).
+            const int cause = errno;
             std::remove(platform::osPath(file).c_str());
-            return refuse(what, entry, "its picture file '" + fileName(file) + "' could not be written");
+            return refuse(what, entry, "its picture file '" + fileName(file) + "' could not be written" +
+                                           (cause ? ": " + platform::systemError(cause) : std::string()));
         }
         written.push_back({lightmap, k, file, entry.fileReference, entry.filePath, entry.relativePath, entry.pixelOffset});
         entry.fileReference = true;
