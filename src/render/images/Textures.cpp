@@ -191,29 +191,41 @@ int32_t makeTexture(ImageData image, bool mipmapped) {
     }
     int components = 3;
     const GLenum format = formatOf(image, components);
-    // The padded texture's picture: the image's own, or resampled to the sides it can hold.
+    // A padded texture's picture: the image's pixels, padded, or where a side is larger than
+    // the padding holds, the image resampled to that side in a buffer of its own.
     ImageData laid = image;
-    if (!mipmapped) {
-        const int largest = paddedLargest();
-        const int width = std::min(image.width, largest), height = std::min(image.height, largest);
-        if (width != image.width || height != image.height) {
-            laid.pixels = scalePixels(image.pixels, image.width, image.height, components, width, height);
-            laid.width = width;
-            laid.height = height;
-            if (!laid.pixels) {
-                image.releasePixels();
-                image.error = "bad image data: " + buildProblem(GLU_OUT_OF_MEMORY, width, height);
-                storeFailure(std::move(image));
-                return -1;
-            }
-        }
-    }
-    const int32_t width = mipmapped ? image.width : paddedTextureSize(laid.width);
-    const int32_t height = mipmapped ? image.height : paddedTextureSize(laid.height);
+    bool resampled = false;
+    int32_t width = image.width, height = image.height;
     if (mipmapped) {
         for (Vector2& corner : image.texCoords) corner = Vector2(0, 0);
     } else {
+        const int largest = paddedLargest();
+        laid.width = std::min(image.width, largest);
+        laid.height = std::min(image.height, largest);
+        if (laid.width != image.width || laid.height != image.height) {
+            laid.pixels = scalePixels(image.pixels, image.width, image.height, components, laid.width, laid.height);
+            if (!laid.pixels) {
+                image.releasePixels();
+                image.error = "bad image data: " + buildProblem(GLU_OUT_OF_MEMORY, laid.width, laid.height);
+                storeFailure(std::move(image));
+                return -1;
+            }
+            resampled = true;
+        }
+        width = paddedTextureSize(laid.width);
+        height = paddedTextureSize(laid.height);
+        const unsigned char* unpadded = laid.pixels;
         pad(laid);
+        // A picture the memory could not pad is not read as if it were padded.
+        if (laid.pixels == unpadded && !(isTextureSize(laid.width) && isTextureSize(laid.height))) {
+            if (resampled) freePixels(laid.pixels);
+            image.releasePixels();
+            image.error = "bad image data: " + buildProblem(GLU_OUT_OF_MEMORY, width, height);
+            storeFailure(std::move(image));
+            return -1;
+        }
+        // pad() let the image's buffer go for the padded one.
+        if (!resampled) image.pixels = laid.pixels;
         const float u = float(laid.width) / float(width) - 1.0f;
         const float v = float(laid.height) / float(height) - 1.0f;
         image.texCoords[0] = Vector2(0, v);
@@ -239,14 +251,7 @@ int32_t makeTexture(ImageData image, bool mipmapped) {
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
                      laid.pixels);
         if (glGetError() == GL_OUT_OF_MEMORY) problem = buildProblem(GLU_OUT_OF_MEMORY, width, height);
-        // pad() may have moved the pixels to a buffer of its own: the image's are gone with it.
-        if (laid.pixels != image.pixels) {
-            if (laid.width != image.width || laid.height != image.height) {
-                freePixels(laid.pixels);
-            } else {
-                image.pixels = laid.pixels;
-            }
-        }
+        if (resampled) freePixels(laid.pixels);
     }
     // A texture the GL did not take is refused with why, not drawn black.
     if (!problem.empty()) {
