@@ -25,6 +25,9 @@ bool pathExists(const std::string& path);
 // whose open then says why.
 bool namesNothing(const std::string& path);
 bool makeFolder(const std::string& path);
+// Makes an empty file under a name that names nothing yet, never over what is there (a file,
+// a folder, a dangling link): 0, or the error number (EEXIST when the name is taken).
+int createNewFile(const std::string& path);
 // What the folder listings kept for the case-insensitive match may hold together, in bytes
 // (32 MiB); a folder whose names pass it is scanned at each question instead. Drops the
 // listings kept so far and returns the limit it replaces. For tests.

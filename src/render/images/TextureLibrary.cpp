@@ -140,7 +140,7 @@ ImageData loadImageInfoFromLibraries(Path path) {
     std::string cause;
     std::FILE* file = openAtEntry(found, cause);
     if (!file) return missingLibrary(found, std::move(cause));
-    if (format == Format::Bmp) return bmpLoader.readInfo(file, entryPath);
-    if (format == Format::Tga) return tgaLoader.readInfo(file, entryPath);
-    return jpgLoader.readInfo(file, entryPath);
+    if (format == Format::Bmp) return checkedHeader(bmpLoader.readInfo(file, entryPath));
+    if (format == Format::Tga) return checkedHeader(tgaLoader.readInfo(file, entryPath));
+    return checkedHeader(jpgLoader.readInfo(file, entryPath));
 }
