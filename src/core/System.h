@@ -34,9 +34,9 @@ public:
 
     std::string executableFile;
     std::string executableDirectory;  // with its trailing separator
-    // The working folder at the start, with a trailing '/', as the start logs it. Names are
-    // resolved against the process's working folder as it is then (Path::osName), and
-    // messages show it by its name at that time (Path::absolute).
+    // The working folder at the start, with a trailing '/', as the start logs it. A relative
+    // name is resolved by the OS against the process's working folder itself (Path::osName),
+    // and a message shows that folder by its name at the time (Path::absolute).
     std::string workingDirectory;
     std::unique_ptr<DisplayInfo> display;
 
