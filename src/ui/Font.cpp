@@ -118,16 +118,24 @@ bool Font::remakeFont() {
         loadError = "file not found";
         return false;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[1 << 16];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
-        bytes.insert(bytes.end(), chunk, chunk + n);
     bitmap = 1;
 
     const bool withGl = contextCurrent();
     // Without a context any size the format allows is read; the check against the
     // driver's limit comes when the font is made with its texture.
-    FontFileResult read = readFontFile(bytes.data(), bytes.size(), withGl ? maxTextureSize() : 1 << 16);
+    const int largest = withGl ? maxTextureSize() : 1 << 16;
+    // The header says what the file must hold before any more of it is read: a file of any
+    // size that is no font, or does not hold what it says, costs its first bytes.
+    std::vector<uint8_t> bytes(fontSizesEnd);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+    uint64_t needed = 0;
+    FontFileResult read = checkFontHeader(bytes.data(), bytes.size(), size, largest, needed);
+    if (read.error == FontFileError::None) {
+        const std::size_t start = bytes.size();
+        bytes.resize(static_cast<std::size_t>(needed));
+        bytes.resize(start + std::fread(bytes.data() + start, 1, bytes.size() - start, file.get()));
+        read = readFontFile(bytes.data(), bytes.size(), largest);
+    }
     if (read.error == FontFileError::BadMagic || extensionOf(path.text) != "qzf") {
         Logs::instance().writeString("unknown font format :" + read.magic);
         loadError = "not a font file";

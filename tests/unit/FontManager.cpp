@@ -13,6 +13,7 @@
 #include "script/Script.h"
 
 #include "FontFiles.h"
+#include "HeapPeak.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
 
@@ -112,6 +113,33 @@ TEST_F(FontTest, RefusedFilesAndTheirMessages) {
     missing.update();
     EXPECT_TRUE(loggedSince(LogChannel::Text, mark,
                             "[Font::remakeFont] Error, font " + absolute + "fonts/none.qzf doesn't exist"));
+}
+
+// A file of 1 GiB (sparse) is read no further than what its header says a font holds: a
+// font of 16 x 16 pixels followed by a gigabyte of nothing loads, a gigabyte that is no
+// font is refused, each holding no more than a few pages.
+TEST_F(FontTest, AFontFileIsReadNoFurtherThanItsHeaderSays) {
+    if (!heappeak::available()) GTEST_SKIP() << "no allocator hooks in this build";
+    const std::uintmax_t gigabyte = std::uintmax_t(1) << 30;
+    FontFileBuilder::blockFont(4, 4, 5, 64, 64).write("fonts/padded.qzf");
+    std::filesystem::resize_file("fonts/padded.qzf", gigabyte);
+    FontFileBuilder::writeBytes("fonts/junk.qzf", {'j', 'u', 'n', 'k'});
+    std::filesystem::resize_file("fonts/junk.qzf", gigabyte);
+    const struct {
+        const char* file;
+        bool made;
+    } cases[] = {{"fonts/padded.qzf", true}, {"fonts/junk.qzf", false}};
+    for (const auto& c : cases) {
+        Font font = fontAt(c.file);
+        bool made = !c.made;
+        EXPECT_LT(heappeak::during([&] { made = font.update(); }), 1 << 20) << c.file;
+        EXPECT_EQ(made, c.made) << c.file;
+    }
+    Font padded = fontAt("fonts/padded.qzf");
+    ASSERT_TRUE(padded.update());
+    EXPECT_FLOAT_EQ(padded.getSize("AB").x, 9);
+    std::filesystem::remove("fonts/padded.qzf");
+    std::filesystem::remove("fonts/junk.qzf");
 }
 
 TEST_F(FontTest, AFailedMakeIsSaidOnceAndNotTriedAgain) {
