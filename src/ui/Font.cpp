@@ -39,7 +39,7 @@ unsigned lastListStamp = 0;
 bool Font::Init() {
     glListBase(0);
     textLog().write("[Font::Init] init");
-    listBase = glGenLists(fontGlyphCount);
+    if (!hasLists()) listBase = glGenLists(fontGlyphCount);
     textLog().writeString("listBase:" + std::to_string(listBase));
     // A font without a file name would otherwise count as made, from nothing.
     if (path.text.empty()) {
@@ -49,6 +49,19 @@ bool Font::Init() {
         return false;
     }
     return bringUpToDate("Font::Init");
+}
+
+void Font::renew(const Path& file) {
+    const unsigned int lists = listBase;
+    std::string kept = std::move(name);
+    if (hasTexture && contextCurrent()) glDeleteTextures(1, &texture);
+    *this = Font();
+    listBase = lists;
+    name = std::move(kept);
+    path = file;
+    // What was measured or placed with the font it was is made again, whether or not the
+    // new one gets its lists.
+    listStamp = ++lastListStamp;
 }
 
 bool Font::update() { return bringUpToDate("Font::update"); }
