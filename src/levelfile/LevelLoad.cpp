@@ -445,6 +445,8 @@ bool LevelLoader::readTexture(std::size_t k) {
     }
     ImageData image;
     if (!takeImage(textures, k, file, "texture", image)) return false;
+    // A grey picture is taken as the live paths take it; a normal map reads its first channel.
+    if (!(textures[k].cubeFaces & 0x40)) expandGreyEntry(textures[k]);
     TextureImage& entry = textures[k];
     // The size rule of the live paths: a picture that a script's texture takes loads back
     // from its level file, 2x2 to 8x8 included. A normal map is made with 3 bytes a pixel.
@@ -537,6 +539,7 @@ bool LevelLoader::readLightmap(std::size_t i, std::size_t k) {
         }
         ImageData image;
         if (!takeImage(lightmaps, k, file, "lightmap", image)) return false;
+        expandGreyEntry(lightmaps[k]);
         const TextureImage& entry = lightmaps[k];
         // The size rule of the live paths, as for textures.
         const std::string problem = textureSizeProblem(entry.width, entry.height, entry.bytesPerPixel);
@@ -544,7 +547,9 @@ bool LevelLoader::readLightmap(std::size_t i, std::size_t k) {
     }
     // Before the window exists the lightmap waits for its context with its pixels.
     if (!glContextReady()) return true;
-    if (!uploadTextureImage(lightmaps[k])) return fail("error loading lightmap texture " + std::to_string(i));
+    std::string problem;
+    if (!uploadTextureImage(lightmaps[k], &problem))
+        return fail("error loading lightmap texture " + std::to_string(i) + (problem.empty() ? "" : ": " + problem));
     releaseTextureImagePixels(lightmaps[k]);
     return true;
 }
@@ -763,7 +768,10 @@ bool LevelLoader::uploadTextures() {
                 entry.setGlId(other->getGlId());
                 if (holdsPixels(entry) && entry.pixelsLoaded != other->pixelsLoaded) releaseTextureImagePixels(entry);
             } else {
-                if (!uploadTextureImage(entry)) return fail("error loading texture " + std::to_string(k - oldTextures));
+                std::string problem;
+                if (!uploadTextureImage(entry, &problem))
+                    return fail("error loading texture " + std::to_string(k - oldTextures) +
+                                (problem.empty() ? "" : ": " + problem));
                 releaseTextureImagePixels(entry);
             }
         }

@@ -302,6 +302,13 @@ bool pathExists(const std::string& path) {
 
 bool makeFolder(const std::string& path) { return ::mkdir(osPath(path).c_str(), 0777) == 0; }
 
+int createNewFile(const std::string& path) {
+    const int fd = ::open(osPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
 bool listFiles(const std::string& path, std::vector<std::string>& names) {
     std::string dir = resolveForReading(path);
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());

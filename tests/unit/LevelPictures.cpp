@@ -12,6 +12,7 @@
 #include "ImageTestFiles.h"
 #include "LevelFileBuilder.h"
 #include "LogLines.h"
+#include "TextureTestFiles.h"
 #include "core/Path.h"
 #include "kinds/ObjectTables.h"
 #include "levelfile/LevelLoad.h"
@@ -170,7 +171,7 @@ TEST_F(LevelPictures, AVeryLongRelativePathIsTriedOnlyAsFarAsTheFileSystemTakes)
 }
 
 // A referenced picture is taken at any size a script's texture takes: 2x2 to 8x8, sides that
-// are no power of two; a grey one is refused, with what is wrong.
+// are no power of two.
 TEST_F(LevelPictures, ReferencedPicturesOfEverySizeAScriptTakesLoad) {
     struct Case {
         const char* file;
@@ -196,6 +197,30 @@ TEST_F(LevelPictures, ReferencedPicturesOfEverySizeAScriptTakesLoad) {
             EXPECT_EQ(entry->bytesPerPixel, cases[i].bytesPerPixel) << cases[i].file;
         }
     }
+}
+
+// A grey picture (one byte a pixel) is taken as a script's texture takes it, in three bytes a
+// pixel, as a texture and as a lightmap; and a level saved with its pixels stores it so.
+TEST_F(LevelPictures, AGreyPictureLoadsAsAScriptsTextureTakesIt) {
+    fs::create_directories("pics");
+    ASSERT_TRUE(texturetest::writeGreyJpeg("pics/grey.jpg", 16, 8, 90));
+    qzl::LevelFile file(2);
+    file.textures = {qzl::Texture::reference("pics/grey.jpg", "")};
+    file.lightmaps = {qzl::Texture::reference("pics/grey.jpg", "")};
+    file.save("grey.qzl");
+    std::string reason;
+    ASSERT_TRUE(loadLevel(level(), Path("grey.qzl"), &reason)) << reason;
+    for (const TextureImage* entry : {&level().textures[0], &level().lightmaps[0]}) {
+        EXPECT_EQ(entry->bytesPerPixel, 3);
+        ASSERT_NE(entry->pixels, nullptr);  // without a GL context they wait for their upload
+        const std::vector<unsigned char> pixels(entry->pixels, entry->pixels + 16 * 8 * 3);
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 90), long(pixels.size()));
+    }
+    ASSERT_TRUE(saveLevel(level(), Path("stored.qzl"), false, &reason)) << reason;
+    const qzl::LevelFile stored = qzl::parse(qzl::readBytes("stored.qzl"));
+    EXPECT_EQ(stored.textures[0].fileReference, 0);
+    EXPECT_EQ(stored.textures[0].bytesPerPixel, 3);
+    EXPECT_EQ(stored.lightmaps[0].bytesPerPixel, 3);
 }
 
 TEST(TextureSizeRule, OneRuleForEveryPath) {
