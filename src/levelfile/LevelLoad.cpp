@@ -202,8 +202,9 @@ private:
     }
 
     // Finds into `file` the picture of a file reference whose stored path is missing, by
-    // its relative path from the level file's folder, whatever the working folder; every
-    // path tried is logged and named in the failure. `missing` is the logged line of the
+    // its relative path from the level file's folder, whatever the working folder. The paths
+    // tried are logged and named in the failure as far as a message's length goes, then
+    // counted: a path of any length stays one message. `missing` is the logged line of the
     // stored path.
     bool findSimilar(const std::string& relativePath, bool lightmap, const std::string& missing, Path& file) {
         if (relativePath.empty()) {
@@ -212,14 +213,28 @@ private:
             return because(missing + "; " + line);
         }
         std::string tried;
-        for (const std::string& text :
-             similarPicturePaths(relativePath, levelPath, platform::workingDirectory(), lightmap)) {
+        std::size_t unnamed = 0;  // tried, and only counted
+        const std::vector<std::string> paths =
+            similarPicturePaths(relativePath, levelPath, platform::workingDirectory(), lightmap);
+        for (const std::string& text : paths) {
             file = pathOfText(text);
-            rendererLog().writeString("try to load similar file:" + file.absolute());
-            if (exists(file)) return true;
-            tried += (tried.empty() ? "" : ", ") + file.absolute();
+            const std::string absolute = file.absolute();
+            const bool named =
+                unnamed == 0 && tried.size() + (tried.empty() ? 0 : 2) + absolute.size() <= messageTextLimit;
+            if (named) rendererLog().writeString("try to load similar file:" + absolute);
+            if (exists(file)) {
+                if (!named) rendererLog().writeString("try to load similar file:" + absolute);
+                return true;
+            }
+            if (named) {
+                tried += (tried.empty() ? "" : ", ") + absolute;
+            } else {
+                ++unnamed;
+            }
         }
-        const std::string line = "similar file doesn't exist:" + tried;
+        std::string line = "similar file doesn't exist:" + tried;
+        if (paths.empty()) line += " no path from its relative path is one the file system takes";
+        if (unnamed > 0) line += ", and " + std::to_string(unnamed) + " more";
         rendererLog().writeString(line);
         return because(missing + "; " + line);
     }
@@ -418,7 +433,7 @@ bool LevelLoader::readTexture(std::size_t k) {
     Path file;
     file.setAbsolute(named);
     if (!exists(file)) {
-        const std::string missing = "texture file doesn't exist:" + named;
+        const std::string missing = "texture file doesn't exist:" + cutText(named);
         rendererLog().writeString(missing);
         if (!findSimilar(textures[k].relativePath, false, missing, file)) return false;
     }
@@ -512,7 +527,7 @@ bool LevelLoader::readLightmap(std::size_t i, std::size_t k) {
         Path file;
         file.setAbsolute(named);
         if (!exists(file)) {
-            const std::string missing = "lightmap file doesn't exist:" + named;
+            const std::string missing = "lightmap file doesn't exist:" + cutText(named);
             rendererLog().writeString(missing);
             if (!findSimilar(lightmaps[k].relativePath, true, missing, file)) return false;
         }

@@ -214,6 +214,12 @@ namespace {
 // without asking the OS once more), errno saying why.
 bool resolveAndStat(const std::string& path, std::string& resolved, struct stat& info) {
     std::string exact = osPath(path);
+    // Refused unread: the walk below would otherwise try its parts one by one.
+    if (!fitsFileSystem(exact)) {
+        resolved = std::move(exact);
+        errno = ENAMETOOLONG;
+        return false;
+    }
     if (exact.empty()) {
         resolved = exact;
         return statPath(exact, info);
@@ -520,6 +526,18 @@ std::FILE* createScratchFile(const std::string& targetOsPath, std::string& scrat
     }
     scratchOsPath.clear();
     return nullptr;
+}
+
+std::size_t longestPath() { return PATH_MAX - 1; }
+
+std::size_t longestName() { return NAME_MAX; }
+
+bool fitsFileSystem(const std::string& osPath) {
+    if (osPath.size() > longestPath()) return false;
+    std::size_t start = 0;
+    for (std::size_t slash; (slash = osPath.find('/', start)) != std::string::npos; start = slash + 1)
+        if (slash - start > longestName()) return false;
+    return osPath.size() - start <= longestName();
 }
 
 std::string systemError(int errorNumber) {

@@ -84,6 +84,13 @@ bool replaceFile(const std::string& fromOsPath, const std::string& targetOsPath)
 // files", "no space left on device", "read-only file system".
 std::string systemError(int errorNumber);
 
+// The longest path the file system takes, in bytes without the closing zero, and the longest
+// name of one entry: a path past either names nothing, and the OS refuses it unread.
+std::size_t longestPath();
+std::size_t longestName();
+// Whether an OS path is within both.
+bool fitsFileSystem(const std::string& osPath);
+
 // The working directory with a trailing '/'.
 std::string workingDirectory();
 // The running executable's full path.
