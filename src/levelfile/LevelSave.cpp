@@ -412,7 +412,7 @@ bool saveLevel(Level& level, Path path, bool texturesAsFiles, std::string* reaso
     // Written beside the target and moved over it at the end, so that a failed save
     // leaves an existing file as it was. A link keeps linking: the file it names is the
     // target.
-    const std::string target = platform::followLinks(platform::osPath(file));
+    const std::string target = platform::followLinks(path.osName());
     // A device, a named pipe, a folder or a link loop is never replaced by a level file, nor
     // written into.
     if (const std::string kind = platform::notAFile(target); !kind.empty()) {
