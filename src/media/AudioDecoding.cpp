@@ -10,7 +10,6 @@
 #include "media/Audio.h"
 #include "media/AudioReports.h"
 #include "media/WavFile.h"
-#include "platform/FileAtOpen.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -32,7 +31,7 @@ void AudioObject::detachBuffers() {
 
 namespace {
 
-std::string osPathOf(const Path& path) { return platform::resolveForReading(path.absolute()); }
+std::string osPathOf(const Path& path) { return platform::resolveForReading(path.osName()); }
 
 // What a failed open of the decoder says: the file's cause when the file failed, else
 // vorbisfile's words.
@@ -281,7 +280,7 @@ int AudioObject::loadWav(const Path& path) {
     // a sound of no length for ever.
     std::uint64_t size = 0;
     std::string cause;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(platform::openFileToRead(osPathOf(path), size, cause),
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(platform::openForReading(path.osName(), size, cause),
                                                            std::fclose);
     if (!stream) {
         reportRefusal(file, cause);

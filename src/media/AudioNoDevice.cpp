@@ -9,7 +9,6 @@
 
 #include "media/AudioReports.h"
 #include "media/WavFile.h"
-#include "platform/FileAtOpen.h"
 #include "platform/FileSystem.h"
 
 // Without a device a sound is only its length, played through by a clock of frames.
@@ -29,7 +28,7 @@ int AudioObject::loadWavNoDevice(const Path& path) {
     std::uint64_t size = 0;
     std::string cause;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(
-        platform::openFileToRead(platform::resolveForReading(path.absolute()), size, cause), std::fclose);
+        platform::openForReading(path.osName(), size, cause), std::fclose);
     if (!stream) {
         message("audio error: i/o error, could not open off file '" + file + "': " + cause);
         return -1;

@@ -2,13 +2,11 @@
 
 #include <AL/al.h>
 
-#include <cerrno>
 #include <string>
 
 #include "core/ScriptMessages.h"
 #include "media/Audio.h"
 #include "media/AudioReports.h"
-#include "platform/FileAtOpen.h"
 #include "platform/FileSystem.h"
 #include "render/device/Hardware.h"
 
@@ -108,8 +106,7 @@ size_t Audio::soundsNamed(const std::string& fileText) {
 int Audio::loadFile(const Path& path) {
     const std::string relative = path.relative();
     // A name that is there but cannot be read is refused by the loader, with its cause.
-    if (const int look = platform::lookError(platform::resolveForReading(path.absolute()));
-        look == ENOENT || look == ENOTDIR) {
+    if (platform::namesNothing(path.osName())) {
         audioLog().writeString("[AudioObject] Error, file '" + relative + "' doesn't exist");
         ScriptMessages::instance().add("audio error: file '" + relative + "' doesn't exist");
         return -1;

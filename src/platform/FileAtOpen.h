@@ -20,8 +20,9 @@ public:
     FileAtOpen(const FileAtOpen&) = delete;
     FileAtOpen& operator=(const FileAtOpen&) = delete;
 
-    // Opens the regular file an OS path names; a name that is none (a folder, a named pipe, a
-    // device) is never opened. False with cause() saying why. Closes what was open before.
+    // Opens the regular file an OS path names, as openRegularFile opens it: a name that is none
+    // (a folder, a named pipe, a device) is never opened. False with cause() saying why.
+    // Closes what was open before.
     bool open(const std::string& osPath);
     void close();
     bool isOpen() const { return descriptor >= 0; }
@@ -43,6 +44,7 @@ public:
     void fail(const std::string& cause);
 
 private:
+    std::FILE* stream = nullptr;
     int descriptor = -1;
     std::uint64_t bytes = 0;
     std::int64_t modifiedSeconds = 0;
@@ -50,13 +52,5 @@ private:
     bool broken = false;
     std::string why;
 };
-
-// Opens a regular file for binary reading as openRegularFile does; null with `cause` saying why
-// (the words of FileAtOpen::cause) when it cannot.
-std::FILE* openFileToRead(const std::string& osPath, std::uint64_t& size, std::string& cause);
-
-// The error number of looking at an OS path (ENOENT when nothing has the name, ENOTDIR, EACCES,
-// ELOOP...), 0 when it names something.
-int lookError(const std::string& osPath);
 
 }  // namespace platform

@@ -102,13 +102,4 @@ TEST(FileAtOpen, AnOpenThatFailsSaysTheSystemsCause) {
     }
     EXPECT_FALSE(withoutDescriptors([&] { return file.open("atopen-plain.bin"); }));
     EXPECT_EQ(file.cause(), "too many open files");
-
-    std::uint64_t size = 1;
-    std::string cause;
-    EXPECT_EQ(platform::openFileToRead("atopen-folder", size, cause), nullptr);
-    EXPECT_EQ(cause, "a folder, not a file");
-    std::FILE* opened = platform::openFileToRead("atopen-plain.bin", size, cause);
-    ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(size, 1u);
-    std::fclose(opened);
 }

@@ -38,7 +38,9 @@ protected:
         ASSERT_TRUE(openNullAudio());
         audioDriver().audio = true;
     }
-    void TearDown() override { audioDriver().audio = true; }
+    // The sounds a test loads (10,000 of them in one) leave with it: the sources of the pool
+    // are for the next test's sounds.
+    void TearDown() override { resetAudio(); }
 
     template <typename Condition>
     static bool playUntil(Condition done, double seconds = 60.0) {
