@@ -80,8 +80,10 @@ size_t OggDecoder::readCallback(void* out, size_t size, size_t count, void* self
         errno = EIO;
         return 0;
     }
-    decoder.position += static_cast<std::uint64_t>(got);
-    return static_cast<size_t>(got) / size;
+    // Whole items only: a part of one is read again with the next.
+    const size_t items = static_cast<size_t>(got) / size;
+    decoder.position += items * size;
+    return items;
 }
 
 int OggDecoder::seekCallback(void* self, ogg_int64_t offset, int whence) {

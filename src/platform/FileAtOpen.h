@@ -40,10 +40,10 @@ public:
     // directory", "permission denied", "too many open files"), what the name is ("a folder,
     // not a file"), "the file was cut short" or "the file changed while it was read".
     const std::string& cause() const { return why; }
-    // Fails the open file with a cause of the caller's.
-    void fail(const std::string& cause);
 
 private:
+    void fail(const std::string& cause);
+
     std::FILE* stream = nullptr;
     int descriptor = -1;
     std::uint64_t bytes = 0;
