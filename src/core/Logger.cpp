@@ -44,7 +44,7 @@ void Logger::addLine(const std::string& message) {
     // from the file written here, with the lines it lacks; one cut short, from the lines
     // still kept. A file that cannot be written is not reported: the kept lines reach the
     // file with the next line that can be written.
-    const std::string osName = platform::osPath(path.absolute());
+    const std::string osName = path.osName();
     if (file.append(osName, lines.back()) || file.carryOver(osName, lines.since(onDisk)) ||
         file.rewrite(osName, lines.since(lines.firstKept())))
         onDisk = lines.count();

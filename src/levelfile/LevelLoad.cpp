@@ -19,7 +19,6 @@
 #include "core/Profiler.h"
 #include "core/ReportError.h"
 #include "core/ScriptMessages.h"
-#include "core/System.h"
 #include "core/TextUtils.h"
 #include "kinds/ObjectTables.h"
 #include "levelfile/BinaryStream.h"
@@ -57,12 +56,6 @@ namespace {
 Logger& mainLog() { return Logs::instance(); }
 Logger& rendererLog() { return Logs::channel(LogChannel::Renderer); }
 
-// A text path that is already absolute stays absolute, whatever kind it was given.
-Path openable(Path path) {
-    if (path.kind == 0 && !path.text.empty() && path.text[0] == '/') path.setAbsolute(path.text);
-    return path;
-}
-
 // An index from the file moved past the entries the Level held before the load; -1 stays.
 int shifted(int index, std::size_t old) {
     if (index == -1) return -1;
@@ -80,7 +73,8 @@ std::string freeName(const std::string& name, Taken taken) {
     }
 }
 
-bool exists(const Path& path) { return System::get().fileExists(path); }
+// A picture that is there but cannot be looked at counts as there: its read then says why.
+bool exists(const Path& path) { return !platform::namesNothing(path.osName()); }
 
 // The reader copied the sources before the record's name and its sources were renamed.
 template <typename T>
@@ -209,8 +203,9 @@ private:
     }
 
     // Finds into `file` the picture of a file reference whose stored path is missing, by
-    // its relative path from the level file's folder, whatever the working folder; every
-    // path tried is logged and named in the failure. `missing` is the logged line of the
+    // its relative path from the level file's folder, whatever the working folder. The paths
+    // tried are logged and named in the failure as far as a message's length goes, then
+    // counted: a path of any length stays one message. `missing` is the logged line of the
     // stored path.
     bool findSimilar(const std::string& relativePath, bool lightmap, const std::string& missing, Path& file) {
         if (relativePath.empty()) {
@@ -219,14 +214,28 @@ private:
             return because(missing + "; " + line);
         }
         std::string tried;
-        for (const std::string& text :
-             similarPicturePaths(relativePath, levelPath, System::get().workingDirectory, lightmap)) {
-            file = openable(Path(text));
-            rendererLog().writeString("try to load similar file:" + file.absolute());
-            if (exists(file)) return true;
-            tried += (tried.empty() ? "" : ", ") + file.absolute();
+        std::size_t unnamed = 0;  // tried, and only counted
+        const std::vector<std::string> paths =
+            similarPicturePaths(relativePath, levelPath, platform::workingDirectory(), lightmap);
+        for (const std::string& text : paths) {
+            file = pathOfText(text);
+            const std::string absolute = file.absolute();
+            const bool named =
+                unnamed == 0 && tried.size() + (tried.empty() ? 0 : 2) + absolute.size() <= messageTextLimit;
+            if (named) rendererLog().writeString("try to load similar file:" + absolute);
+            if (exists(file)) {
+                if (!named) rendererLog().writeString("try to load similar file:" + absolute);
+                return true;
+            }
+            if (named) {
+                tried += (tried.empty() ? "" : ", ") + absolute;
+            } else {
+                ++unnamed;
+            }
         }
-        const std::string line = "similar file doesn't exist:" + tried;
+        std::string line = "similar file doesn't exist:" + tried;
+        if (paths.empty()) line += " no path from its relative path is one the file system takes";
+        if (unnamed > 0) line += ", and " + std::to_string(unnamed) + " more";
         rendererLog().writeString(line);
         return because(missing + "; " + line);
     }
@@ -429,12 +438,14 @@ bool LevelLoader::readTexture(std::size_t k) {
     Path file;
     file.setAbsolute(named);
     if (!exists(file)) {
-        const std::string missing = "texture file doesn't exist:" + named;
+        const std::string missing = "texture file doesn't exist:" + cutText(named);
         rendererLog().writeString(missing);
         if (!findSimilar(textures[k].relativePath, false, missing, file)) return false;
     }
     ImageData image;
     if (!takeImage(textures, k, file, "texture", image)) return false;
+    // A grey picture is taken as the live paths take it; a normal map reads its first channel.
+    if (!(textures[k].cubeFaces & 0x40)) expandGreyEntry(textures[k]);
     TextureImage& entry = textures[k];
     // The size rule of the live paths: a picture that a script's texture takes loads back
     // from its level file, 2x2 to 8x8 included. A normal map is made with 3 bytes a pixel.
@@ -527,12 +538,13 @@ bool LevelLoader::readLightmap(std::size_t i, std::size_t k) {
         Path file;
         file.setAbsolute(named);
         if (!exists(file)) {
-            const std::string missing = "lightmap file doesn't exist:" + named;
+            const std::string missing = "lightmap file doesn't exist:" + cutText(named);
             rendererLog().writeString(missing);
             if (!findSimilar(lightmaps[k].relativePath, true, missing, file)) return false;
         }
         ImageData image;
         if (!takeImage(lightmaps, k, file, "lightmap", image)) return false;
+        expandGreyEntry(lightmaps[k]);
         const TextureImage& entry = lightmaps[k];
         // The size rule of the live paths, as for textures.
         const std::string problem = textureSizeProblem(entry.width, entry.height, entry.bytesPerPixel);
@@ -540,7 +552,9 @@ bool LevelLoader::readLightmap(std::size_t i, std::size_t k) {
     }
     // Before the window exists the lightmap waits for its context with its pixels.
     if (!glContextReady()) return true;
-    if (!uploadTextureImage(lightmaps[k])) return fail("error loading lightmap texture " + std::to_string(i));
+    std::string problem;
+    if (!uploadTextureImage(lightmaps[k], &problem))
+        return fail("error loading lightmap texture " + std::to_string(i) + (problem.empty() ? "" : ": " + problem));
     releaseTextureImagePixels(lightmaps[k]);
     return true;
 }
@@ -765,7 +779,10 @@ bool LevelLoader::uploadTextures() {
                 entry.setGlId(other->getGlId());
                 if (holdsPixels(entry) && entry.pixelsLoaded != other->pixelsLoaded) releaseTextureImagePixels(entry);
             } else {
-                if (!uploadTextureImage(entry)) return fail("error loading texture " + std::to_string(k - oldTextures));
+                std::string problem;
+                if (!uploadTextureImage(entry, &problem))
+                    return fail("error loading texture " + std::to_string(k - oldTextures) +
+                                (problem.empty() ? "" : ": " + problem));
                 releaseTextureImagePixels(entry);
             }
         }
@@ -841,12 +858,11 @@ bool loadLevelFile(Level& level, const Path& path, std::string& reason) {
     struct Done {
         ~Done() { levelLoading = false; }
     } done;
-    const Path file = openable(path);
-    const std::string osName = platform::resolveForReading(file.absolute());
+    const std::string osName = platform::resolveForReading(path.osName());
     // A named pipe would block the open until a signal, a device could be read without end:
     // what is not a regular file is never opened.
     if (const std::string kind = platform::notAFile(osName); !kind.empty()) {
-        reason = "Could not open file: '" + file.absolute() + "': " + kind + ", not a file";
+        reason = "Could not open file: '" + path.absolute() + "': " + kind + ", not a file";
         mainLog().writeString(reason);
         return false;
     }
@@ -862,9 +878,11 @@ bool loadLevelFile(Level& level, const Path& path, std::string& reason) {
         return loadLevelFrom(level, in, path, &mapped, &reason);
     }
     std::uint64_t size = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(platform::openRegularFile(osName, size), std::fclose);
+    std::string cause;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(platform::openForReading(path.osName(), size, cause),
+                                                           std::fclose);
     if (!stream) {
-        reason = "Could not open file: '" + file.absolute() + "'";
+        reason = "Could not open file: '" + path.absolute() + "': " + cause;
         mainLog().writeString(reason);
         return false;
     }

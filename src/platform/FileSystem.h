@@ -19,7 +19,15 @@ bool fileExists(const std::string& path);    // exists and is not a folder
 bool regularFileExists(const std::string& path);  // exists and is a plain file (no device, pipe, folder)
 bool folderExists(const std::string& path);  // exists and is a folder
 bool pathExists(const std::string& path);
+// True when the path names nothing: no entry has its name, or a folder on its way is missing
+// (its components matched as resolveForReading matches them). False for a name that is
+// there, and for one that cannot be looked at (a folder without permission, a link loop),
+// whose open then says why.
+bool namesNothing(const std::string& path);
 bool makeFolder(const std::string& path);
+// Makes an empty file under a name that names nothing yet, never over what is there (a file,
+// a folder, a dangling link): 0, or the error number (EEXIST when the name is taken).
+int createNewFile(const std::string& path);
 // What the folder listings kept for the case-insensitive match may hold together, in bytes
 // (32 MiB); a folder whose names pass it is scanned at each question instead. Drops the
 // listings kept so far and returns the limit it replaces. For tests.
@@ -55,8 +63,16 @@ std::string notAFile(const std::string& osPath);
 // Opens a regular file for binary reading; null for a name that is not one (see notAFile),
 // which is never opened. `size` is the file's size at the open, for the reader to keep to:
 // a file that grows while it is read is read as it was. A name swapped for a named pipe
-// after the look does not block the open and is refused.
-std::FILE* openRegularFile(const std::string& osPath, std::uint64_t& size);
+// after the look does not block the open and is refused. When it gives null, `cause` (if
+// given) says why, as openForReading does.
+std::FILE* openRegularFile(const std::string& osPath, std::uint64_t& size, std::string* cause = nullptr);
+
+// The one open of a file to read: the file a name gives (its components matched as
+// resolveForReading matches them), opened as openRegularFile opens it, or null and why not in
+// `cause`: the system's words for the error ("no such file or directory", "permission
+// denied", "too many open files"), or for a name that is no regular file what it is ("a
+// folder, not a file", "a named pipe, not a file", "a symbolic link loop, not a file").
+std::FILE* openForReading(const std::string& name, std::uint64_t& size, std::string& cause);
 
 // Moves a whole new file over the target, unless the target (once its links are followed) has
 // turned into something other than a regular file or a name not there since the save looked;
@@ -67,6 +83,13 @@ bool replaceFile(const std::string& fromOsPath, const std::string& targetOsPath)
 // shown after a file name: "no such file or directory", "permission denied", "too many open
 // files", "no space left on device", "read-only file system".
 std::string systemError(int errorNumber);
+
+// The longest path the file system takes, in bytes without the closing zero, and the longest
+// name of one entry: a path past either names nothing, and the OS refuses it unread.
+std::size_t longestPath();
+std::size_t longestName();
+// Whether an OS path is within both.
+bool fitsFileSystem(const std::string& osPath);
 
 // The working directory with a trailing '/'.
 std::string workingDirectory();

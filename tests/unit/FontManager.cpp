@@ -13,6 +13,7 @@
 #include "script/Script.h"
 
 #include "FontFiles.h"
+#include "HeapPeak.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
 
@@ -88,7 +89,7 @@ TEST_F(FontTest, RefusedFilesAndTheirMessages) {
     const Case cases[] = {
         {"fonts/Caps.QZF", LogChannel::Script, nullptr, 0},
         {"fonts/.qzf", LogChannel::Text, "Error, file ", 0},
-        {"fonts/none.qzf", LogChannel::Text, "doesn't exist", 0},
+        {"fonts/none.qzf", LogChannel::Text, "doesn't exist: no such file or directory", 0},
         {"fonts/wrong.qzf", LogChannel::Main, "unknown font format :QZF2", 1},
         {"fonts/cut.qzf", LogChannel::Text, "Error, font fonts/cut.qzf is shorter than its header and pixels", 1},
         {"fonts/wide.qzf", LogChannel::Text, "Error, font fonts/wide.qzf has an unusable texture size 1048576 x 16", 1},
@@ -111,7 +112,34 @@ TEST_F(FontTest, RefusedFilesAndTheirMessages) {
     const size_t mark = lineCount(LogChannel::Text);
     missing.update();
     EXPECT_TRUE(loggedSince(LogChannel::Text, mark,
-                            "[Font::remakeFont] Error, font " + absolute + "fonts/none.qzf doesn't exist"));
+                            "[Font::remakeFont] Error, font " + absolute + "fonts/none.qzf doesn't exist: no such file or directory"));
+}
+
+// A file of 1 GiB (sparse) is read no further than what its header says a font holds: a
+// font of 16 x 16 pixels followed by a gigabyte of nothing loads, a gigabyte that is no
+// font is refused, each holding no more than a few pages.
+TEST_F(FontTest, AFontFileIsReadNoFurtherThanItsHeaderSays) {
+    if (!heappeak::available()) GTEST_SKIP() << "no allocator hooks in this build";
+    const std::uintmax_t gigabyte = std::uintmax_t(1) << 30;
+    FontFileBuilder::blockFont(4, 4, 5, 64, 64).write("fonts/padded.qzf");
+    std::filesystem::resize_file("fonts/padded.qzf", gigabyte);
+    FontFileBuilder::writeBytes("fonts/junk.qzf", {'j', 'u', 'n', 'k'});
+    std::filesystem::resize_file("fonts/junk.qzf", gigabyte);
+    const struct {
+        const char* file;
+        bool made;
+    } cases[] = {{"fonts/padded.qzf", true}, {"fonts/junk.qzf", false}};
+    for (const auto& c : cases) {
+        Font font = fontAt(c.file);
+        bool made = !c.made;
+        EXPECT_LT(heappeak::during([&] { made = font.update(); }), 1 << 20) << c.file;
+        EXPECT_EQ(made, c.made) << c.file;
+    }
+    Font padded = fontAt("fonts/padded.qzf");
+    ASSERT_TRUE(padded.update());
+    EXPECT_FLOAT_EQ(padded.getSize("AB").x, 9);
+    std::filesystem::remove("fonts/padded.qzf");
+    std::filesystem::remove("fonts/junk.qzf");
 }
 
 TEST_F(FontTest, AFailedMakeIsSaidOnceAndNotTriedAgain) {
@@ -120,7 +148,7 @@ TEST_F(FontTest, AFailedMakeIsSaidOnceAndNotTriedAgain) {
         const char* message;  // the one script message of the failure
     };
     const Case cases[] = {
-        {"fonts/none.qzf", "Error loading font file 'fonts/none.qzf', file not found"},
+        {"fonts/none.qzf", "Error loading font file 'fonts/none.qzf', no such file or directory"},
         {"fonts/wrong.qzf", "Error loading font file 'fonts/wrong.qzf', not a font file"},
         {"fonts/cut.qzf", "Error loading font file 'fonts/cut.qzf', shorter than its header and pixels"},
         {"fonts/wide.qzf", "Error loading font file 'fonts/wide.qzf', unusable texture size"},
@@ -266,8 +294,10 @@ TEST_F(TextTableTest, AFailedLoadIsSaidAtTheLoadAndALaterLoadTriesAgain) {
     messages.mark();
     const size_t text = lineCount(LogChannel::Text);
     ASSERT_TRUE(run("text.loadFont('soon', 'fonts/soon.qzf')"));
-    EXPECT_EQ(messages.since(), std::vector<std::string>{"Error loading font file 'fonts/soon.qzf', file not found"});
-    EXPECT_TRUE(loggedSince(LogChannel::Text, text, "[Font::Init] Error loading file 'fonts/soon.qzf', file not found"));
+    EXPECT_EQ(messages.since(),
+              std::vector<std::string>{"Error loading font file 'fonts/soon.qzf', no such file or directory"});
+    EXPECT_TRUE(loggedSince(LogChannel::Text, text,
+                            "[Font::Init] Error loading file 'fonts/soon.qzf', no such file or directory"));
     EXPECT_EQ(evalScript("text.getSize('soon', 'A').x"), "0");
     EXPECT_EQ(evalScript("type(font.soon)"), "table");
     FontFileBuilder::blockFont(8, 12, 9).write("fonts/soon.qzf");
@@ -301,12 +331,47 @@ TEST_F(TextTableTest, FontTablesBindTheLiveFields) {
     EXPECT_FLOAT_EQ(good.leading, 1.5f);
     EXPECT_EQ(lost.size, 14u);
     EXPECT_EQ(evalScript("text.getSize('good', 'AA').x"), "26");
-    // A second font under a used name takes the name over; the first stays loaded.
-    const int first = fontManager.fontNames.get("good");
-    ASSERT_TRUE(run("text.loadFont('good', 'fonts/tall.qzf')"));
-    EXPECT_EQ(fontManager.fontNames.get("good"), first + 2);
-    EXPECT_EQ(evalScript("font.good.spacing"), "1");
-    EXPECT_FLOAT_EQ(fontManager.font(first)->spacing, 2);
+    // A font loaded again under its name is made again in its place, its table anew: a font
+    // whose file opened no longer shows its size, one whose file is gone shows it.
+    const int count = fontManager.fontCount();
+    ASSERT_TRUE(run("text.loadFont('good', 'fonts/none.qzf'); text.loadFont('lost', 'fonts/tall.qzf')"));
+    EXPECT_EQ(fontManager.fontCount(), count);
+    EXPECT_EQ(fontManager.font(fontManager.fontNames.get("good")), &good);
+    EXPECT_EQ(fontManager.font(fontManager.fontNames.get("lost")), &lost);
+    EXPECT_EQ(evalScript("font.good.size"), "10");
+    EXPECT_EQ(evalScript("font.lost.size"), "nil");
+    EXPECT_EQ(evalScript("font.good.spacing .. ' ' .. font.good.leading"), "1 1");
+    EXPECT_EQ(evalScript("text.getSize('lost', 'AA').x"), "9");
+    ASSERT_TRUE(run("font.lost.spacing = 3"));
+    EXPECT_FLOAT_EQ(lost.spacing, 3);
+}
+
+// A font loaded again under its name replaces the one the name names, whether its file
+// loads or not: thousands of loads hold what one does, and the name measures with the
+// newest font. A name that only selects another font (text.defaultFont) gets its own.
+TEST_F(TextTableTest, AFontLoadedAgainReplacesTheOneItsNameNames) {
+    ASSERT_TRUE(run("text.loadFont('again', 'fonts/block.qzf')"));
+    const int index = fontManager.fontNames.get("again");
+    const int count = fontManager.fontCount();
+    ASSERT_TRUE(run("function loadAgain(n) for i = 1, n do "
+                    "text.loadFont('again', i % 2 == 0 and 'fonts/tall.qzf' or 'fonts/none.qzf') end end"));
+    // Until the logs hold all they keep, their lines add up.
+    ASSERT_TRUE(run("loadAgain(2000); collectgarbage()"));
+    if (heappeak::available()) {
+        const heappeak::Usage used = heappeak::measure([] { run("loadAgain(2000); collectgarbage()"); });
+        EXPECT_LT(heappeak::held.load(), 64 << 10) << "peak " << used.peak;
+    }
+    EXPECT_EQ(fontManager.fontCount(), count);
+    EXPECT_EQ(fontManager.fontNames.get("again"), index);
+    EXPECT_EQ(evalScript("text.getSize('again', 'AA').x"), "9");
+    ASSERT_TRUE(run("text.loadFont('again', 'fonts/block.qzf')"));
+    EXPECT_EQ(evalScript("text.getSize('again', 'AW').x"), "23");
+
+    const std::string zero = fontManager.font(0)->path.text;
+    ASSERT_TRUE(run("text.defaultFont('selects')"));
+    ASSERT_TRUE(run("text.loadFont('selects', 'fonts/tall.qzf')"));
+    EXPECT_EQ(fontManager.fontNames.get("selects"), count);
+    EXPECT_EQ(fontManager.font(0)->path.text, zero);
 }
 
 }  // namespace

@@ -116,19 +116,24 @@ ImageData allocationFailure() {
     return image;
 }
 
-std::FILE* openForReading(const Path& path, std::string& absolute) {
-    absolute = path.absolute();
-    std::FILE* file = openImageFile(absolute);
-    if (!file) log("File Not Found : " + absolute);
-    return file;
+// The file, or null with the image that says why: its line in the log, and the same as its
+// error, for the callers that show a reader's reason.
+std::FILE* openForReading(const Path& path, ImageData& unopened) {
+    std::string cause;
+    std::FILE* file = openImageFile(path, cause);
+    if (file) return file;
+    unopened.error = "File Not Found : " + path.absolute() + ": " + cause;
+    unopened.cause = std::move(cause);
+    log(unopened.error);
+    return nullptr;
 }
 
 }  // namespace
 
 ImageData Bmp::loadFile(const Path& path) {
-    std::string absolute;
-    std::FILE* file = openForReading(path, absolute);
-    if (!file) return ImageData();
+    ImageData unopened;
+    std::FILE* file = openForReading(path, unopened);
+    if (!file) return unopened;
     long length = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
     std::rewind(file);
@@ -136,9 +141,9 @@ ImageData Bmp::loadFile(const Path& path) {
 }
 
 ImageData Bmp::loadInfo(const Path& path) {
-    std::string absolute;
-    std::FILE* file = openForReading(path, absolute);
-    if (!file) return ImageData();
+    ImageData unopened;
+    std::FILE* file = openForReading(path, unopened);
+    if (!file) return unopened;
     return readInfo(file, path);
 }
 

@@ -1,7 +1,10 @@
 // The texture entries of materials, made from image files.
 #include "render/images/TextureImages.h"
 
+#include <GL/gl.h>
+
 #include <cstdint>
+#include <string>
 
 #include "core/Logger.h"
 #include "core/ScriptMessages.h"
@@ -14,9 +17,10 @@
 #include "scene/Material.h"
 #include "scene/TextureImage.h"
 
-bool loadTextureImage(TextureImage& entry, Path file, bool normalMap) {
+bool loadTextureImage(TextureImage& entry, Path file, bool normalMap, std::string& cause) {
     if (normalMap) {
         ImageData height = loadImage(file);
+        cause = height.cause;
         if (!height.loaded || !height.pixels) return false;
         ImageData normals = makeNormalMap(height);
         if (!normals.pixels) return false;
@@ -24,14 +28,28 @@ bool loadTextureImage(TextureImage& entry, Path file, bool normalMap) {
         entry.width = normals.width;
         entry.height = normals.height;
         entry.bytesPerPixel = static_cast<uint16_t>(normals.bytesPerPixel);
-        uploadTextureImage(entry);
+        std::string problem;
+        const bool uploaded = uploadTextureImage(entry, &problem);
         // The stored entry keeps no pixels: the GL texture holds them now.
         normals.releasePixels();
         entry.pixels = nullptr;
+        // A normal map the GL did not take is refused, not drawn black.
+        if (!uploaded && !problem.empty()) {
+            Logs::channel(LogChannel::Renderer).writeString("normal map of '" + file.relative() + "': " + problem);
+            if (entry.isUploaded()) {
+                const GLuint name = entry.glId;
+                glDeleteTextures(1, &name);
+            }
+            return false;
+        }
         return true;
     }
-    int glName = loadTexture(file);
-    if (glName == -1) glName = loadTextureFromLibraries(file);
+    ImageData failure;
+    int glName = loadTexture(file, failure);
+    if (glName == -1) {
+        cause = failure.cause;
+        glName = loadTextureFromLibraries(file);
+    }
     if (glName == -1) return false;
     const ImageData description = imageDataOf(glName);
     entry.width = description.width;
@@ -47,8 +65,10 @@ bool addMaterialTexture(Material& material, const std::string& type, Path file) 
     TextureImage entry;
     entry.filePath = file.absolute();
     entry.name = textureEntryName(file.relative());
-    if (!loadTextureImage(entry, file, lowerCase(type) == "bump")) {
-        const std::string text = "Material::addTexture error, file '" + file.relative() + "' not found!";
+    std::string cause;
+    if (!loadTextureImage(entry, file, lowerCase(type) == "bump", cause)) {
+        std::string text = "Material::addTexture error, file '" + file.relative() + "' not found!";
+        if (!cause.empty()) text += " (" + cause + ")";
         ScriptMessages::instance().add(text);
         Logs::channel(LogChannel::Renderer).writeString(text);
         return false;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "core/Path.h"
@@ -19,7 +20,8 @@ void loadTextureImagePixels(TextureImage& entry) {
     const bool loaded = entry.pixels != nullptr && (entry.pixelsLoaded == nullptr || *entry.pixelsLoaded);
     if (entry.pixelOffset == -1 || entry.filePath.empty() || loaded || entry.width <= 0 || entry.height <= 0) return;
     const Path path = pathOfText(entry.filePath);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openImageFile(path.absolute()), std::fclose);
+    std::string cause;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openImageFile(path, cause), std::fclose);
     if (!file || std::fseek(file.get(), entry.pixelOffset, SEEK_SET) != 0) return;
     const std::size_t size = std::size_t(entry.width) * std::size_t(entry.height) * entry.bytesPerPixel;
     // A level file cut short leaves the entry without pixels rather than half read.
@@ -32,6 +34,19 @@ void loadTextureImagePixels(TextureImage& entry) {
     }
     entry.pixels = buffer;
     if (entry.pixelsLoaded) *entry.pixelsLoaded = true;
+}
+
+void expandGreyEntry(TextureImage& entry) {
+    const bool loaded = entry.pixels != nullptr && (entry.pixelsLoaded == nullptr || *entry.pixelsLoaded);
+    if (entry.bytesPerPixel != 1 || !loaded || entry.width <= 0 || entry.height <= 0) return;
+    const std::size_t count = std::size_t(entry.width) * std::size_t(entry.height);
+    unsigned char* rgb = allocatePixels(count * 3);
+    if (!rgb) return;
+    for (std::size_t i = 0; i < count; ++i) std::memset(rgb + 3 * i, entry.pixels[i], 3);
+    releaseTextureImagePixels(entry);
+    entry.pixels = rgb;
+    entry.pixelsLoaded = nullptr;
+    entry.bytesPerPixel = 3;
 }
 
 void releaseTextureImagePixels(TextureImage& entry) {

@@ -25,10 +25,18 @@ void pad(ImageData& image);
 
 // A mipmapped GL texture of an image file: its GL name, or -1 (the reason under -1).
 int32_t loadTexture(Path path);
+// loadTexture, with this load's failed read in `failure` (its error and its cause): empty when
+// it loaded or read no file.
+int32_t loadTexture(Path path, ImageData& failure);
 // A GL texture of padded power-of-two sides without mipmaps, or -1.
 int32_t loadPaddedTexture(Path path);
-// The header information of an image file, without pixels.
+// The header information of an image file, without pixels, held to the size rule
+// (checkedHeader).
 ImageData loadImageInfo(Path path);
+// A header read held to the size rule of the texture its picture would become (a grey
+// picture becomes three bytes a pixel): one that breaks it is not loaded, and its error is
+// the rule's words, as the full read's texture would be refused.
+ImageData checkedHeader(ImageData header);
 // A zero-filled RGBA texture of any size, for render targets.
 uint32_t EmptyTexture(int32_t width, int32_t height);
 // A GL texture with linear filters and no image yet, for a target that glCopyTexImage2D

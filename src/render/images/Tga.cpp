@@ -127,22 +127,25 @@ uint64_t fewestRunLengthBytes(const Header& h) {
     return (pixelCount + 127) / 128 * (1 + h.bytesPerPixel);
 }
 
-ImageData missingFile() {
+ImageData missingFile(std::string cause) {
     ImageData image;
-    image.error = "File doesn't exist";
+    image.error = "File doesn't exist: " + cause;
+    image.cause = std::move(cause);
     return image;
 }
 
 }  // namespace
 
 ImageData Tga::loadFile(const Path& path) {
-    std::FILE* file = openImageFile(path.absolute());
-    return file ? Load(file, path) : missingFile();
+    std::string cause;
+    std::FILE* file = openImageFile(path, cause);
+    return file ? Load(file, path) : missingFile(std::move(cause));
 }
 
 ImageData Tga::loadInfo(const Path& path) {
-    std::FILE* file = openImageFile(path.absolute());
-    return file ? readInfo(file, path) : missingFile();
+    std::string cause;
+    std::FILE* file = openImageFile(path, cause);
+    return file ? readInfo(file, path) : missingFile(std::move(cause));
 }
 
 ImageData Tga::readInfo(std::FILE* file, const Path&) {
