@@ -13,9 +13,10 @@ class Script;
 class ScriptVariable;
 
 // The children of a binding node (or the globals), owned, in the order they were added. A
-// node taken out leaves an empty place that the next read of the list closes (or the take that
-// empties half of it), in one pass that keeps the order: taking the nodes of a table of many (obj, mat, image) out one by one
-// costs the same for each, whatever the table holds. Every read sees the list without them.
+// node taken out leaves an empty place that the next read of the list closes (or the take
+// that empties half of it), in one pass that keeps the order: taking the nodes of a table of
+// many (obj, mat, image) out one by one costs the same for each, whatever the table holds.
+// Every read sees the list without them.
 class NodeList {
 public:
     using Owned = std::unique_ptr<ScriptVariable>;

@@ -66,7 +66,8 @@ void settleRemovedEntries(Level& level) {
         level.compactTextures();
     if (level.lightmapPlaces.holes > level.lightmaps.size() - level.lightmapPlaces.holes + level.polyMeshes.size())
         level.compactLightmaps();
-    if (level.releasedEntries.size() > 64 + level.textures.size() + level.lightmaps.size()) releaseRemovedEntries(level);
+    if (level.releasedEntries.size() > 64 + level.textures.size() + level.lightmaps.size())
+        releaseRemovedEntries(level);
 }
 
 namespace {

@@ -123,7 +123,8 @@ void drawOtherKinds(const Hardware& hardware, const Level& level) {
     drawVisible(level.spheres, drawSphere);
     drawVisible(level.boxes, drawBox);
     const Camera* camera = level.camera;
-    drawVisible(level.particles.view(), [&hardware, camera](Particle& emitter) { drawParticle(hardware, emitter, camera); });
+    drawVisible(level.particles.view(),
+                [&hardware, camera](Particle& emitter) { drawParticle(hardware, emitter, camera); });
 }
 
 void drawDebugViews(GlRecord& gl, Level& level) {
