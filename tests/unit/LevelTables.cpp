@@ -172,8 +172,11 @@ TEST_F(LevelManager, DeletedMaterialPlacesAreSeenByNothing) {
     ASSERT_TRUE(run(R"(material.add('a') material.add('b') material.add('c')
                        material.delete('a') level.add('m', 'mesh') first = obj.m:material()
                        obj.m:material('c') material.delete('b') level.add('n', 'mesh') obj.n.pos.x = 4
+                       local f = io.open('one.obj', 'w') f:write('o imported\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n')
+                       f:close() level.load('one.obj') imported = obj.imported:material()
                        level.name = 'holes' level.save('holes.qzl', false))"));
     EXPECT_EQ(eval("first"), "b");
+    EXPECT_EQ(eval("imported"), "c");
     EXPECT_EQ(eval("obj.m:material()"), "c");
     EXPECT_EQ(eval("obj.n:material()"), "c");
     ASSERT_TRUE(run(R"(levelManager.new() level.load('holes.qzl'))"));
