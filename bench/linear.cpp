@@ -155,8 +155,10 @@ int main() {
     bool ok = true;
     std::printf("linear benchmark: each row's work on %d and on %d, time per operation\n", smallCount, largeCount);
     for (const Row& row : rows) {
-        // Less what the work costs with none to do (the load around the requests).
-        const double fixed = timeRow(row, 0);
+        // Less what the work costs with none to do (the load around the requests): the least
+        // of a few runs, the first warming up.
+        double fixed = timeRow(row, 0);
+        for (int i = 0; i < 4; ++i) fixed = std::min(fixed, timeRow(row, 0));
         const double small = std::max(0.0, timeRow(row, smallCount) - fixed) * 1e6 / smallCount;
         const double large = std::max(0.0, timeRow(row, largeCount) - fixed) * 1e6 / largeCount;
         const double ratio = large / small;
