@@ -11,6 +11,7 @@
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelReader.h"
 #include "levelfile/LevelWriter.h"
+#include "platform/FileReplacement.h"
 #include "platform/FileSystem.h"
 #include "render/images/ImageData.h"
 #include "render/images/TextureImages.h"
@@ -233,7 +234,7 @@ bool writeSceneObjects(const SceneNode* node, BinaryWriter& out, int depth) {
     return ok;
 }
 
-bool saveLevel(Level& level, Path path, bool texturesAsFiles) {
+bool saveLevel(Level& level, Path path, bool texturesAsFiles, std::string* reason) {
     level.update();
     const std::string file = path.relative();
     if (!prepareTexturesForSave(level, texturesAsFiles, path)) return false;
@@ -250,31 +251,25 @@ bool saveLevel(Level& level, Path path, bool texturesAsFiles) {
     // Offsets are 32-bit: a larger level cannot be stored.
     if (end > int64_t(UINT32_MAX)) {
         logMain("level too large for a level file: '" + file + "'");
+        if (reason) *reason = "too large for a level file";
         return false;
     }
 
-    // Written beside the target and moved over it at the end, so that a failed save
-    // leaves an existing file as it was. A link keeps linking: the file it names is the
-    // target.
-    const std::string target = platform::followLinks(platform::osPath(file));
-    // A device, a named pipe, a folder or a link loop is never replaced by a level file, nor
-    // written into.
-    if (const std::string kind = platform::notAFile(target); !kind.empty()) {
-        logMain("could not open level file for writing: '" + file + "': " + kind + ", not a file");
-        return false;
-    }
-    // The new file gets the mode and group of the one it replaces: a private file stays
-    // private. Other hard links to the old file keep the old contents, as the name is
-    // replaced rather than written in place (which a failed save would leave half written).
-    std::string scratch;
-    std::FILE* handle = platform::createScratchFile(target, scratch);
-    if (!handle) {
-        logMain("could not open level file for writing: '" + file + "'");
+    // Written beside the target and moved over it once whole and on the disk, so that a failed
+    // save leaves an existing file as it was. A link keeps linking: the file it names is the
+    // target. A device, a named pipe, a folder or a link loop is never replaced by a level
+    // file, nor written into. The new file gets the mode and group of the one it replaces: a
+    // private file stays private. Other hard links to the old file keep the old contents, as
+    // the name is replaced rather than written in place.
+    platform::FileReplacement replacement(platform::osPath(file));
+    if (!replacement.ok()) {
+        logMain("could not open level file for writing: '" + file + "': " + replacement.error());
+        if (reason) *reason = replacement.error();
         return false;
     }
     bool ok = true;
     {
-        BinaryWriter out(handle);
+        BinaryWriter out(replacement);
         out.bytes("QZL2", 4);
         out.zeros(256);
         out.u32(static_cast<uint32_t>(level.textures.size()));
@@ -301,11 +296,10 @@ bool saveLevel(Level& level, Path path, bool texturesAsFiles) {
         });
         ok = out.flush() && ok;
     }
-    ok = std::fclose(handle) == 0 && ok;
-    if (ok && !platform::replaceFile(scratch, target)) ok = false;
-    if (!ok) {
-        std::remove(scratch.c_str());
-        logMain("could not write level file: '" + file + "'");
-    }
-    return ok;
+    // A record that could not be written leaves the old file as it was, as a failed write does.
+    if (ok && replacement.commit()) return true;
+    const std::string cause = replacement.ok() ? std::string("a record could not be written") : replacement.error();
+    logMain("could not write level file: '" + file + "': " + cause);
+    if (reason) *reason = cause;
+    return false;
 }

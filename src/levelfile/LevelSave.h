@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/Path.h"
 
@@ -9,9 +10,10 @@ class Level;
 struct SceneNode;
 
 // Writes the Level as a version-2 level file, beside the target first and then moved over
-// it; false (with a main-log line) on failure. With texturesAsFiles, textures and
-// lightmaps are stored as references to their files, else with their pixels.
-bool saveLevel(Level& level, Path path, bool texturesAsFiles);
+// it once on the disk (platform::FileReplacement); false (with a main-log line) on failure,
+// with its cause in `reason` when given ("no space left on device"). With texturesAsFiles,
+// textures and lightmaps are stored as references to their files, else with their pixels.
+bool saveLevel(Level& level, Path path, bool texturesAsFiles, std::string* reason = nullptr);
 
 // The steps of saveLevel.
 

@@ -294,8 +294,10 @@ int levelSave(lua_State* L) {
     Path path;
     path.setRelative(textArgument(args, 1));
     const bool texturesAsFiles = args[2].isBoolean() ? args[2].boolean() : args[2].isNumber();
-    if (currentLevel && !saveLevel(*currentLevel, path, texturesAsFiles))
-        reportError("Error: could not save level '" + path.relative() + "'");
+    std::string reason;
+    // As a failed load: the cause follows on the terminal and in the box.
+    if (currentLevel && !saveLevel(*currentLevel, path, texturesAsFiles, &reason))
+        reportErrorOnTerminal("Error: could not save level '" + path.relative() + "'", reason);
     return 0;
 }
 
