@@ -1,6 +1,5 @@
 #include "core/Logger.h"
 
-#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -16,7 +15,7 @@ const char* const channelNames[] = {"main", "renderer", "audio", "text", "script
 
 // What the standard error was told of the logs' failures, for every channel.
 std::mutex failureMutex;
-std::atomic<int> saidFailure{0};  // the error number said last, while no line was written since
+int saidFailure = 0;  // the error number said last, while no failed log was written since
 int failuresSaid = 0;
 
 // "[month/day/year hour:minute:second]: " with the C library's broken-down fields:
@@ -84,17 +83,17 @@ void Logger::writeWaitingLines() {
 }
 
 void Logger::noteWrite(int error) {
-    if (error == 0) {
-        failingWith = 0;
-        // A line written: the next failure is news.
-        if (saidFailure.load(std::memory_order_relaxed) != 0) saidFailure = 0;
-        return;
-    }
     if (error == failingWith) return;
+    const bool recovered = error == 0;
     failingWith = error;
     const std::lock_guard<std::mutex> lock(failureMutex);
+    // A log written again after it failed: its next failure is news.
+    if (recovered) {
+        saidFailure = 0;
+        return;
+    }
     // Channels that fail for one cause together (a full disk, an unwritable logs/) are said
-    // in one line, and a cause already said is not said again until a line was written.
+    // in one line, and a cause said is not said again until a failed log was written again.
     if (error == saidFailure || failuresSaid >= maxFailuresSaid) return;
     saidFailure = error;
     ++failuresSaid;

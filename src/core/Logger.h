@@ -45,7 +45,7 @@ public:
 private:
     void writeWaitingLines();
     // Tells the standard error of a failure of the file (an error number; 0 for none), once
-    // until a log is written again.
+    // until a log that failed is written again.
     void noteWrite(int error);
 
     RecentLines lines{keptBytes};

@@ -287,7 +287,7 @@ std::vector<std::string> stderrLines(const std::string& text) {
 // came meanwhile wait in memory, and once there is room again every line is in the file once,
 // in order, a line that was written in part completed. The standard error hears of it once.
 TEST(Logger, AFullDiskCutsNothingAndTheLinesArriveOnceThereIsRoom) {
-    const SmallDisk disk(256 * 1024);
+    const SmallDisk disk(1024 * 1024);
     if (!disk.ready()) GTEST_SKIP() << disk.reason();
     Logger::forgetFailuresSaid();
     std::optional<Logger> log;
@@ -295,22 +295,30 @@ TEST(Logger, AFullDiskCutsNothingAndTheLinesArriveOnceThereIsRoom) {
         const InFolder folder(disk.folder());
         log.emplace("full");
     }
+    std::vector<std::string> written{log->getLines().back()};
+    const auto write = [&](const std::string& text) {
+        log->writeString(text);
+        written.push_back(log->getLines().back());
+    };
     const std::string file = disk.folder() + "/logs/full.log";
+    // More than the channel keeps in memory.
     const std::string text(3000, 'x');
-    for (int i = 0; i < 20; ++i) log->writeString("before " + std::to_string(i) + text);
+    for (int i = 0; i < 100; ++i) write("before " + std::to_string(i) + text);
+    ASSERT_GT(log->getLines().firstKept(), 0u);
     const std::string before = fileText(file);
     disk.fill();
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 20; ++i) log->writeString("during " + std::to_string(i) + text);
+    for (int i = 0; i < 20; ++i) write("during " + std::to_string(i) + text);
     const std::string during = fileText(file);
-    EXPECT_EQ(during.substr(0, before.size()), before) << "what was on the disk stays";
+    EXPECT_TRUE(during.starts_with(before)) << "what was on the disk stays";
     EXPECT_LT(during.size(), before.size() + 3000) << "the disk was full";
     disk.unfill();
-    log->writeString("after");
+    write("after");
     EXPECT_EQ(stderrLines(testing::internal::GetCapturedStderr()),
               std::vector<std::string>{"log error: could not write 'logs/full.log': no space left on device"});
-    EXPECT_EQ(fileLines(file).size(), 42u);
-    EXPECT_TRUE(fileLines(file) == log->getLines().since(0)) << "every line once, in order";
+    const std::vector<std::string> lines = fileLines(file);
+    EXPECT_EQ(lines.size(), written.size());
+    EXPECT_TRUE(lines == written) << "every line once, in order";
 }
 
 // The game's folder renamed while it runs: every line goes on to the file opened at the
@@ -339,8 +347,8 @@ TEST(Logger, LinesFollowTheFolderRenamedUnderThem) {
 }
 
 // A logs/ that cannot be written (here a file in its place) is said once for all the channels,
-// with its cause; said again only after a line was written and the write failed again, and at
-// most maxFailuresSaid times in a run.
+// with its cause; said again only after a log that failed was written and failed again, and
+// at most maxFailuresSaid times in a run.
 TEST(Logger, AnUnwritableLogIsSaidOnceWithItsCause) {
     namespace fs = std::filesystem;
     fs::remove_all("unwritable");
@@ -363,15 +371,16 @@ TEST(Logger, AnUnwritableLogIsSaidOnceWithItsCause) {
     fs::create_directories("logs");
     one->write("written");
     EXPECT_EQ(fileLines("logs/one.log"), one->getLines().since(0));
-    // Failing again after a line was written: said again, up to the bound.
+    // Failing again after it was written again: said again, up to the bound.
     testing::internal::CaptureStderr();
     for (int i = 0; i < 2 * Logger::maxFailuresSaid; ++i) {
         fs::remove_all("logs");
         std::ofstream("logs") << "a file again\n";
         one.emplace("again");
+        two->write("still failing");
         fs::remove("logs");
         fs::create_directories("logs");
-        two.emplace("recovered");
+        one->write("recovered");
     }
     const std::vector<std::string> said = stderrLines(testing::internal::GetCapturedStderr());
     ASSERT_EQ(said.size(), size_t(Logger::maxFailuresSaid - 1));
