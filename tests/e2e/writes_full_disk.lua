@@ -1,6 +1,6 @@
 -- Every writer of the engine on a full disk (full/), a read-only one (ro/), a folder that does
 -- not exist (missing/) and a plain folder (ok/): image:save as BMP and TGA,
--- imageTools.thumbnail, fileSerialize, level.save and engine.saveFramebuffer. The check
+-- imageTools.thumbnail and bmpAToTga, fileSerialize, level.save and engine.saveFramebuffer. The check
 -- compares what was there before with what is there after, and reads the causes said.
 engine.window.size.x = 320
 engine.window.size.y = 240
@@ -23,6 +23,7 @@ function main()
     image.pic:save(folder .. "/old.bmp")
     image.pic:save(folder .. "/old.tga")
     imageTools.thumbnail("source.bmp", folder .. "/thumb.bmp", 100)
+    imageTools.bmpAToTga(1, 0, 0, "source.bmp", folder .. "/alpha.tga")
     local written, failure = pcall(function()
       fileSerialize({text = string.rep("x", 100000)}, folder .. "/saved.lua", "saved")
     end)
