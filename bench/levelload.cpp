@@ -5,7 +5,10 @@
 // Then the load of many small objects, which must stay proportional to the file: 40,000
 // one-triangle polymeshes against 5,000, each into a fresh Level with its script tables, a
 // script's loadProgress called as the load goes and the window cleared at each call.
+// Last, the failed load of a file whose one picture is missing and names a relative path of
+// 32,767 parts (66 KB), against one of as many parts as the file system takes in a path.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -17,10 +20,12 @@
 #include "BenchSupport.h"
 #include "ScratchFolder.h"
 #include "core/EngineSettings.h"
+#include "core/Logger.h"
 #include "core/Path.h"
 #include "levelfile/LevelLoad.h"
 #include "levelfile/LevelSave.h"
 #include "levelfile/LevelTables.h"
+#include "platform/FileSystem.h"
 #include "platform/Window.h"
 #include "scene/Level.h"
 #include "script/Script.h"
@@ -85,6 +90,37 @@ double timeTriangles(const std::string& file, int count) {
     lua_getglobal(L, "progressCalls");
     std::printf("%d polymeshes: loadProgress called %.0f times a load\n", count, lua_tonumber(L, -1));
     lua_pop(L, 1);
+    return best;
+}
+
+// A level file of one texture whose file is gone, its relative path `parts` folders deep.
+void writeMissingPicture(const std::string& file, std::size_t parts) {
+    std::string deep;
+    for (std::size_t i = 0; i < parts; ++i) deep += "a\\";
+    qzl::LevelFile level(2);
+    level.textures = {qzl::Texture::reference("/old/gone.bmp", deep + "gone.bmp")};
+    level.save(file);
+}
+
+// The best time of `runs` loads of such a file, which must fail, with the bytes of its
+// failure and of the renderer log's lines that one load wrote; a negative time when it loads.
+double timeMissingPicture(const std::string& file, std::size_t& told, std::size_t& logged) {
+    double best = 1e9;
+    for (int r = 0; r < runs; ++r) {
+        Level* level = freshLevel();
+        const RecentLines& lines = Logs::channel(LogChannel::Renderer).getLines();
+        const std::size_t mark = lines.count();
+        std::string reason;
+        const auto start = std::chrono::steady_clock::now();
+        const bool loaded = loadLevel(*level, Path(file), &reason);
+        const double took = seconds(start);
+        bench::releaseBenchLevel(level);
+        if (loaded) return -1;
+        best = std::min(best, took);
+        told = reason.size();
+        logged = 0;
+        for (const std::string& line : lines.since(mark)) logged += line.size() + 1;
+    }
     return best;
 }
 
@@ -171,5 +207,27 @@ int main() {
     const double growth = many / few;
     bench::printResult("level load of 40,000 one-triangle polymeshes", bench::number(many, 3, "s"),
                        "5,000 of them " + bench::number(few, 3, "s"), growth, bench::atMost(growth, 10));
+
+    // Every tail of the longer path up to what the file system takes is tried; the longer
+    // parts name nothing, and trying them cost 30 s, 5 GB and a 2 GiB log.
+    constexpr std::size_t deepParts = 32767;
+    const std::size_t fitting = (platform::longestPath() - platform::workingDirectory().size()) / 2;
+    writeMissingPicture("deep.qzl", deepParts);
+    writeMissingPicture("fitting.qzl", fitting);
+    std::size_t deepTold = 0, deepLogged = 0, fittingTold = 0, fittingLogged = 0;
+    const double deep = timeMissingPicture("deep.qzl", deepTold, deepLogged);
+    const double fits = timeMissingPicture("fitting.qzl", fittingTold, fittingLogged);
+    if (deep <= 0 || fits <= 0) {
+        std::fprintf(stderr, "a level whose picture is gone loaded\n");
+        return 1;
+    }
+    std::printf("missing picture, %zu parts (%ju bytes): %.4f s, a failure of %zu bytes, %zu bytes logged\n", deepParts,
+                std::uintmax_t(std::filesystem::file_size("deep.qzl")), deep, deepTold, deepLogged);
+    std::printf("missing picture, %zu parts: %.4f s, a failure of %zu bytes, %zu bytes logged\n", fitting, fits,
+                fittingTold, fittingLogged);
+    const double deepRatio = deep / fits;
+    bench::printResult("level load of a missing picture 32,767 folders deep", bench::number(deep * 1000, 1, "ms"),
+                       std::to_string(fitting) + " folders deep " + bench::number(fits * 1000, 1, "ms"), deepRatio,
+                       bench::atMost(deepRatio, 2));
     return 0;
 }

@@ -1,7 +1,9 @@
 // Text measured and drawn per frame: 1,000 lines of 80 characters in a block font. Drawing
 // is compared with bare glCallLists of the same characters, one call per line, in the same
-// run and window.
+// run and window. Then the heap a script's text.loadFont holds when it loads a font again
+// under one name, and when such a load fails: after 10,000 loads against after 1,000.
 #include <GL/gl.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
 #include "render/device/Extensions.h"
+#include "script/Script.h"
 #include "ui/FontManager.h"
 
 namespace {
@@ -29,6 +32,24 @@ double nanosecondsPerCharacter(const std::function<void()>& frame) {
     return bench::bestFrameSeconds(frames, frame) * 1e9 / characters;
 }
 
+// The heap the process holds, the blocks mapped apart included.
+double heldMiB() {
+    const struct mallinfo2 heap = mallinfo2();
+    return double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The heap held once a script has loaded `file` under the name "again" 1,000 times, and once
+// it has done so 10,000 times, its garbage collected; false when the script fails.
+bool heapOverLoads(const std::string& file, double& after1000, double& after10000) {
+    Script& script = Script::instance();
+    const std::string load = "for i = 1, n do text.loadFont('again', '" + file + "') end collectgarbage()";
+    if (!script.doString("n = 1000 " + load)) return false;
+    after1000 = heldMiB();
+    if (!script.doString("n = 9000 " + load)) return false;
+    after10000 = heldMiB();
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -36,6 +57,25 @@ int main() {
     if (!bench::openGlWindow("text", 1024, 768)) return 1;
 
     fonttest::FontFileBuilder::blockFont(6, 10, 7).write("block.qzf");
+    // Each load added a font that was never freed, with its texture and lists: 5,000 held
+    // 1.1 GB, and 20,000 failed ones 0.6 GB.
+    FontManager::registerScript();
+    double reloaded1000 = 0, reloaded10000 = 0, failed1000 = 0, failed10000 = 0;
+    if (!heapOverLoads("block.qzf", reloaded1000, reloaded10000) ||
+        !heapOverLoads("missing.qzf", failed1000, failed10000)) {
+        std::fprintf(stderr, "a script's font loads failed\n");
+        return 1;
+    }
+    std::printf("heap after 1,000 and 10,000 loads of a font under one name: %.1f and %.1f MiB\n", reloaded1000,
+                reloaded10000);
+    std::printf("then after 1,000 and 10,000 failed loads under it: %.1f and %.1f MiB\n", failed1000, failed10000);
+    bench::printResult("heap after 10,000 loads of a font under one name", bench::number(reloaded10000, 1, "MiB"),
+                       "after 1,000 " + bench::number(reloaded1000, 1, "MiB"), reloaded10000 / reloaded1000,
+                       bench::atMost(reloaded10000 / reloaded1000, 1.1));
+    bench::printResult("heap after 10,000 failed loads of a font under one name", bench::number(failed10000, 1, "MiB"),
+                       "after 1,000 " + bench::number(failed1000, 1, "MiB"), failed10000 / failed1000,
+                       bench::atMost(failed10000 / failed1000, 1.1));
+
     const int font = fontManager.loadFont(Path("block.qzf"));
     std::vector<std::string> lines;
     std::string text;
@@ -87,6 +127,7 @@ int main() {
                        bench::Target{"none", true});
     bench::printResult("drawing per character", bench::number(drawing, 2, "ns"),
                        "bare glCallLists " + bench::number(bare, 2, "ns"), ratio, bench::atMost(ratio, 1.5));
+
     destroyGLWindow(glWindow);
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "core/PicturePaths.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "core/Path.h"
 #include "core/TextUtils.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ std::string slashed(std::string text) {
     return text;
 }
 
-bool isDrive(const std::string& part) { return part.size() == 2 && part[1] == ':'; }
+bool isDrive(std::string_view part) { return part.size() == 2 && part[1] == ':'; }
 
 // The parts of a path between its separators, without empty and "." parts.
 std::vector<std::string> partsOf(const std::string& text) {
@@ -81,16 +83,26 @@ std::string pictureRelativeToLevel(const std::string& picture, const std::string
 std::vector<std::string> similarPicturePaths(const std::string& relativePath, const std::string& levelPath,
                                              const std::string& workingDirectory, bool bareByFolderName) {
     std::vector<std::string> paths;
+    if (relativePath.empty()) return paths;
+    // What the OS is asked for: a relative path from the working directory.
+    const auto fromRoot = [&](const std::string& path) {
+        return Path::isSeparator(path[0]) ? path : workingDirectory + path;
+    };
     const auto add = [&](std::string path) {
-        if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end())
+        if (!path.empty() && platform::fitsFileSystem(fromRoot(path)) &&
+            std::find(paths.begin(), paths.end(), path) == paths.end())
             paths.push_back(std::move(path));
     };
-    if (relativePath.empty()) return paths;
     const std::string level = slashed(levelPath);
     const std::size_t slash = level.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : level.substr(0, slash + 1);
 
-    if (!isRootedPath(relativePath)) {
+    // Neither of the first two paths is made where it would be longer than the file system
+    // takes: each is the relative path with a few steps of the level's path or the working
+    // directory's added or taken away.
+    const bool mayFit =
+        relativePath.size() <= platform::longestPath() + 3 * (level.size() + workingDirectory.size());
+    if (!isRootedPath(relativePath) && mayFit) {
         add(folder + slashed(relativePath));
         if (bareByFolderName && relativePath.find_first_of("\\/") == std::string::npos) {
             const std::vector<std::string> parts = split(level, "/");
@@ -99,17 +111,36 @@ std::vector<std::string> similarPicturePaths(const std::string& relativePath, co
             add(byLevelPlace(relativePath, levelPath, workingDirectory));
         }
     }
+    const std::size_t older = paths.size();
 
-    // Parts before a ".." are above the picture's own folder: no place below the level's.
-    const std::vector<std::string> parts = partsOf(relativePath);
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        if (parts[i] == "..") first = i + 1;
-    if (first == 0 && !parts.empty() && isRootedPath(relativePath) && isDrive(parts[0])) first = 1;
-    for (std::size_t i = first; i < parts.size(); ++i) {
-        std::string path = folder;
-        for (std::size_t j = i; j < parts.size(); ++j) path += parts[j] + (j + 1 < parts.size() ? "/" : "");
-        add(path);
+    // The last parts, read from the end: not past a ".." (the parts before it are above the
+    // picture's own folder) or a drive, and only as many as the file system takes below the
+    // level's folder, each a name it takes, so that a path of any length costs that many.
+    const bool folderRooted = !folder.empty() && Path::isSeparator(folder[0]);
+    const std::size_t room = (folderRooted ? 0 : workingDirectory.size()) + folder.size();
+    std::vector<std::string_view> last;
+    std::size_t length = 0;
+    for (std::size_t end = relativePath.size(); end > 0;) {
+        const std::size_t separator = relativePath.find_last_of("\\/", end - 1);
+        const std::size_t begin = separator == std::string::npos ? 0 : separator + 1;
+        const std::string_view part(relativePath.data() + begin, end - begin);
+        if (part == ".." || (begin == 0 && isDrive(part) && isRootedPath(relativePath))) break;
+        if (!part.empty() && part != ".") {
+            const std::size_t grown = length + (last.empty() ? 0 : 1) + part.size();
+            if (part.size() > platform::longestName() || room + grown > platform::longestPath()) break;
+            length = grown;
+            last.push_back(part);
+        }
+        if (separator == std::string::npos) break;
+        end = separator;
+    }
+    // Longest first; each is the end of the longest one, and none the same as an older one.
+    std::string longest;
+    for (std::size_t i = last.size(); i-- > 0;) longest.append(last[i]).append(i > 0 ? "/" : "");
+    for (std::size_t i = last.size(), at = 0; i-- > 0; at += last[i].size() + 1) {
+        std::string path = folder + longest.substr(at);
+        const auto olderEnd = paths.begin() + std::ptrdiff_t(older);
+        if (std::find(paths.begin(), olderEnd, path) == olderEnd) paths.push_back(std::move(path));
     }
     return paths;
 }

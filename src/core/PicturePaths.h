@@ -29,6 +29,9 @@ std::string pictureRelativeToLevel(const std::string& picture, const std::string
 //  3. below the level file's folder by the relative path's last parts, the longest first:
 //     a file written before relative paths were worked out from absolute ones stores an
 //     absolute path, whose picture has moved with the level.
-// A rooted relative path takes only the third. No path comes twice; none without a text.
+// A rooted relative path takes only the third. No path comes twice; none without a text, and
+// none the file system cannot take (longer than it takes from the root, or with a part longer
+// than a name), which names nothing: so a relative path of any length gives at most as many
+// paths as the file system takes parts.
 std::vector<std::string> similarPicturePaths(const std::string& relativePath, const std::string& levelPath,
                                              const std::string& workingDirectory, bool bareByFolderName);

@@ -208,8 +208,9 @@ private:
     }
 
     // Finds into `file` the picture of a file reference whose stored path is missing, by
-    // its relative path from the level file's folder, whatever the working folder; every
-    // path tried is logged and named in the failure. `missing` is the logged line of the
+    // its relative path from the level file's folder, whatever the working folder. The paths
+    // tried are logged and named in the failure as far as a message's length goes, then
+    // counted: a path of any length stays one message. `missing` is the logged line of the
     // stored path.
     bool findSimilar(const std::string& relativePath, bool lightmap, const std::string& missing, Path& file) {
         if (relativePath.empty()) {
@@ -218,14 +219,28 @@ private:
             return because(missing + "; " + line);
         }
         std::string tried;
-        for (const std::string& text :
-             similarPicturePaths(relativePath, levelPath, System::get().workingDirectory, lightmap)) {
+        std::size_t unnamed = 0;  // tried, and only counted
+        const std::vector<std::string> paths =
+            similarPicturePaths(relativePath, levelPath, System::get().workingDirectory, lightmap);
+        for (const std::string& text : paths) {
             file = openable(Path(text));
-            rendererLog().writeString("try to load similar file:" + file.absolute());
-            if (exists(file)) return true;
-            tried += (tried.empty() ? "" : ", ") + file.absolute();
+            const std::string absolute = file.absolute();
+            const bool named =
+                unnamed == 0 && tried.size() + (tried.empty() ? 0 : 2) + absolute.size() <= messageTextLimit;
+            if (named) rendererLog().writeString("try to load similar file:" + absolute);
+            if (exists(file)) {
+                if (!named) rendererLog().writeString("try to load similar file:" + absolute);
+                return true;
+            }
+            if (named) {
+                tried += (tried.empty() ? "" : ", ") + absolute;
+            } else {
+                ++unnamed;
+            }
         }
-        const std::string line = "similar file doesn't exist:" + tried;
+        std::string line = "similar file doesn't exist:" + tried;
+        if (paths.empty()) line += " no path from its relative path is one the file system takes";
+        if (unnamed > 0) line += ", and " + std::to_string(unnamed) + " more";
         rendererLog().writeString(line);
         return because(missing + "; " + line);
     }
@@ -424,12 +439,14 @@ bool LevelLoader::readTexture(std::size_t k) {
     Path file;
     file.setAbsolute(named);
     if (!exists(file)) {
-        const std::string missing = "texture file doesn't exist:" + named;
+        const std::string missing = "texture file doesn't exist:" + cutText(named);
         rendererLog().writeString(missing);
         if (!findSimilar(textures[k].relativePath, false, missing, file)) return false;
     }
     ImageData image;
     if (!takeImage(textures, k, file, "texture", image)) return false;
+    // A grey picture is taken as the live paths take it; a normal map reads its first channel.
+    if (!(textures[k].cubeFaces & 0x40)) expandGreyEntry(textures[k]);
     TextureImage& entry = textures[k];
     // The size rule of the live paths: a picture that a script's texture takes loads back
     // from its level file, 2x2 to 8x8 included. A normal map is made with 3 bytes a pixel.
@@ -516,12 +533,13 @@ bool LevelLoader::readLightmap(std::size_t i, std::size_t k) {
         Path file;
         file.setAbsolute(named);
         if (!exists(file)) {
-            const std::string missing = "lightmap file doesn't exist:" + named;
+            const std::string missing = "lightmap file doesn't exist:" + cutText(named);
             rendererLog().writeString(missing);
             if (!findSimilar(lightmaps[k].relativePath, true, missing, file)) return false;
         }
         ImageData image;
         if (!takeImage(lightmaps, k, file, "lightmap", image)) return false;
+        expandGreyEntry(lightmaps[k]);
         const TextureImage& entry = lightmaps[k];
         // The size rule of the live paths, as for textures.
         const std::string problem = textureSizeProblem(entry.width, entry.height, entry.bytesPerPixel);
@@ -529,7 +547,9 @@ bool LevelLoader::readLightmap(std::size_t i, std::size_t k) {
     }
     // Before the window exists the lightmap waits for its context with its pixels.
     if (!glContextReady()) return true;
-    if (!uploadTextureImage(lightmaps[k])) return fail("error loading lightmap texture " + std::to_string(i));
+    std::string problem;
+    if (!uploadTextureImage(lightmaps[k], &problem))
+        return fail("error loading lightmap texture " + std::to_string(i) + (problem.empty() ? "" : ": " + problem));
     releaseTextureImagePixels(lightmaps[k]);
     return true;
 }
@@ -748,7 +768,10 @@ bool LevelLoader::uploadTextures() {
                 entry.setGlId(other->getGlId());
                 if (holdsPixels(entry) && entry.pixelsLoaded != other->pixelsLoaded) releaseTextureImagePixels(entry);
             } else {
-                if (!uploadTextureImage(entry)) return fail("error loading texture " + std::to_string(k - oldTextures));
+                std::string problem;
+                if (!uploadTextureImage(entry, &problem))
+                    return fail("error loading texture " + std::to_string(k - oldTextures) +
+                                (problem.empty() ? "" : ": " + problem));
                 releaseTextureImagePixels(entry);
             }
         }

@@ -1,5 +1,6 @@
 #include "levelfile/LevelSave.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <type_traits>
@@ -15,6 +16,7 @@
 #include "platform/FileSystem.h"
 #include "render/images/ImageData.h"
 #include "render/images/TextureImages.h"
+#include "render/images/Tga.h"
 #include "scene/Camera.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
@@ -39,27 +41,33 @@ bool pixelsInMemory(const TextureImage& entry) {
     return entry.pixels && (!entry.pixelsLoaded || *entry.pixelsLoaded);
 }
 
-// An image file stands in for released pixels only when the level file can hold it.
-bool storable(const ImageData& image) {
-    return image.loaded && image.pixels &&
-           textureSizeProblem(image.width, image.height, image.bytesPerPixel, maxStoredTextureSide).empty();
+const char* const unreadable = "its pixels cannot be read back";
+
+// A picture that came stored in a level file: its pixels lie at their offset in that file,
+// which is no picture file for another level to name.
+bool storedInLevelFile(const TextureImage& entry) { return entry.pixelOffset != -1; }
+
+// Why a level file cannot store a picture of this size; empty when it can.
+std::string storedSizeProblem(int width, int height, int bytesPerPixel) {
+    return textureSizeProblem(width, height, bytesPerPixel, maxStoredTextureSide);
 }
 
 // Pixels are released after their first upload, so an entry written with its pixels has
 // them read back first: from the level file that holds them, else from its image file.
 // An image that comes back in another size is written in its own size. The entry is named by
 // its place in its list: reading an image file makes its script table, whose finalizers may
-// add textures and lightmaps and so move the list.
-bool bringBackPixels(std::vector<TextureImage>& list, std::size_t k) {
-    if (pixelsInMemory(list[k])) return true;
-    if (list[k].pixelOffset != -1 && !list[k].filePath.empty()) {
-        loadTextureImagePixels(list[k]);
-        if (pixelsInMemory(list[k])) return true;
+// add textures and lightmaps and so move the list. Empty when the pixels are in memory now,
+// else why not.
+std::string bringBackPixels(std::vector<TextureImage>& list, std::size_t k) {
+    if (pixelsInMemory(list[k])) return std::string();
+    if (storedInLevelFile(list[k])) {
+        if (!list[k].filePath.empty()) loadTextureImagePixels(list[k]);
+        return pixelsInMemory(list[k]) ? std::string() : unreadable;
     }
-    if (list[k].filePath.empty()) return false;
+    if (list[k].filePath.empty()) return unreadable;
     // Entries keep their file absolute (a script's texture) or relative (a lightmap's).
     const ImageData image = loadImage(pathOfText(list[k].filePath));
-    if (!storable(image)) return false;
+    if (!image.loaded || !image.pixels) return unreadable;
     TextureImage& entry = list[k];
     entry.pixels = image.pixels;
     // Shared: texture.delete of the picture may take the list entry before this entry.
@@ -67,30 +75,138 @@ bool bringBackPixels(std::vector<TextureImage>& list, std::size_t k) {
     entry.width = image.width;
     entry.height = image.height;
     entry.bytesPerPixel = static_cast<uint16_t>(image.bytesPerPixel);
-    return pixelsInMemory(entry);
+    // Stored as its texture holds it: a grey picture in three bytes a pixel.
+    expandGreyEntry(entry);
+    if (std::string problem = storedSizeProblem(entry.width, entry.height, entry.bytesPerPixel); !problem.empty()) {
+        // Not kept for a save that cannot store it.
+        releaseTextureImagePixels(entry);
+        return problem;
+    }
+    return pixelsInMemory(entry) ? std::string() : unreadable;
 }
 
-bool prepareEntry(std::vector<TextureImage>& list, std::size_t k, bool reference, const std::string& levelFile,
-                  const char* what) {
-    list[k].fileReference = reference;
-    if (reference) {
-        // Every reference gets its relative path from its own path, also one that only
-        // now becomes a reference (its old relative path would point anywhere). Both paths
-        // are taken in their absolute forms: an absolute picture path never shares a first
-        // part with a level path given relative, and the level could not move without it.
-        list[k].relativePath = pictureRelativeToLevel(pathOfText(list[k].filePath).absolute(), levelFile);
+// Where a save writes: the level file and its folder, as absolute paths with '/'.
+struct SaveTarget {
+    std::string levelPath;
+    std::string folder;
+};
+
+// The name a picture file of the entry gets beside the level: the entry's own name, with no
+// separator in it.
+std::string pictureStem(const TextureImage& entry, const char* what) {
+    std::string stem = entry.name.empty() ? std::string(what) : entry.name;
+    for (char& c : stem)
+        if (c == '/' || c == '\\') c = '_';
+    return stem;
+}
+
+// How many names a picture file is tried under before the save gives up: "<name>.tga",
+// "<name>-2.tga", ...
+constexpr int pictureNameTries = 100;
+
+class PrepareEntries {
+public:
+    PrepareEntries(Level& level, const SaveTarget& target, std::vector<WrittenPicture>& written, std::string* reason)
+        : level(level), target(target), written(written), reason(reason) {}
+
+    bool prepare(bool lightmap, std::size_t k, bool reference) {
+        std::vector<TextureImage>& list = lightmap ? level.lightmaps : level.textures;
+        const char* what = lightmap ? "lightmap" : "texture";
+        // A picture stored in a level file is not named by that file's name: the level saved
+        // with its pictures as files gets a picture file of its own.
+        if (reference && storedInLevelFile(list[k])) return writePictureFile(lightmap, k);
+        list[k].fileReference = reference;
+        if (reference) {
+            makeReference(list[k]);
+            return true;
+        }
+        const TextureImage& known = list[k];
+        // A picture whose size is known to be too large is not read only to be refused.
+        std::string problem = !storedInLevelFile(known) && known.width > 0
+                                  ? storedSizeProblem(known.width, known.height, known.bytesPerPixel)
+                                  : std::string();
+        if (problem.empty()) problem = bringBackPixels(list, k);
+        if (problem.empty()) return true;
+        TextureImage& entry = list[k];
+        if (problem != unreadable && !storedInLevelFile(entry) && !entry.filePath.empty()) {
+            // What loads, saves: a picture a level file cannot store keeps its file, as a
+            // reference, rather than failing the whole save.
+            entry.fileReference = true;
+            makeReference(entry);
+            logMain(std::string(what) + " '" + nameOf(entry) + "' saved as a reference to its file: a level file " +
+                    "cannot store it: " + problem);
+            return true;
+        }
+        return refuse(what, entry, problem);
+    }
+
+private:
+    // Every reference gets its relative path from its own path, also one that only now
+    // becomes a reference (its old relative path would point anywhere). Both paths are taken
+    // in their absolute forms: an absolute picture path never shares a first part with a
+    // level path given relative, and the level could not move without it.
+    void makeReference(TextureImage& entry) {
+        entry.relativePath = pictureRelativeToLevel(pathOfText(entry.filePath).absolute(), target.levelPath);
+    }
+
+    static std::string nameOf(const TextureImage& entry) { return entry.name.empty() ? entry.filePath : entry.name; }
+
+    bool refuse(const char* what, const TextureImage& entry, const std::string& problem) {
+        const std::string named = std::string(what) + " '" + nameOf(entry) + "': " + problem;
+        logMain("could not save " + named);
+        if (reason && reason->empty()) *reason = named;
+        return false;
+    }
+
+    // The entry's pixels, read back from its level file, as a TGA file beside the new level
+    // under a name that no file had (nothing the user has is written over); the entry then
+    // refers to it, as a picture loaded from that file does.
+    bool writePictureFile(bool lightmap, std::size_t k) {
+        std::vector<TextureImage>& list = lightmap ? level.lightmaps : level.textures;
+        const char* what = lightmap ? "lightmap" : "texture";
+        if (const std::string problem = bringBackPixels(list, k); !problem.empty()) return refuse(what, list[k], problem);
+        TextureImage& entry = list[k];
+        const std::string stem = pictureStem(entry, what);
+        std::string file;
+        for (int n = 1; n <= pictureNameTries && file.empty(); ++n) {
+            const std::string name = stem + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".tga";
+            const int error = platform::createNewFile(target.folder + name);
+            if (error == 0)
+                file = target.folder + name;
+            else if (error != EEXIST)
+                return refuse(what, entry, "its picture file '" + name + "' could not be made: " +
+                                               platform::systemError(error));
+        }
+        if (file.empty())
+            return refuse(what, entry, "no free name for its picture file beside the level ('" + stem + "-" +
+                                           std::to_string(pictureNameTries) + ".tga' is taken)");
+        ImageData image;
+        image.pixels = entry.pixels;
+        image.width = entry.width;
+        image.height = entry.height;
+        image.bytesPerPixel = entry.bytesPerPixel;
+        image.bitsPerPixel = 8u * entry.bytesPerPixel;
+        image.dataSize = uint32_t(entry.width) * uint32_t(entry.height) * entry.bytesPerPixel;
+        std::string cause;
+        if (!tgaLoader.save(pathOfText(file), image, &cause)) {
+            std::remove(platform::osPath(file).c_str());
+            return refuse(what, entry, "its picture file '" + fileName(file) + "' could not be written" +
+                                           (cause.empty() ? std::string() : ": " + cause));
+        }
+        written.push_back({lightmap, k, file, entry.fileReference, entry.filePath, entry.relativePath, entry.pixelOffset});
+        entry.fileReference = true;
+        entry.filePath = file;
+        entry.pixelOffset = -1;
+        makeReference(entry);
+        logMain(std::string(what) + " '" + nameOf(entry) + "' written as picture file '" + fileName(file) + "'");
         return true;
     }
-    if (bringBackPixels(list, k)) return true;
-    const TextureImage& entry = list[k];
-    const std::string named = std::string("could not save ") + what + " '" +
-                              (entry.name.empty() ? entry.filePath : entry.name) + "': ";
-    // A picture a level file cannot store is told by its size, not as pixels lost.
-    const std::string problem =
-        entry.width > 0 ? textureSizeProblem(entry.width, entry.height, entry.bytesPerPixel, maxStoredTextureSide) : "";
-    logMain(named + (problem.empty() ? "its pixels cannot be read back" : "a level file cannot store it: " + problem));
-    return false;
-}
+
+    Level& level;
+    const SaveTarget& target;
+    std::vector<WrittenPicture>& written;
+    std::string* reason;
+};
 
 template <typename Records>
 int64_t blockSize(const Records& records) {
@@ -161,18 +277,21 @@ int64_t writeOffsets(const Records& records, BinaryWriter& out, int64_t blockSta
 
 }  // namespace
 
-bool prepareTexturesForSave(Level& level, bool keepReferences, const Path& path) {
-    const std::string levelPath = pathOfText(path.text).absolute();
+bool prepareTexturesForSave(Level& level, bool keepReferences, const Path& path, std::vector<WrittenPicture>& written,
+                            std::string* reason) {
+    SaveTarget target;
+    target.levelPath = normalPath(pathOfText(path.text).absolute());
+    target.folder = target.levelPath.substr(0, target.levelPath.rfind('/') + 1);
+    PrepareEntries entries(level, target, written, reason);
     bool ok = true;
     // By index: see bringBackPixels.
     for (std::size_t k = 0; k < level.textures.size(); ++k) {
         // A texture stays a reference, or becomes one when it names a file.
         const TextureImage& entry = level.textures[k];
         const bool reference = keepReferences && (entry.fileReference || !entry.filePath.empty());
-        ok = prepareEntry(level.textures, k, reference, levelPath, "texture") && ok;
+        ok = entries.prepare(false, k, reference) && ok;
     }
-    for (std::size_t k = 0; k < level.lightmaps.size(); ++k)
-        ok = prepareEntry(level.lightmaps, k, keepReferences, levelPath, "lightmap") && ok;
+    for (std::size_t k = 0; k < level.lightmaps.size(); ++k) ok = entries.prepare(true, k, keepReferences) && ok;
     for (PolyMesh* mesh : level.polyMeshes) {
         if (mesh->visible)
             mesh->flags |= PolyMesh::flagVisible;
@@ -180,6 +299,19 @@ bool prepareTexturesForSave(Level& level, bool keepReferences, const Path& path)
             mesh->flags &= ~PolyMesh::flagVisible;
     }
     return ok;
+}
+
+void takeBackPictures(Level& level, const std::vector<WrittenPicture>& written) {
+    for (const WrittenPicture& picture : written) {
+        std::remove(platform::osPath(picture.file).c_str());
+        std::vector<TextureImage>& list = picture.lightmap ? level.lightmaps : level.textures;
+        if (picture.index >= list.size()) continue;
+        TextureImage& entry = list[picture.index];
+        entry.fileReference = picture.fileReference;
+        entry.filePath = picture.filePath;
+        entry.relativePath = picture.relativePath;
+        entry.pixelOffset = picture.pixelOffset;
+    }
 }
 
 int32_t countSceneNodes(const SceneNode* node) {
@@ -234,10 +366,32 @@ bool writeSceneObjects(const SceneNode* node, BinaryWriter& out, int depth) {
     return ok;
 }
 
+namespace {
+
+// The picture files a save made, taken back unless the level file they belong to was written.
+class PicturesOfSave {
+public:
+    explicit PicturesOfSave(Level& level) : level(level) {}
+    ~PicturesOfSave() {
+        if (!kept) takeBackPictures(level, written);
+    }
+    PicturesOfSave(const PicturesOfSave&) = delete;
+    PicturesOfSave& operator=(const PicturesOfSave&) = delete;
+
+    std::vector<WrittenPicture> written;
+    bool kept = false;
+
+private:
+    Level& level;
+};
+
+}  // namespace
+
 bool saveLevel(Level& level, Path path, bool texturesAsFiles, std::string* reason) {
     level.update();
     const std::string file = path.relative();
-    if (!prepareTexturesForSave(level, texturesAsFiles, path)) return false;
+    PicturesOfSave pictures(level);
+    if (!prepareTexturesForSave(level, texturesAsFiles, path, pictures.written, reason)) return false;
 
     const int64_t textureBlock = levelHeaderSize;
     const int64_t materialBlock = textureBlock + textureBlockSize(level);
@@ -297,7 +451,10 @@ bool saveLevel(Level& level, Path path, bool texturesAsFiles, std::string* reaso
         ok = out.flush() && ok;
     }
     // A record that could not be written leaves the old file as it was, as a failed write does.
-    if (ok && replacement.commit()) return true;
+    if (ok && replacement.commit()) {
+        pictures.kept = true;
+        return true;
+    }
     const std::string cause = replacement.ok() ? std::string("a record could not be written") : replacement.error();
     logMain("could not write level file: '" + file + "': " + cause);
     if (reason) *reason = cause;

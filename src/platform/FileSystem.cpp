@@ -206,6 +206,12 @@ namespace {
 // without asking the OS once more).
 bool resolveAndStat(const std::string& path, std::string& resolved, struct stat& info) {
     std::string exact = osPath(path);
+    // Refused unread: the walk below would otherwise try its parts one by one.
+    if (!fitsFileSystem(exact)) {
+        resolved = std::move(exact);
+        errno = ENAMETOOLONG;
+        return false;
+    }
     if (exact.empty()) {
         resolved = exact;
         return statPath(exact, info);
@@ -295,6 +301,13 @@ bool pathExists(const std::string& path) {
 }
 
 bool makeFolder(const std::string& path) { return ::mkdir(osPath(path).c_str(), 0777) == 0; }
+
+int createNewFile(const std::string& path) {
+    const int fd = ::open(osPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
 
 bool listFiles(const std::string& path, std::vector<std::string>& names) {
     std::string dir = resolveForReading(path);
@@ -410,6 +423,18 @@ const char* kindOf(mode_t mode) {
 }
 
 }  // namespace
+
+std::size_t longestPath() { return PATH_MAX - 1; }
+
+std::size_t longestName() { return NAME_MAX; }
+
+bool fitsFileSystem(const std::string& osPath) {
+    if (osPath.size() > longestPath()) return false;
+    std::size_t start = 0;
+    for (std::size_t slash; (slash = osPath.find('/', start)) != std::string::npos; start = slash + 1)
+        if (slash - start > longestName()) return false;
+    return osPath.size() - start <= longestName();
+}
 
 std::string systemError(int errorNumber) {
     // strerrordesc_np is thread-safe and gives the text without the locale's translation.

@@ -20,6 +20,9 @@ bool regularFileExists(const std::string& path);  // exists and is a plain file 
 bool folderExists(const std::string& path);  // exists and is a folder
 bool pathExists(const std::string& path);
 bool makeFolder(const std::string& path);
+// Makes an empty file under a name that names nothing yet, never over what is there (a file,
+// a folder, a dangling link): 0, or the error number (EEXIST when the name is taken).
+int createNewFile(const std::string& path);
 // What the folder listings kept for the case-insensitive match may hold together, in bytes
 // (32 MiB); a folder whose names pass it is scanned at each question instead. Drops the
 // listings kept so far and returns the limit it replaces. For tests.
@@ -52,6 +55,13 @@ std::FILE* openRegularFile(const std::string& osPath, std::uint64_t& size);
 // shown after a file name: "no such file or directory", "permission denied", "too many open
 // files", "no space left on device", "read-only file system".
 std::string systemError(int errorNumber);
+
+// The longest path the file system takes, in bytes without the closing zero, and the longest
+// name of one entry: a path past either names nothing, and the OS refuses it unread.
+std::size_t longestPath();
+std::size_t longestName();
+// Whether an OS path is within both.
+bool fitsFileSystem(const std::string& osPath);
 
 // The working directory with a trailing '/'.
 std::string workingDirectory();

@@ -39,7 +39,7 @@ unsigned lastListStamp = 0;
 bool Font::Init() {
     glListBase(0);
     textLog().write("[Font::Init] init");
-    listBase = glGenLists(fontGlyphCount);
+    if (!hasLists()) listBase = glGenLists(fontGlyphCount);
     textLog().writeString("listBase:" + std::to_string(listBase));
     // A font without a file name would otherwise count as made, from nothing.
     if (path.text.empty()) {
@@ -49,6 +49,19 @@ bool Font::Init() {
         return false;
     }
     return bringUpToDate("Font::Init");
+}
+
+void Font::renew(const Path& file) {
+    const unsigned int lists = listBase;
+    std::string kept = std::move(name);
+    if (hasTexture && contextCurrent()) glDeleteTextures(1, &texture);
+    *this = Font();
+    listBase = lists;
+    name = std::move(kept);
+    path = file;
+    // What was measured or placed with the font it was is made again, whether or not the
+    // new one gets its lists.
+    listStamp = ++lastListStamp;
 }
 
 bool Font::update() { return bringUpToDate("Font::update"); }
@@ -118,16 +131,24 @@ bool Font::remakeFont() {
         loadError = "file not found";
         return false;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[1 << 16];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
-        bytes.insert(bytes.end(), chunk, chunk + n);
     bitmap = 1;
 
     const bool withGl = contextCurrent();
     // Without a context any size the format allows is read; the check against the
     // driver's limit comes when the font is made with its texture.
-    FontFileResult read = readFontFile(bytes.data(), bytes.size(), withGl ? maxTextureSize() : 1 << 16);
+    const int largest = withGl ? maxTextureSize() : 1 << 16;
+    // The header says what the file must hold before any more of it is read: a file of any
+    // size that is no font, or does not hold what it says, costs its first bytes.
+    std::vector<uint8_t> bytes(fontSizesEnd);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+    uint64_t needed = 0;
+    FontFileResult read = checkFontHeader(bytes.data(), bytes.size(), size, largest, needed);
+    if (read.error == FontFileError::None) {
+        const std::size_t start = bytes.size();
+        bytes.resize(static_cast<std::size_t>(needed));
+        bytes.resize(start + std::fread(bytes.data() + start, 1, bytes.size() - start, file.get()));
+        read = readFontFile(bytes.data(), bytes.size(), largest);
+    }
     if (read.error == FontFileError::BadMagic || extensionOf(path.text) != "qzf") {
         Logs::instance().writeString("unknown font format :" + read.magic);
         loadError = "not a font file";

@@ -129,8 +129,12 @@ public:
     // The quads of the last text drawn without a cache of its own.
     TextQuadCache lastText;
 
-    // Reserves the 128 display lists and makes the font from its file.
+    // Reserves the 128 display lists, unless it holds them, and makes the font from its file.
     bool Init();
+    // Becomes a new font of that file, as a font just built is, keeping its name and display
+    // lists (compiled anew when it is made) and freeing its texture: for a font loaded again
+    // in its place. Copies that shared the texture lose it. Init makes it.
+    void renew(const Path& file);
     // Brings the GL objects up to date with size, path and spacing. A failed make is logged
     // and told to the script messages once; that size and path are not tried again.
     bool update();

@@ -21,14 +21,16 @@ float readF32(const uint8_t* p) {
 
 }  // namespace
 
-FontFileResult readFontFile(const uint8_t* bytes, size_t size, int maxTextureSize) {
+FontFileResult checkFontHeader(const uint8_t* bytes, size_t size, uint64_t fileSize, int maxTextureSize,
+                               uint64_t& bytesNeeded) {
     FontFileResult result;
+    bytesNeeded = 0;
     result.magic.assign(reinterpret_cast<const char*>(bytes), std::min(size, fontMagicSize));
     if (result.magic != "QZF1") {
         result.error = FontFileError::BadMagic;
         return result;
     }
-    if (size < fontHeaderSize) {
+    if (fileSize < fontHeaderSize || size < fontSizesEnd) {
         result.error = FontFileError::Truncated;
         return result;
     }
@@ -39,6 +41,20 @@ FontFileResult readFontFile(const uint8_t* bytes, size_t size, int maxTextureSiz
         result.error = FontFileError::BadSize;
         return result;
     }
+    const uint64_t pixels = static_cast<uint64_t>(data.width) * static_cast<uint64_t>(data.height);
+    if (fileSize - fontHeaderSize < pixels) {
+        result.error = FontFileError::Truncated;
+        return result;
+    }
+    bytesNeeded = fontHeaderSize + pixels;
+    return result;
+}
+
+FontFileResult readFontFile(const uint8_t* bytes, size_t size, int maxTextureSize) {
+    uint64_t needed = 0;
+    FontFileResult result = checkFontHeader(bytes, std::min(size, fontSizesEnd), size, maxTextureSize, needed);
+    if (result.error != FontFileError::None) return result;
+    FontFileData& data = result.data;
     for (int c = 0; c < fontGlyphCount; ++c) {
         const uint8_t* record = bytes + fontGlyphsOffset + static_cast<size_t>(c) * fontGlyphRecordSize;
         FontGlyph& glyph = data.glyphs[static_cast<size_t>(c)];
@@ -54,12 +70,7 @@ FontFileResult readFontFile(const uint8_t* bytes, size_t size, int maxTextureSiz
         glyph.texBottom = readF32(record + 36);
         data.lineHeight = std::max(data.lineHeight, static_cast<float>(glyph.height));
     }
-    const uint64_t pixels = static_cast<uint64_t>(data.width) * static_cast<uint64_t>(data.height);
-    if (size - fontHeaderSize < pixels) {
-        result.error = FontFileError::Truncated;
-        return result;
-    }
-    data.bitmap.assign(bytes + fontHeaderSize, bytes + fontHeaderSize + pixels);
+    data.bitmap.assign(bytes + fontHeaderSize, bytes + needed);
     return result;
 }
 

@@ -54,6 +54,16 @@ struct FontFileResult {
     FontFileData data;  // complete only when error is None
 };
 
+// The bytes at a font file's start that say what it holds: its magic, width and height.
+constexpr size_t fontSizesEnd = fontSizeOffset + 8;
+
+// Checks a font file by its first bytes (`size` of them, all of the file's up to
+// fontSizesEnd) and the file's whole size, before the rest is read: its magic, its sizes,
+// and that the file holds the header and the pixels they ask for. `bytesNeeded` is then
+// what readFontFile reads; `data` holds the width and height.
+FontFileResult checkFontHeader(const uint8_t* bytes, size_t size, uint64_t fileSize, int maxTextureSize,
+                               uint64_t& bytesNeeded);
+
 // Reads a whole font file held in memory. Every size is checked against the bytes there
 // are; nothing is read past `size`.
 FontFileResult readFontFile(const uint8_t* bytes, size_t size, int maxTextureSize);

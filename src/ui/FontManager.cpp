@@ -22,6 +22,25 @@ int FontManager::loadFont(const Path& path) {
     return fontCount() - 1;
 }
 
+int FontManager::loadFont(const std::string& name, const Path& path) {
+    const int* named = fontNames.at(name);
+    Font* own = named ? font(*named) : nullptr;
+    // A name that only selects another font (see text.defaultFont) takes a font of its own.
+    if (!own || own->name != name) {
+        const int index = loadFont(path);
+        fontNames.get(name) = index;
+        fonts[static_cast<size_t>(index)]->name = name;
+        bindFontProperties(index);
+        return index;
+    }
+    // Each load under one name added a font that was never freed: 5,000 held 1.1 GB.
+    const int index = *named;
+    own->renew(path);
+    own->Init();
+    rebindFontProperties(index);
+    return index;
+}
+
 void FontManager::addFontCopy(const Font& font) { fonts.push_back(std::make_unique<Font>(font)); }
 
 void FontManager::deleteFonts() { fonts.clear(); }

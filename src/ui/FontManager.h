@@ -27,6 +27,12 @@ public:
 
     // Appends a font made from the file, whether or not the file can be read; its index.
     int loadFont(const Path& path);
+    // A font made from the file under a name, whether or not the file can be read, and
+    // `font.<name>` bound to it; its index. A name that a font was loaded under names that
+    // font: it is made again in its place (see Font::renew), so that the name, its index and
+    // every text panel that holds it draw the new font and the old one holds nothing. Any
+    // other name gets a new font.
+    int loadFont(const std::string& name, const Path& path);
     void addFontCopy(const Font& font);
     void deleteFonts();
     bool setDefaultFont(int index);
@@ -53,6 +59,9 @@ public:
     // font.<name> with the font's live leading, spacing and, unless it was read from a
     // font file, size.
     void bindFontProperties(int index);
+    // The same for a font made again in its place: its table is made anew, as the font
+    // may show `size` now where it did not, or the other way round.
+    void rebindFontProperties(int index);
 };
 
 extern FontManager fontManager;

@@ -22,11 +22,7 @@ std::string textArgument(ScriptArgs& args, int position) {
 
 int textLoadFont(lua_State* L) {
     ScriptArgs args(L);
-    const std::string name = textArgument(args, 1);
-    const int index = fontManager.loadFont(Path(textArgument(args, 2)));
-    fontManager.fontNames.get(name) = index;
-    fontManager.font(index)->name = name;
-    fontManager.bindFontProperties(index);
+    fontManager.loadFont(textArgument(args, 1), Path(textArgument(args, 2)));
     return 0;
 }
 
@@ -86,4 +82,11 @@ void FontManager::bindFontProperties(int index) {
     if (f->bitmap != 1) table->addUnsigned(script, "size", &f->size);
     table->addFloat(script, "leading", &f->leading);
     table->addFloat(script, "spacing", &f->spacing);
+}
+
+void FontManager::rebindFontProperties(int index) {
+    const Font* f = font(index);
+    if (!f || !fontTable) return;
+    if (ScriptVariable* bound = fontTable->findChild(f->name)) Script::instance().removeVariable(bound);
+    bindFontProperties(index);
 }

@@ -7,6 +7,7 @@ engine.widescreen.on = false
 fog.color.r, fog.color.g, fog.color.b = 0, 0, 0
 
 dofile("block_font.lua")  -- writeBlockFont(path, w)
+dofile("results.lua")
 
 local function textLogLines()
   local n = 0
@@ -63,10 +64,5 @@ function perframe()
   fps = 60
   local step = steps[engine.frame]
   if step then step() end
-  if engine.frame >= 30 then
-    local out = assert(io.open("counts.txt", "w"))
-    out:write(table.concat(counts, " "), "\n")
-    out:close()
-    os.exit()
-  end
+  if engine.frame >= 30 then endWithResults("counts.txt", {table.concat(counts, " ")}) end
 end

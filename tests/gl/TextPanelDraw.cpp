@@ -229,6 +229,37 @@ TEST_F(TextPanelDrawTest, ThePanelsKeptGlyphsFollowItsTextAndFont) {
     fontManager.font(thin)->spacing = 1;
 }
 
+// A font loaded again under its name is made again where it stands, with its display
+// lists: a panel that chose it by that name draws the new font as a panel drawing it for the
+// first time does, and nothing once a load under the name fails.
+TEST_F(TextPanelDrawTest, APanelDrawsTheFontItsNameWasLoadedAgainWith) {
+    FontFileBuilder::blockFont(3, 9, 5).write("fonts/again-thin.qzf");
+    FontFileBuilder::blockFont(6, 14, 7).write("fonts/again-wide.qzf");
+    const int index = fontManager.loadFont("again", Path("fonts/again-thin.qzf"));
+    const int count = fontManager.fontCount();
+    const unsigned lists = fontManager.font(index)->listBase;
+    panel.setFont("again");
+    panel.setText("AA");
+    EXPECT_EQ(drawn(), (Box{0, 0, 8, 9}));
+
+    EXPECT_EQ(fontManager.loadFont("again", Path("fonts/again-wide.qzf")), index);
+    EXPECT_EQ(fontManager.fontCount(), count);
+    EXPECT_EQ(fontManager.font(index)->listBase, lists);
+    panel.setText("AA");
+    EXPECT_EQ(drawn(), (Box{0, 0, 13, 14}));
+    const std::vector<unsigned char> kept = pixels;
+    TextPanel fresh;
+    fresh.text = panel.text, fresh.font = index, fresh.scale = panel.scale, fresh.color = panel.color;
+    glClear(GL_COLOR_BUFFER_BIT);
+    fresh.draw(gl);
+    readBack();
+    EXPECT_EQ(kept, pixels);
+
+    fontManager.loadFont("again", Path("fonts/again-gone.qzf"));
+    EXPECT_EQ(drawn(), (Box{width, height, 0, 0}));
+    EXPECT_EQ(fontManager.fontCount(), count);
+}
+
 TEST_F(TextPanelDrawTest, AnUnknownFontIndexDrawsWithTheDefaultFont) {
     panel.setText("A");
     panel.font = 42;

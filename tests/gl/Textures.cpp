@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -216,6 +218,78 @@ TEST_F(TextureGl, UploadChoosesTheTargetAndRefusesOtherDepths) {
     EXPECT_FALSE(uploadTextureImage(released.texture));
 }
 
+namespace {
+
+// The texels of a texture's level, as RGBA bytes; with `count` the number of them.
+std::vector<unsigned char> texels(GLuint texture, GLint level, std::size_t& count) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+    count = std::size_t(width) * std::size_t(height);
+    std::vector<unsigned char> bytes(count * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (count) glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    return bytes;
+}
+
+// How many of the first `count` texels of a level are not the colour.
+std::size_t texelsOff(GLuint texture, GLint level, const std::array<unsigned char, 3>& colour,
+                      std::size_t limit = SIZE_MAX) {
+    std::size_t count = 0;
+    const std::vector<unsigned char> bytes = texels(texture, level, count);
+    if (count == 0) return SIZE_MAX;
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < std::min(count, limit); ++i)
+        if (bytes[i * 4] != colour[0] || bytes[i * 4 + 1] != colour[1] || bytes[i * 4 + 2] != colour[2]) ++off;
+    return off;
+}
+
+}  // namespace
+
+// A picture of one colour is a texture of that colour at every size a texture takes, in every
+// mipmap level: one row or two rows wide of any width (which the mipmap builder's own
+// resampling drew black or half black), wider than the GL holds, and as a padded texture wider
+// than padding holds. Both its loaders and the upload of a Level's entries.
+TEST_F(TextureGl, PicturesOfAnySizeAreTexturesOfTheirColours) {
+    const std::array<unsigned char, 3> red{255, 0, 0};
+    const struct {
+        int width, height;
+    } sizes[] = {{8193, 1}, {20000, 2}, {200, 1}, {300, 2}, {3, 3}, {1, 300}};
+    for (const auto& size : sizes) {
+        const std::string what = std::to_string(size.width) + "x" + std::to_string(size.height);
+        writePicture("red.bmp", size.width, size.height, {255, 0, 0});
+        const int mipmapped = loadTexture(Path("red.bmp"));
+        ASSERT_GT(mipmapped, 0) << what;
+        EXPECT_EQ(imageDataOf(mipmapped).width, size.width) << what << ": the description keeps the picture's size";
+        glBindTexture(GL_TEXTURE_2D, GLuint(mipmapped));
+        for (GLint level = 0; level < 16; ++level)
+            if (levelWidth(GL_TEXTURE_2D, level) > 0)
+                EXPECT_EQ(texelsOff(GLuint(mipmapped), level, red), 0u) << what << " level " << level;
+
+        const int padded = loadPaddedTexture(Path("red.bmp"));
+        ASSERT_GT(padded, 0) << what;
+        // The picture's corner texels: the rest is padding.
+        const ImageData padding = imageDataOf(padded);
+        EXPECT_EQ(texelsOff(GLuint(padded), 0, red, 1), 0u) << what << " padded";
+        EXPECT_GT(padding.texCoords[1].x, -1.0f) << what;
+        glBindTexture(GL_TEXTURE_2D, GLuint(padded));
+        EXPECT_LE(levelWidth(GL_TEXTURE_2D), 4096) << what;
+        deleteLoadedTexture(mipmapped);
+        deleteLoadedTexture(padded);
+
+        Entry entry(size.width, size.height, 3);
+        for (std::size_t i = 0; i < entry.pixels.size(); ++i) entry.pixels[i] = i % 3 == 0 ? 255 : 0;
+        ASSERT_TRUE(uploadTextureImage(entry.texture)) << what;
+        glBindTexture(GL_TEXTURE_2D, entry.texture.glId);
+        for (GLint level = 0; level < 16; ++level)
+            if (levelWidth(GL_TEXTURE_2D, level) > 0)
+                EXPECT_EQ(texelsOff(entry.texture.glId, level, red), 0u) << what << " entry level " << level;
+        const GLuint name = entry.texture.glId;
+        glDeleteTextures(1, &name);
+    }
+}
+
 class TextureLevel : public TextureGl {
 protected:
     void SetUp() override {
@@ -274,6 +348,23 @@ TEST_F(TextureLevel, SlowModeRebuildsAtTheReducedSizeEachTime) {
         EXPECT_EQ(texture.uploadLevel, setting);
     }
     EXPECT_EQ(driver.textureMemoryUsed - memory, 3 * 256 * 256 * 3);  // the full size each time
+}
+
+// A reduced build resamples the full picture once, to the sides the GL takes: a row of 300
+// red pixels at level 1 is a row of 128 red texels.
+TEST_F(TextureLevel, SlowModeKeepsTheColoursOfAPictureOfOneRow) {
+    driver.hack.slowTextureLevel = true;
+    engineSettings->textureLevel = 1;
+    Entry row(300, 1, 3);
+    for (std::size_t i = 0; i < row.pixels.size(); ++i) row.pixels[i] = i % 3 == 0 ? 255 : 0;
+    TextureImage& texture = add(row);
+    EXPECT_EQ(levelWidth(GL_TEXTURE_2D), 128);
+    EXPECT_EQ(texelsOff(texture.glId, 0, {255, 0, 0}), 0u);
+    // A level past the height holds it at one row, as the base level's chain does.
+    engineSettings->textureLevel = 3;
+    ASSERT_TRUE(uploadTextureImage(texture));
+    EXPECT_EQ(levelWidth(GL_TEXTURE_2D), 32);
+    EXPECT_EQ(texelsOff(texture.glId, 0, {255, 0, 0}), 0u);
 }
 
 TEST_F(TextureLevel, SlowModeMovesTheBaseLevelOfAnEntryWhosePixelsAreGone) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PicturePaths.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -70,6 +71,30 @@ TEST(PicturePaths, SimilarPathsInTheOrderTried) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(similarPicturePaths(c.relative, c.level, "/w/", c.lightmap), c.paths) << c.what;
+}
+
+// A path longer than the file system takes, or with a part longer than a name, names
+// nothing: of a relative path of any length only the last parts that fit are tried.
+TEST(PicturePaths, OnlyPathsTheFileSystemTakes) {
+    std::string deep;
+    for (int i = 0; i < 32767; ++i) deep += "a\\";
+    const std::vector<std::string> paths = similarPicturePaths(deep + "wall.bmp", "game/level.qzl", "/w/", false);
+    ASSERT_GE(paths.size(), 2u);
+    EXPECT_EQ(paths[paths.size() - 2], "game/a/wall.bmp");
+    EXPECT_EQ(paths.back(), "game/wall.bmp");
+    // Longest first, each from the root within the file system's length, and one more part
+    // past it.
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_TRUE(platform::fitsFileSystem("/w/" + paths[i])) << i;
+        if (i > 0) EXPECT_EQ(paths[i - 1].size(), paths[i].size() + 2) << i;
+    }
+    EXPECT_GT(("/w/" + paths.front()).size() + 2, platform::longestPath());
+
+    const std::string longName(platform::longestName() + 1, 'n');
+    EXPECT_EQ(similarPicturePaths("x\\" + longName + "\\pics\\wall.bmp", "game/level.qzl", "/w/", false),
+              (std::vector<std::string>{"game/pics/wall.bmp", "game/wall.bmp"}));
+    // Nothing that fits: nothing to try.
+    EXPECT_TRUE(similarPicturePaths(longName + ".bmp", "game/level.qzl", "/w/", true).empty());
 }
 
 }  // namespace

@@ -88,6 +88,37 @@ TEST(FontFile, BrokenFilesFailWithTheirReason) {
     EXPECT_EQ(read(withSize(4096, 4096), 1 << 16).error, FontFileError::Truncated);
 }
 
+// What the file must hold is known from its first bytes and its size, before the rest is
+// read: a file of any size costs its header when it is no font or lacks what it says.
+TEST(FontFile, TheHeaderIsCheckedAgainstTheFileSizeBeforeTheRestIsRead) {
+    const auto headOf = [](const Bytes& file) { return Bytes(file.begin(), file.begin() + fontSizesEnd); };
+    const Bytes good = FontFileBuilder(16, 16).bytes();
+    FontFileBuilder wide(16, 16);
+    wide.width = 8192;
+    const uint64_t huge = uint64_t(1) << 30;
+    struct Case {
+        const char* what;
+        Bytes head;
+        uint64_t fileSize;
+        FontFileError error;
+        uint64_t needed;
+    };
+    const Case cases[] = {
+        {"a font file", headOf(good), good.size(), FontFileError::None, good.size()},
+        {"bytes after it", headOf(good), huge, FontFileError::None, good.size()},
+        {"no font", Bytes{'Q', 'Z', 'F', '2', 0, 0}, huge, FontFileError::BadMagic, 0},
+        {"a pixel missing", headOf(good), good.size() - 1, FontFileError::Truncated, 0},
+        {"shorter than the glyphs", headOf(good), fontHeaderSize - 1, FontFileError::Truncated, 0},
+        {"its sizes not read", Bytes(good.begin(), good.begin() + 8), huge, FontFileError::Truncated, 0},
+        {"above the largest texture", headOf(wide.bytes()), huge, FontFileError::BadSize, 0},
+    };
+    for (const Case& c : cases) {
+        uint64_t needed = 7;
+        EXPECT_EQ(checkFontHeader(c.head.data(), c.head.size(), c.fileSize, 4096, needed).error, c.error) << c.what;
+        EXPECT_EQ(needed, c.needed) << c.what;
+    }
+}
+
 TEST(FontFile, GlyphCellsAndTextureCoordinates) {
     FontGlyphTable glyphs{};
     glyphs['A'].width = 20;

@@ -13,6 +13,7 @@
 #include "script/Script.h"
 
 #include "FontFiles.h"
+#include "HeapPeak.h"
 #include "ScriptEval.h"
 #include "ScriptMessageMark.h"
 
@@ -112,6 +113,33 @@ TEST_F(FontTest, RefusedFilesAndTheirMessages) {
     missing.update();
     EXPECT_TRUE(loggedSince(LogChannel::Text, mark,
                             "[Font::remakeFont] Error, font " + absolute + "fonts/none.qzf doesn't exist"));
+}
+
+// A file of 1 GiB (sparse) is read no further than what its header says a font holds: a
+// font of 16 x 16 pixels followed by a gigabyte of nothing loads, a gigabyte that is no
+// font is refused, each holding no more than a few pages.
+TEST_F(FontTest, AFontFileIsReadNoFurtherThanItsHeaderSays) {
+    if (!heappeak::available()) GTEST_SKIP() << "no allocator hooks in this build";
+    const std::uintmax_t gigabyte = std::uintmax_t(1) << 30;
+    FontFileBuilder::blockFont(4, 4, 5, 64, 64).write("fonts/padded.qzf");
+    std::filesystem::resize_file("fonts/padded.qzf", gigabyte);
+    FontFileBuilder::writeBytes("fonts/junk.qzf", {'j', 'u', 'n', 'k'});
+    std::filesystem::resize_file("fonts/junk.qzf", gigabyte);
+    const struct {
+        const char* file;
+        bool made;
+    } cases[] = {{"fonts/padded.qzf", true}, {"fonts/junk.qzf", false}};
+    for (const auto& c : cases) {
+        Font font = fontAt(c.file);
+        bool made = !c.made;
+        EXPECT_LT(heappeak::during([&] { made = font.update(); }), 1 << 20) << c.file;
+        EXPECT_EQ(made, c.made) << c.file;
+    }
+    Font padded = fontAt("fonts/padded.qzf");
+    ASSERT_TRUE(padded.update());
+    EXPECT_FLOAT_EQ(padded.getSize("AB").x, 9);
+    std::filesystem::remove("fonts/padded.qzf");
+    std::filesystem::remove("fonts/junk.qzf");
 }
 
 TEST_F(FontTest, AFailedMakeIsSaidOnceAndNotTriedAgain) {
@@ -301,12 +329,47 @@ TEST_F(TextTableTest, FontTablesBindTheLiveFields) {
     EXPECT_FLOAT_EQ(good.leading, 1.5f);
     EXPECT_EQ(lost.size, 14u);
     EXPECT_EQ(evalScript("text.getSize('good', 'AA').x"), "26");
-    // A second font under a used name takes the name over; the first stays loaded.
-    const int first = fontManager.fontNames.get("good");
-    ASSERT_TRUE(run("text.loadFont('good', 'fonts/tall.qzf')"));
-    EXPECT_EQ(fontManager.fontNames.get("good"), first + 2);
-    EXPECT_EQ(evalScript("font.good.spacing"), "1");
-    EXPECT_FLOAT_EQ(fontManager.font(first)->spacing, 2);
+    // A font loaded again under its name is made again in its place, its table anew: a font
+    // whose file opened no longer shows its size, one whose file is gone shows it.
+    const int count = fontManager.fontCount();
+    ASSERT_TRUE(run("text.loadFont('good', 'fonts/none.qzf'); text.loadFont('lost', 'fonts/tall.qzf')"));
+    EXPECT_EQ(fontManager.fontCount(), count);
+    EXPECT_EQ(fontManager.font(fontManager.fontNames.get("good")), &good);
+    EXPECT_EQ(fontManager.font(fontManager.fontNames.get("lost")), &lost);
+    EXPECT_EQ(evalScript("font.good.size"), "10");
+    EXPECT_EQ(evalScript("font.lost.size"), "nil");
+    EXPECT_EQ(evalScript("font.good.spacing .. ' ' .. font.good.leading"), "1 1");
+    EXPECT_EQ(evalScript("text.getSize('lost', 'AA').x"), "9");
+    ASSERT_TRUE(run("font.lost.spacing = 3"));
+    EXPECT_FLOAT_EQ(lost.spacing, 3);
+}
+
+// A font loaded again under its name replaces the one the name names, whether its file
+// loads or not: thousands of loads hold what one does, and the name measures with the
+// newest font. A name that only selects another font (text.defaultFont) gets its own.
+TEST_F(TextTableTest, AFontLoadedAgainReplacesTheOneItsNameNames) {
+    ASSERT_TRUE(run("text.loadFont('again', 'fonts/block.qzf')"));
+    const int index = fontManager.fontNames.get("again");
+    const int count = fontManager.fontCount();
+    ASSERT_TRUE(run("function loadAgain(n) for i = 1, n do "
+                    "text.loadFont('again', i % 2 == 0 and 'fonts/tall.qzf' or 'fonts/none.qzf') end end"));
+    // Until the logs hold all they keep, their lines add up.
+    ASSERT_TRUE(run("loadAgain(2000); collectgarbage()"));
+    if (heappeak::available()) {
+        const heappeak::Usage used = heappeak::measure([] { run("loadAgain(2000); collectgarbage()"); });
+        EXPECT_LT(heappeak::held.load(), 64 << 10) << "peak " << used.peak;
+    }
+    EXPECT_EQ(fontManager.fontCount(), count);
+    EXPECT_EQ(fontManager.fontNames.get("again"), index);
+    EXPECT_EQ(evalScript("text.getSize('again', 'AA').x"), "9");
+    ASSERT_TRUE(run("text.loadFont('again', 'fonts/block.qzf')"));
+    EXPECT_EQ(evalScript("text.getSize('again', 'AW').x"), "23");
+
+    const std::string zero = fontManager.font(0)->path.text;
+    ASSERT_TRUE(run("text.defaultFont('selects')"));
+    ASSERT_TRUE(run("text.loadFont('selects', 'fonts/tall.qzf')"));
+    EXPECT_EQ(fontManager.fontNames.get("selects"), count);
+    EXPECT_EQ(fontManager.font(0)->path.text, zero);
 }
 
 }  // namespace

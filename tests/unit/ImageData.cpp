@@ -189,3 +189,65 @@ TEST(ImageData, AllPixelsWhite) {
                   c.expected)
             << c.what;
 }
+
+// The sides the mipmap builder keeps as they are: the nearest power of two, rounding up from
+// one and a half times the one below, halved down to the largest side.
+TEST(ImageData, MipmapSides) {
+    const struct {
+        int64_t side;
+        int largest;
+        int expected;
+    } cases[] = {
+        {1, 16384, 1},        {2, 16384, 2},         {3, 16384, 4},         {5, 16384, 4},
+        {6, 16384, 8},        {160, 16384, 128},     {300, 16384, 256},     {384, 16384, 512},
+        {8193, 16384, 8192},  {12288, 16384, 16384}, {20000, 16384, 16384}, {40000, 16384, 16384},
+        {1 << 30, 4096, 4096}, {0, 16384, 0},        {-3, 16384, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mipmapSide(c.side, c.largest), c.expected) << c.side;
+}
+
+// Resampling keeps a picture's colours: one colour stays that colour at any size, one row and
+// two rows included (the mipmap builder's own resampling turns those black or half black), and
+// a new pixel is the mean of the old ones under it.
+TEST(ImageData, ScaledPixelsKeepTheirColours) {
+    const struct {
+        int width, height, bytesPerPixel, newWidth, newHeight;
+    } sizes[] = {
+        {8193, 1, 3, 8192, 1}, {20000, 2, 3, 16384, 2}, {200, 1, 4, 256, 1}, {3, 3, 3, 4, 4},
+        {1, 300, 3, 1, 256},   {5, 7, 4, 1, 1},         {2, 2, 3, 16, 16},
+    };
+    for (const auto& s : sizes) {
+        std::vector<unsigned char> red(std::size_t(s.width) * s.height * s.bytesPerPixel);
+        for (std::size_t i = 0; i < red.size(); i += std::size_t(s.bytesPerPixel)) {
+            red[i] = 255;
+            if (s.bytesPerPixel == 4) red[i + 3] = 128;
+        }
+        unsigned char* scaled = scalePixels(red.data(), s.width, s.height, s.bytesPerPixel, s.newWidth, s.newHeight);
+        ASSERT_NE(scaled, nullptr) << s.width << "x" << s.height;
+        const std::size_t count = std::size_t(s.newWidth) * s.newHeight;
+        std::size_t off = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned char* p = scaled + i * std::size_t(s.bytesPerPixel);
+            if (p[0] != 255 || p[1] != 0 || p[2] != 0 || (s.bytesPerPixel == 4 && p[3] != 128)) ++off;
+        }
+        EXPECT_EQ(off, 0u) << s.width << "x" << s.height << " to " << s.newWidth << "x" << s.newHeight;
+        freePixels(scaled);
+    }
+
+    // Grey 0, 100, 200 and 60 in a row of four: halved, each new pixel is the mean of two.
+    const unsigned char row[] = {0, 0, 0, 100, 100, 100, 200, 200, 200, 60, 60, 60};
+    unsigned char* half = scalePixels(row, 4, 1, 3, 2, 1);
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(half, half + 6), (std::vector<unsigned char>{50, 50, 50, 130, 130, 130}));
+    freePixels(half);
+    // Three to two: the middle pixel is shared half and half.
+    const unsigned char three[] = {0, 90, 180};
+    unsigned char* two = scalePixels(three, 3, 1, 1, 2, 1);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two[0], 30);   // (0 + 90 / 2) / 1.5
+    EXPECT_EQ(two[1], 150);  // (90 / 2 + 180) / 1.5
+    freePixels(two);
+
+    EXPECT_EQ(scalePixels(row, 4, 1, 3, 0, 1), nullptr);
+    EXPECT_EQ(scalePixels(nullptr, 4, 1, 3, 2, 1), nullptr);
+}

@@ -573,22 +573,6 @@ TEST_F(LevelLoad, FailuresLogTheirMessageAndEndTheLoad) {
              return f;
          },
          "a.qzl", LogChannel::Renderer, "texture file doesn't exist:gone.bmp"},
-        {"grey image",
-         [] {
-             qzl::LevelFile f;
-             f.textures = {qzl::Texture::reference("tex/grey.jpg", "")};
-             return f;
-         },
-         "a.qzl", LogChannel::Main,
-         "Error, texture 'tex/grey.jpg' cannot be used: 1 byte a pixel: a texture needs 3 (RGB) or 4 (RGBA)"},
-        {"grey lightmap",
-         [] {
-             qzl::LevelFile f;
-             f.lightmaps = {qzl::Texture::reference("tex/grey.jpg", "")};
-             return f;
-         },
-         "a.qzl", LogChannel::Main,
-         "Error, lightmap 'tex/grey.jpg' cannot be used: 1 byte a pixel: a texture needs 3 (RGB) or 4 (RGBA)"},
         {"lightmap too large",
          [] {
              qzl::LevelFile f;

@@ -12,6 +12,7 @@
 #include "ImageTestFiles.h"
 #include "LevelFileBuilder.h"
 #include "LogLines.h"
+#include "TextureTestFiles.h"
 #include "core/Path.h"
 #include "kinds/ObjectTables.h"
 #include "levelfile/LevelLoad.h"
@@ -132,8 +133,45 @@ TEST_F(LevelPictures, AnOlderFilesPicturesAreFoundBelowTheLevelFolderByTheirLast
     }
 }
 
+// A missing picture whose relative path has 32,767 parts (a level file of 66 KB): a path
+// longer than the file system takes names nothing, so only the last parts that fit below
+// the level's folder are tried, each once; the log and the failure name as many as a
+// message holds and count the rest. A picture there is still found.
+TEST_F(LevelPictures, AVeryLongRelativePathIsTriedOnlyAsFarAsTheFileSystemTakes) {
+    std::string deep;
+    for (int i = 0; i < 32767; ++i) deep += "a\\";
+    fs::create_directories("moved");
+    for (const bool lightmap : {false, true}) {
+        SCOPED_TRACE(lightmap ? "lightmap" : "texture");
+        renewLevel();
+        bindLevelTables(level(), false);
+        qzl::LevelFile file(2);
+        (lightmap ? file.lightmaps : file.textures) = {qzl::Texture::reference("/old/gone.bmp", deep + "gone.bmp")};
+        file.save("moved/deep.qzl");
+        ASSERT_GT(fs::file_size("moved/deep.qzl"), 65000u);
+        std::size_t mark = logMark(LogChannel::Renderer);
+        std::string reason;
+        EXPECT_FALSE(loadLevel(level(), Path("moved/deep.qzl"), &reason));
+        std::size_t loggedBytes = 0;
+        for (const std::string& line : logLinesSince(LogChannel::Renderer, mark)) loggedBytes += line.size();
+        EXPECT_LT(loggedBytes, std::size_t(64) << 10);
+        EXPECT_LT(reason.size(), std::size_t(16) << 10);
+        EXPECT_NE(reason.find("similar file doesn't exist:" + Path("moved/a/a/").absolute()), std::string::npos);
+        EXPECT_TRUE(reason.ends_with(" more")) << reason.substr(reason.size() - std::min<std::size_t>(reason.size(), 200));
+
+        writeImage("moved/a/gone.bmp", 16, 16);
+        renewLevel();
+        bindLevelTables(level(), false);
+        mark = logMark(LogChannel::Renderer);
+        ASSERT_TRUE(loadLevel(level(), Path("moved/deep.qzl"), &reason)) << reason.substr(0, 200);
+        EXPECT_TRUE(logged(LogChannel::Renderer, mark, "try to load similar file:" + Path("moved/a/gone.bmp").absolute()));
+        EXPECT_EQ((lightmap ? level().lightmaps : level().textures)[0].width, 16);
+        fs::remove_all("moved/a");
+    }
+}
+
 // A referenced picture is taken at any size a script's texture takes: 2x2 to 8x8, sides that
-// are no power of two; a grey one is refused, with what is wrong.
+// are no power of two.
 TEST_F(LevelPictures, ReferencedPicturesOfEverySizeAScriptTakesLoad) {
     struct Case {
         const char* file;
@@ -159,6 +197,30 @@ TEST_F(LevelPictures, ReferencedPicturesOfEverySizeAScriptTakesLoad) {
             EXPECT_EQ(entry->bytesPerPixel, cases[i].bytesPerPixel) << cases[i].file;
         }
     }
+}
+
+// A grey picture (one byte a pixel) is taken as a script's texture takes it, in three bytes a
+// pixel, as a texture and as a lightmap; and a level saved with its pixels stores it so.
+TEST_F(LevelPictures, AGreyPictureLoadsAsAScriptsTextureTakesIt) {
+    fs::create_directories("pics");
+    ASSERT_TRUE(texturetest::writeGreyJpeg("pics/grey.jpg", 16, 8, 90));
+    qzl::LevelFile file(2);
+    file.textures = {qzl::Texture::reference("pics/grey.jpg", "")};
+    file.lightmaps = {qzl::Texture::reference("pics/grey.jpg", "")};
+    file.save("grey.qzl");
+    std::string reason;
+    ASSERT_TRUE(loadLevel(level(), Path("grey.qzl"), &reason)) << reason;
+    for (const TextureImage* entry : {&level().textures[0], &level().lightmaps[0]}) {
+        EXPECT_EQ(entry->bytesPerPixel, 3);
+        ASSERT_NE(entry->pixels, nullptr);  // without a GL context they wait for their upload
+        const std::vector<unsigned char> pixels(entry->pixels, entry->pixels + 16 * 8 * 3);
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 90), long(pixels.size()));
+    }
+    ASSERT_TRUE(saveLevel(level(), Path("stored.qzl"), false, &reason)) << reason;
+    const qzl::LevelFile stored = qzl::parse(qzl::readBytes("stored.qzl"));
+    EXPECT_EQ(stored.textures[0].fileReference, 0);
+    EXPECT_EQ(stored.textures[0].bytesPerPixel, 3);
+    EXPECT_EQ(stored.lightmaps[0].bytesPerPixel, 3);
 }
 
 TEST(TextureSizeRule, OneRuleForEveryPath) {

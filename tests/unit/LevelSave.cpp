@@ -19,6 +19,7 @@
 #include "ImageTestFiles.h"
 #include "LevelFileBuilder.h"
 #include "ScriptEval.h"
+#include "TextureTestFiles.h"
 #include "WorkingFolder.h"
 #include "core/Logger.h"
 #include "core/System.h"
@@ -29,6 +30,7 @@
 #include "platform/FileReplacement.h"
 #include "render/images/ImageData.h"
 #include "render/images/TextureImages.h"
+#include "render/images/Tga.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
 #include "scene/PolyMesh.h"
@@ -314,6 +316,145 @@ TEST_F(LevelSaveTextures, PixelsThatCannotBeHadFailTheSaveAndKeepTheOldFile) {
     EXPECT_EQ(qzl::readBytes("town.qzl"), (qzl::Bytes{'o', 'l', 'd'}));
     // As a reference it needs no pixels.
     EXPECT_TRUE(saveLevel(*level, Path("town.qzl"), true));
+}
+
+// A texture and a lightmap whose pixels lie in an older level file, as its load leaves them.
+class LevelSaveStoredPictures : public LevelSaveTextures {
+protected:
+    void SetUp() override {
+        LevelSaveTextures::SetUp();
+        old.textures = {qzl::Texture::stored(32, 16, 4, 7)};
+        old.lightmaps = {qzl::Texture::stored(8, 8, 3, 9)};
+        qzl::Layout layout;
+        qzl::LevelFile::saveBytes("old.qzl", old.bytes(&layout));
+        level->textures.push_back(embedded("old1", layout.textures[0], 32, 16, 4));
+        level->textureCount = 2;
+        level->lightmaps.push_back(embedded("oldQZ0", layout.lightmaps[0], 8, 8, 3));
+        level->lightmapCount = 1;
+    }
+    void TearDown() override {
+        for (TextureImage& entry : level->textures) releaseTextureImagePixels(entry);
+        for (TextureImage& entry : level->lightmaps) releaseTextureImagePixels(entry);
+        LevelSaveTextures::TearDown();
+        // The tests of one process share a folder: the picture files go with this one.
+        fs::remove_all("data/levels");
+        fs::remove("old.qzl");
+    }
+
+    static TextureImage embedded(const std::string& name, uint32_t record, int width, int height, uint16_t depth) {
+        TextureImage entry;
+        entry.name = name;
+        entry.filePath = "old.qzl";
+        entry.relativePath = "old.qzl";
+        entry.pixelOffset = int(record + 11);
+        entry.width = width;
+        entry.height = height;
+        entry.bytesPerPixel = depth;
+        return entry;
+    }
+
+    // The picture files in data/levels, by name.
+    static std::vector<std::string> pictureFiles() {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator("data/levels"))
+            if (entry.path().extension() == ".tga") names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    qzl::LevelFile old{2};
+};
+
+// Saved with its pictures as files, a picture that came stored in a level file is written as
+// a TGA file beside the new level and referred to by it: never by the old level file's name,
+// which no picture reader takes. A file the user has keeps its name: the picture takes the
+// next free one. The entry then refers to that file, so a second save writes none.
+TEST_F(LevelSaveStoredPictures, AStoredPictureBecomesAPictureFileBesideTheNewLevel) {
+    imagetest::writeFile("data/levels/old1.tga", {'m', 'i', 'n', 'e'});
+    ASSERT_TRUE(saveLevel(*level, Path("data/levels/town.qzl"), true));
+    const qzl::Bytes bytes = qzl::readBytes("data/levels/town.qzl");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("old.qzl"), std::string::npos);
+    const qzl::LevelFile file = qzl::parse(bytes);
+    ASSERT_EQ(file.textures.size(), 2u);
+    ASSERT_EQ(file.lightmaps.size(), 1u);
+    EXPECT_EQ(file.textures[1].fileReference, 1);
+    EXPECT_EQ(file.textures[1].relativePath, "old1-2.tga");
+    EXPECT_TRUE(file.textures[1].path.ends_with("data/levels/old1-2.tga")) << file.textures[1].path;
+    EXPECT_EQ(file.lightmaps[0].fileReference, 1);
+    EXPECT_EQ(file.lightmaps[0].relativePath, "oldQZ0.tga");
+    EXPECT_EQ(imagetest::readFile("data/levels/old1.tga"), (qzl::Bytes{'m', 'i', 'n', 'e'}));
+
+    // The pictures read back as they were stored.
+    const struct {
+        const char* file;
+        const qzl::Texture& stored;
+        uint32_t depth;
+    } pictures[] = {{"data/levels/old1-2.tga", old.textures[0], 4}, {"data/levels/oldQZ0.tga", old.lightmaps[0], 3}};
+    for (const auto& picture : pictures) {
+        const imagetest::Owned read(tgaLoader.loadFile(Path(picture.file)));
+        ASSERT_TRUE(read.image.loaded) << picture.file;
+        EXPECT_EQ(read.image.width, picture.stored.width) << picture.file;
+        EXPECT_EQ(read.image.bytesPerPixel, picture.depth) << picture.file;
+        EXPECT_EQ(qzl::Bytes(read.image.pixels, read.image.pixels + read.image.dataSize), picture.stored.pixels)
+            << picture.file;
+    }
+
+    const TextureImage& entry = level->textures[1];
+    EXPECT_TRUE(entry.fileReference);
+    EXPECT_EQ(entry.pixelOffset, -1);
+    EXPECT_TRUE(entry.filePath.ends_with("data/levels/old1-2.tga")) << entry.filePath;
+    ASSERT_TRUE(saveLevel(*level, Path("data/levels/town.qzl"), true));
+    EXPECT_EQ(pictureFiles(), (std::vector<std::string>{"old1-2.tga", "old1.tga", "oldQZ0.tga"}));
+    EXPECT_EQ(qzl::parse(qzl::readBytes("data/levels/town.qzl")).textures[1].relativePath, "old1-2.tga");
+}
+
+// A save that fails removes the picture files it made, and their entries are as before: the
+// pixels still come from the old level file.
+TEST_F(LevelSaveStoredPictures, AFailedSaveTakesBackThePictureFilesItMade) {
+    fs::create_directories("data/levels/folder.qzl");
+    EXPECT_FALSE(saveLevel(*level, Path("data/levels/folder.qzl"), true));
+    EXPECT_EQ(pictureFiles(), std::vector<std::string>{});
+    for (const TextureImage* entry : {&level->textures[1], &level->lightmaps[0]}) {
+        EXPECT_FALSE(entry->fileReference) << entry->name;
+        EXPECT_EQ(entry->filePath, "old.qzl");
+        EXPECT_NE(entry->pixelOffset, -1);
+    }
+    ASSERT_TRUE(saveLevel(*level, Path("data/levels/other.qzl"), false));
+    EXPECT_EQ(qzl::parse(qzl::readBytes("data/levels/other.qzl")).textures[1].pixels, old.textures[0].pixels);
+}
+
+// A stored picture whose level file is gone can be neither written nor stored: the save
+// fails, saying why.
+TEST_F(LevelSaveStoredPictures, AStoredPictureWhoseLevelFileIsGoneFailsTheSaveWithWhy) {
+    fs::remove("old.qzl");
+    for (bool asFiles : {true, false}) {
+        std::string reason;
+        EXPECT_FALSE(saveLevel(*level, Path("data/levels/gone.qzl"), asFiles, &reason)) << asFiles;
+        EXPECT_EQ(reason, "texture 'old1': its pixels cannot be read back") << asFiles;
+        EXPECT_FALSE(fs::exists("data/levels/gone.qzl"));
+        EXPECT_EQ(pictureFiles(), std::vector<std::string>{});
+    }
+}
+
+// What loads, saves: a picture a level file cannot store (a side above 2048) is saved as a
+// reference to its file rather than failing the save, whether its size is known or only found
+// when its file is read.
+TEST_F(LevelSaveTextures, APictureALevelFileCannotStoreIsSavedAsAReferenceToItsFile) {
+    texturetest::writePicture("data/textures/wall.bmp", 4096, 2, {0, 0, 255});
+    for (int knownWidth : {4096, 0}) {
+        level->textures[0].fileReference = false;
+        level->textures[0].width = knownWidth;
+        level->textures[0].height = 2;
+        const size_t mark = Logs::instance().getLines().count();
+        std::string reason;
+        ASSERT_TRUE(saveLevel(*level, Path("data/levels/town.qzl"), false, &reason)) << reason;
+        const qzl::LevelFile file = qzl::parse(qzl::readBytes("data/levels/town.qzl"));
+        EXPECT_EQ(file.textures[0].fileReference, 1) << knownWidth;
+        EXPECT_EQ(file.textures[0].relativePath, "..\\textures\\wall.bmp") << knownWidth;
+        EXPECT_TRUE(loggedSince(mark, "texture 'wall' saved as a reference to its file: a level file cannot store "
+                                      "it: 4096x2 pixels: a side must be at most 2048 pixels"))
+            << knownWidth;
+    }
 }
 
 TEST_F(LevelSave, AFolderThatDoesNotExistFailsWithAMessage) {

@@ -1,7 +1,9 @@
 #include "render/images/ImageData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
+#include <vector>
 
 #include "core/InstanceCounter.h"
 #include "platform/Memory.h"
@@ -99,4 +101,80 @@ bool allPixelsWhite(const unsigned char* pixels, std::size_t size, int width, in
     const std::size_t count = std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel);
     if (count / std::size_t(bytesPerPixel) / std::size_t(height) != std::size_t(width) || count > size) return false;
     return std::all_of(pixels, pixels + count, [](unsigned char c) { return c == 255; });
+}
+
+int mipmapSide(int64_t side, int largest) {
+    if (side < 1) return 0;
+    int64_t power = 1;
+    while (power * 2 <= side) power *= 2;
+    if (power > 1 && side >= power + power / 2) power *= 2;
+    while (power > largest && power > 1) power /= 2;
+    return int(power);
+}
+
+namespace {
+
+// The old pixels under each new one along a side: from `first`, with the share of each in
+// `weights` (the first and last may be partly covered), summing to one.
+struct Span {
+    int first = 0;
+    std::vector<float> weights;
+};
+
+std::vector<Span> spansOf(int from, int to) {
+    std::vector<Span> spans(static_cast<std::size_t>(to));
+    const double step = double(from) / double(to);
+    for (int i = 0; i < to; ++i) {
+        const double start = i * step, end = std::min(double(from), (i + 1) * step);
+        Span& span = spans[std::size_t(i)];
+        span.first = std::min(from - 1, int(std::floor(start)));
+        for (int k = span.first; k < from && k < end; ++k) {
+            const double covered = std::min(end, double(k + 1)) - std::max(start, double(k));
+            if (covered > 0) span.weights.push_back(float(covered / (end - start)));
+        }
+        if (span.weights.empty()) span.weights.push_back(1.0f);
+    }
+    return spans;
+}
+
+}  // namespace
+
+unsigned char* scalePixels(const unsigned char* pixels, int width, int height, int bytesPerPixel, int newWidth,
+                           int newHeight) {
+    if (!pixels || width < 1 || height < 1 || bytesPerPixel < 1 || newWidth < 1 || newHeight < 1) return nullptr;
+    const std::size_t channels = std::size_t(bytesPerPixel);
+    unsigned char* scaled = allocatePixels(std::size_t(newWidth) * std::size_t(newHeight) * channels);
+    if (!scaled) return nullptr;
+    const std::vector<Span> columns = spansOf(width, newWidth);
+    const std::vector<Span> rows = spansOf(height, newHeight);
+    // One old row resampled across at a time; consecutive new rows share the old row between them.
+    std::vector<float> across(std::size_t(newWidth) * channels);
+    std::vector<float> sum(across.size());
+    int acrossRow = -1;
+    const auto resampleRow = [&](int y) {
+        if (y == acrossRow) return;
+        const unsigned char* row = pixels + std::size_t(y) * std::size_t(width) * channels;
+        for (int x = 0; x < newWidth; ++x) {
+            const Span& span = columns[std::size_t(x)];
+            for (std::size_t c = 0; c < channels; ++c) {
+                float value = 0;
+                for (std::size_t k = 0; k < span.weights.size(); ++k)
+                    value += span.weights[k] * row[(std::size_t(span.first) + k) * channels + c];
+                across[std::size_t(x) * channels + c] = value;
+            }
+        }
+        acrossRow = y;
+    };
+    for (int y = 0; y < newHeight; ++y) {
+        const Span& span = rows[std::size_t(y)];
+        std::fill(sum.begin(), sum.end(), 0.0f);
+        for (std::size_t k = 0; k < span.weights.size(); ++k) {
+            resampleRow(span.first + int(k));
+            for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += span.weights[k] * across[i];
+        }
+        unsigned char* out = scaled + std::size_t(y) * std::size_t(newWidth) * channels;
+        for (std::size_t i = 0; i < sum.size(); ++i)
+            out[i] = static_cast<unsigned char>(std::clamp(std::lround(sum[i]), 0L, 255L));
+    }
+    return scaled;
 }

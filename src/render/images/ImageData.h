@@ -82,3 +82,15 @@ bool isTextureSize(int size);
 // pixel, of at most `maxSide` when that is not 0, and 3 (RGB) or 4 (RGBA) bytes a pixel. Empty
 // when the picture passes; else what is wrong with it, for a message.
 std::string textureSizeProblem(int64_t width, int64_t height, int64_t bytesPerPixel, int64_t maxSide = 0);
+
+// The side a mipmapped texture of a picture gets: a power of two, the one below the side or,
+// when the side is at least one and a half times that, the one above it (as the mipmap
+// builder rounds), halved while it is above `largest` (a power of two). 0 for a side below 1.
+int mipmapSide(int64_t side, int largest);
+
+// The pixels resampled to newWidth x newHeight, each new pixel the mean of the old ones under
+// its area: one colour stays that colour at any size. In a new buffer from allocatePixels;
+// null for sizes below 1 or when the memory cannot hold it. Work and memory grow with the old
+// and the new picture, one row of each at a time.
+unsigned char* scalePixels(const unsigned char* pixels, int width, int height, int bytesPerPixel, int newWidth,
+                           int newHeight);

@@ -1,7 +1,10 @@
 // The texture entries of materials, made from image files.
 #include "render/images/TextureImages.h"
 
+#include <GL/gl.h>
+
 #include <cstdint>
+#include <string>
 
 #include "core/Logger.h"
 #include "core/ScriptMessages.h"
@@ -24,10 +27,20 @@ bool loadTextureImage(TextureImage& entry, Path file, bool normalMap) {
         entry.width = normals.width;
         entry.height = normals.height;
         entry.bytesPerPixel = static_cast<uint16_t>(normals.bytesPerPixel);
-        uploadTextureImage(entry);
+        std::string problem;
+        const bool uploaded = uploadTextureImage(entry, &problem);
         // The stored entry keeps no pixels: the GL texture holds them now.
         normals.releasePixels();
         entry.pixels = nullptr;
+        // A normal map the GL did not take is refused, not drawn black.
+        if (!uploaded && !problem.empty()) {
+            Logs::channel(LogChannel::Renderer).writeString("normal map of '" + file.relative() + "': " + problem);
+            if (entry.isUploaded()) {
+                const GLuint name = entry.glId;
+                glDeleteTextures(1, &name);
+            }
+            return false;
+        }
         return true;
     }
     int glName = loadTexture(file);

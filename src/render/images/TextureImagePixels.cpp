@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "core/Path.h"
@@ -32,6 +33,19 @@ void loadTextureImagePixels(TextureImage& entry) {
     }
     entry.pixels = buffer;
     if (entry.pixelsLoaded) *entry.pixelsLoaded = true;
+}
+
+void expandGreyEntry(TextureImage& entry) {
+    const bool loaded = entry.pixels != nullptr && (entry.pixelsLoaded == nullptr || *entry.pixelsLoaded);
+    if (entry.bytesPerPixel != 1 || !loaded || entry.width <= 0 || entry.height <= 0) return;
+    const std::size_t count = std::size_t(entry.width) * std::size_t(entry.height);
+    unsigned char* rgb = allocatePixels(count * 3);
+    if (!rgb) return;
+    for (std::size_t i = 0; i < count; ++i) std::memset(rgb + 3 * i, entry.pixels[i], 3);
+    releaseTextureImagePixels(entry);
+    entry.pixels = rgb;
+    entry.pixelsLoaded = nullptr;
+    entry.bytesPerPixel = 3;
 }
 
 void releaseTextureImagePixels(TextureImage& entry) {

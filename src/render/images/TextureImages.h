@@ -17,10 +17,15 @@ struct TextureImage;
 void releaseTextureImagePixels(TextureImage& entry);
 // Reloads released pixels from the level file that holds them.
 void loadTextureImagePixels(TextureImage& entry);
+// A grey picture (one byte a pixel) becomes three bytes a pixel in a buffer of the entry's
+// own, as every texture of a grey picture does; the buffer it had is let go (a listed image's
+// through that image). Nothing for any other entry, or when the memory cannot hold it.
+void expandGreyEntry(TextureImage& entry);
 // Binds, reloads when needed and uploads again (a texture-level change).
 void bindTextureImage(TextureImage& entry);
-// Builds the GL texture from the pixels; true on success.
-bool uploadTextureImage(TextureImage& entry);
+// Builds the GL texture from the pixels, resampled to the sides the GL takes; true on
+// success, else false with why in `problem` when given (a texture the GL could not make).
+bool uploadTextureImage(TextureImage& entry, std::string* problem = nullptr);
 // The entry's table image[<name>]; false for an unnamed entry.
 bool registerTextureImageTable(const TextureImage& entry);
 // Fills a texture entry from an image file: with normalMap the normal map made from the

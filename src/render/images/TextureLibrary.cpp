@@ -137,7 +137,7 @@ ImageData loadImageInfoFromLibraries(Path path) {
     const Path entryPath(found.library->names[found.index]);
     std::FILE* file = openAtEntry(found);
     if (!file) return missingLibrary(found);
-    if (format == Format::Bmp) return bmpLoader.readInfo(file, entryPath);
-    if (format == Format::Tga) return tgaLoader.readInfo(file, entryPath);
-    return jpgLoader.readInfo(file, entryPath);
+    if (format == Format::Bmp) return checkedHeader(bmpLoader.readInfo(file, entryPath));
+    if (format == Format::Tga) return checkedHeader(tgaLoader.readInfo(file, entryPath));
+    return checkedHeader(jpgLoader.readInfo(file, entryPath));
 }

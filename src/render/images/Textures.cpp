@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -74,6 +75,72 @@ ImageData readByExtension(const Path& path, const std::string& extension) {
     return jpgLoader.loadFile(path);
 }
 
+bool isCubeFace(GLenum target) {
+    return target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+}
+
+GLint largestSide(GLenum target) {
+    GLint largest = 0;
+    glGetIntegerv(isCubeFace(target) ? GL_MAX_CUBE_MAP_TEXTURE_SIZE : GL_MAX_TEXTURE_SIZE, &largest);
+    return largest > 0 ? largest : 64;
+}
+
+// The sides the mipmap builder keeps as they are: powers of two whose level 1 the GL's proxy
+// takes, asked as the builder asks, halved until it does. Sides it kept would otherwise be
+// resampled by the builder itself.
+void mipmapSides(GLenum target, GLint components, GLenum format, int wantedWidth, int wantedHeight, int& width,
+                 int& height) {
+    const GLint largest = largestSide(target);
+    width = mipmapSide(wantedWidth, largest);
+    height = mipmapSide(wantedHeight, largest);
+    const GLenum proxy = isCubeFace(target) ? GL_PROXY_TEXTURE_CUBE_MAP : GL_PROXY_TEXTURE_2D;
+    for (int w = width, h = height;;) {
+        const int levelOneWidth = w > 1 ? w / 2 : w, levelOneHeight = h > 1 ? h / 2 : h;
+        glTexImage2D(proxy, 1, components, levelOneWidth, levelOneHeight, 0, format, GL_UNSIGNED_BYTE, nullptr);
+        GLint taken = 0;
+        glGetTexLevelParameteriv(proxy, 1, GL_TEXTURE_WIDTH, &taken);
+        if (taken != 0) {
+            width = w;
+            height = h;
+            return;
+        }
+        // Not even 1x1: the builder then takes the sides below the largest, as here.
+        if (w == 1 && h == 1) return;
+        w = levelOneWidth;
+        h = levelOneHeight;
+    }
+}
+
+// Builds the mipmap chain of a width x height picture on `target`, from `wantedWidth` x
+// `wantedHeight` (smaller for a reduced texture level). The picture is resampled here to the
+// power-of-two sides the GL takes, so that the builder never resamples it: its own resampling
+// draws a picture of one row black and one of two rows half black. 0, or the builder's
+// error code (a side below 1 gives GLU_INVALID_VALUE).
+GLint buildMipmaps(GLenum target, GLint components, GLenum format, int width, int height, const unsigned char* pixels,
+                   int wantedWidth, int wantedHeight) {
+    if (wantedWidth < 1 || wantedHeight < 1 || width < 1 || height < 1) return GLU_INVALID_VALUE;
+    int sideWidth = 0, sideHeight = 0;
+    mipmapSides(target, components, format, wantedWidth, wantedHeight, sideWidth, sideHeight);
+    unsigned char* scaled = nullptr;
+    if (sideWidth != width || sideHeight != height) {
+        scaled = scalePixels(pixels, width, height, components, sideWidth, sideHeight);
+        if (!scaled) return GLU_OUT_OF_MEMORY;
+    }
+    const GLint result = gluBuild2DMipmaps(target, components, sideWidth, sideHeight, format, GL_UNSIGNED_BYTE,
+                                           scaled ? scaled : pixels);
+    if (scaled) freePixels(scaled);
+    return result;
+}
+
+std::string buildProblem(GLint result, int width, int height) {
+    const GLubyte* words = gluErrorString(static_cast<GLenum>(result));
+    return "a texture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels could not be made: " +
+           (words ? reinterpret_cast<const char*>(words) : "GLU error " + std::to_string(result));
+}
+
+// The largest side of a padded texture: what the padding has a size for and the GL takes.
+int paddedLargest() { return std::min<int>(4096, largestSide(GL_TEXTURE_2D)); }
+
 }  // namespace
 
 int32_t paddedTextureSize(int32_t side) {
@@ -106,16 +173,15 @@ void pad(ImageData& image) {
 namespace {
 
 // The image as a texture: mipmapped, or padded to powers of two with the coordinates of its
-// own corners (a padded one has no mipmaps).
+// own corners (a padded one has no mipmaps). A side above what the padded texture holds is
+// resampled to it, so that the picture is drawn whole, with its colours.
 int32_t makeTexture(ImageData image, bool mipmapped) {
     if (!image.loaded || !image.pixels) {
         storeFailure(std::move(image));
         return -1;
     }
     expandGrey(image);
-    const int32_t width = mipmapped ? image.width : paddedTextureSize(image.width);
-    const int32_t height = mipmapped ? image.height : paddedTextureSize(image.height);
-    if (!glContextReady() || !uploadable(image) || (!mipmapped && (width == 0 || height == 0))) {
+    if (!glContextReady() || !uploadable(image)) {
         image.releasePixels();
         if (!glContextReady()) return -1;
         const std::string problem = textureSizeProblem(image.width, image.height, image.bytesPerPixel);
@@ -123,12 +189,45 @@ int32_t makeTexture(ImageData image, bool mipmapped) {
         storeFailure(std::move(image));
         return -1;
     }
+    int components = 3;
+    const GLenum format = formatOf(image, components);
+    // A padded texture's picture: the image's pixels, padded, or where a side is larger than
+    // the padding holds, the image resampled to that side in a buffer of its own.
+    ImageData laid = image;
+    bool resampled = false;
+    int32_t width = image.width, height = image.height;
     if (mipmapped) {
         for (Vector2& corner : image.texCoords) corner = Vector2(0, 0);
     } else {
-        pad(image);
-        const float u = float(image.width) / float(width) - 1.0f;
-        const float v = float(image.height) / float(height) - 1.0f;
+        const int largest = paddedLargest();
+        laid.width = std::min(image.width, largest);
+        laid.height = std::min(image.height, largest);
+        if (laid.width != image.width || laid.height != image.height) {
+            laid.pixels = scalePixels(image.pixels, image.width, image.height, components, laid.width, laid.height);
+            if (!laid.pixels) {
+                image.releasePixels();
+                image.error = "bad image data: " + buildProblem(GLU_OUT_OF_MEMORY, laid.width, laid.height);
+                storeFailure(std::move(image));
+                return -1;
+            }
+            resampled = true;
+        }
+        width = paddedTextureSize(laid.width);
+        height = paddedTextureSize(laid.height);
+        const unsigned char* unpadded = laid.pixels;
+        pad(laid);
+        // A picture the memory could not pad is not read as if it were padded.
+        if (laid.pixels == unpadded && !(isTextureSize(laid.width) && isTextureSize(laid.height))) {
+            if (resampled) freePixels(laid.pixels);
+            image.releasePixels();
+            image.error = "bad image data: " + buildProblem(GLU_OUT_OF_MEMORY, width, height);
+            storeFailure(std::move(image));
+            return -1;
+        }
+        // pad() let the image's buffer go for the padded one.
+        if (!resampled) image.pixels = laid.pixels;
+        const float u = float(laid.width) / float(width) - 1.0f;
+        const float v = float(laid.height) / float(height) - 1.0f;
         image.texCoords[0] = Vector2(0, v);
         image.texCoords[1] = Vector2(u, v);
         image.texCoords[2] = Vector2(0, 0);
@@ -139,16 +238,28 @@ int32_t makeTexture(ImageData image, bool mipmapped) {
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    int components = 3;
-    const GLenum format = formatOf(image, components);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    std::string problem;
     if (mipmapped) {
-        gluBuild2DMipmaps(GL_TEXTURE_2D, components, image.width, image.height, format, GL_UNSIGNED_BYTE,
-                          image.pixels);
+        const GLint result = buildMipmaps(GL_TEXTURE_2D, components, format, image.width, image.height, image.pixels,
+                                          image.width, image.height);
+        if (result != 0) problem = buildProblem(result, image.width, image.height);
         image.plainWhite = allPixelsWhite(image.pixels, image.dataSize, image.width, image.height, components);
     } else {
+        while (glGetError() != GL_NO_ERROR) {
+        }
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
-                     image.pixels);
+                     laid.pixels);
+        if (glGetError() == GL_OUT_OF_MEMORY) problem = buildProblem(GLU_OUT_OF_MEMORY, width, height);
+        if (resampled) freePixels(laid.pixels);
+    }
+    // A texture the GL did not take is refused with why, not drawn black.
+    if (!problem.empty()) {
+        glDeleteTextures(1, &name);
+        image.releasePixels();
+        image.error = "bad image data: " + problem;
+        storeFailure(std::move(image));
+        return -1;
     }
     imageStore().hardware.textureMemoryUsed += double(components) * image.height * image.width;
     image.releasePixels();
@@ -186,10 +297,21 @@ int32_t loadPaddedTexture(Path path) {
 
 ImageData loadImageInfo(Path path) {
     const std::string extension = extensionOf(path.text);
-    if (extension == "bmp") return bmpLoader.loadInfo(path);
-    if (extension == "tga") return tgaLoader.loadInfo(path);
-    if (extension == "jpg") return jpgLoader.loadInfo(path);
+    if (extension == "bmp") return checkedHeader(bmpLoader.loadInfo(path));
+    if (extension == "tga") return checkedHeader(tgaLoader.loadInfo(path));
+    if (extension == "jpg") return checkedHeader(jpgLoader.loadInfo(path));
     return unknownType(extension);
+}
+
+ImageData checkedHeader(ImageData header) {
+    if (!header.loaded) return header;
+    const std::string problem =
+        textureSizeProblem(header.width, header.height, header.bytesPerPixel == 1 ? 3 : header.bytesPerPixel);
+    if (!problem.empty()) {
+        header.loaded = false;
+        header.error = problem;
+    }
+    return header;
 }
 
 uint32_t EmptyTexture(int32_t width, int32_t height) {
@@ -359,7 +481,7 @@ bool pixelsInMemory(const TextureImage& entry) {
 
 }  // namespace
 
-bool uploadTextureImage(TextureImage& entry) {
+bool uploadTextureImage(TextureImage& entry, std::string* problem) {
     GLenum format = 0;
     int components = 0;
     if (entry.bytesPerPixel == 3) {
@@ -392,23 +514,22 @@ bool uploadTextureImage(TextureImage& entry) {
     GLint result = 0;
     if (level != 0 && imageStore().hardware.hack.slowTextureLevel) {
         const unsigned divisor = level < 0 ? 1u : (level >= 31 ? 0u : 1u << level);
-        const unsigned reducedWidth = divisor ? unsigned(entry.width) / divisor : 0;
-        const unsigned reducedHeight = divisor ? unsigned(entry.height) / divisor : 0;
-        std::vector<unsigned char> reduced(std::size_t(reducedWidth) * reducedHeight * components + 1);
-        const GLint scaled = gluScaleImage(format, entry.width, entry.height, GL_UNSIGNED_BYTE,
-                                           entry.pixels, GLint(reducedWidth), GLint(reducedHeight),
-                                           GL_UNSIGNED_BYTE, reduced.data());
-        result = scaled != 0 ? scaled
-                             : gluBuild2DMipmaps(target, components, GLint(reducedWidth), GLint(reducedHeight),
-                                                 format, GL_UNSIGNED_BYTE, reduced.data());
+        // A level past a side holds it at one pixel, as the chain the base level moves along
+        // does: a side of 0 built nothing, and the texture drew black.
+        const unsigned reducedWidth = std::max(1u, divisor ? unsigned(entry.width) / divisor : 0);
+        const unsigned reducedHeight = std::max(1u, divisor ? unsigned(entry.height) / divisor : 0);
+        // Resampled once, from the full picture straight to the sides the GL takes.
+        result = buildMipmaps(target, components, format, entry.width, entry.height, entry.pixels, int(reducedWidth),
+                              int(reducedHeight));
     } else {
-        result = gluBuild2DMipmaps(target, components, entry.width, entry.height, format, GL_UNSIGNED_BYTE,
-                                   entry.pixels);
+        result = buildMipmaps(target, components, format, entry.width, entry.height, entry.pixels, entry.width,
+                              entry.height);
     }
     entry.uploadLevel = level;
     entry.plainWhite = allPixelsWhite(entry.pixels, std::size_t(entry.width) * std::size_t(entry.height) * std::size_t(components),
                                       entry.width, entry.height, components);
     imageStore().hardware.textureMemoryUsed += double(entry.bytesPerPixel) * entry.height * entry.width;
+    if (result != 0 && problem) *problem = buildProblem(result, entry.width, entry.height);
     return result == 0;
 }
 

@@ -27,8 +27,13 @@ void pad(ImageData& image);
 int32_t loadTexture(Path path);
 // A GL texture of padded power-of-two sides without mipmaps, or -1.
 int32_t loadPaddedTexture(Path path);
-// The header information of an image file, without pixels.
+// The header information of an image file, without pixels, held to the size rule
+// (checkedHeader).
 ImageData loadImageInfo(Path path);
+// A header read held to the size rule of the texture its picture would become (a grey
+// picture becomes three bytes a pixel): one that breaks it is not loaded, and its error is
+// the rule's words, as the full read's texture would be refused.
+ImageData checkedHeader(ImageData header);
 // A zero-filled RGBA texture of any size, for render targets.
 uint32_t EmptyTexture(int32_t width, int32_t height);
 // A GL texture with linear filters and no image yet, for a target that glCopyTexImage2D
