@@ -28,14 +28,15 @@ int panicMessage(lua_State* L) {
 
 int doNothing(lua_State*) { return 0; }
 
-// What fileSerialize writes: the whole file anew beside the old one, moved over it once on the
-// disk (platform::FileReplacement), so that a full disk never leaves an emptied or cut save.
-// True, or false and the cause as fileSerialize says it.
+// The whole file anew beside the old one, moved over it once on the disk
+// (platform::FileReplacement), so that a full disk never leaves an emptied or cut save; the
+// failure as fileSerialize says it, empty when written.
 std::string writeSerialized(const char* file, std::string_view text) {
     const std::string cause = platform::replaceFileContents(platform::osPath(file), text);
     return cause.empty() ? cause : "fileSerialize error: could not write '" + std::string(file) + "': " + cause;
 }
 
+// fileSerialize's writer (file, text): true, or false and the failure.
 int writeSerializedFile(lua_State* L) {
     std::size_t size = 0;
     const char* file = lua_tostring(L, 1);
@@ -44,7 +45,6 @@ int writeSerializedFile(lua_State* L) {
         pushBoolean(L, false);
         return 1;
     }
-    // A text of its own: the file's name is no longer needed once the file is written.
     const std::string failure = writeSerialized(file, std::string_view(text, size));
     pushBoolean(L, failure.empty());
     if (failure.empty()) return 1;

@@ -301,9 +301,11 @@ TEST(Logger, AFullDiskCutsNothingAndTheLinesArriveOnceThereIsRoom) {
         written.push_back(log->getLines().back());
     };
     const std::string file = disk.folder() + "/logs/full.log";
-    // More than the channel keeps in memory.
-    const std::string text(3000, 'x');
-    for (int i = 0; i < 100; ++i) write("before " + std::to_string(i) + text);
+    // More than the channel keeps in memory, in lines longer than a page of the file system:
+    // the first line on the full disk is written in part, in the room left in the file's last
+    // page (unless it ended on a page's end).
+    const std::string text(5000, 'x');
+    for (int i = 0; i < 60; ++i) write("before " + std::to_string(i) + text);
     ASSERT_GT(log->getLines().firstKept(), 0u);
     const std::string before = fileText(file);
     disk.fill();
@@ -311,7 +313,7 @@ TEST(Logger, AFullDiskCutsNothingAndTheLinesArriveOnceThereIsRoom) {
     for (int i = 0; i < 20; ++i) write("during " + std::to_string(i) + text);
     const std::string during = fileText(file);
     EXPECT_TRUE(during.starts_with(before)) << "what was on the disk stays";
-    EXPECT_LT(during.size(), before.size() + 3000) << "the disk was full";
+    EXPECT_LT(during.size(), before.size() + text.size()) << "the disk was full";
     disk.unfill();
     write("after");
     EXPECT_EQ(stderrLines(testing::internal::GetCapturedStderr()),

@@ -29,10 +29,9 @@ std::string pieces(const std::string& expression) {
                 "return '[' .. table.concat(v, '|') .. ']' end)(" + expression + ")");
 }
 
-std::vector<std::string> messagesAfter(size_t before) {
-    const auto& entries = ScriptMessages::instance().getEntries();
-    return std::vector<std::string>(entries.begin() + static_cast<std::ptrdiff_t>(before), entries.end());
-}
+// The messages since a count of them: positions count every message of the run, those that
+// left memory included.
+std::vector<std::string> messagesAfter(size_t before) { return ScriptMessages::instance().getEntries().since(before); }
 
 }  // namespace
 
