@@ -22,7 +22,7 @@ int64_t buttonMessage(platform::NativeWindow* hWnd, unsigned char& event, bool d
 
 bool registerWindowClass(WindowClassRecord&) {
     if (!platform::initVideo()) {
-        platform::showWarningBox("Error", "RegisterClassEx Failed!");
+        platform::showWarningBox("Error", "RegisterClassEx Failed! " + platform::videoFailureReason());
         return false;
     }
     platform::setWindowProcedure(windowProc);

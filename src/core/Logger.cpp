@@ -52,7 +52,7 @@ void Logger::writeWaitingLines() {
     int error = 0;
     if (!file.isOpen()) {
         // The first line, or none written yet: the file is made anew with the lines kept.
-        error = file.open(platform::osPath(path.absolute()));
+        error = file.open(path.osName());
         if (error == 0) onDisk = lines.firstKept();
     } else {
         // The file written here, as the folder it was opened in names it now. One grown by

@@ -1,6 +1,7 @@
 #include "core/Path.h"
 
 #include "core/TextUtils.h"
+#include "platform/FileSystem.h"
 
 void Path::initEmpty() {
     text.clear();
@@ -17,9 +18,27 @@ void Path::setAbsolute(std::string pathText) {
     kind = 1;
 }
 
+std::string Path::osName() const { return platform::osPath(text); }
+
+std::string Path::relativeTo(const std::string& work) const {
+    if (kind != 1) return text;
+    // The working folder may be written with '/' while texts use either separator, so the
+    // two separators count as the same character.
+    size_t n = 0;
+    while (n < text.size() && n < work.size() &&
+           (text[n] == work[n] || (isSeparator(text[n]) && isSeparator(work[n]))))
+        ++n;
+    return text.substr(n);
+}
+
+std::string Path::absoluteIn(const std::string& work) const {
+    if (kind == 1 || isRooted()) return text;
+    return work + text;
+}
+
 Path pathOfText(const std::string& text) {
     Path path(text);
-    if (!text.empty() && text[0] == '/') path.kind = 1;
+    if (path.isRooted()) path.kind = 1;
     return path;
 }
 

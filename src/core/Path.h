@@ -4,7 +4,8 @@
 #include <vector>
 
 // A file name with its kind: relative to the working directory (0) or absolute (1).
-// Both '/' and '\' separate folders.
+// Both '/' and '\' separate folders. The kind only shapes the two forms shown in messages;
+// which file a path names is the one rule of osName().
 class Path {
 public:
     std::string text;
@@ -19,18 +20,32 @@ public:
     void setRelative(std::string pathText);
     void setAbsolute(std::string pathText);
 
-    // The two forms read the working directory and are defined beside it, in core/System.cpp.
-    // Relative form: an absolute text loses its leading characters for as long as they
-    // match the working directory's (characters, not folders, are compared).
+    // The name the OS is given for the file, whatever the kind: the text with '\' as '/'. A
+    // text that starts with a separator names the file from the root, as it is; any other is
+    // resolved by the OS against the process's working folder when the file is opened, as
+    // Lua's io resolves it, so that after the folder is renamed or moved under a running game
+    // the engine's loads and saves and the script's own files still meet in it.
+    std::string osName() const;
+    // True when the text names a file from the root (it starts with either separator).
+    bool isRooted() const { return !text.empty() && isSeparator(text[0]); }
+
+    // The two forms shown in messages, against the process's current working folder (its
+    // name now, after a rename too); defined beside the System record, in core/System.cpp.
+    // Relative form: kind 0 gives the text; kind 1 loses its leading characters for as
+    // long as they match the working folder's (characters, not folders, are compared).
     std::string relative() const;
-    // Absolute form: a relative text is appended directly to the working directory.
+    // Absolute form: a rooted text, or any text of kind 1, as it is; another text appended
+    // directly to the working folder.
     std::string absolute() const;
+    // The same forms against a given working folder (ending in a separator).
+    std::string relativeTo(const std::string& workingFolder) const;
+    std::string absoluteIn(const std::string& workingFolder) const;
     // True for either separator.
     static bool isSeparator(char c) { return c == '/' || c == '\\'; }
 };
 
-// A file name kept as text in a record (an entry's file, a script's file name): absolute
-// when the text already is (it starts with '/'), else relative to the working directory.
+// A file name kept as text in a record (an entry's file, a script's file name): of kind 1
+// when the text is rooted, else of kind 0.
 Path pathOfText(const std::string& text);
 
 // The part after the last separator at position 1 or later; the whole text when none.

@@ -13,20 +13,20 @@ System& System::get() {
     return system;
 }
 
-bool System::folderExists(const Path& path) const { return platform::entryExists(path.relative()); }
+bool System::folderExists(const Path& path) const { return platform::entryExists(path.osName()); }
 
-bool System::fileExists(const Path& path) const { return platform::entryExists(path.absolute()); }
+bool System::fileExists(const Path& path) const { return platform::entryExists(path.osName()); }
 
 std::vector<Path> System::listFolder(const Path& folder) const {
     std::vector<Path> result;
     std::vector<std::string> names;
-    if (!platform::listFiles(folder.relative() + "\\", names)) return result;
+    if (!platform::listFiles(folder.osName() + "/", names)) return result;
     result.reserve(names.size());
     for (std::string& name : names) result.emplace_back(std::move(name));
     return result;
 }
 
-bool System::makeFolder(const Path& path) const { return platform::makeFolder(path.relative()); }
+bool System::makeFolder(const Path& path) const { return platform::makeFolder(path.osName()); }
 
 uint32_t System::currentTime() const {
     return static_cast<uint32_t>(static_cast<uint64_t>(platform::calendarTime()) & 0xffffffffu);
@@ -47,20 +47,10 @@ std::string System::shellOpen(const std::string& file, const std::string& parame
     }
 }
 
-// The System holds the working directory that Path's two forms resolve against.
-std::string Path::relative() const {
-    if (kind != 1) return text;
-    const std::string& work = System::get().workingDirectory;
-    // The working directory is kept with '/' while texts may use either separator, so the
-    // two separators count as the same character.
-    size_t n = 0;
-    while (n < text.size() && n < work.size() &&
-           (text[n] == work[n] || (isSeparator(text[n]) && isSeparator(work[n]))))
-        ++n;
-    return text.substr(n);
-}
+// The forms shown in messages name the working folder as it is called now: a game's folder
+// renamed under it is shown by its new name, where its relative names now lead.
+std::string Path::relative() const { return kind == 1 ? relativeTo(platform::workingDirectory()) : text; }
 
 std::string Path::absolute() const {
-    if (kind == 1) return text;
-    return System::get().workingDirectory + text;
+    return kind == 1 || isRooted() ? text : absoluteIn(platform::workingDirectory());
 }

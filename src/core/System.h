@@ -34,18 +34,21 @@ public:
 
     std::string executableFile;
     std::string executableDirectory;  // with its trailing separator
-    std::string workingDirectory;     // with a trailing '/'
+    // The working folder at the start, with a trailing '/', as the start logs it. A relative
+    // name is resolved by the OS against the process's working folder itself (Path::osName),
+    // and a message shows that folder by its name at the time (Path::absolute).
+    std::string workingDirectory;
     std::unique_ptr<DisplayInfo> display;
 
-    // True when the relative form of the path names an entry, file or folder. A last
-    // component with '*' or '?' is a pattern: true when anything matches.
+    // True when the path names an entry, file or folder. A last component with '*' or '?'
+    // is a pattern: true when anything matches.
     bool folderExists(const Path& path) const;
-    // The same test on the absolute form of the path.
+    // The same test.
     bool fileExists(const Path& path) const;
     // The names of the files (not folders) in a folder, as kind-0 paths; empty when the
     // folder cannot be read.
     std::vector<Path> listFolder(const Path& folder) const;
-    // Creates one folder level named by the relative form; true on success.
+    // Creates one folder level named by the path; true on success.
     bool makeFolder(const Path& path) const;
     // Whole seconds since 1 January 1970 UTC, low 32 bits.
     uint32_t currentTime() const;

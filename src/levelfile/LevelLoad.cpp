@@ -18,7 +18,6 @@
 #include "core/Profiler.h"
 #include "core/ReportError.h"
 #include "core/ScriptMessages.h"
-#include "core/System.h"
 #include "core/TextUtils.h"
 #include "kinds/ObjectTables.h"
 #include "levelfile/BinaryStream.h"
@@ -56,12 +55,6 @@ namespace {
 Logger& mainLog() { return Logs::instance(); }
 Logger& rendererLog() { return Logs::channel(LogChannel::Renderer); }
 
-// A text path that is already absolute stays absolute, whatever kind it was given.
-Path openable(Path path) {
-    if (path.kind == 0 && !path.text.empty() && path.text[0] == '/') path.setAbsolute(path.text);
-    return path;
-}
-
 // An index from the file moved past the entries the Level held before the load; -1 stays.
 int shifted(int index, std::size_t old) {
     if (index == -1) return -1;
@@ -79,7 +72,8 @@ std::string freeName(const std::string& name, Taken taken) {
     }
 }
 
-bool exists(const Path& path) { return System::get().fileExists(path); }
+// A picture that is there but cannot be looked at counts as there: its read then says why.
+bool exists(const Path& path) { return !platform::namesNothing(path.osName()); }
 
 // The reader copied the sources before the record's name and its sources were renamed.
 template <typename T>
@@ -221,9 +215,9 @@ private:
         std::string tried;
         std::size_t unnamed = 0;  // tried, and only counted
         const std::vector<std::string> paths =
-            similarPicturePaths(relativePath, levelPath, System::get().workingDirectory, lightmap);
+            similarPicturePaths(relativePath, levelPath, platform::workingDirectory(), lightmap);
         for (const std::string& text : paths) {
-            file = openable(Path(text));
+            file = pathOfText(text);
             const std::string absolute = file.absolute();
             const bool named =
                 unnamed == 0 && tried.size() + (tried.empty() ? 0 : 2) + absolute.size() <= messageTextLimit;
@@ -847,12 +841,11 @@ bool loadLevelFile(Level& level, const Path& path, std::string& reason) {
     struct Done {
         ~Done() { levelLoading = false; }
     } done;
-    const Path file = openable(path);
-    const std::string osName = platform::resolveForReading(file.absolute());
+    const std::string osName = platform::resolveForReading(path.osName());
     // A named pipe would block the open until a signal, a device could be read without end:
     // what is not a regular file is never opened.
     if (const std::string kind = platform::notAFile(osName); !kind.empty()) {
-        reason = "Could not open file: '" + file.absolute() + "': " + kind + ", not a file";
+        reason = "Could not open file: '" + path.absolute() + "': " + kind + ", not a file";
         mainLog().writeString(reason);
         return false;
     }
@@ -868,9 +861,11 @@ bool loadLevelFile(Level& level, const Path& path, std::string& reason) {
         return loadLevelFrom(level, in, path, &mapped, &reason);
     }
     std::uint64_t size = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(platform::openRegularFile(osName, size), std::fclose);
+    std::string cause;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(platform::openForReading(path.osName(), size, cause),
+                                                           std::fclose);
     if (!stream) {
-        reason = "Could not open file: '" + file.absolute() + "'";
+        reason = "Could not open file: '" + path.absolute() + "': " + cause;
         mainLog().writeString(reason);
         return false;
     }

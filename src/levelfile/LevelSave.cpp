@@ -415,7 +415,7 @@ bool saveLevel(Level& level, Path path, bool texturesAsFiles, std::string* reaso
     // file, nor written into. The new file gets the mode and group of the one it replaces: a
     // private file stays private. Other hard links to the old file keep the old contents, as
     // the name is replaced rather than written in place.
-    platform::FileReplacement replacement(platform::osPath(file));
+    platform::FileReplacement replacement(path.osName());
     if (!replacement.ok()) {
         logMain("could not open level file for writing: '" + file + "': " + replacement.error());
         if (reason) *reason = replacement.error();

@@ -27,10 +27,11 @@ namespace {
 // there), or false with the reason when it cannot be opened or read.
 bool readWholeFile(const Path& path, std::string& contents, std::string& reason) {
     std::uint64_t size = 0;
-    const std::string osName = platform::resolveForReading(path.relative());
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openRegularFile(osName, size), std::fclose);
+    std::string cause;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openForReading(path.osName(), size, cause),
+                                                         std::fclose);
     if (!file) {
-        reason = "Could not open file: '" + path.absolute() + "'";
+        reason = "Could not open file: '" + path.absolute() + "': " + cause;
         return false;
     }
     try {
@@ -127,7 +128,6 @@ ObjectRef addUnnamedPolymesh(Level& level) {
 bool importObj(Level& level, Path path, std::string* reason) {
     std::string contents;
     std::string failure;
-    if (path.kind == 0 && !path.text.empty() && path.text[0] == '/') path.setAbsolute(path.text);
     if (!readWholeFile(path, contents, failure)) {
         if (reason) *reason = failure;
         return false;

@@ -188,7 +188,7 @@ int AudioObject::loadWav(const Path& path) {
         return -1;
     }
 
-    WavFile wav = readWavFile(platform::resolveForReading(path.absolute()));
+    WavFile wav = readWavFile(platform::resolveForReading(path.osName()));
     if (!wav.unsupported.empty()) {
         reportRefusal(file, wav.unsupported);
         alDeleteBuffers(1, &sound->buffer);
@@ -233,7 +233,7 @@ int AudioObject::loadOgg(const Path& path) {
     const std::string file = path.relative();
     alGetError();
 
-    std::FILE* stream = std::fopen(platform::resolveForReading(path.absolute()).c_str(), "rb");
+    std::FILE* stream = std::fopen(platform::resolveForReading(path.osName()).c_str(), "rb");
     if (stream == nullptr) {
         message("Could not open Ogg file.");
         return -1;

@@ -21,7 +21,7 @@ void AudioObject::stepClock(float seconds) {
 }
 
 int AudioObject::loadWavNoDevice(const Path& path) {
-    const std::string osPath = platform::resolveForReading(path.absolute());
+    const std::string osPath = platform::resolveForReading(path.osName());
     const std::string file = path.relative();
     if (!platform::fileExists(osPath)) {
         message("audio error: i/o error, could not open off file '" + file + "'");
@@ -52,7 +52,7 @@ int AudioObject::loadOggNoDevice(const Path& path) {
     sound->type = 1;
     sound->file = path;
     const std::string file = path.relative();
-    std::FILE* stream = std::fopen(platform::resolveForReading(path.absolute()).c_str(), "rb");
+    std::FILE* stream = std::fopen(platform::resolveForReading(path.osName()).c_str(), "rb");
     if (stream == nullptr) {
         message("audio error: i/o error, could not open off file '" + file + "'");
         return -1;

@@ -98,7 +98,7 @@ void Audio::update() {
 
 int Audio::loadFile(const Path& path) {
     const std::string relative = path.relative();
-    if (!platform::fileExists(platform::resolveForReading(path.absolute()))) {
+    if (!platform::fileExists(platform::resolveForReading(path.osName()))) {
         audioLog().writeString("[AudioObject] Error, file '" + relative + "' doesn't exist");
         ScriptMessages::instance().add("audio error: file '" + relative + "' doesn't exist");
         return -1;

@@ -145,8 +145,9 @@ void keep(FolderListing&& listing) {
     keptListings.push_back(std::move(listing));
 }
 
-// Finds `name` in folder `dir` ignoring ASCII case; empty when absent. `known` is the folder's
-// state when the caller has just read it.
+// Finds `name` in folder `dir` ignoring ASCII case; empty when absent, errno then saying why
+// (ENOENT, or the error of a folder that could not be read: no permission, no descriptor
+// left). `known` is the folder's state when the caller has just read it.
 std::string findCaseInsensitive(const std::string& dir, const std::string& name, const struct stat* known = nullptr) {
     const std::string folder = dir.empty() ? "." : dir;
     struct stat info{};
@@ -154,7 +155,14 @@ std::string findCaseInsensitive(const std::string& dir, const std::string& name,
         info = *known;
     else if (!statPath(folder, info))
         return {};
-    if (!S_ISDIR(info.st_mode)) return {};
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return {};
+    }
+    const auto absent = [](std::string found) {
+        if (found.empty()) errno = ENOENT;
+        return found;
+    };
     bool fits = false;
     {
         const std::lock_guard<std::mutex> lock(listingsMutex);
@@ -165,7 +173,7 @@ std::string findCaseInsensitive(const std::string& dir, const std::string& name,
                 break;
             }
             std::rotate(it, it + 1, keptListings.end());
-            if (keptListings.back().held == FolderListing::Names) return keptListings.back().find(name);
+            if (keptListings.back().held == FolderListing::Names) return absent(keptListings.back().find(name));
             fits = keptListings.back().held == FolderListing::Fits;
             break;
         }
@@ -189,7 +197,7 @@ std::string findCaseInsensitive(const std::string& dir, const std::string& name,
                                             : FolderListing::Fits;
         keep(std::move(listing));
     }
-    return read.found;
+    return absent(read.found);
 }
 
 }  // namespace
@@ -203,7 +211,7 @@ size_t setKeptListingLimit(size_t bytes) {
 namespace {
 
 // resolveForReading, with what the path names in `info`; false when it names nothing (then
-// without asking the OS once more).
+// without asking the OS once more), errno saying why.
 bool resolveAndStat(const std::string& path, std::string& resolved, struct stat& info) {
     std::string exact = osPath(path);
     // Refused unread: the walk below would otherwise try its parts one by one.
@@ -298,6 +306,12 @@ bool pathExists(const std::string& path) {
     std::string resolved;
     struct stat info{};
     return resolveAndStat(path, resolved, info);
+}
+
+bool namesNothing(const std::string& path) {
+    std::string resolved;
+    struct stat info{};
+    return !resolveAndStat(path, resolved, info) && (errno == ENOENT || errno == ENOTDIR);
 }
 
 bool makeFolder(const std::string& path) { return ::mkdir(osPath(path).c_str(), 0777) == 0; }
@@ -451,27 +465,60 @@ std::string notAFile(const std::string& osPath) {
     return kindOf(info.st_mode);
 }
 
-std::FILE* openRegularFile(const std::string& osPath, std::uint64_t& size) {
+namespace {
+
+// Why a name could not be opened, from the error number of the call that failed.
+std::string causeOf(int errorNumber) {
+    return errorNumber == ELOOP ? std::string("a symbolic link loop, not a file") : systemError(errorNumber);
+}
+
+std::string notAFileCause(mode_t mode) { return std::string(kindOf(mode)) + ", not a file"; }
+
+}  // namespace
+
+std::FILE* openRegularFile(const std::string& osPath, std::uint64_t& size, std::string* cause) {
     size = 0;
-    struct stat named {};
-    if (!statPath(osPath, named) || !S_ISREG(named.st_mode)) return nullptr;
-    const int fd = open(osPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat opened {};
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size < 0) {
-        close(fd);
+    const auto refuse = [&](std::string why) -> std::FILE* {
+        if (cause) *cause = std::move(why);
         return nullptr;
+    };
+    struct stat named {};
+    if (!statPath(osPath, named)) return refuse(causeOf(errno));
+    if (!S_ISREG(named.st_mode)) return refuse(notAFileCause(named.st_mode));
+    const int fd = open(osPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return refuse(causeOf(errno));
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0) {
+        const int error = errno;
+        close(fd);
+        return refuse(causeOf(error));
+    }
+    if (!S_ISREG(opened.st_mode) || opened.st_size < 0) {
+        close(fd);
+        return refuse(S_ISREG(opened.st_mode) ? "a special file, not a file" : notAFileCause(opened.st_mode));
     }
     // Reads of a regular file do not block; the flag only kept the open from waiting.
     const int flags = fcntl(fd, F_GETFL);
     if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     std::FILE* file = fdopen(fd, "rb");
     if (!file) {
+        const int error = errno;
         close(fd);
-        return nullptr;
+        return refuse(causeOf(error));
     }
     size = static_cast<std::uint64_t>(opened.st_size);
     return file;
+}
+
+std::FILE* openForReading(const std::string& name, std::uint64_t& size, std::string& cause) {
+    size = 0;
+    std::string resolved;
+    struct stat info {};
+    if (!resolveAndStat(name, resolved, info)) {
+        cause = causeOf(errno);
+        return nullptr;
+    }
+    return openRegularFile(resolved, size, &cause);
 }
 
 }  // namespace platform

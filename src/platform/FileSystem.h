@@ -19,6 +19,11 @@ bool fileExists(const std::string& path);    // exists and is not a folder
 bool regularFileExists(const std::string& path);  // exists and is a plain file (no device, pipe, folder)
 bool folderExists(const std::string& path);  // exists and is a folder
 bool pathExists(const std::string& path);
+// True when the path names nothing: no entry has its name, or a folder on its way is missing
+// (its components matched as resolveForReading matches them). False for a name that is
+// there, and for one that cannot be looked at (a folder without permission, a link loop),
+// whose open then says why.
+bool namesNothing(const std::string& path);
 bool makeFolder(const std::string& path);
 // Makes an empty file under a name that names nothing yet, never over what is there (a file,
 // a folder, a dangling link): 0, or the error number (EEXIST when the name is taken).
@@ -48,8 +53,16 @@ std::string notAFile(const std::string& osPath);
 // Opens a regular file for binary reading; null for a name that is not one (see notAFile),
 // which is never opened. `size` is the file's size at the open, for the reader to keep to:
 // a file that grows while it is read is read as it was. A name swapped for a named pipe
-// after the look does not block the open and is refused.
-std::FILE* openRegularFile(const std::string& osPath, std::uint64_t& size);
+// after the look does not block the open and is refused. When it gives null, `cause` (if
+// given) says why, as openForReading does.
+std::FILE* openRegularFile(const std::string& osPath, std::uint64_t& size, std::string* cause = nullptr);
+
+// The one open of a file to read: the file a name gives (its components matched as
+// resolveForReading matches them), opened as openRegularFile opens it, or null and why not in
+// `cause`: the system's words for the error ("no such file or directory", "permission
+// denied", "too many open files"), or for a name that is no regular file what it is ("a
+// folder, not a file", "a named pipe, not a file", "a symbolic link loop, not a file").
+std::FILE* openForReading(const std::string& name, std::uint64_t& size, std::string& cause);
 
 // The system's own words for an error number, first letter in lower case, as a cause is
 // shown after a file name: "no such file or directory", "permission denied", "too many open

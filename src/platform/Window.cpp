@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "platform/Events.h"
 #include "platform/PointerQuery.h"
@@ -42,6 +43,7 @@ namespace {
 
 bool videoStarted = false;
 bool videoFailed = false;
+std::string videoFailure;
 std::vector<std::unique_ptr<NativeWindow>> windows;
 bool modeSelected = false;
 SDL_DisplayMode selectedMode{};
@@ -138,6 +140,10 @@ bool initVideo() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         videoFailed = true;
+        const char* display = std::getenv("DISPLAY");
+        videoFailure = std::string("No display could be opened: ") +
+                       (display && *display ? "the display '" + std::string(display) + "'" : std::string("DISPLAY is not set")) +
+                       ": " + SDL_GetError();
         return false;
     }
     videoStarted = true;
@@ -149,6 +155,8 @@ bool initVideo() {
 }
 
 bool videoReady() { return videoStarted; }
+
+std::string videoFailureReason() { return videoFailure; }
 
 bool currentDisplayMode(DisplayModeInfo& mode) {
     SDL_DisplayMode m;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -20,6 +21,9 @@ struct DisplayModeInfo {
 // can be opened.
 bool initVideo();
 bool videoReady();
+// Why initVideo found no display: "No display could be opened: ", the display's name (or that
+// DISPLAY is not set) and the window library's reason; empty while none failed.
+std::string videoFailureReason();
 
 bool currentDisplayMode(DisplayModeInfo& mode);
 std::vector<DisplayModeInfo> displayModes();

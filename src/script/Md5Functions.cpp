@@ -52,7 +52,7 @@ bool fileDigest(lua_State* L, char (&digest)[digestLength + 1]) {
     const std::string text(argument);
     Path path;
     path.setRelative(text);
-    std::string resolved = platform::resolveForReading(path.absolute());
+    std::string resolved = platform::resolveForReading(path.osName());
     std::ifstream file;
     if (platform::regularFileExists(resolved)) file.open(resolved, std::ios::binary);
     if (!file.is_open()) {

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/Path.h"
 #include "core/ScriptMessages.h"
 #include "platform/FileReplacement.h"
-#include "platform/FileSystem.h"
 #include "script/EngineCalls.h"
 #include "script/LuaHelpers.h"
 #include "script/ScriptInternal.h"
@@ -32,7 +32,7 @@ int doNothing(lua_State*) { return 0; }
 // (platform::FileReplacement), so that a full disk never leaves an emptied or cut save; the
 // failure as fileSerialize says it, empty when written.
 std::string writeSerialized(const char* file, std::string_view text) {
-    const std::string cause = platform::replaceFileContents(platform::osPath(file), text);
+    const std::string cause = platform::replaceFileContents(Path(file).osName(), text);
     return cause.empty() ? cause : "fileSerialize error: could not write '" + std::string(file) + "': " + cause;
 }
 

@@ -461,8 +461,8 @@ bool Script::callFieldFunction(const std::string& table, const std::string& key,
 
 bool Script::loadFile(Path path) {
     if (!luaState) return false;
-    // An already-absolute file name stays absolute, whatever kind the caller gave it.
-    if (path.kind == 0 && !path.text.empty() && path.text[0] == '/') path.setAbsolute(path.text);
+    // A rooted name is shown, and names its chunk, by its part below the working folder.
+    if (path.isRooted()) path.kind = 1;
     const std::string relative = path.relative();
     if (!System::get().fileExists(path)) {
         reportError("error, script '" + relative + "' doesn't exist!");
@@ -470,7 +470,7 @@ bool Script::loadFile(Path path) {
         return false;
     }
     scriptLog().writeString("loading '" + relative + "'");
-    const std::string osName = platform::resolveForReading(path.absolute());
+    const std::string osName = platform::resolveForReading(path.osName());
     std::ifstream in(osName, std::ios::binary);
     char magic[4] = {0, 0, 0, 0};
     in.read(magic, 4);
@@ -513,14 +513,13 @@ bool Script::loadFile(Path path) {
 bool Script::reloadScript() {
     if (!luaState) return false;
     const std::string text = engineSettings ? engineSettings->scriptPath : std::string();
-    Path path(text);
-    if (!text.empty() && text[0] == '/') path.setAbsolute(text);
+    const Path path(text);
     if (!System::get().fileExists(path)) {
         ScriptMessages::instance().add("error, script file '" + text + "' not found");
         return false;
     }
     ScriptMessages::instance().note("reloading script '" + text + "'");
-    const std::string osName = platform::resolveForReading(text);
+    const std::string osName = platform::resolveForReading(path.osName());
     RunRequest request;
     request.fileName = osName.c_str();
     if (!runProtected(luaState, request)) return reportRunFailure(luaState);

@@ -121,14 +121,14 @@ bool Font::makeFont() {
 
 bool Font::remakeFont() {
     textLog().writeString("[Font::remakeFont] remake " + path.relative());
-    const std::string absolute = path.absolute();
     std::uint64_t size = 0;
+    std::string cause;
     // Only a regular file is opened: a named pipe would block the open.
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        platform::openRegularFile(platform::resolveForReading(absolute), size), std::fclose);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openForReading(path.osName(), size, cause),
+                                                               std::fclose);
     if (!file) {
-        textLog().writeString("[Font::remakeFont] Error, font " + absolute + " doesn't exist");
-        loadError = "file not found";
+        textLog().writeString("[Font::remakeFont] Error, font " + path.absolute() + " doesn't exist: " + cause);
+        loadError = cause;
         return false;
     }
     bitmap = 1;

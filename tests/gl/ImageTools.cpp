@@ -128,7 +128,7 @@ TEST_F(Thumbnails, AlphaFromGreyAndItsFailures) {
     };
     const Case cases[] = {
         {"imageTools.bmpAToTga(1, 0, 0, 'deep.tga', 'x.tga')", {"bad bit depth deep.tga", "error writing image"}},
-        {"imageTools.bmpAToTga(1, 0, 0, 'none.bmp', 'x.tga')", {"error reading file none.bmp", "error writing image"}},
+        {"imageTools.bmpAToTga(1, 0, 0, 'none.bmp', 'x.tga')", {"error reading file none.bmp: no such file or directory", "error writing image"}},
         {"imageTools.bmpAToTga(1, 0, 'grey.bmp', 'x.tga')", {"Error, incorrect arguments"}},
         {"imageTools.bmpAToTga(1, 0, '0', 'grey.bmp', 'x.tga')", {"Error, incorrect arguments, bad type"}},
         {"imageTools.thumbnail('grey.bmp', 'x.bmp')", {"Error, incorrect arguments"}},

@@ -387,9 +387,10 @@ TEST_F(MouseTest, LoadThatFailsKeepsTheCursorAndReports) {
     registerTableOnce();
     mouse.cursorTexture = 7;
     mouse.cursorSize = Vector2(16.0f, 8.0f);
-    struct Case { const char* call; const char* message; };
+    struct Case { const char* call; std::string message; };
     const Case cases[] = {
-        {"mouse.load('missing.bmp')", "Error loading file 'missing.bmp'"},
+        {"mouse.load('missing.bmp')", "Error loading file 'missing.bmp', File Not Found : " +
+                                          Path("missing.bmp").absolute() + ": no such file or directory"},
         {"mouse.load()", "mouse.load args error"},
         {"mouse.load(12)", "Error loading file '12'"},
         {"mouse.load({})", "mouse.load args error"},

@@ -704,7 +704,9 @@ TEST_F(SceneDrawTest, ScriptLightmapDarkensTheQuadOverItsBlackHalf) {
         EXPECT_EQ(mesh->lightmapIndex, -1) << how;
         EXPECT_EQ(level().lightmaps.size(), kept) << how << ": the file's entry is not kept";
         const std::vector<std::string> lines = logLinesSince(LogChannel::Renderer, mark);
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), "File Not Found : " + System::get().workingDirectory + "none.bmp"), 1)
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "File Not Found : " + Path("none.bmp").absolute() + ": no such file or directory"),
+                  1)
             << how;
     }
 }

@@ -140,7 +140,7 @@ TEST_F(Shaders, TheDigestIsComparedInLowerCase) {
 TEST_F(Shaders, MissingFilesAndUnsupportedStagesAreRefused) {
     const int index = shaders.addFragmentShader("", Path("missing.fp"));
     EXPECT_EQ(index, -1);
-    EXPECT_TRUE(hasLine(logged(), "Could not open file '" + Path("missing.fp").absolute() + "'"));
+    EXPECT_TRUE(hasLine(logged(), "Could not open file '" + Path("missing.fp").absolute() + "': no such file or directory"));
 
     hardware.vertexProgram = false;
     writeText("v.vp", goodVertex);

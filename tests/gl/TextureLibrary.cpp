@@ -118,7 +118,8 @@ protected:
 
 TEST_F(Libraries, LoadFailuresAreReportedAndAppendNothing) {
     EXPECT_FALSE(TextureLibrary::load(Path("none.qzt")));
-    EXPECT_EQ(messages.newest(), "error, library file " + Path("none.qzt").absolute() + " not found");
+    EXPECT_EQ(messages.newest(),
+              "error, library file " + Path("none.qzt").absolute() + " not found: no such file or directory");
     imagetest::writeFile("two.qzt", library({{"a.bmp", Bytes(10)}}, "QZT2"));
     EXPECT_FALSE(TextureLibrary::load(Path("two.qzt")));
     EXPECT_EQ(messages.newest(), "error, bad file two.qzt ");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/Path.h"
 #include "core/System.h"
@@ -72,11 +73,60 @@ TEST_F(PathTest, RelativeAndAbsoluteForms) {
 }
 
 TEST_F(PathTest, WorkedExampleWithWindowsStyleWorkingDirectory) {
-    System::get().workingDirectory = "C:\\game\\";
-    EXPECT_EQ(absolutePath("C:\\gamedata\\a.bmp").relative(), "data\\a.bmp");
-    EXPECT_EQ(absolutePath("D:\\a.bmp").relative(), "D:\\a.bmp");
-    EXPECT_EQ(Path("textures\\a.bmp").absolute(), "C:\\game\\textures\\a.bmp");
-    EXPECT_EQ(absolutePath("C:\\game\\").relative(), "");
+    const std::string game = "C:\\game\\";
+    EXPECT_EQ(absolutePath("C:\\gamedata\\a.bmp").relativeTo(game), "data\\a.bmp");
+    EXPECT_EQ(absolutePath("D:\\a.bmp").relativeTo(game), "D:\\a.bmp");
+    EXPECT_EQ(Path("textures\\a.bmp").absoluteIn(game), "C:\\game\\textures\\a.bmp");
+    EXPECT_EQ(absolutePath("C:\\game\\").relativeTo(game), "");
+}
+
+// Which file a path names is one rule, whatever its kind: the OS is given its text with '/'
+// separators, a rooted text names the file from the root and any other is resolved by the OS
+// against the working folder. The forms shown never glue the working folder onto a rooted text.
+TEST_F(PathTest, ARootedNameIsUsedAsItIs) {
+    struct Case {
+        Path path;
+        std::string osName, relative, absolute;
+    } cases[] = {
+        {Path("textures\\a.bmp"), "textures/a.bmp", "textures\\a.bmp", work + "textures\\a.bmp"},
+        {Path("/game/pics/red.bmp"), "/game/pics/red.bmp", "/game/pics/red.bmp", "/game/pics/red.bmp"},
+        {Path("\\game\\red.bmp"), "/game/red.bmp", "\\game\\red.bmp", "\\game\\red.bmp"},
+        {Path(work + "sub/a.bmp"), work + "sub/a.bmp", work + "sub/a.bmp", work + "sub/a.bmp"},
+        {absolutePath(work + "sub/a.bmp"), work + "sub/a.bmp", "sub/a.bmp", work + "sub/a.bmp"},
+        // A level file's name written on another system stays as it was stored.
+        {absolutePath("C:\\game\\a.bmp"), "C:/game/a.bmp", "C:\\game\\a.bmp", "C:\\game\\a.bmp"},
+        {Path(""), "", "", work},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.path.osName(), c.osName) << c.path.text;
+        EXPECT_EQ(c.path.relative(), c.relative) << c.path.text;
+        EXPECT_EQ(c.path.absolute(), c.absolute) << c.path.text;
+    }
+    EXPECT_EQ(pathOfText("/a/b.bmp").kind, 1);
+    EXPECT_EQ(pathOfText("\\a\\b.bmp").kind, 1);
+    EXPECT_EQ(pathOfText("a/b.bmp").kind, 0);
+}
+
+// The forms shown follow the working folder as it is called now: a folder renamed under the
+// process is shown by its new name, where its relative names now lead.
+TEST_F(PathTest, TheFormsShowTheWorkingFolderByItsNameNow) {
+    namespace fs = std::filesystem;
+    fs::create_directories("game");
+    std::ofstream("game/a.bmp") << "x";
+    const fs::path before = fs::current_path();
+    struct Back {
+        fs::path folder;
+        ~Back() { fs::current_path(folder); }
+    } back{before};
+    fs::current_path("game");
+    EXPECT_EQ(Path("a.bmp").absolute(), before.string() + "/game/a.bmp");
+    EXPECT_EQ(absolutePath(before.string() + "/game/a.bmp").relative(), "a.bmp");
+    fs::rename(before / "game", before / "game.old");
+    EXPECT_EQ(Path("a.bmp").absolute(), before.string() + "/game.old/a.bmp");
+    EXPECT_EQ(absolutePath(before.string() + "/game.old/a.bmp").relative(), "a.bmp");
+    EXPECT_TRUE(System::get().fileExists(Path("a.bmp")));
+    EXPECT_FALSE(System::get().fileExists(Path(before.string() + "/game/a.bmp")));
+    EXPECT_TRUE(System::get().fileExists(Path(before.string() + "/game.old/a.bmp")));
 }
 
 TEST(PathText, NamePartsOfTexts) {

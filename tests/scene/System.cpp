@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "FileCauses.h"
 #include "core/Logger.h"
 #include "core/ReportError.h"
 #include "core/System.h"
@@ -197,14 +199,22 @@ TEST_F(SystemTest, ExistenceTestsFindFilesAndFolders) {
         EXPECT_EQ(System::get().folderExists(Path(c.path)), c.exists) << c.path;
         EXPECT_EQ(System::get().fileExists(Path(c.path)), c.exists) << c.path;
     }
-    // fileExists reads the absolute form, folderExists the relative one: the empty path
-    // is the working directory for the first and nothing for the second.
-    EXPECT_TRUE(System::get().fileExists(Path("")));
+    // Both ask about the name the OS is given: the empty name names nothing, and a rooted
+    // name is used as it is, whatever the path's kind, from any working folder.
+    EXPECT_FALSE(System::get().fileExists(Path("")));
     EXPECT_FALSE(System::get().folderExists(Path("")));
+    const std::string rooted = fs::current_path().string() + "/data/level.qzl";
     Path absolute;
-    absolute.setAbsolute(fs::current_path().string() + "/data/level.qzl");
-    EXPECT_TRUE(System::get().fileExists(absolute));
-    EXPECT_TRUE(System::get().folderExists(absolute));
+    absolute.setAbsolute(rooted);
+    fs::create_directories("elsewhere");
+    const fs::path here = fs::current_path();
+    fs::current_path("elsewhere");
+    for (const Path& path : {absolute, Path(rooted), Path(rooted.substr(0, rooted.size() - 4) + "*")}) {
+        EXPECT_TRUE(System::get().fileExists(path)) << path.text;
+        EXPECT_TRUE(System::get().folderExists(path)) << path.text;
+    }
+    EXPECT_EQ(texts(System::get().listFolder(Path(here.string() + "/data"))), (std::vector<std::string>{"Readme.TXT", "level.qzl"}));
+    fs::current_path(here);
 }
 
 // A folder's listing is kept for the case-insensitive match once the folder has been left
@@ -420,4 +430,63 @@ TEST(System, SystemErrorGivesTheSystemsWordsInLowerCase) {
     };
     for (const auto& c : cases) EXPECT_EQ(platform::systemError(c.number), c.text) << c.number;
     EXPECT_FALSE(platform::systemError(123456).empty());
+}
+
+// The one open of a file to read gives the file, or why not in the system's words: for each
+// cause a file meets, for a name through a file or a link loop, and for a name matched
+// ignoring case when no descriptor is left to read its folder with.
+TEST_F(SystemTest, OpenForReadingSaysTheCause) {
+    for (const filecauses::Cause& cause : filecauses::causes) {
+        const std::string file = std::string(cause.name) + ".dat";
+        filecauses::make(cause, file);
+        std::string why;
+        const bool held = filecauses::whileHolding(
+            cause,
+            [&] {
+                std::uint64_t size = 1;
+                std::string said;
+                std::FILE* opened = platform::openForReading(file, size, said);
+                EXPECT_EQ(opened, nullptr) << cause.name;
+                if (opened) std::fclose(opened);
+                EXPECT_EQ(said, cause.words) << cause.name;
+                EXPECT_EQ(size, 0u) << cause.name;
+            },
+            why);
+        if (!held) std::cout << "[ SKIPPED  ] " << cause.name << ": " << why << "\n";
+    }
+
+    touch("plain.dat");
+    ASSERT_EQ(symlink("loop-b", "loop-a"), 0);
+    ASSERT_EQ(symlink("loop-a", "loop-b"), 0);
+    touch("Mixed.dat");
+    const struct {
+        const char* name;
+        const char* words;
+    } names[] = {
+        {"plain.dat/inner.dat", "not a directory"},
+        {"loop-a", "a symbolic link loop, not a file"},
+        {"nowhere/plain.dat", "no such file or directory"},
+        {"", "no such file or directory"},
+    };
+    for (const auto& n : names) {
+        std::uint64_t size = 0;
+        std::string said;
+        EXPECT_EQ(platform::openForReading(n.name, size, said), nullptr) << n.name;
+        EXPECT_EQ(said, n.words) << n.name;
+    }
+    std::string why;
+    filecauses::whileHolding(
+        filecauses::causes[4],
+        [&] {
+            std::uint64_t size = 0;
+            std::string said;
+            EXPECT_EQ(platform::openForReading("MIXED.DAT", size, said), nullptr);
+            EXPECT_EQ(said, "too many open files");
+        },
+        why);
+    std::uint64_t size = 0;
+    std::string said;
+    std::FILE* opened = platform::openForReading("MIXED.DAT", size, said);
+    ASSERT_NE(opened, nullptr) << said;
+    std::fclose(opened);
 }

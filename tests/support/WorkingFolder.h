@@ -5,9 +5,10 @@
 #include "core/System.h"
 #include "platform/FileSystem.h"
 
-// Makes the test process's current folder the engine's working folder, which relative file
-// names and absolute texture paths start from, for the life of the scope; the working folder
-// before is in force again after it, also when an assertion ends the test early.
+// Records the test process's current folder as the working folder the start records, as the
+// player's start does, for the life of the scope; the record before is in force again after
+// it, also when an assertion ends the test early. Relative names and the absolute forms shown
+// follow the process's current folder itself.
 class WorkingFolder {
 public:
     WorkingFolder() : previous(System::get().workingDirectory) {

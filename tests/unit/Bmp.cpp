@@ -205,7 +205,9 @@ TEST(Bmp, HeaderOnlyRead) {
     const size_t mark = rendererLines().count();
     info = bmpLoader.loadInfo(Path("missing.bmp"));
     EXPECT_FALSE(info.loaded);
-    EXPECT_TRUE(loggedSince(mark, "File Not Found : " + Path("missing.bmp").absolute()));
+    const std::string unopened = "File Not Found : " + Path("missing.bmp").absolute() + ": no such file or directory";
+    EXPECT_TRUE(loggedSince(mark, unopened));
+    EXPECT_EQ(info.error, unopened);
 }
 
 TEST(Bmp, LoadReadsAnEntryInsideALargerFile) {

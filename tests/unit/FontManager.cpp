@@ -89,7 +89,7 @@ TEST_F(FontTest, RefusedFilesAndTheirMessages) {
     const Case cases[] = {
         {"fonts/Caps.QZF", LogChannel::Script, nullptr, 0},
         {"fonts/.qzf", LogChannel::Text, "Error, file ", 0},
-        {"fonts/none.qzf", LogChannel::Text, "doesn't exist", 0},
+        {"fonts/none.qzf", LogChannel::Text, "doesn't exist: no such file or directory", 0},
         {"fonts/wrong.qzf", LogChannel::Main, "unknown font format :QZF2", 1},
         {"fonts/cut.qzf", LogChannel::Text, "Error, font fonts/cut.qzf is shorter than its header and pixels", 1},
         {"fonts/wide.qzf", LogChannel::Text, "Error, font fonts/wide.qzf has an unusable texture size 1048576 x 16", 1},
@@ -112,7 +112,7 @@ TEST_F(FontTest, RefusedFilesAndTheirMessages) {
     const size_t mark = lineCount(LogChannel::Text);
     missing.update();
     EXPECT_TRUE(loggedSince(LogChannel::Text, mark,
-                            "[Font::remakeFont] Error, font " + absolute + "fonts/none.qzf doesn't exist"));
+                            "[Font::remakeFont] Error, font " + absolute + "fonts/none.qzf doesn't exist: no such file or directory"));
 }
 
 // A file of 1 GiB (sparse) is read no further than what its header says a font holds: a
@@ -148,7 +148,7 @@ TEST_F(FontTest, AFailedMakeIsSaidOnceAndNotTriedAgain) {
         const char* message;  // the one script message of the failure
     };
     const Case cases[] = {
-        {"fonts/none.qzf", "Error loading font file 'fonts/none.qzf', file not found"},
+        {"fonts/none.qzf", "Error loading font file 'fonts/none.qzf', no such file or directory"},
         {"fonts/wrong.qzf", "Error loading font file 'fonts/wrong.qzf', not a font file"},
         {"fonts/cut.qzf", "Error loading font file 'fonts/cut.qzf', shorter than its header and pixels"},
         {"fonts/wide.qzf", "Error loading font file 'fonts/wide.qzf', unusable texture size"},
@@ -294,8 +294,10 @@ TEST_F(TextTableTest, AFailedLoadIsSaidAtTheLoadAndALaterLoadTriesAgain) {
     messages.mark();
     const size_t text = lineCount(LogChannel::Text);
     ASSERT_TRUE(run("text.loadFont('soon', 'fonts/soon.qzf')"));
-    EXPECT_EQ(messages.since(), std::vector<std::string>{"Error loading font file 'fonts/soon.qzf', file not found"});
-    EXPECT_TRUE(loggedSince(LogChannel::Text, text, "[Font::Init] Error loading file 'fonts/soon.qzf', file not found"));
+    EXPECT_EQ(messages.since(),
+              std::vector<std::string>{"Error loading font file 'fonts/soon.qzf', no such file or directory"});
+    EXPECT_TRUE(loggedSince(LogChannel::Text, text,
+                            "[Font::Init] Error loading file 'fonts/soon.qzf', no such file or directory"));
     EXPECT_EQ(evalScript("text.getSize('soon', 'A').x"), "0");
     EXPECT_EQ(evalScript("type(font.soon)"), "table");
     FontFileBuilder::blockFont(8, 12, 9).write("fonts/soon.qzf");

@@ -253,8 +253,8 @@ TEST_F(HairScriptTest, MethodsReportMisuse) {
           "Hair setObject error (internal): no name given"}},
         {"obj.grass:loadWindMap()", {"Hair LoadWindMap Error: Bad arguments, be sure to access as a class"}},
         {"obj.grass.loadDensityMap({}, 'd.bmp')", {"Particle2d error (internal): no name given"}},
-        {"obj.grass:loadWindMap('missing.bmp')", {"error loading windmap"}},
-        {"obj.grass:loadDensityMap('missing.bmp')", {"error loading densitymap"}},
+        {"obj.grass:loadWindMap('missing.bmp')", {"error loading windmap: no such file or directory"}},
+        {"obj.grass:loadDensityMap('missing.bmp')", {"error loading densitymap: no such file or directory"}},
     };
     for (const auto& c : cases) {
         messages.mark(c.call);

@@ -1,6 +1,6 @@
 // The script methods of the scene's tables that read image files work without a GL context:
 // the hair maps are read at once, a lightmap keeps its file and waits for one. A named pipe
-// given as a picture or a font fails as a missing file does, without blocking.
+// given as a picture or a font fails, saying so, without blocking.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -112,9 +112,9 @@ TEST_F(ImageMethods, ANamedPipeFailsAsAMissingFileWithoutBlocking) {
 
     EXPECT_FALSE(bmpLoader.loadFile(Path("pipe.bmp")).loaded);
     EXPECT_FALSE(bmpLoader.loadInfo(Path("pipe.bmp")).loaded);
-    EXPECT_EQ(tgaLoader.loadFile(Path("pipe.tga")).error, "File doesn't exist");
-    EXPECT_EQ(tgaLoader.loadInfo(Path("pipe.tga")).error, "File doesn't exist");
-    const std::string unopened = "can't open " + Path("pipe.jpg").absolute();
+    EXPECT_EQ(tgaLoader.loadFile(Path("pipe.tga")).error, "File doesn't exist: a named pipe, not a file");
+    EXPECT_EQ(tgaLoader.loadInfo(Path("pipe.tga")).error, "File doesn't exist: a named pipe, not a file");
+    const std::string unopened = "can't open " + Path("pipe.jpg").absolute() + ": a named pipe, not a file";
     EXPECT_EQ(jpgLoader.loadFile(Path("pipe.jpg")).error, unopened);
     EXPECT_EQ(jpgLoader.loadInfo(Path("pipe.jpg")).error, unopened);
 
@@ -122,8 +122,8 @@ TEST_F(ImageMethods, ANamedPipeFailsAsAMissingFileWithoutBlocking) {
         const char* call;
         const char* message;
     } calls[] = {
-        {"obj.grass:loadWindMap('pipe.bmp')", "error loading windmap"},
-        {"obj.grass:loadDensityMap('pipe.tga')", "error loading densitymap"},
+        {"obj.grass:loadWindMap('pipe.bmp')", "error loading windmap: a named pipe, not a file"},
+        {"obj.grass:loadDensityMap('pipe.tga')", "error loading densitymap: a named pipe, not a file"},
     };
     for (const auto& c : calls) {
         messages.mark();
@@ -135,13 +135,14 @@ TEST_F(ImageMethods, ANamedPipeFailsAsAMissingFileWithoutBlocking) {
     ASSERT_NE(material, nullptr);
     messages.mark();
     EXPECT_FALSE(addMaterialTexture(*material, "diffuse", Path("pipe.jpg")));
-    EXPECT_EQ(messages.since(), std::vector<std::string>{"Material::addTexture error, file 'pipe.jpg' not found!"});
+    EXPECT_EQ(messages.since(), std::vector<std::string>{
+                                    "Material::addTexture error, file 'pipe.jpg' not found! (a named pipe, not a file)"});
 
     Font font;
     font.path = Path("pipe.qzf");
     EXPECT_FALSE(font.update());
     EXPECT_TRUE(Logs::channel(LogChannel::Text).getLines().back().ends_with(
-        "Error loading file 'pipe.qzf', file not found"));
+        "Error loading file 'pipe.qzf', a named pipe, not a file"));
 
     EXPECT_FALSE(pipes.released) << "a reader opened a named pipe and waited for a writer";
 }

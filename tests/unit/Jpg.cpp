@@ -211,8 +211,9 @@ TEST(Jpg, MissingFileAndSave) {
     const size_t mark = mainLines().count();
     ImageData image = jpgLoader.loadFile(Path("missing.jpg"));
     EXPECT_FALSE(image.loaded);
-    EXPECT_EQ(image.error, "can't open " + Path("missing.jpg").absolute());
-    EXPECT_EQ(jpgLoader.loadInfo(Path("missing.jpg")).error, "can't open " + Path("missing.jpg").absolute());
+    const std::string unopened = "can't open " + Path("missing.jpg").absolute() + ": no such file or directory";
+    EXPECT_EQ(image.error, unopened);
+    EXPECT_EQ(jpgLoader.loadInfo(Path("missing.jpg")).error, unopened);
     EXPECT_EQ(mainLines().count(), mark);
 
     unsigned char pixels[3] = {1, 2, 3};

@@ -108,7 +108,8 @@ TEST_F(MaterialTest, TextureSlots) {
 
     messageMark.mark("missing file");
     EXPECT_FALSE(addMaterialTexture(*m, "diffuse", Path("no/such.bmp")));
-    EXPECT_EQ(messages(), std::vector<std::string>{"Material::addTexture error, file 'no/such.bmp' not found!"});
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "Material::addTexture error, file 'no/such.bmp' not found! (no such file or directory)"});
     EXPECT_EQ(Logs::channel(LogChannel::Renderer).getLines().back().find("not found!") != std::string::npos, true);
     EXPECT_FALSE(addMaterialTexture(*m, "bump", Path("no/such.bmp")));
     EXPECT_TRUE(level().textures.empty());

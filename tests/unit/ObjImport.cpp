@@ -441,7 +441,7 @@ TEST_F(ObjImport, TheMessageThatStopsTheImportIsTheLoadsReason) {
     }
     std::string reason;
     EXPECT_FALSE(loadLevel(level(), Path("reason-missing.obj"), &reason));
-    EXPECT_EQ(reason, "Could not open file: '" + Path("reason-missing.obj").absolute() + "'");
+    EXPECT_EQ(reason, "Could not open file: '" + Path("reason-missing.obj").absolute() + "': no such file or directory");
 }
 
 TEST_F(ObjImport, AFileThatCannotBeOpenedFailsTheLoad) {

@@ -247,7 +247,7 @@ TEST_F(PanelScriptTest, LoadReadsTheHeaderAndSizesThePanel) {
     EXPECT_FALSE(panel.loadImage(Panel::Image::Mouseover, Path("none.bmp")));
     EXPECT_EQ(messages.newest().rfind("Error 3 loading file 'none.bmp', File Not Found : /", 0), 0u);
     EXPECT_FALSE(panel.loadImage(Panel::Image::Main, Path("ui/logo.tga")));
-    EXPECT_EQ(messages.newest(), "Error 1 loading file 'ui/logo.tga', File doesn't exist");
+    EXPECT_EQ(messages.newest(), "Error 1 loading file 'ui/logo.tga', File doesn't exist: no such file or directory");
     {
         std::FILE* file = std::fopen("short.bmp", "wb");
         ASSERT_NE(file, nullptr);

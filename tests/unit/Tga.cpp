@@ -165,7 +165,7 @@ TEST(Tga, HeaderOnlyRead) {
     EXPECT_EQ(info.error, "TGAcompare");
     EXPECT_EQ(rendererLines().count(), mark) << "the header-only read logs nothing";
 
-    EXPECT_EQ(tgaLoader.loadInfo(Path("missing.tga")).error, "File doesn't exist");
+    EXPECT_EQ(tgaLoader.loadInfo(Path("missing.tga")).error, "File doesn't exist: no such file or directory");
 }
 
 struct Malformed {
@@ -221,7 +221,7 @@ TEST(Tga, MalformedFilesFailCleanly) {
             EXPECT_TRUE(loggedSince(mark, c.logged)) << c.name;
         freePixels(image.pixels);
     }
-    EXPECT_EQ(tgaLoader.loadFile(Path("missing.tga")).error, "File doesn't exist");
+    EXPECT_EQ(tgaLoader.loadFile(Path("missing.tga")).error, "File doesn't exist: no such file or directory");
 }
 
 TEST(Tga, LoadReadsAnEntryInsideALargerFile) {

@@ -1,5 +1,6 @@
 #include "render/device/ShaderManager.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -17,15 +18,25 @@ namespace {
 
 Logger& log() { return Logs::channel(LogChannel::Renderer); }
 
-bool readWholeFile(const std::string& absolute, std::string& text) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        std::fopen(platform::resolveForReading(absolute).c_str(), "rb"), std::fclose);
+// The program file's text; false, with why in `cause`, when it does not open or read.
+bool readWholeFile(const Path& path, std::string& text, std::string& cause) {
+    std::uint64_t size = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openForReading(path.osName(), size, cause),
+                                                         std::fclose);
     if (!file) return false;
     text.clear();
     char chunk[8192];
     std::size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
-    return !std::ferror(file.get());
+    if (!std::ferror(file.get())) return true;
+    cause = platform::systemError(errno);
+    return false;
+}
+
+// A program file of a reload that did not read.
+bool unread(const Path& path, const std::string& cause) {
+    log().writeString("Could not open file '" + path.absolute() + "': " + cause);
+    return false;
 }
 
 bool isFragmentTarget(uint32_t target) {
@@ -55,11 +66,11 @@ bool compileGlslStage(GLhandleARB program, GLhandleARB shader, const std::string
 
 // A file that does not open is logged by name, unless its whole folder is missing: that is
 // logged once, as what it switches off (a game that ships no shaders folder).
-void reportUnreadable(const std::string& absolute, std::set<std::string>& missingFolders) {
+void reportUnreadable(const std::string& absolute, const std::string& cause, std::set<std::string>& missingFolders) {
     const std::size_t slash = absolute.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : absolute.substr(0, slash);
     if (platform::folderExists(folder)) {
-        log().writeString("Could not open file '" + absolute + "'");
+        log().writeString("Could not open file '" + absolute + "': " + cause);
         return;
     }
     if (missingFolders.insert(folder).second)
@@ -73,8 +84,9 @@ bool readSource(Shader& shader, bool fragment, const std::string& expectedDigest
                 std::set<std::string>& missingFolders) {
     std::string& source = fragment ? shader.fragmentSource : shader.vertexSource;
     const std::string absolute = shader.path.absolute();
-    if (!readWholeFile(absolute, source)) {
-        reportUnreadable(absolute, missingFolders);
+    std::string cause;
+    if (!readWholeFile(shader.path, source, cause)) {
+        reportUnreadable(absolute, cause, missingFolders);
         return false;
     }
     (fragment ? shader.fragmentSourceLength : shader.vertexSourceLength) = static_cast<int32_t>(source.size());
@@ -312,7 +324,8 @@ bool ShaderManager::reloadStage(const Path& path, bool fragment) {
     // A GLSL record recompiles its own shader object, which stays attached to its program;
     // turning it into an ARB program would leave its program object unused.
     if (shader.kind == ShaderKind::Glsl) {
-        if (shader.path.text.empty() || !readWholeFile(shader.path.absolute(), source)) return false;
+        if (shader.path.text.empty()) return false;
+        if (std::string cause; !readWholeFile(shader.path, source, cause)) return unread(shader.path, cause);
         length = static_cast<int32_t>(source.size());
         if (!hardware.glsl) return true;
         const GLhandleARB object = fragment ? shader.glslFragmentShader : shader.glslVertexShader;
@@ -335,7 +348,7 @@ bool ShaderManager::reloadStage(const Path& path, bool fragment) {
         log().write(fragment ? "fragment program doesn't exist" : "vertex program doesn't exist");
         return true;
     }
-    if (!readWholeFile(shader.path.absolute(), source)) return false;
+    if (std::string cause; !readWholeFile(shader.path, source, cause)) return unread(shader.path, cause);
     length = static_cast<int32_t>(source.size());
     shader.compile(*this);
     return true;

@@ -58,7 +58,7 @@ void texGenOff() {
 // The water fragment program's text without its depth instruction; false when the file
 // cannot be read.
 bool programWithoutDepth(std::string& code) {
-    std::ifstream file(platform::resolveForReading(Path(waterFragmentPath).absolute()));
+    std::ifstream file(platform::resolveForReading(Path(waterFragmentPath).osName()));
     if (!file) return false;
     code.clear();
     for (std::string line; std::getline(file, line);) {

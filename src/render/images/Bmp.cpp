@@ -117,19 +117,24 @@ ImageData allocationFailure() {
     return image;
 }
 
-std::FILE* openForReading(const Path& path, std::string& absolute) {
-    absolute = path.absolute();
-    std::FILE* file = openImageFile(absolute);
-    if (!file) log("File Not Found : " + absolute);
-    return file;
+// The file, or null with the image that says why: its line in the log, and the same as its
+// error, for the callers that show a reader's reason.
+std::FILE* openForReading(const Path& path, ImageData& unopened) {
+    std::string cause;
+    std::FILE* file = openImageFile(path, cause);
+    if (file) return file;
+    unopened.error = "File Not Found : " + path.absolute() + ": " + cause;
+    unopened.cause = std::move(cause);
+    log(unopened.error);
+    return nullptr;
 }
 
 }  // namespace
 
 ImageData Bmp::loadFile(const Path& path) {
-    std::string absolute;
-    std::FILE* file = openForReading(path, absolute);
-    if (!file) return ImageData();
+    ImageData unopened;
+    std::FILE* file = openForReading(path, unopened);
+    if (!file) return unopened;
     long length = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
     std::rewind(file);
@@ -137,9 +142,9 @@ ImageData Bmp::loadFile(const Path& path) {
 }
 
 ImageData Bmp::loadInfo(const Path& path) {
-    std::string absolute;
-    std::FILE* file = openForReading(path, absolute);
-    if (!file) return ImageData();
+    ImageData unopened;
+    std::FILE* file = openForReading(path, unopened);
+    if (!file) return unopened;
     return readInfo(file, path);
 }
 
@@ -271,9 +276,8 @@ bool Bmp::save(const Path& path, const ImageData& image, std::string* reason) {
     if (pixelCount * bpp > image.dataSize) return refuse("[Bmp save] No image data to write!", "no image data to write");
 
     // Written beside the old file and moved over it once whole: a failed save leaves it as it was.
-    const std::string absolute = path.absolute();
-    platform::FileReplacement file(platform::osPath(absolute));
-    if (!file.ok()) return refuse("File Not Found : " + absolute + ": " + file.error(), file.error());
+    platform::FileReplacement file(path.osName());
+    if (!file.ok()) return refuse("File Not Found : " + path.absolute() + ": " + file.error(), file.error());
     const auto fail = [&](const std::string& message) { return refuse(message + ": " + file.error(), file.error()); };
 
     const std::string headerError = "[Bmp::save] Error writeing header to " + name;

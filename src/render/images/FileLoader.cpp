@@ -4,9 +4,9 @@
 
 uint64_t maxImageBytes = uint64_t(1) << 30;
 
-std::FILE* openImageFile(const std::string& absolute) {
+std::FILE* openImageFile(const Path& path, std::string& cause) {
     std::uint64_t size = 0;
-    return platform::openRegularFile(platform::resolveForReading(absolute), size);
+    return platform::openForReading(path.osName(), size, cause);
 }
 
 long remainingBytes(std::FILE* file) {

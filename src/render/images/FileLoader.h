@@ -21,10 +21,10 @@ protected:
     ~FileLoader() = default;  // the instances are globals, never deleted through the base
 };
 
-// Opens a file of pictures (an image, a texture library, a level file's pixels), named by its
-// absolute path, for binary reading; null when it is missing or not a regular file, which is
-// never opened: a named pipe would block the open, a device could be read without end.
-std::FILE* openImageFile(const std::string& absolute);
+// Opens a file of pictures (an image, a texture library, a level file's pixels) for binary
+// reading; null when it is missing or not a regular file, which is never opened (a named pipe
+// would block the open, a device could be read without end), with why in `cause`.
+std::FILE* openImageFile(const Path& path, std::string& cause);
 
 // Bytes from the current position to the end of the file, the position kept; -1 when the
 // file cannot seek. Readers check every size in a header against it before allocating.

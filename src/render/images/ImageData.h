@@ -29,6 +29,9 @@ struct ImageData {
     std::string directory;
     std::string name;
     std::string error;
+    // Why the file could not be opened, in the system's words ("permission denied", "a folder,
+    // not a file"); empty when it opened. `error` then says it in the reader's form.
+    std::string cause;
     uint32_t glTexture = 0;  // the blank texture made with an image of texture.add; 0 for none
     bool plainWhite = false;  // every pixel white when its texture was made
 

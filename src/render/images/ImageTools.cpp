@@ -142,7 +142,7 @@ bool makeThumbnail(const std::string& destination, int size, Path source, std::s
 bool convertBmpAToTga(float r, float g, float b, const std::string& source, const std::string& destination) {
     const ImageData alpha = loadImage(Path(source));
     if (!alpha.loaded || !alpha.hasLivePixels()) {
-        ScriptMessages::instance().add("error reading file " + source);
+        ScriptMessages::instance().add("error reading file " + source + (alpha.cause.empty() ? "" : ": " + alpha.cause));
         return false;
     }
     if (alpha.bytesPerPixel != 3) {

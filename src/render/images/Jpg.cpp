@@ -148,14 +148,11 @@ ImageData decodedImage(const Decoded& d) {
     return image;
 }
 
-ImageData unopened(const Path& path) {
+ImageData unopened(const Path& path, std::string cause) {
     ImageData image;
-    image.error = "can't open " + path.absolute();
+    image.error = "can't open " + path.absolute() + ": " + cause;
+    image.cause = std::move(cause);
     return image;
-}
-
-std::FILE* openForReading(const Path& path) {
-    return openImageFile(path.absolute());
 }
 
 }  // namespace
@@ -166,14 +163,16 @@ void Jpg::errorExit(jpeg_common_struct* decoder) {
 }
 
 ImageData Jpg::loadFile(const Path& path) {
-    std::FILE* file = openForReading(path);
-    if (!file) return unopened(path);
+    std::string cause;
+    std::FILE* file = openImageFile(path, cause);
+    if (!file) return unopened(path, std::move(cause));
     return Load(file, path);
 }
 
 ImageData Jpg::loadInfo(const Path& path) {
-    std::FILE* file = openForReading(path);
-    if (!file) return unopened(path);
+    std::string cause;
+    std::FILE* file = openImageFile(path, cause);
+    if (!file) return unopened(path, std::move(cause));
     return readInfo(file, path);
 }
 

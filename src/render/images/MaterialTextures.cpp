@@ -17,9 +17,10 @@
 #include "scene/Material.h"
 #include "scene/TextureImage.h"
 
-bool loadTextureImage(TextureImage& entry, Path file, bool normalMap) {
+bool loadTextureImage(TextureImage& entry, Path file, bool normalMap, std::string& cause) {
     if (normalMap) {
         ImageData height = loadImage(file);
+        cause = height.cause;
         if (!height.loaded || !height.pixels) return false;
         ImageData normals = makeNormalMap(height);
         if (!normals.pixels) return false;
@@ -43,8 +44,12 @@ bool loadTextureImage(TextureImage& entry, Path file, bool normalMap) {
         }
         return true;
     }
-    int glName = loadTexture(file);
-    if (glName == -1) glName = loadTextureFromLibraries(file);
+    ImageData failure;
+    int glName = loadTexture(file, failure);
+    if (glName == -1) {
+        cause = failure.cause;
+        glName = loadTextureFromLibraries(file);
+    }
     if (glName == -1) return false;
     const ImageData description = imageDataOf(glName);
     entry.width = description.width;
@@ -60,8 +65,10 @@ bool addMaterialTexture(Material& material, const std::string& type, Path file) 
     TextureImage entry;
     entry.filePath = file.absolute();
     entry.name = textureEntryName(file.relative());
-    if (!loadTextureImage(entry, file, lowerCase(type) == "bump")) {
-        const std::string text = "Material::addTexture error, file '" + file.relative() + "' not found!";
+    std::string cause;
+    if (!loadTextureImage(entry, file, lowerCase(type) == "bump", cause)) {
+        std::string text = "Material::addTexture error, file '" + file.relative() + "' not found!";
+        if (!cause.empty()) text += " (" + cause + ")";
         ScriptMessages::instance().add(text);
         Logs::channel(LogChannel::Renderer).writeString(text);
         return false;

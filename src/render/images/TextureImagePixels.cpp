@@ -20,7 +20,8 @@ void loadTextureImagePixels(TextureImage& entry) {
     const bool loaded = entry.pixels != nullptr && (entry.pixelsLoaded == nullptr || *entry.pixelsLoaded);
     if (entry.pixelOffset == -1 || entry.filePath.empty() || loaded || entry.width <= 0 || entry.height <= 0) return;
     const Path path = pathOfText(entry.filePath);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openImageFile(path.absolute()), std::fclose);
+    std::string cause;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openImageFile(path, cause), std::fclose);
     if (!file || std::fseek(file.get(), entry.pixelOffset, SEEK_SET) != 0) return;
     const std::size_t size = std::size_t(entry.width) * std::size_t(entry.height) * entry.bytesPerPixel;
     // A level file cut short leaves the entry without pixels rather than half read.

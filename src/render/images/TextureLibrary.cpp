@@ -21,17 +21,15 @@ namespace {
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
-File openForReading(const std::string& absolute) {
-    return File(openImageFile(absolute), std::fclose);
-}
+File openForReading(const Path& path, std::string& cause) { return File(openImageFile(path, cause), std::fclose); }
 
 }  // namespace
 
 bool TextureLibrary::load(Path path) {
-    const std::string absolute = path.absolute();
-    File file = openForReading(absolute);
+    std::string cause;
+    File file = openForReading(path, cause);
     if (!file) {
-        ScriptMessages::instance().add("error, library file " + absolute + " not found");
+        ScriptMessages::instance().add("error, library file " + path.absolute() + " not found: " + cause);
         return false;
     }
     TextureLibrary library;
@@ -81,26 +79,30 @@ ImageData unknownEnding(const std::string& ending) {
     return image;
 }
 
-// Opens the library at the entry's first byte; null when the file is gone or shorter.
-std::FILE* openAtEntry(const Found& found) {
-    File file = openForReading(found.library->path.absolute());
+// Opens the library at the entry's first byte; null when the file is gone or shorter, with
+// why in `cause` when it did not open.
+std::FILE* openAtEntry(const Found& found, std::string& cause) {
+    File file = openForReading(found.library->path, cause);
     if (!file) return nullptr;
     const uint64_t start = libraryEntryStart(*found.library, found.index);
     if (start > uint64_t(LONG_MAX) || std::fseek(file.get(), long(start), SEEK_SET) != 0) return nullptr;
     return file.release();
 }
 
-ImageData missingLibrary(const Found& found) {
+ImageData missingLibrary(const Found& found, std::string cause) {
     ImageData image;
     image.error = "library file " + found.library->path.relative() + " could not be read";
+    if (!cause.empty()) image.error += ": " + cause;
+    image.cause = std::move(cause);
     return image;
 }
 
 // The full read of an entry, or why it failed.
 ImageData readEntry(const Found& found, Format format) {
     const Path entryPath(found.library->names[found.index]);
-    std::FILE* file = openAtEntry(found);
-    if (!file) return missingLibrary(found);
+    std::string cause;
+    std::FILE* file = openAtEntry(found, cause);
+    if (!file) return missingLibrary(found, std::move(cause));
     if (format == Format::Bmp) {
         const uint32_t end = found.library->offsets[found.index];
         const uint32_t previous = found.index == 0 ? 0 : found.library->offsets[found.index - 1];
@@ -135,8 +137,9 @@ ImageData loadImageInfoFromLibraries(Path path) {
     const Format format = formatOf(found.library->names[found.index], ending);
     if (format == Format::Unknown) return unknownEnding(ending);
     const Path entryPath(found.library->names[found.index]);
-    std::FILE* file = openAtEntry(found);
-    if (!file) return missingLibrary(found);
+    std::string cause;
+    std::FILE* file = openAtEntry(found, cause);
+    if (!file) return missingLibrary(found, std::move(cause));
     if (format == Format::Bmp) return checkedHeader(bmpLoader.readInfo(file, entryPath));
     if (format == Format::Tga) return checkedHeader(tgaLoader.readInfo(file, entryPath));
     return checkedHeader(jpgLoader.readInfo(file, entryPath));

@@ -101,7 +101,10 @@ int textureLoad(lua_State* L) {
     } else {
         // Copied before the load adds the image's table, which empties the stack.
         const std::string name(args[2].text());
-        loaded = loadImageByType(name, Path(std::string(args[1].text()))).loaded;
+        const std::string file(args[1].text());
+        const ImageData image = loadImageByType(name, Path(file));
+        loaded = image.loaded;
+        if (!image.cause.empty()) report("Error loading file '" + file + "', " + image.error);
     }
     pushBoolean(L, loaded);
     return 1;

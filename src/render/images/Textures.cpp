@@ -14,6 +14,7 @@
 #include "core/EngineSettings.h"
 #include "core/InstanceCounter.h"
 #include "core/Logger.h"
+#include "core/ScriptMessages.h"
 #include "platform/FileSystem.h"
 #include "platform/Window.h"
 #include "render/images/Bmp.h"
@@ -284,6 +285,14 @@ int32_t loadTexture(Path path) {
     return makeMipmappedTexture(readByExtension(path, extension));
 }
 
+int32_t loadTexture(Path path, ImageData& failure) {
+    failure = ImageData();
+    const int32_t name = loadTexture(path);
+    // A name too short to read records nothing: what is under -1 is then an earlier load's.
+    if (name == -1 && !path.text.empty() && fileName(path.text).size() >= 5) failure = imageDataOf(-1);
+    return name;
+}
+
 int32_t loadPaddedTexture(Path path) {
     const std::string name = fileName(path.text);
     if (path.text.empty() || name.size() < 5) return -1;
@@ -401,7 +410,7 @@ bool waitsForPicture(const TextureImage& entry) {
 // The size and modification time of the file at the path, or false when it cannot be read.
 bool fileStamp(const Path& path, std::uintmax_t& size, std::int64_t& time) {
     std::error_code error;
-    const std::filesystem::path file(platform::resolveForReading(path.absolute()));
+    const std::filesystem::path file(platform::resolveForReading(path.osName()));
     size = std::filesystem::file_size(file, error);
     if (error) return false;
     const auto written = std::filesystem::last_write_time(file, error);
@@ -443,8 +452,12 @@ void loadWaitingLightmaps(Level& level) {
             entry.setGlId(same->glId);
             continue;
         }
-        const int32_t name = loadTexture(pathOfText(entry.filePath));
+        ImageData failed;
+        const int32_t name = loadTexture(pathOfText(entry.filePath), failed);
         if (name == -1) {
+            // A file that did not open is said with its cause, as the other pictures' are.
+            if (!failed.cause.empty())
+                ScriptMessages::instance().add("Error loading file '" + entry.filePath + "', " + failed.error);
             level.removeLightmapAt(i);
             continue;
         }

@@ -25,6 +25,9 @@ void pad(ImageData& image);
 
 // A mipmapped GL texture of an image file: its GL name, or -1 (the reason under -1).
 int32_t loadTexture(Path path);
+// loadTexture, with this load's failed read in `failure` (its error and its cause): empty when
+// it loaded or read no file.
+int32_t loadTexture(Path path, ImageData& failure);
 // A GL texture of padded power-of-two sides without mipmaps, or -1.
 int32_t loadPaddedTexture(Path path);
 // The header information of an image file, without pixels, held to the size rule

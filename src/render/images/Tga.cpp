@@ -128,22 +128,25 @@ uint64_t fewestRunLengthBytes(const Header& h) {
     return (pixelCount + 127) / 128 * (1 + h.bytesPerPixel);
 }
 
-ImageData missingFile() {
+ImageData missingFile(std::string cause) {
     ImageData image;
-    image.error = "File doesn't exist";
+    image.error = "File doesn't exist: " + cause;
+    image.cause = std::move(cause);
     return image;
 }
 
 }  // namespace
 
 ImageData Tga::loadFile(const Path& path) {
-    std::FILE* file = openImageFile(path.absolute());
-    return file ? Load(file, path) : missingFile();
+    std::string cause;
+    std::FILE* file = openImageFile(path, cause);
+    return file ? Load(file, path) : missingFile(std::move(cause));
 }
 
 ImageData Tga::loadInfo(const Path& path) {
-    std::FILE* file = openImageFile(path.absolute());
-    return file ? readInfo(file, path) : missingFile();
+    std::string cause;
+    std::FILE* file = openImageFile(path, cause);
+    return file ? readInfo(file, path) : missingFile(std::move(cause));
 }
 
 ImageData Tga::readInfo(std::FILE* file, const Path&) {
@@ -205,10 +208,8 @@ bool Tga::save(const Path& path, const ImageData& image, std::string* reason) {
     if (!image.pixels) return refuse("no image data to write");
     if (bpp != 1 && bpp != 3 && bpp != 4) return refuse(std::to_string(bpp) + " bytes a pixel cannot be written");
 
-    // The absolute form, as the reader's: the relative form of an absolute path outside the
-    // working directory would name a different file. Written beside the old file and moved
-    // over it once whole: a failed save leaves it as it was.
-    platform::FileReplacement file(platform::osPath(path.absolute()));
+    // Written beside the old file and moved over it once whole: a failed save leaves it as it was.
+    platform::FileReplacement file(path.osName());
 
     const unsigned depth = bpp == 1 ? 24 : (image.bitsPerPixel & 0xFF);
     const unsigned char header[6] = {

@@ -5,8 +5,9 @@
 #include "render/images/ImageData.h"
 #include "scene/objects/Hair.h"
 
-bool readHairMap(const Path& file, HairMap& map) {
+bool readHairMap(const Path& file, HairMap& map, std::string& cause) {
     ImageData image = loadImage(file);
+    cause = image.cause;
     if (!image.loaded || !image.pixels || image.bytesPerPixel == 0 || image.width <= 0 || image.height <= 0) {
         if (image.pixels) image.releasePixels();
         return false;

@@ -7,8 +7,9 @@
 struct HairMap;
 
 // Fills a hair's wind or density map with the first byte of every pixel of an image file;
-// false, the map unchanged, when the file gives no whole image.
-bool readHairMap(const Path& file, HairMap& map);
+// false, the map unchanged, when the file gives no whole image, with why the file did not open
+// in `cause` when it did not.
+bool readHairMap(const Path& file, HairMap& map, std::string& cause);
 
 // The methods setObject(meshName), loadWindMap(file) and loadDensityMap(file) of a hair's
 // table.

@@ -48,9 +48,11 @@ constexpr MethodTexts mapTexts{"Hair LoadWindMap Error: Bad arguments, be sure t
                                "Hair LoadWindMap Error: Bad arguments, be sure to access as a class",
                                "Particle2d error (internal): no name given"};
 
-// Fills the map from an image file, or says that the file gave none.
+// Fills the map from an image file, or says that the file gave none, and why it did not open.
 void readMap(const std::string& file, HairMap& map, const char* failure) {
-    if (!readHairMap(Path(file), map)) report(failure);
+    std::string cause;
+    if (!readHairMap(Path(file), map, cause))
+        ScriptMessages::instance().add(cause.empty() ? std::string(failure) : failure + (": " + cause));
 }
 
 }  // namespace

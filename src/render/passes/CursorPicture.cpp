@@ -5,9 +5,13 @@
 #include "render/images/TextureLibrary.h"
 #include "render/images/Textures.h"
 
-bool loadCursorPicture(const std::string& file) {
-    int id = loadTexture(Path(file));
-    if (id == -1) id = loadTextureFromLibraries(Path(file));
+bool loadCursorPicture(const std::string& file, std::string& reason) {
+    ImageData failure;
+    int id = loadTexture(Path(file), failure);
+    if (id == -1) {
+        reason = failure.error;
+        id = loadTextureFromLibraries(Path(file));
+    }
     if (id == -1) return false;
     const ImageData image = imageDataOf(id);
     // The picture it replaces was loaded for the cursor alone.

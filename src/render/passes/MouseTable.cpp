@@ -25,7 +25,9 @@ int mouseLoad(lua_State* L) {
         std::snprintf(text, sizeof text, "%.14g", first.number());
         file = text;
     }
-    if (!loadCursorPicture(file)) ScriptMessages::instance().add("Error loading file '" + file + "'");
+    std::string reason;
+    if (!loadCursorPicture(file, reason))
+        ScriptMessages::instance().add("Error loading file '" + file + "'" + (reason.empty() ? "" : ", " + reason));
     return 0;
 }
 
