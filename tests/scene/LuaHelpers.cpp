@@ -29,8 +29,7 @@ std::string pieces(const std::string& expression) {
                 "return '[' .. table.concat(v, '|') .. ']' end)(" + expression + ")");
 }
 
-// The messages since a count of them: positions count every message of the run, those that
-// left memory included.
+// By position among all entries: in one process with other tests, the oldest have left the list.
 std::vector<std::string> messagesAfter(size_t before) { return ScriptMessages::instance().getEntries().since(before); }
 
 }  // namespace
