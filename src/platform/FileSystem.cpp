@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -423,6 +424,18 @@ std::string followLinks(const std::string& osPath) {
         path = target;
     }
     return osPath;
+}
+
+std::string physicalPath(const std::string& osPath) {
+    char place[PATH_MAX];
+    if (::realpath(osPath.c_str(), place)) return place;
+    const std::size_t slash = osPath.rfind('/');
+    const std::string name = slash == std::string::npos ? osPath : osPath.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : osPath.substr(0, slash);
+    if (name.empty() || name == "." || name == ".." || !::realpath(folder.c_str(), place)) return osPath;
+    std::string result = place;
+    if (result.back() != '/') result += '/';
+    return result + name;
 }
 
 namespace {

@@ -44,6 +44,11 @@ bool matchesPattern(const std::string& name, const std::string& pattern);
 // (a link's relative target is taken from the link's folder); the path itself when it is no
 // link, names nothing, or its links loop. The target need not exist.
 std::string followLinks(const std::string& osPath);
+// Where the OS reaches the file at an OS path: absolute, every symbolic link on its way
+// followed and each "." and ".." taken as the OS takes them (".." from the folder a link
+// leads to, not from the link's own folder). A file not made yet is placed in its folder's
+// place; a path whose folder is not there either is given back as it is.
+std::string physicalPath(const std::string& osPath);
 // A new empty file beside the file at an OS path that it is to replace, open for writing in
 // binary mode, under a short name of its own (its OS path in `scratchOsPath`), whatever the
 // length of the target's name. Made afresh, never over what is there already (another save's

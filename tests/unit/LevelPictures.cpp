@@ -94,6 +94,39 @@ TEST_F(LevelPictures, ALevelSavedWithItsPicturesAsFilesSurvivesAMoveOfItsFolder)
     EXPECT_EQ(level().lightmaps[0].width, 4);
 }
 
+// A picture's path from the level's folder leads where the OS goes, whichever side a link to
+// the game's folder named: worked out between the names, it climbed out through the link and
+// named the folder by its old name, so the folder moved elsewhere lost its pictures.
+TEST_F(LevelPictures, APathThroughALinkToTheGamesFolderLeadsToThePictureAfterAMove) {
+    const struct {
+        const char* level;
+        const char* picture;
+    } cases[] = {{"linked/levels/level.qzl", "game/pics/wall.bmp"}, {"game/levels/level.qzl", "linked/pics/wall.bmp"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.level) + " naming " + c.picture);
+        fs::remove_all("linked");
+        writeImage("game/pics/wall.bmp", 8, 4);
+        fs::create_directories("game/levels");
+        fs::create_directory_symlink("game", "linked");
+        renewLevel();
+        bindLevelTables(level(), false);
+        level().textures = {picture(Path(c.picture).absolute(), 8, 4)};
+        level().textureCount = 1;
+        ASSERT_TRUE(saveLevel(level(), Path(c.level), true));
+        EXPECT_EQ(qzl::parse(qzl::readBytes("game/levels/level.qzl")).textures[0].relativePath, "..\\pics\\wall.bmp");
+
+        fs::rename("game", "moved");
+        renewLevel();
+        bindLevelTables(level(), false);
+        std::string reason;
+        EXPECT_TRUE(loadLevel(level(), Path("moved/levels/level.qzl"), &reason)) << reason;
+        ASSERT_EQ(level().textures.size(), 1u);
+        EXPECT_EQ(level().textures[0].width, 8);
+        fs::remove_all("moved");
+    }
+    fs::remove("linked");
+}
+
 // A file written before relative paths were worked out from absolute ones stores the same
 // absolute path twice: its pictures are looked for below the level's folder by the path's
 // last parts, and a failure names every path tried.
