@@ -18,6 +18,7 @@
 #include "levelfile/LevelLoad.h"
 #include "levelfile/LevelSave.h"
 #include "render/images/ImageData.h"
+#include "render/images/Textures.h"
 #include "scene/TextureImage.h"
 
 namespace fs = std::filesystem;
@@ -254,6 +255,41 @@ TEST_F(LevelPictures, AGreyPictureLoadsAsAScriptsTextureTakesIt) {
     EXPECT_EQ(stored.textures[0].fileReference, 0);
     EXPECT_EQ(stored.textures[0].bytesPerPixel, 3);
     EXPECT_EQ(stored.lightmaps[0].bytesPerPixel, 3);
+}
+
+// A picture file whose header gives a side of 0 is refused in the size rule's words on every
+// path it is read by: a level file naming it (which said only "Error: "), the full read of a
+// texture, and the header read of a panel (whose TGA message pointed at a log that had none).
+TEST_F(LevelPictures, APictureWithASideOf0IsRefusedInTheSizeRulesWords) {
+    qzl::Bytes bmp = {'B', 'M'};
+    for (const uint32_t field : {0u, 0u, 54u, 40u, 0u, 2u}) {  // size, reserved, offset, info size, width, height
+        for (int shift = 0; shift < 32; shift += 8) bmp.push_back(uint8_t(field >> shift));
+    }
+    bmp.insert(bmp.end(), {1, 0, 24, 0});  // planes, bits per pixel
+    bmp.resize(54 + 12, 0);
+    const qzl::Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 24, 0, 1, 2, 3};
+    const struct {
+        const char* file;
+        const qzl::Bytes& bytes;
+        const char* problem;
+    } cases[] = {{"zero.bmp", bmp, "0x2 pixels: a side must be at least 1 pixel"},
+                 {"zero.tga", tga, "3x0 pixels: a side must be at least 1 pixel"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        imagetest::writeFile(c.file, c.bytes);
+        EXPECT_EQ(loadImage(Path(c.file)).error, c.problem);
+        EXPECT_EQ(loadImageInfo(Path(c.file)).error, c.problem);
+        qzl::LevelFile file(2);
+        file.textures = {qzl::Texture::reference(c.file, "")};
+        file.save("zero.qzl");
+        renewLevel();
+        bindLevelTables(level(), false);
+        std::string reason;
+        EXPECT_FALSE(loadLevel(level(), Path("zero.qzl"), &reason));
+        EXPECT_EQ(reason, std::string("could not load texture file '") + c.file + "'; Error: " + c.problem);
+        fs::remove(c.file);
+    }
+    fs::remove("zero.qzl");
 }
 
 TEST(TextureSizeRule, OneRuleForEveryPath) {
