@@ -312,7 +312,8 @@ bool pathExists(const std::string& path) {
 bool namesNothing(const std::string& path) {
     std::string resolved;
     struct stat info{};
-    return !resolveAndStat(path, resolved, info) && (errno == ENOENT || errno == ENOTDIR);
+    // A name longer than the file system takes names nothing, as longestPath says.
+    return !resolveAndStat(path, resolved, info) && (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG);
 }
 
 bool makeFolder(const std::string& path) { return ::mkdir(osPath(path).c_str(), 0777) == 0; }

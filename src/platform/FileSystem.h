@@ -19,8 +19,9 @@ bool fileExists(const std::string& path);    // exists and is not a folder
 bool regularFileExists(const std::string& path);  // exists and is a plain file (no device, pipe, folder)
 bool folderExists(const std::string& path);  // exists and is a folder
 bool pathExists(const std::string& path);
-// True when the path names nothing: no entry has its name, or a folder on its way is missing
-// (its components matched as resolveForReading matches them). False for a name that is
+// True when the path names nothing: no entry has its name, a folder on its way is missing
+// (its components matched as resolveForReading matches them), or it is longer than the file
+// system takes (longestPath, longestName). False for a name that is
 // there, and for one that cannot be looked at (a folder without permission, a link loop),
 // whose open then says why.
 bool namesNothing(const std::string& path);

@@ -128,6 +128,26 @@ TEST_F(LevelPictures, APathThroughALinkToTheGamesFolderLeadsToThePictureAfterAMo
     fs::remove("linked");
 }
 
+// A stored path the file system cannot take (a folder's name longer than a name may be, as
+// another system may have written it) names nothing: the picture is looked for by its path
+// from the level's folder, where the load failed with "file name too long".
+TEST_F(LevelPictures, AStoredPathTheFileSystemCannotTakeIsLookedForFromTheLevelsFolder) {
+    writeImage("game/pics/wall.bmp", 4, 2);
+    const std::string longName(300, 'n');
+    for (const std::string& stored : {"/elsewhere/" + longName + "/pics/wall.bmp", "/" + std::string(5000, 'p') + ".bmp"}) {
+        SCOPED_TRACE(stored.substr(0, 20));
+        qzl::LevelFile file(2);
+        file.textures = {qzl::Texture::reference(stored, "pics\\wall.bmp")};
+        file.save("game/level.qzl");
+        renewLevel();
+        bindLevelTables(level(), false);
+        std::string reason;
+        EXPECT_TRUE(loadLevel(level(), Path("game/level.qzl"), &reason)) << reason;
+        ASSERT_EQ(level().textures.size(), 1u);
+        EXPECT_EQ(level().textures[0].width, 4);
+    }
+}
+
 // A file written before relative paths were worked out from absolute ones stores the same
 // absolute path twice: its pictures are looked for below the level's folder by the path's
 // last parts, and a failure names every path tried.
