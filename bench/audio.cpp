@@ -54,6 +54,8 @@ double streamDecodeRate(AudioObject& stream, double fileSeconds) {
     stream.loop = false;
     stream.rewindPending = true;
     const auto start = std::chrono::steady_clock::now();
+    // A stream that does not play holds no file: the decoder opens as a start opens it.
+    if (!stream.openStream()) return 0.0;
     while (stream.fillStreamBuffer(stream.streamBuffers[0]) != 0) {
     }
     return fileSeconds / secondsSince(start);

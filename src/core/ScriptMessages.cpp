@@ -1,5 +1,6 @@
 #include "core/ScriptMessages.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/Logger.h"
@@ -44,28 +45,40 @@ void ScriptMessages::addScriptError(std::string text, const std::string& place) 
 
 void ScriptMessages::note(std::string text) { enter(std::move(text)); }
 
+void ScriptMessages::note(std::string text, size_t times) {
+    if (times > 0) enter(std::move(text), times);
+}
+
 void ScriptMessages::reportError(const std::string& text, const std::string& place) {
     newestError = terminal.report(text, place);
     ++errors;
 }
 
-void ScriptMessages::enter(std::string text) {
+void ScriptMessages::enter(std::string text, size_t times) {
+    // The count a repeat mark can show; a longer run of repeats stays at it.
+    const int added = static_cast<int>(std::min<size_t>(times, 1u << 30));
+    const auto countUp = [&](int count) {
+        repeatCount = count > (1 << 30) - added ? (1 << 30) : count + added;
+        entries.replaceNewest(repeatMark(text, repeatCount));
+    };
     if (!entries.empty()) {
         const std::string& newest = entries.back();
         if (repeatCount == -1 && newest == text) {
-            entries.replaceNewest(repeatMark(text, 2));
-            repeatCount = 2;
+            countUp(1);
             return;
         }
         if (repeatCount >= 2) {
             if (newest == repeatMark(text, repeatCount)) {
-                ++repeatCount;
-                entries.replaceNewest(repeatMark(text, repeatCount));
+                countUp(repeatCount);
                 return;
             }
             repeatCount = -1;
         }
     }
     Logs::channel(LogChannel::Script).writeString(text);
-    entries.push(std::move(text));
+    entries.push(text);
+    if (added > 1) {
+        repeatCount = added;
+        entries.replaceNewest(repeatMark(text, repeatCount));
+    }
 }

@@ -24,6 +24,8 @@ public:
 
     // A line that is no error (the script's print, the engine's notes): logged only.
     void note(std::string text);
+    // The same line `times` times over, as that many calls of note leave it, at the cost of one.
+    void note(std::string text, size_t times);
 
     // Names the script line running now, or gives "" outside script code; set by the
     // script runtime, which sits above this room.
@@ -47,7 +49,7 @@ private:
     ScriptMessages();
     ~ScriptMessages();
 
-    void enter(std::string text);
+    void enter(std::string text, size_t times = 1);
     void reportError(const std::string& text, const std::string& place);
 
     int repeatCount = -1;

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Path.h"
@@ -79,11 +81,16 @@ private:
     // Clamps the master volume; with a context, places the listener and sets its gain.
     void updateListener();
     void closeContext();
+    // How many of the sounds name each file text, for the note a load of the same text gives:
+    // counted as sounds are appended, and anew when the list shrank (tests reset it).
+    size_t soundsNamed(const std::string& fileText);
     // The sound libraries' own messages since the last call, into the audio log.
     static void logLibraryMessages();
 
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;  // null until the first sound loads with the device
+    std::unordered_map<std::string, size_t> soundsOfText;
+    size_t soundsCounted = 0;
 };
 
 extern Audio audio;

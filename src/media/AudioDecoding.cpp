@@ -2,6 +2,8 @@
 
 #include <AL/al.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -27,7 +29,69 @@ void AudioObject::detachBuffers() {
     alSourcei(source, AL_BUFFER, 0);
 }
 
-void AudioObject::seekDecoderToOffset() { ov_time_seek(&decoder, getOffset()); }
+namespace {
+
+std::string osPathOf(const Path& path) { return platform::resolveForReading(path.osName()); }
+
+// What a failed open of the decoder says: the file's cause when the file failed, else
+// vorbisfile's words.
+std::string openFailure(const OggDecoder& decoder, int result) {
+    if (result == OggDecoder::notOpened || decoder.fileFailed()) return decoder.failure();
+    return oggErrorText(result);
+}
+
+}  // namespace
+
+bool AudioObject::openStream() {
+    if (decoder) return true;
+    auto opened = std::make_unique<OggDecoder>();
+    const int result = opened->open(osPathOf(file));
+    if (result != 0) {
+        failStream(openFailure(*opened, result));
+        return false;
+    }
+    // The buffers carry the channels the file had when it loaded.
+    if (opened->channels() != channels) {
+        failStream("the file has " + std::to_string(opened->channels()) + " channels now, not " +
+                   std::to_string(channels));
+        return false;
+    }
+    decoder = std::move(opened);
+    // A pending rewind or seek places the decoder at the first fill.
+    if (!rewindPending && seekPending < 0.0f && decoderTime > 0.0f) {
+        decoder->allowReads();
+        ov_time_seek(decoder->vorbis(), decoderTime);
+        if (decoder->fileFailed()) {
+            failStream(decoder->failure());
+            return false;
+        }
+    }
+    return true;
+}
+
+void AudioObject::closeStream(float seconds) {
+    decoder.reset();
+    decoderTime = seconds;
+}
+
+void AudioObject::parkStream() { closeStream(getOffset()); }
+
+void AudioObject::failStream(const std::string& reason) {
+    const std::string name = file.relative();
+    audioLog().writeString("[AudioObject] Error playing file:" + name + ", " + reason);
+    message("audio error: could not play file '" + name + "', " + reason);
+    singleBuffer = false;
+    exhausted = false;
+    playing = false;
+    paused = false;
+    stopped = true;
+    rewindPending = true;
+    fadeStop = 0.0f;
+    fadePause = 0.0f;
+    if (hasSource) detachBuffers();
+    releaseSlot();
+    closeStream(0.0f);
+}
 
 void AudioObject::endStream() {
     singleBuffer = false;
@@ -37,25 +101,31 @@ void AudioObject::endStream() {
     ended = true;
     detachBuffers();
     releaseSlot();
+    closeStream(0.0f);
 }
 
 void AudioObject::restartQueue() {
     detachBuffers();
     queueTimes[0] = queueTimes[1] = queueTimes[2] = 0.0f;
     fillStreamBuffer(streamBuffers[0]);
+    if (!playing) return;
     fillStreamBuffer(streamBuffers[1]);
+    if (!playing) return;
     alSourceQueueBuffers(source, 2, streamBuffers);
     alSourcePlay(source);
 }
 
 int AudioObject::fillStreamBuffer(uint32_t target) {
+    if (!decoder) return 0;
+    OggVorbis_File* vorbis = decoder->vorbis();
+    decoder->allowReads();
     if (rewindPending) {
-        ov_raw_seek(&decoder, 0);
+        ov_raw_seek(vorbis, 0);
         queueTimes[2] = 0.0f;
         rewindPending = false;
     }
     if (seekPending >= 0.0f) {
-        ov_time_seek(&decoder, seekPending);
+        ov_time_seek(vorbis, seekPending);
         queueTimes[2] = seekPending;
         seekPending = -1.0f;
     }
@@ -66,7 +136,9 @@ int AudioObject::fillStreamBuffer(uint32_t target) {
     bool rewound = false;  // back at the start with nothing decoded since
     while (size < streamBufferSize) {
         int bitstream = 0;
-        const long result = ov_read(&decoder, data + size, streamBufferSize - size, 0, 2, 1, &bitstream);
+        const long result = ov_read(vorbis, data + size, streamBufferSize - size, 0, 2, 1, &bitstream);
+        // vorbisfile reads a failed file as its end: the file's own state is what tells.
+        if (decoder->fileFailed()) break;
         if (result < 0) return -1;
         if (result > 0) {
             size += static_cast<int>(result);
@@ -75,15 +147,19 @@ int AudioObject::fillStreamBuffer(uint32_t target) {
         }
         // A looping stream that yields nothing from its start would loop here for ever.
         if (!loop || rewound) break;
-        ov_raw_seek(&decoder, 0);
+        ov_raw_seek(vorbis, 0);
         rewound = true;
+    }
+    if (decoder->fileFailed()) {
+        failStream(decoder->failure());
+        return -1;
     }
 
     queueTimes[0] = queueTimes[1];
     queueTimes[1] = queueTimes[2];
-    queueTimes[2] = static_cast<float>(ov_time_tell(&decoder));
+    queueTimes[2] = static_cast<float>(ov_time_tell(vorbis));
     if (size == 0) return 0;
-    alBufferData(target, format, data, size, static_cast<ALsizei>(info->rate));
+    alBufferData(target, format, data, size, static_cast<ALsizei>(decoder->rate()));
     return 1;
 }
 
@@ -108,6 +184,7 @@ bool AudioObject::updateStream() {
     if (paused || stopped) detachBuffers();
     if (rewindPending && state == AL_PLAYING) restartQueue();
     if (seekPending >= 0.0f && state == AL_PLAYING) restartQueue();
+    if (!playing) return false;
 
     ALint processed = 0;
     alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
@@ -130,6 +207,7 @@ bool AudioObject::updateStream() {
         alSourceUnqueueBuffers(source, 1, &done);
         if (done == 0) break;
         const int result = fillStreamBuffer(done);
+        if (!playing) return false;
         if (result != 0) {
             alSourceQueueBuffers(source, 1, &done);
         } else {
@@ -142,20 +220,30 @@ bool AudioObject::updateStream() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Loading with a device
+// Loading
 
-int AudioObject::openDecoder(std::FILE* stream) {
-    const int result = ov_open(stream, &decoder, nullptr, 0);
-    if (result < 0) {
-        std::fclose(stream);
-        return result;
+std::unique_ptr<OggDecoder> AudioObject::openOggToLoad(const Path& path, bool withDevice) {
+    const std::string file = path.relative();
+    auto decoder = std::make_unique<OggDecoder>();
+    const int result = decoder->open(osPathOf(path));
+    if (result == 0) return decoder;
+    // The loads' own texts, then the file's cause.
+    const std::string cause = decoder->fileFailed() || result == OggDecoder::notOpened ? decoder->failure() : "";
+    if (withDevice && result == OggDecoder::notOpened) {
+        message("Could not open Ogg file. '" + file + "': " + cause);
+    } else if (withDevice) {
+        message(std::string("Could not open Ogg stream. ") + oggErrorText(result) +
+                (cause.empty() ? "" : " '" + file + "': " + cause));
+    } else if (result == OggDecoder::notOpened) {
+        message("audio error: i/o error, could not open off file '" + file + "': " + cause);
+    } else {
+        message("audio error: could not open ogg stream '" + file + "'" + (cause.empty() ? "" : ": " + cause));
     }
-    fileHandle = stream;
-    decoderOpen = true;
-    info = ov_info(&decoder, -1);
-    comment = ov_comment(&decoder, -1);
-    return 0;
+    return nullptr;
 }
+
+// ---------------------------------------------------------------------------------------
+// Loading with a device
 
 namespace {
 
@@ -188,7 +276,19 @@ int AudioObject::loadWav(const Path& path) {
         return -1;
     }
 
-    WavFile wav = readWavFile(platform::resolveForReading(path.osName()));
+    // A file that does not open is refused with its cause: read as no samples, it played as
+    // a sound of no length for ever.
+    std::uint64_t size = 0;
+    std::string cause;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(platform::openForReading(path.osName(), size, cause),
+                                                           std::fclose);
+    if (!stream) {
+        reportRefusal(file, cause);
+        alDeleteBuffers(1, &sound->buffer);
+        return -1;
+    }
+    WavFile wav = readWav(stream.get(), true);
+    stream.reset();
     if (!wav.unsupported.empty()) {
         reportRefusal(file, wav.unsupported);
         alDeleteBuffers(1, &sound->buffer);
@@ -233,22 +333,17 @@ int AudioObject::loadOgg(const Path& path) {
     const std::string file = path.relative();
     alGetError();
 
-    std::FILE* stream = std::fopen(platform::resolveForReading(path.osName()).c_str(), "rb");
-    if (stream == nullptr) {
-        message("Could not open Ogg file.");
-        return -1;
-    }
-    if (const int result = sound->openDecoder(stream); result < 0) {
-        message(std::string("Could not open Ogg stream. ") + oggErrorText(result));
-        return -1;
-    }
-    if (const std::string reason = unsupportedChannels(sound->info->channels); !reason.empty()) {
+    // What the sound needs of the file is read now; the file is opened again to play.
+    const std::unique_ptr<OggDecoder> decoder = openOggToLoad(path, true);
+    if (!decoder) return -1;
+    if (const std::string reason = unsupportedChannels(decoder->channels()); !reason.empty()) {
         reportRefusal(file, reason);
         return -1;
     }
-    sound->stereo = sound->info->channels != 1;
+    sound->channels = decoder->channels();
+    sound->stereo = sound->channels != 1;
     sound->format = sound->stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-    sound->length = static_cast<float>(ov_time_total(&sound->decoder, -1));
+    sound->length = static_cast<float>(ov_time_total(decoder->vorbis(), -1));
 
     alGetError();
     alGenBuffers(2, sound->streamBuffers);

@@ -1,5 +1,8 @@
 #include "media/AudioObject.h"
 
+#include <AL/al.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,19 +24,17 @@ void AudioObject::stepClock(float seconds) {
 }
 
 int AudioObject::loadWavNoDevice(const Path& path) {
-    const std::string osPath = platform::resolveForReading(path.osName());
     const std::string file = path.relative();
-    if (!platform::fileExists(osPath)) {
-        message("audio error: i/o error, could not open off file '" + file + "'");
+    std::uint64_t size = 0;
+    std::string cause;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(
+        platform::openForReading(path.osName(), size, cause), std::fclose);
+    if (!stream) {
+        message("audio error: i/o error, could not open off file '" + file + "': " + cause);
         return -1;
     }
-    std::FILE* stream = std::fopen(osPath.c_str(), "rb");
-    if (stream == nullptr) {
-        message("audio error: i/o error, could not open off file '" + file + "'");
-        return -1;
-    }
-    const WavFile wav = readWav(stream, false);
-    std::fclose(stream);
+    const WavFile wav = readWav(stream.get(), false);
+    stream.reset();
     if (!wav.unsupported.empty()) {
         reportRefusal(file, wav.unsupported);
         return -1;
@@ -42,6 +43,8 @@ int AudioObject::loadWavNoDevice(const Path& path) {
     sound->type = 0;
     sound->file = path;
     sound->clocked = true;
+    // As a load with a device: s:directional(true) is refused on a stereo sound either way.
+    sound->stereo = wav.format == AL_FORMAT_STEREO8 || wav.format == AL_FORMAT_STEREO16;
     sound->length = wav.length();
     sound->clockLength = sound->length;
     return append(std::move(sound));
@@ -51,22 +54,16 @@ int AudioObject::loadOggNoDevice(const Path& path) {
     auto sound = std::make_unique<AudioObject>();
     sound->type = 1;
     sound->file = path;
-    const std::string file = path.relative();
-    std::FILE* stream = std::fopen(platform::resolveForReading(path.osName()).c_str(), "rb");
-    if (stream == nullptr) {
-        message("audio error: i/o error, could not open off file '" + file + "'");
+    const std::unique_ptr<OggDecoder> decoder = openOggToLoad(path, false);
+    if (!decoder) return -1;
+    if (const std::string reason = unsupportedChannels(decoder->channels()); !reason.empty()) {
+        reportRefusal(path.relative(), reason);
         return -1;
     }
-    if (sound->openDecoder(stream) < 0) {
-        message("audio error: could not open ogg stream '" + file + "'");
-        return -1;
-    }
-    if (const std::string reason = unsupportedChannels(sound->info->channels); !reason.empty()) {
-        reportRefusal(file, reason);
-        return -1;
-    }
+    sound->channels = decoder->channels();
+    sound->stereo = sound->channels != 1;
     sound->clocked = true;
-    sound->length = static_cast<float>(ov_time_total(&sound->decoder, -1));
+    sound->length = static_cast<float>(ov_time_total(decoder->vorbis(), -1));
     sound->clockLength = sound->length;
     return append(std::move(sound));
 }

@@ -21,10 +21,7 @@ const char* oggErrorText(int code) {
     }
 }
 
-AudioObject::~AudioObject() {
-    // The decoder owns the file and closes it.
-    if (decoderOpen) ov_clear(&decoder);
-}
+AudioObject::~AudioObject() = default;
 
 // ---------------------------------------------------------------------------------------
 // Source pool
@@ -96,21 +93,30 @@ void Audio::update() {
     audio.updateListener();
 }
 
+size_t Audio::soundsNamed(const std::string& fileText) {
+    if (soundsCounted > objects.size()) {
+        soundsOfText.clear();
+        soundsCounted = 0;
+    }
+    for (; soundsCounted < objects.size(); ++soundsCounted) ++soundsOfText[objects[soundsCounted]->file.text];
+    const auto found = soundsOfText.find(fileText);
+    return found == soundsOfText.end() ? 0 : found->second;
+}
+
 int Audio::loadFile(const Path& path) {
     const std::string relative = path.relative();
-    if (!platform::fileExists(platform::resolveForReading(path.osName()))) {
+    // A name that is there but cannot be read is refused by the loader, with its cause.
+    if (platform::namesNothing(path.osName())) {
         audioLog().writeString("[AudioObject] Error, file '" + relative + "' doesn't exist");
         ScriptMessages::instance().add("audio error: file '" + relative + "' doesn't exist");
         return -1;
     }
-    for (const AudioObject* object : audio.objects) {
-        if (object->file.text == path.text) {
-            ScriptMessages::instance().note(
-                "NOTE: the file " + relative +
-                " was already loaded as another audio object.  This is not an error, but may "
-                "not be what was intended");
-        }
-    }
+    // One note for each sound of the same text, counted once: a walk of every sound at each
+    // load made 10,000 loads of one file take minutes.
+    ScriptMessages::instance().note("NOTE: the file " + relative +
+                                        " was already loaded as another audio object.  This is not an error, but may "
+                                        "not be what was intended",
+                                    audio.soundsNamed(path.text));
     const std::string extension = extensionOf(path.text);
     // A device that can give no context now plays the sound on the clock, as no device does.
     const bool deviceOn = audio.hardware && audio.hardware->audio;

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <vorbis/vorbisfile.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "core/Path.h"
 #include "core/Vector3.h"
+#include "media/OggDecoder.h"
 
 // One loaded sound: a WAV file in one OpenAL buffer, an Ogg Vorbis stream decoded into two
 // queued buffers while it plays, or, loaded without a device, only a length that a
-// simulated clock plays through.
+// simulated clock plays through. A stream's file is open only while the sound plays from it:
+// a loaded sound holds no descriptor, and a file that fails while it plays stops the sound
+// with the cause.
 class AudioObject {
 public:
     // Bytes of one stream buffer.
@@ -34,11 +34,10 @@ public:
     int32_t slot = 0;
     int32_t id = -1;
     int32_t format = 0;
-    std::FILE* fileHandle = nullptr;
-    OggVorbis_File decoder{};
-    bool decoderOpen = false;
-    vorbis_info* info = nullptr;
-    vorbis_comment* comment = nullptr;
+    // A stream's decoder over its file, while the sound plays from it; null otherwise.
+    std::unique_ptr<OggDecoder> decoder;
+    int32_t channels = 0;       // an Ogg file's channels as it loaded
+    float decoderTime = 0.0f;   // where a stream's decoder starts when it is opened again
     bool rewindPending = false;
     float seekPending = -1.0f;
     bool exhausted = false;
@@ -82,6 +81,9 @@ public:
     int fillStreamBuffer(uint32_t target);
     bool updateStream();
     void acquireSource();
+    // A stream's decoder is opened on the file for a start (at `decoderTime`, or where a
+    // pending rewind or seek puts it); false when the file fails, which stops the sound.
+    bool openStream();
 
     // Each returns the new sound's id, or -1 after reporting why.
     static int loadWav(const Path& path);
@@ -105,11 +107,16 @@ private:
     void endStream();
     // Both buffers filled from the decoder's position and queued, then played.
     void restartQueue();
-    // Moves the decoder to the reported position, so the next start decodes from there.
-    void seekDecoderToOffset();
-    // Opens the decoder on the stream, which it keeps for the sound's life; on failure the
-    // stream is closed. 0 or the vorbisfile error code.
-    int openDecoder(std::FILE* stream);
+    // Closes the decoder and its file; the next start opens them at `seconds`.
+    void closeStream(float seconds);
+    // At a pause the next start decodes from the position heard.
+    void parkStream();
+    // The stream's file failed while the sound played: one line says why, and the sound stops
+    // as a stop does.
+    void failStream(const std::string& reason);
+    // Opens a decoder on an Ogg file to load it; null after reporting why, with the messages
+    // of a load with (`withDevice`) or without a device.
+    static std::unique_ptr<OggDecoder> openOggToLoad(const Path& path, bool withDevice);
     // The sound's id once appended to the sound list.
     static int append(std::unique_ptr<AudioObject> sound);
 };

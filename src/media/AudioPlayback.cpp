@@ -99,7 +99,7 @@ void AudioObject::update() {
             playing = false;
             paused = true;
             stopped = false;
-            if (isStream()) seekDecoderToOffset();
+            if (isStream()) parkStream();
             alSourcePause(source);
         }
     } else if (fadeStop > 0.0f) {
@@ -113,6 +113,7 @@ void AudioObject::update() {
             rewindPending = true;
             alSourceStop(source);
             releaseSlot();
+            if (isStream()) closeStream(0.0f);
         }
     } else if (fadeIn > 0.0f) {
         alSourcef(source, AL_GAIN, f * faded(fadeIn, 0.0f, 1.0f) * volume);
@@ -152,13 +153,15 @@ void AudioObject::startPlayback() {
     if (isStream()) {
         // A queue left from before would keep the buffers from taking new data.
         if (hasSource) detachBuffers();
+        if (!openStream()) return;
         lastOffset = -1.0f;
         // The first buffer starts where the decoder stands (after a pause, where it paused).
         queueTimes[0] = 0.0f;
         queueTimes[1] = 0.0f;
-        queueTimes[2] = static_cast<float>(ov_time_tell(&decoder));
-        if (fillStreamBuffer(streamBuffers[0]) == 0) return;
+        queueTimes[2] = static_cast<float>(ov_time_tell(decoder->vorbis()));
+        if (fillStreamBuffer(streamBuffers[0]) == 0 || !playing) return;
         singleBuffer = fillStreamBuffer(streamBuffers[1]) == 0;
+        if (!playing) return;
         alSourceQueueBuffers(source, singleBuffer ? 1 : 2, streamBuffers);
         exhausted = singleBuffer;
         playPending = true;
@@ -200,12 +203,16 @@ void AudioObject::pausePlayback() {
     paused = true;
     stopped = false;
     rewindPending = false;
-    // A sound whose source went to another sound leaves that sound alone.
-    if (!hasSource) return;
+    // A sound whose source went to another sound leaves that sound alone; its decoder goes
+    // on from where it stood.
+    if (!hasSource) {
+        if (isStream() && decoder) closeStream(static_cast<float>(ov_time_tell(decoder->vorbis())));
+        return;
+    }
     // Paused first, so that the offset the decoder moves to is where the sound stopped and
     // not where it stood a mixer step before.
     alSourcePause(source);
-    if (isStream()) seekDecoderToOffset();
+    if (isStream()) parkStream();
 }
 
 void AudioObject::stopPlayback() {
@@ -225,6 +232,7 @@ void AudioObject::stopPlayback() {
     playing = false;
     paused = false;
     if (hasSource) alSourceStop(source);
+    if (isStream()) closeStream(0.0f);
 }
 
 void AudioObject::rewindPlayback() {
@@ -237,6 +245,7 @@ void AudioObject::rewindPlayback() {
     if (simulated()) return;
     rewindPending = true;
     if (hasSource) alSourceRewind(source);
+    if (isStream() && !playing) closeStream(0.0f);
 }
 
 void AudioObject::setOffset(float seconds) {

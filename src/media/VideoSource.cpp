@@ -5,6 +5,7 @@
 
 #include "core/Logger.h"
 #include "core/Numbers.h"
+#include "core/ScriptMessages.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 
@@ -50,9 +51,36 @@ int32_t VideoSource::frameIndexOf(double value) { return clampedInteger<int32_t>
 bool VideoSource::refuseAvi(const std::string& message, const std::string& reason) {
     Logs::instance().writeString(message);
     videoLog().writeString(message + ": " + reason);
-    platform::showWarningBox("Error", message);
+    // The box (standard error without dialogs) says why, as the video log does.
+    platform::showWarningBox("Error", message + ": " + reason);
     stream.reset();
     return false;
+}
+
+void VideoSource::stopOnFailure(const std::string& message, const std::string& reason) {
+    videoLog().writeString(message + ": " + reason);
+    ScriptMessages::instance().add(message + ": " + reason);
+    playing = false;
+    stream.reset();
+}
+
+void VideoSource::setPlaying(bool on) {
+    playing = on;
+    if (!on || kind != AviFile || stream) return;
+    platform::AviOpenError error = platform::AviOpenError::None;
+    std::string reason;
+    platform::AviStreamPtr reopened = platform::openAviStream(name, error, reason);
+    if (reopened && platform::aviStreamInfo(*reopened).frameCount <= 0) reason = "the stream has no frames";
+    if (!reopened || !reason.empty()) {
+        stopOnFailure("Failed To Open AVI Stream '" + name + "'", reason);
+        return;
+    }
+    // The picture keeps its size: the file's frames are stretched into it as before.
+    stream = std::move(reopened);
+    frameCount = platform::aviStreamInfo(*stream).frameCount;
+    if (frame > frameCount - 1) frame = 0;
+    shown = -1;
+    lastTick = now();
 }
 
 bool VideoSource::sourceAvi(const char* file) {
@@ -178,7 +206,11 @@ bool VideoSource::grabFrame(int f) {
     if (kind != AviFile || !stream || dib.empty()) return false;
     // An unchanged frame decodes nothing; one that fails to decode keeps the previous picture.
     if (f == shown) return true;
-    if (!platform::readAviFrame(*stream, f, dib.data(), dibWidthPixels, dibHeightPixels, dibStride())) return false;
+    if (!platform::readAviFrame(*stream, f, dib.data(), dibWidthPixels, dibHeightPixels, dibStride())) {
+        if (const std::string failure = platform::aviStreamFailure(*stream); !failure.empty())
+            stopOnFailure("Failed To Play AVI Stream '" + name + "'", failure);
+        return false;
+    }
     shown = f;
     return true;
 }

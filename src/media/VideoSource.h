@@ -29,8 +29,13 @@ public:
     bool resize();
     // Steps and draws the current frame (AVI), or grabs a new picture (camera).
     bool update();
-    // Draws frame f into the picture buffer.
+    // Draws frame f into the picture buffer. An AVI file that fails under it (cut short,
+    // written over, a read error) stops the source with one line saying why, and lets go of
+    // the file.
     bool grabFrame(int f);
+    // The panel's autoplay: an AVI file moves on by the clock while set. Playing again after
+    // the file failed opens it again, or says once more why it cannot.
+    void setPlaying(bool on);
     // The AVI frame step of update: advances `frame` by the time passed and wraps it.
     void stepFrame();
 
@@ -66,6 +71,8 @@ public:
 
 private:
     bool refuseAvi(const std::string& message, const std::string& reason);
+    // One line in the video log and the script messages; the source stops.
+    void stopOnFailure(const std::string& message, const std::string& reason);
     bool grabCamera();
 
     platform::AviStreamPtr stream;

@@ -274,11 +274,3 @@ WavFile readWav(std::FILE* file, bool withSamples) {
     }
     return wav;
 }
-
-WavFile readWavFile(const std::string& osPath) {
-    std::FILE* file = std::fopen(osPath.c_str(), "rb");
-    if (!file) return WavFile();
-    WavFile wav = readWav(file, true);
-    std::fclose(file);
-    return wav;
-}

@@ -28,6 +28,3 @@ struct WavFile {
 // Walks the chunks of the file from its current position to its end. `withSamples` false
 // reads only chunk headers and the format body. The file stays open.
 WavFile readWav(std::FILE* file, bool withSamples);
-
-// The same over a named file (an OS path); a file that cannot be opened gives the defaults.
-WavFile readWavFile(const std::string& osPath);

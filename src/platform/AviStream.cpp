@@ -1,7 +1,9 @@
 #include "platform/AviStream.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/FileAtOpen.h"
 #include "platform/FileSystem.h"
 #include "platform/LibraryFile.h"
 
@@ -37,7 +40,9 @@ namespace {
     FUNCTION(avutil, av_dict_set)                  \
     FUNCTION(avutil, av_frame_alloc)               \
     FUNCTION(avutil, av_frame_free)                \
+    FUNCTION(avutil, av_freep)                     \
     FUNCTION(avutil, av_log_set_level)             \
+    FUNCTION(avutil, av_malloc)                    \
     FUNCTION(avutil, av_rescale_rnd)               \
     FUNCTION(swscale, sws_freeContext)             \
     FUNCTION(swscale, sws_getCachedContext)        \
@@ -57,9 +62,12 @@ namespace {
     FUNCTION(avformat, av_index_search_timestamp)  \
     FUNCTION(avformat, av_read_frame)              \
     FUNCTION(avformat, av_seek_frame)              \
+    FUNCTION(avformat, avformat_alloc_context)     \
     FUNCTION(avformat, avformat_close_input)       \
     FUNCTION(avformat, avformat_index_get_entry)   \
-    FUNCTION(avformat, avformat_open_input)
+    FUNCTION(avformat, avformat_open_input)        \
+    FUNCTION(avformat, avio_alloc_context)         \
+    FUNCTION(avformat, avio_context_free)
 
 struct VideoLibraries {
 #define QZ_AV_HANDLE(library, soname, version, major) void* library = nullptr;
@@ -93,6 +101,15 @@ struct VideoLibraries {
     }
     void fail(const char* what) { failure = what ? what : "unknown"; }
 
+    // Libraries that failed to load together are let go; loaded ones serve to the end.
+    ~VideoLibraries() {
+        if (failure.empty()) return;
+#define QZ_AV_CLOSE(library, soname, version, major) \
+    if (library) dlclose(library);
+        QZ_AV_LIBRARIES(QZ_AV_CLOSE)
+#undef QZ_AV_CLOSE
+    }
+
     // The file the loader would take is checked before it is opened: a copy cut short
     // faults in the loader, and a named pipe under the name blocks the open for ever.
     void* openLibrary(const char* soname) {
@@ -108,10 +125,16 @@ struct VideoLibraries {
     }
 };
 
-// Opened once, on first use, and kept to the end of the run.
+// Opened at the first video and, once they load, kept to the end of the run. A load that
+// failed (a library missing or broken, no descriptor left) is tried again at the next video:
+// kept, it failed every video of the run whatever became of its cause.
 const VideoLibraries& videoLibraries() {
-    static const VideoLibraries libraries;
-    return libraries;
+    static std::unique_ptr<VideoLibraries> libraries;
+    if (!libraries || !libraries->failure.empty()) {
+        libraries.reset();
+        libraries = std::make_unique<VideoLibraries>();
+    }
+    return *libraries;
 }
 
 }  // namespace
@@ -119,6 +142,12 @@ const VideoLibraries& videoLibraries() {
 struct AviStream {
     explicit AviStream(const VideoLibraries& av) : av(av) {}
     const VideoLibraries& av;
+    // The demuxer reads the file through us, as it was at the open: a file cut or written
+    // over while it plays fails its reads with the cause, where the demuxer met a short file
+    // or other data and the panel froze without a word.
+    FileAtOpen file;
+    std::uint64_t position = 0;
+    AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     SwsContext* scaler = nullptr;
@@ -141,12 +170,45 @@ struct AviStream {
         av.av_packet_free(&packet);
         av.avcodec_free_context(&codec);
         av.avformat_close_input(&format);
+        if (io) {
+            av.av_freep(&io->buffer);
+            av.avio_context_free(&io);
+        }
     }
 };
 
 void AviStreamDeleter::operator()(AviStream* stream) const { delete stream; }
 
 namespace {
+
+constexpr int ioBufferSize = 32768;
+
+int readFile(void* opaque, uint8_t* out, int size) {
+    AviStream& stream = *static_cast<AviStream*>(opaque);
+    if (size <= 0) return 0;
+    const std::int64_t got = stream.file.read(stream.position, out, static_cast<size_t>(size));
+    if (got < 0) return AVERROR(EIO);
+    if (got == 0) return AVERROR_EOF;
+    stream.position += static_cast<std::uint64_t>(got);
+    return static_cast<int>(got);
+}
+
+int64_t seekFile(void* opaque, int64_t offset, int whence) {
+    AviStream& stream = *static_cast<AviStream*>(opaque);
+    const auto size = static_cast<int64_t>(stream.file.size());
+    if (whence & AVSEEK_SIZE) return size;
+    if (!stream.file.unchanged()) return AVERROR(EIO);
+    int64_t base = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET: break;
+    case SEEK_CUR: base = static_cast<int64_t>(stream.position); break;
+    case SEEK_END: base = size; break;
+    default: return AVERROR(EINVAL);
+    }
+    if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0) return AVERROR(EINVAL);
+    stream.position = static_cast<std::uint64_t>(base + offset);
+    return base + offset;
+}
 
 // A decoded frame (in stream.frame) with its index, or the index of a packet that failed.
 enum class Step { Frame, BadFrame, End };
@@ -246,16 +308,28 @@ AviStreamPtr openAviStream(const std::string& path, AviOpenError& error, std::st
     }
     av.av_log_set_level(AV_LOG_QUIET);
     AviStreamPtr stream(new AviStream(av));
+    if (!stream->file.open(resolveForReading(path))) {
+        reason = stream->file.cause();
+        return nullptr;
+    }
+    auto* buffer = static_cast<unsigned char*>(av.av_malloc(ioBufferSize));
+    if (buffer) stream->io = av.avio_alloc_context(buffer, ioBufferSize, 0, stream.get(), readFile, nullptr, seekFile);
+    if (!stream->io) av.av_freep(&buffer);
+    if (stream->io) stream->format = av.avformat_alloc_context();
+    if (!stream->format) {
+        reason = "out of memory";
+        return nullptr;
+    }
+    stream->format->pb = stream->io;
 
-    // The AVI demuxer alone over the file protocol alone: a crafted file cannot make the
-    // reader probe another container or open another file or address.
+    // The AVI demuxer alone over our reader, with no protocol but the file's: a crafted file
+    // cannot make the reader probe another container or open another file or address.
     AVDictionary* options = nullptr;
     av.av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const std::string url = "file:" + resolveForReading(path);
-    const int opened = av.avformat_open_input(&stream->format, url.c_str(), av.av_find_input_format("avi"), &options);
+    const int opened = av.avformat_open_input(&stream->format, path.c_str(), av.av_find_input_format("avi"), &options);
     av.av_dict_free(&options);
     if (opened < 0) {
-        reason = "not a readable AVI file";
+        reason = stream->file.failed() ? stream->file.cause() : "not a readable AVI file";
         return nullptr;
     }
     for (unsigned i = 0; i < stream->format->nb_streams && !stream->video; ++i)
@@ -308,6 +382,8 @@ AviStreamPtr openAviStream(const std::string& path, AviOpenError& error, std::st
 }
 
 AviStreamInfo aviStreamInfo(const AviStream& stream) { return stream.info; }
+
+std::string aviStreamFailure(const AviStream& stream) { return stream.file.failed() ? stream.file.cause() : std::string(); }
 
 AviDecodeCounts aviDecodeCounts(const AviStream& stream) { return stream.counts; }
 

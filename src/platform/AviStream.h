@@ -30,11 +30,16 @@ struct AviDecodeCounts {
 };
 
 // Opens the file as AVI only (no other container is probed, no other file is reached).
-// Failures: Stream when the file is not a readable AVI with a video stream, Decoder
-// when that stream has no decoder that opens; `reason` then says why.
+// Failures: Stream when the file does not open (the system's cause), is not a readable AVI
+// with a video stream or the video libraries do not load, Decoder when that stream has no
+// decoder that opens; `reason` then says why. Libraries that failed to load are tried again
+// at each open.
 AviStreamPtr openAviStream(const std::string& path, AviOpenError& error, std::string& reason);
 
 AviStreamInfo aviStreamInfo(const AviStream& stream);
+// Why the file failed under the stream since its open (cut short, written over, a read error);
+// empty while it holds. A failed file fails every later read.
+std::string aviStreamFailure(const AviStream& stream);
 AviDecodeCounts aviDecodeCounts(const AviStream& stream);
 
 // Frame `index` converted to BGR and stretched to width x height, rows bottom-up and

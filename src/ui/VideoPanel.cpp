@@ -158,7 +158,7 @@ bool VideoPanel::setShaderParameter(int index, const Vector4& value) {
 void VideoPanel::setAutoplay(int slot, bool on) {
     if (!growTo(slot, autoplay, true)) return;
     autoplay[static_cast<size_t>(slot) - 1] = on;
-    if (VideoSource* source = sourceOf(slot)) source->playing = on;
+    if (VideoSource* source = sourceOf(slot)) source->setPlaying(on);
 }
 
 void VideoPanel::setFrame(int slot, float frame) {

@@ -29,10 +29,8 @@ std::string pieces(const std::string& expression) {
                 "return '[' .. table.concat(v, '|') .. ']' end)(" + expression + ")");
 }
 
-std::vector<std::string> messagesAfter(size_t before) {
-    const auto& entries = ScriptMessages::instance().getEntries();
-    return std::vector<std::string>(entries.begin() + static_cast<std::ptrdiff_t>(before), entries.end());
-}
+// By position among all entries: in one process with other tests, the oldest have left the list.
+std::vector<std::string> messagesAfter(size_t before) { return ScriptMessages::instance().getEntries().since(before); }
 
 }  // namespace
 

@@ -66,6 +66,32 @@ TEST(ScriptMessages, ThousandRepeatsWriteOneLine) {
     EXPECT_EQ(scriptLogSince(mark.logLines), (Texts{"again"}));
 }
 
+TEST(ScriptMessages, ANoteCountedAtOnceLeavesWhatAsManyNotesLeave) {
+    // Each case: the notes before, then a note of "n" given `times` times.
+    const std::pair<Texts, size_t> cases[] = {
+        {{}, 0}, {{}, 1}, {{}, 2}, {{}, 5}, {{"n"}, 1}, {{"n"}, 4}, {{"n", "n", "n"}, 3}, {{"n", "m"}, 2}, {{"n [X2]"}, 2},
+    };
+    ScriptMessages& list = ScriptMessages::instance();
+    for (const auto& [before, times] : cases) {
+        Texts results[2];
+        Texts logged[2];
+        for (int counted = 0; counted < 2; ++counted) {
+            list.add("separator");
+            Mark mark;
+            for (const std::string& text : before) list.note(text);
+            if (counted) {
+                list.note("n", times);
+            } else {
+                for (size_t i = 0; i < times; ++i) list.note("n");
+            }
+            results[counted] = mark.newEntries();
+            logged[counted] = scriptLogSince(mark.logLines);
+        }
+        EXPECT_EQ(results[1], results[0]) << before.size() << " before, " << times << " times";
+        EXPECT_EQ(logged[1], logged[0]) << before.size() << " before, " << times << " times";
+    }
+}
+
 TEST(ScriptMessages, EmptyAndMarkLikeTexts) {
     ScriptMessages::instance().add("separator");
     Mark mark;

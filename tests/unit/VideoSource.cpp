@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AviClips.h"
 #include "FakeCamera.h"
+#include "FileFaults.h"
+#include "ScriptMessageMark.h"
 #include "core/Logger.h"
 #include "media/VideoSource.h"
 
@@ -295,7 +301,7 @@ TEST(VideoSourceFailures, BrokenFilesAreRefusedWithTheStreamMessage) {
     writeBytes("noframes.avi", noFrames);
 
     const std::pair<const char*, const char*> cases[] = {
-        {"missing.avi", "not a readable AVI file"},
+        {"missing.avi", "no such file or directory"},
         {"garbage.avi", "not a readable AVI file"},
         {"header.avi", ""},
         {"empty.avi", "not a readable AVI file"},
@@ -319,6 +325,117 @@ TEST(VideoSourceFailures, BrokenFilesAreRefusedWithTheStreamMessage) {
         EXPECT_NE(source.kind, VideoSource::AviFile);
         EXPECT_TRUE(source.update());
         EXPECT_FALSE(source.grabFrame(0));
+    }
+}
+
+TEST(VideoSourceFailures, AFileThatDoesNotOpenSaysTheSystemsCause) {
+    ASSERT_TRUE(avitest::makeClip("locked.avi", "rawvideo", 2, 8, 8));
+    ASSERT_EQ(::chmod("locked.avi", 0), 0);
+    ASSERT_TRUE(avitest::makeClip("clip.avi", "rawvideo", 2, 8, 8));
+    ASSERT_EQ(::mkdir("folder.avi", 0755), 0);
+    ASSERT_EQ(::mkfifo("pipe.avi", 0644), 0);
+    // The video libraries load first: the file's own open is the one left without a descriptor.
+    {
+        VideoSource first;
+        ASSERT_TRUE(first.sourceAvi("clip.avi"));
+    }
+    enum Setup { Plain, NoPermission, NoDescriptor };
+    const std::tuple<const char*, Setup, const char*> cases[] = {
+        {"missing.avi", Plain, "no such file or directory"},
+        {"locked.avi", NoPermission, "permission denied"},
+        {"clip.avi", NoDescriptor, "too many open files"},
+        {"folder.avi", Plain, "a folder, not a file"},
+        {"pipe.avi", Plain, "a named pipe, not a file"},
+    };
+    for (const auto& [file, setup, cause] : cases) {
+        SCOPED_TRACE(file);
+        LogMark video{LogChannel::Video};
+        VideoSource source;
+        source.powerOfTwo = true;
+        bool opened = true;
+        if (setup == NoDescriptor) {
+            const char* name = file;
+            opened = withoutDescriptors([&] { return source.sourceAvi(name); });
+        } else {
+            WithoutFileCapabilities limited;
+            opened = source.sourceAvi(file);
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(video.has("Failed To Open AVI Stream '" + std::string(file) + "': " + cause));
+    }
+}
+
+TEST(VideoSourceFailures, AFileThatFailsWhilePlayingStopsTheSourceWithOneLine) {
+    // Frames far larger than the reader's buffer, so that playing reads the file.
+    ASSERT_TRUE(avitest::makeClip("whole.avi", "rawvideo", 20, 128, 96));
+    {
+        // The video libraries load, with what they keep open, before the descriptors are counted.
+        VideoSource first;
+        ASSERT_TRUE(first.sourceAvi("whole.avi"));
+    }
+    struct Case {
+        const char* name;
+        void (*fault)(const char* file);
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"cut", [](const char* file) { ASSERT_EQ(::truncate(file, 40000), 0); }, "the file was cut short"},
+        {"written over",
+         [](const char* file) {
+             std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+             out.seekp(30000);
+             out << std::string(1000, 'x');
+         },
+         "the file changed while it was read"},
+    };
+    FakeClockScope clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::copy_file("whole.avi", "clip.avi", std::filesystem::copy_options::overwrite_existing);
+        ageFile("clip.avi");
+        const int descriptors = openDescriptors();
+        VideoSource source;
+        source.powerOfTwo = true;
+        fakeNow = 0;
+        ASSERT_TRUE(source.sourceAvi("clip.avi"));
+        ASSERT_TRUE(source.grabFrame(0));
+        c.fault("clip.avi");
+        LogMark video{LogChannel::Video};
+        ScriptMessageMark messages;
+        messages.mark(c.name);
+        const std::string line = "Failed To Play AVI Stream 'clip.avi': " + std::string(c.cause);
+        for (int step = 1; step <= 40 && source.playing; ++step) {
+            fakeNow += 40;
+            source.update();
+        }
+        EXPECT_FALSE(source.playing);
+        EXPECT_TRUE(video.has(line));
+        EXPECT_EQ(messages.since(), std::vector<std::string>{line});
+        EXPECT_EQ(source.aviStream(), nullptr);
+        EXPECT_EQ(openDescriptors(), descriptors);
+        // Stopped: later updates keep the picture and say nothing more.
+        const int shown = source.shownFrame();
+        for (int step = 0; step < 5; ++step) {
+            fakeNow += 40;
+            EXPECT_TRUE(source.update());
+        }
+        EXPECT_EQ(source.shownFrame(), shown);
+        EXPECT_EQ(messages.since(), std::vector<std::string>{line});
+
+        // Played again while the file is gone: said once more, and stopped.
+        ASSERT_EQ(std::remove("clip.avi"), 0);
+        source.setPlaying(true);
+        EXPECT_FALSE(source.playing);
+        EXPECT_EQ(messages.newest(), "Failed To Open AVI Stream 'clip.avi': no such file or directory");
+        // Whole again, it opens and plays on.
+        std::filesystem::copy_file("whole.avi", "clip.avi", std::filesystem::copy_options::overwrite_existing);
+        source.setPlaying(true);
+        ASSERT_TRUE(source.playing);
+        ASSERT_NE(source.aviStream(), nullptr);
+        fakeNow += 40;
+        source.update();
+        EXPECT_EQ(source.shownFrame(), source.frame);
+        expectFrame(source, source.frame);
     }
 }
 

@@ -1,0 +1,1 @@
+dofile("ogg_loads.lua")

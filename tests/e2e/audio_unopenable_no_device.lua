@@ -1,0 +1,1 @@
+dofile("unopenable_sounds.lua")
