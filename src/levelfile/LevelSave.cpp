@@ -156,8 +156,13 @@ private:
     // with a level path given relative, and the level could not move without it.
     void makeReference(TextureImage& entry) {
         const Path picture = pathOfText(entry.filePath);
-        entry.relativePath = pictureRelativeToLevel(
-            placeOf(platform::resolveForReading(picture.osName()), picture.absolute()), target.levelPath);
+        // Its folder found as a read finds it, in any case; its name kept as the Level has it,
+        // whose ending chooses the reader ("BIG.JPG" is no JPEG to it).
+        const std::string name = picture.osName();
+        const std::size_t slash = name.rfind('/');
+        const std::string found =
+            slash == std::string::npos ? name : platform::resolveForReading(name.substr(0, slash)) + name.substr(slash);
+        entry.relativePath = pictureRelativeToLevel(placeOf(found, picture.absolute()), target.levelPath);
     }
 
     static std::string nameOf(const TextureImage& entry) { return entry.name.empty() ? entry.filePath : entry.name; }

@@ -429,7 +429,6 @@ std::string followLinks(const std::string& osPath) {
 
 std::string physicalPath(const std::string& osPath) {
     char place[PATH_MAX];
-    if (::realpath(osPath.c_str(), place)) return place;
     const std::size_t slash = osPath.rfind('/');
     const std::string name = slash == std::string::npos ? osPath : osPath.substr(slash + 1);
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : osPath.substr(0, slash);

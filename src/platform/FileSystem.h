@@ -45,10 +45,11 @@ bool matchesPattern(const std::string& name, const std::string& pattern);
 // (a link's relative target is taken from the link's folder); the path itself when it is no
 // link, names nothing, or its links loop. The target need not exist.
 std::string followLinks(const std::string& osPath);
-// Where the OS reaches the file at an OS path: absolute, every symbolic link on its way
-// followed and each "." and ".." taken as the OS takes them (".." from the folder a link
-// leads to, not from the link's own folder). A file not made yet is placed in its folder's
-// place; a path whose folder is not there either is given back as it is.
+// Where the OS reaches the file at an OS path: its folder absolute, every symbolic link on the
+// way to it followed and each "." and ".." taken as the OS takes them (".." from the folder a
+// link leads to, not from the link's own folder), and the file's own name as given (a link
+// there is not followed; the file need not exist). A path whose folder is not there is given
+// back as it is.
 std::string physicalPath(const std::string& osPath);
 // A new empty file beside the file at an OS path that it is to replace, open for writing in
 // binary mode, under a short name of its own (its OS path in `scratchOsPath`), whatever the

@@ -97,16 +97,22 @@ TEST_F(LevelPictures, ALevelSavedWithItsPicturesAsFilesSurvivesAMoveOfItsFolder)
 
 // A picture's path from the level's folder leads where the OS goes, whichever side a link to
 // the game's folder named: worked out between the names, it climbed out through the link and
-// named the folder by its old name, so the folder moved elsewhere lost its pictures.
+// named the folder by its old name, so the folder moved elsewhere lost its pictures. The
+// picture's folder is taken as a read finds it, in any case, and its name as the Level has it,
+// whose ending chooses the reader.
 TEST_F(LevelPictures, APathThroughALinkToTheGamesFolderLeadsToThePictureAfterAMove) {
     const struct {
         const char* level;
         const char* picture;
-    } cases[] = {{"linked/levels/level.qzl", "game/pics/wall.bmp"}, {"game/levels/level.qzl", "linked/pics/wall.bmp"}};
+        const char* onDisk;
+    } cases[] = {{"linked/levels/level.qzl", "game/pics/wall.bmp", "game/pics/wall.bmp"},
+                 {"game/levels/level.qzl", "linked/pics/wall.bmp", "game/pics/wall.bmp"},
+                 {"game/levels/level.qzl", "linked/PICS/wall.bmp", "game/pics/WALL.BMP"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.level) + " naming " + c.picture);
         fs::remove_all("linked");
         writeImage("game/pics/wall.bmp", 8, 4);
+        fs::rename("game/pics/wall.bmp", c.onDisk);
         fs::create_directories("game/levels");
         fs::create_directory_symlink("game", "linked");
         renewLevel();
