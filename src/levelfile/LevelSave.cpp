@@ -85,7 +85,17 @@ std::string bringBackPixels(std::vector<TextureImage>& list, std::size_t k) {
     return pixelsInMemory(entry) ? std::string() : unreadable;
 }
 
-// Where a save writes: the level file and its folder, as absolute paths with '/'.
+// Where the OS finds a file, or `named` (its absolute name) when it finds no folder for it. A
+// relative path worked out between two such places leads from one to the other whatever
+// links stand on the way: one worked out between their names led nowhere once a link to the
+// game's folder named the level and not its pictures.
+std::string placeOf(const std::string& osName, const std::string& named) {
+    const std::string place = platform::physicalPath(osName);
+    return !place.empty() && place[0] == '/' ? place : named;
+}
+
+// Where a save writes: the level file (the file a link names) and its folder, as absolute
+// paths with '/'.
 struct SaveTarget {
     std::string levelPath;
     std::string folder;
@@ -143,10 +153,17 @@ public:
 private:
     // Every reference gets its relative path from its own path, also one that only now
     // becomes a reference (its old relative path would point anywhere). Both paths are taken
-    // in their absolute forms: an absolute picture path never shares a first part with a
-    // level path given relative, and the level could not move without it.
+    // as the places the OS finds them: an absolute picture path never shares a first part
+    // with a level path given relative, and the level could not move without it.
     void makeReference(TextureImage& entry) {
-        entry.relativePath = pictureRelativeToLevel(pathOfText(entry.filePath).absolute(), target.levelPath);
+        const Path picture = pathOfText(entry.filePath);
+        // Its folder found as a read finds it, in any case; its name kept as the Level has it,
+        // whose ending chooses the reader ("BIG.JPG" is no JPEG to it).
+        const std::string name = picture.osName();
+        const std::size_t slash = name.rfind('/');
+        const std::string found =
+            slash == std::string::npos ? name : platform::resolveForReading(name.substr(0, slash)) + name.substr(slash);
+        entry.relativePath = pictureRelativeToLevel(placeOf(found, picture.absolute()), target.levelPath);
     }
 
     static std::string nameOf(const TextureImage& entry) { return entry.name.empty() ? entry.filePath : entry.name; }
@@ -280,7 +297,7 @@ int64_t writeOffsets(const Records& records, BinaryWriter& out, int64_t blockSta
 bool prepareTexturesForSave(Level& level, bool keepReferences, const Path& path, std::vector<WrittenPicture>& written,
                             std::string* reason) {
     SaveTarget target;
-    target.levelPath = normalPath(pathOfText(path.text).absolute());
+    target.levelPath = normalPath(placeOf(platform::followLinks(path.osName()), pathOfText(path.text).absolute()));
     target.folder = target.levelPath.substr(0, target.levelPath.rfind('/') + 1);
     PrepareEntries entries(level, target, written, reason);
     bool ok = true;

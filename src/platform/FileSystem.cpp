@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -311,7 +312,8 @@ bool pathExists(const std::string& path) {
 bool namesNothing(const std::string& path) {
     std::string resolved;
     struct stat info{};
-    return !resolveAndStat(path, resolved, info) && (errno == ENOENT || errno == ENOTDIR);
+    // A name longer than the file system takes names nothing, as longestPath says.
+    return !resolveAndStat(path, resolved, info) && (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG);
 }
 
 bool makeFolder(const std::string& path) { return ::mkdir(osPath(path).c_str(), 0777) == 0; }
@@ -423,6 +425,17 @@ std::string followLinks(const std::string& osPath) {
         path = target;
     }
     return osPath;
+}
+
+std::string physicalPath(const std::string& osPath) {
+    char place[PATH_MAX];
+    const std::size_t slash = osPath.rfind('/');
+    const std::string name = slash == std::string::npos ? osPath : osPath.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : osPath.substr(0, slash);
+    if (name.empty() || name == "." || name == ".." || !::realpath(folder.c_str(), place)) return osPath;
+    std::string result = place;
+    if (result.back() != '/') result += '/';
+    return result + name;
 }
 
 namespace {

@@ -19,8 +19,9 @@ bool fileExists(const std::string& path);    // exists and is not a folder
 bool regularFileExists(const std::string& path);  // exists and is a plain file (no device, pipe, folder)
 bool folderExists(const std::string& path);  // exists and is a folder
 bool pathExists(const std::string& path);
-// True when the path names nothing: no entry has its name, or a folder on its way is missing
-// (its components matched as resolveForReading matches them). False for a name that is
+// True when the path names nothing: no entry has its name, a folder on its way is missing
+// (its components matched as resolveForReading matches them), or it is longer than the file
+// system takes (longestPath, longestName). False for a name that is
 // there, and for one that cannot be looked at (a folder without permission, a link loop),
 // whose open then says why.
 bool namesNothing(const std::string& path);
@@ -44,6 +45,12 @@ bool matchesPattern(const std::string& name, const std::string& pattern);
 // (a link's relative target is taken from the link's folder); the path itself when it is no
 // link, names nothing, or its links loop. The target need not exist.
 std::string followLinks(const std::string& osPath);
+// Where the OS reaches the file at an OS path: its folder absolute, every symbolic link on the
+// way to it followed and each "." and ".." taken as the OS takes them (".." from the folder a
+// link leads to, not from the link's own folder), and the file's own name as given (a link
+// there is not followed; the file need not exist). A path whose folder is not there is given
+// back as it is.
+std::string physicalPath(const std::string& osPath);
 // What an OS path names when that is not a regular file, looked at without opening it (links
 // followed): "a folder", "a named pipe", "a device", "a socket", "a special file" or, for
 // links that lead to each other without end, "a symbolic link loop"; empty for a regular file

@@ -408,6 +408,34 @@ TEST_F(LevelSaveStoredPictures, AStoredPictureBecomesAPictureFileBesideTheNewLev
     EXPECT_EQ(qzl::parse(qzl::readBytes("data/levels/town.qzl")).textures[1].relativePath, "old1-2.tga");
 }
 
+// Saved through a link to a level file elsewhere, the pictures go beside the file the link
+// names, and the level names them from there: beside the link, the file lost them when its
+// folder was copied.
+TEST_F(LevelSaveStoredPictures, ThroughALinkThePictureFilesGoBesideTheFileItNames) {
+    fs::create_directories("data/real");
+    fs::create_symlink("../real/town.qzl", "data/levels/link.qzl");
+    ASSERT_TRUE(saveLevel(*level, Path("data/levels/link.qzl"), true));
+    EXPECT_EQ(pictureFiles(), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists("data/real/old1.tga"));
+    EXPECT_TRUE(fs::exists("data/real/oldQZ0.tga"));
+    const qzl::LevelFile file = qzl::parse(qzl::readBytes("data/real/town.qzl"));
+    EXPECT_EQ(file.textures[1].relativePath, "old1.tga");
+    EXPECT_EQ(file.lightmaps[0].relativePath, "oldQZ0.tga");
+
+    // Copied elsewhere and named by a link there, the level finds them beside the file the
+    // link names.
+    fs::rename("data/real", "data/copy");
+    fs::remove("data/levels/link.qzl");
+    fs::create_symlink("../copy/town.qzl", "data/levels/link.qzl");
+    Level* loaded = newBoundLevel();
+    std::string reason;
+    EXPECT_TRUE(loadLevel(*loaded, Path("data/levels/link.qzl"), &reason)) << reason;
+    EXPECT_EQ(loaded->textures.size(), 2u);
+    EXPECT_EQ(loaded->lightmaps.size(), 1u);
+    dropLevel(loaded);
+    fs::remove_all("data/copy");
+}
+
 // A save that fails removes the picture files it made, and their entries are as before: the
 // pixels still come from the old level file.
 TEST_F(LevelSaveStoredPictures, AFailedSaveTakesBackThePictureFilesItMade) {

@@ -190,8 +190,15 @@ ImageData Bmp::Load(std::FILE* file, long length, const Path& path) {
     };
 
     if (!skip(file, 16)) return dataFailure();
-    // No pixels to read; a data offset inside the header cannot point at pixel rows.
-    if (h.width == 0 || h.height == 0 || h.dataOffset < headerBytes) return dataFailure();
+    // No pixels to read: refused by the size rule of every picture, whose words each caller
+    // then gives (a level naming the file said only "Error: ").
+    if (h.width == 0 || h.height == 0) {
+        ImageData refused = dataFailure();
+        refused.error = textureSizeProblem(h.width, h.height, h.bytesPerPixel);
+        return refused;
+    }
+    // A data offset inside the header cannot point at pixel rows.
+    if (h.dataOffset < headerBytes) return dataFailure();
     const int64_t extra = static_cast<int64_t>(length) - h.dataOffset - static_cast<int64_t>(pixelBytes);
     if (extra < 0) return dataFailure();
     const uint64_t padding = extra == 0 ? 0 : static_cast<uint64_t>(extra) / h.height;

@@ -30,7 +30,7 @@ struct Header {
 };
 
 // Steps shared by the full and the header-only read. False ends the read with
-// image.error set (empty for an unsupported size or depth).
+// image.error set (empty for an unsupported depth).
 bool readHeader(std::FILE* file, bool logFailures, Header& h, ImageData& image) {
     unsigned char compare[12];
     if (std::fread(compare, 1, 12, file) != 12) {
@@ -55,7 +55,13 @@ bool readHeader(std::FILE* file, bool logFailures, Header& h, ImageData& image) 
     h.width = header[0] | (header[1] << 8);
     h.height = header[2] | (header[3] << 8);
     h.depth = header[4];
-    if (h.width == 0 || h.height == 0 || (h.depth != 24 && h.depth != 32)) return false;
+    // A side of 0 is refused in the size rule's words, for the full and the header read alike
+    // (a panel's load pointed at a log that said nothing).
+    if (h.width == 0 || h.height == 0) {
+        image.error = textureSizeProblem(h.width, h.height, h.depth / 8);
+        return false;
+    }
+    if (h.depth != 24 && h.depth != 32) return false;
     h.bytesPerPixel = h.depth / 8;
     h.size = static_cast<uint64_t>(h.bytesPerPixel) * h.width * h.height;
     if (h.size > UINT32_MAX) {
