@@ -12,6 +12,7 @@
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelReader.h"
 #include "levelfile/LevelWriter.h"
+#include "platform/FileReplacement.h"
 #include "platform/FileSystem.h"
 #include "render/images/ImageData.h"
 #include "render/images/TextureImages.h"
@@ -203,13 +204,11 @@ private:
         image.bytesPerPixel = entry.bytesPerPixel;
         image.bitsPerPixel = 8u * entry.bytesPerPixel;
         image.dataSize = uint32_t(entry.width) * uint32_t(entry.height) * entry.bytesPerPixel;
-        errno = 0;
-        if (!tgaLoader.save(pathOfText(file), image)) {
-            // The writer's last failed call says why (a full disk).
-            const int cause = errno;
+        std::string cause;
+        if (!tgaLoader.save(pathOfText(file), image, &cause)) {
             std::remove(platform::osPath(file).c_str());
             return refuse(what, entry, "its picture file '" + fileName(file) + "' could not be written" +
-                                           (cause ? ": " + platform::systemError(cause) : std::string()));
+                                           (cause.empty() ? std::string() : ": " + cause));
         }
         written.push_back({lightmap, k, file, entry.fileReference, entry.filePath, entry.relativePath, entry.pixelOffset});
         entry.fileReference = true;
@@ -423,31 +422,25 @@ bool saveLevel(Level& level, Path path, bool texturesAsFiles, std::string* reaso
     // Offsets are 32-bit: a larger level cannot be stored.
     if (end > int64_t(UINT32_MAX)) {
         logMain("level too large for a level file: '" + file + "'");
+        if (reason) *reason = "too large for a level file";
         return false;
     }
 
-    // Written beside the target and moved over it at the end, so that a failed save
-    // leaves an existing file as it was. A link keeps linking: the file it names is the
-    // target.
-    const std::string target = platform::followLinks(path.osName());
-    // A device, a named pipe, a folder or a link loop is never replaced by a level file, nor
-    // written into.
-    if (const std::string kind = platform::notAFile(target); !kind.empty()) {
-        logMain("could not open level file for writing: '" + file + "': " + kind + ", not a file");
-        return false;
-    }
-    // The new file gets the mode and group of the one it replaces: a private file stays
-    // private. Other hard links to the old file keep the old contents, as the name is
-    // replaced rather than written in place (which a failed save would leave half written).
-    std::string scratch;
-    std::FILE* handle = platform::createScratchFile(target, scratch);
-    if (!handle) {
-        logMain("could not open level file for writing: '" + file + "'");
+    // Written beside the target and moved over it once whole and on the disk, so that a failed
+    // save leaves an existing file as it was. A link keeps linking: the file it names is the
+    // target. A device, a named pipe, a folder or a link loop is never replaced by a level
+    // file, nor written into. The new file gets the mode and group of the one it replaces: a
+    // private file stays private. Other hard links to the old file keep the old contents, as
+    // the name is replaced rather than written in place.
+    platform::FileReplacement replacement(path.osName());
+    if (!replacement.ok()) {
+        logMain("could not open level file for writing: '" + file + "': " + replacement.error());
+        if (reason) *reason = replacement.error();
         return false;
     }
     bool ok = true;
     {
-        BinaryWriter out(handle);
+        BinaryWriter out(replacement);
         out.bytes("QZL2", 4);
         out.zeros(256);
         out.u32(static_cast<uint32_t>(level.textures.size()));
@@ -474,12 +467,13 @@ bool saveLevel(Level& level, Path path, bool texturesAsFiles, std::string* reaso
         });
         ok = out.flush() && ok;
     }
-    ok = std::fclose(handle) == 0 && ok;
-    if (ok && !platform::replaceFile(scratch, target)) ok = false;
-    if (!ok) {
-        std::remove(scratch.c_str());
-        logMain("could not write level file: '" + file + "'");
+    // A record that could not be written leaves the old file as it was, as a failed write does.
+    if (ok && replacement.commit()) {
+        pictures.kept = true;
+        return true;
     }
-    pictures.kept = ok;
-    return ok;
+    const std::string cause = replacement.ok() ? std::string("a record could not be written") : replacement.error();
+    logMain("could not write level file: '" + file + "': " + cause);
+    if (reason) *reason = cause;
+    return false;
 }

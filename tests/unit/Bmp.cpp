@@ -155,7 +155,7 @@ TEST(Bmp, SaveFailures) {
 
     size_t mark = rendererLines().count();
     EXPECT_FALSE(bmpLoader.save(Path("no/such/folder/x.bmp"), image));
-    EXPECT_TRUE(loggedSince(mark, "File Not Found : " + Path("no/such/folder/x.bmp").absolute()));
+    EXPECT_TRUE(loggedSince(mark, "File Not Found : " + Path("no/such/folder/x.bmp").absolute() + ": no such file or directory"));
 
     ImageData empty = image;
     empty.pixels = nullptr;
