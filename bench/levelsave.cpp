@@ -1,5 +1,8 @@
-// Speed of saveLevel against one plain write of as many bytes: a Level of 200 meshes
-// with 1,000,000 vertices in all and eight stored 1024 x 1024 textures (BenchLevel.h).
+// Speed of saveLevel against one plain write of as many bytes, flushed to the disk as the save
+// flushes its new file before it replaces the old: a Level of 200 meshes with 1,000,000
+// vertices in all and eight stored 1024 x 1024 textures (BenchLevel.h).
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -49,7 +52,8 @@ int main() {
         std::filesystem::remove("plain.bin");
         const auto start = std::chrono::steady_clock::now();
         std::FILE* file = std::fopen("plain.bin", "wb");
-        if (!file || std::fwrite(block.data(), 1, block.size(), file) != block.size() || std::fclose(file) != 0) {
+        if (!file || std::fwrite(block.data(), 1, block.size(), file) != block.size() || std::fflush(file) != 0 ||
+            fsync(fileno(file)) != 0 || std::fclose(file) != 0) {
             std::fprintf(stderr, "plain write failed\n");
             return 1;
         }
@@ -63,9 +67,9 @@ int main() {
                 bench::levelMeshCount, bench::levelMeshCount * bench::levelVerticesPerMesh, bench::levelTextureCount,
                 bench::levelTextureSide, bench::levelTextureSide, mb);
     std::printf("Level::save   %8.1f MiB/s (best of %d)\n", saveRate, runs);
-    std::printf("one fwrite    %8.1f MiB/s (best of %d)\n", writeRate, runs);
+    std::printf("one fwrite    %8.1f MiB/s (best of %d, with fsync)\n", writeRate, runs);
     bench::printResult("level save speed", bench::number(saveRate, 1, "MiB/s"),
-                       "one fwrite " + bench::number(writeRate, 1, "MiB/s"), ratio, bench::atLeast(ratio, 0.5));
+                       "one fwrite and fsync " + bench::number(writeRate, 1, "MiB/s"), ratio, bench::atLeast(ratio, 0.5));
     bench::releaseBenchLevel(level, loaded);
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "core/EngineSettings.h"
 #include "core/Profiler.h"
+#include "core/ScriptMessages.h"
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
 #include "kinds/ObjectTables.h"
@@ -163,7 +164,11 @@ void renderFrame(AppRenderState& render) {
 
     EngineSettings& settings = *engineSettings;
     if (!settings.framebufferPath.text.empty()) {
-        captureFrame(settings.framebufferPath, settings.width, settings.height);
+        std::string reason;
+        // A capture that fails is said like a failed call, not only in a log.
+        if (!captureFrame(settings.framebufferPath, settings.width, settings.height, &reason))
+            ScriptMessages::instance().add("saveframebuffer error: could not write '" + settings.framebufferPath.text +
+                                           "': " + reason);
         settings.framebufferPath.text = "";
     }
 }
@@ -221,10 +226,16 @@ void limitFrameRate() {
     if (sleep > 0) platform::sleepUnlessQuit(static_cast<uint64_t>(sleep));
 }
 
-bool captureFrame(const Path& path, int width, int height) {
-    if (width <= 0 || height <= 0) return false;
+bool captureFrame(const Path& path, int width, int height, std::string* reason) {
+    const auto refuse = [&](const char* why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    const std::string extension = extensionOf(path.text);
+    if (extension != "bmp" && extension != "tga") return refuse("a frame is saved as a .bmp or .tga file");
+    if (width <= 0 || height <= 0) return refuse("the window has no pixels");
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
-    if (size > UINT32_MAX) return false;
+    if (size > UINT32_MAX) return refuse("the window is too large for one picture file");
     std::vector<unsigned char> pixels(size);
 
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -238,5 +249,5 @@ bool captureFrame(const Path& path, int width, int height) {
     image.width = width;
     image.height = height;
     image.dataSize = static_cast<uint32_t>(size);
-    return saveImageByType(path, image);
+    return saveImageByType(path, image, reason);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <limits>
+#include <string>
 
 #include "core/Path.h"
 
@@ -36,5 +37,5 @@ void limitFrameRate();
 
 // Saves the back buffer (`width` x `height` from the lower-left corner, rows of exactly
 // width x 3 bytes, bottom row first) by the path's extension; false when nothing was
-// written.
-bool captureFrame(const Path& path, int width, int height);
+// written, with the cause in `reason` when given.
+bool captureFrame(const Path& path, int width, int height, std::string* reason = nullptr);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 #include "core/System.h"
 #include "core/TextUtils.h"
@@ -11,6 +12,11 @@
 namespace {
 
 const char* const channelNames[] = {"main", "renderer", "audio", "text", "script", "video"};
+
+// What the standard error was told of the logs' failures, for every channel.
+std::mutex failureMutex;
+int saidFailure = 0;  // the error number said last, while no failed log was written since
+int failuresSaid = 0;
 
 // "[month/day/year hour:minute:second]: " with the C library's broken-down fields:
 // month from 0, years since 1900, no leading zeros.
@@ -39,15 +45,69 @@ void Logger::addLine(const std::string& message) {
     std::string line = timePrefix();
     line += message;
     lines.push(std::move(line));
-    // A file still as this channel left it takes the new line at its end. Any other (the
-    // first line, a file deleted, replaced or grown by another meanwhile) is written anew
-    // from the file written here, with the lines it lacks; one cut short, from the lines
-    // still kept. A file that cannot be written is not reported: the kept lines reach the
-    // file with the next line that can be written.
-    const std::string osName = path.osName();
-    if (file.append(osName, lines.back()) || file.carryOver(osName, lines.since(onDisk)) ||
-        file.rewrite(osName, lines.since(lines.firstKept())))
-        onDisk = lines.count();
+    writeWaitingLines();
+}
+
+void Logger::writeWaitingLines() {
+    int error = 0;
+    if (!file.isOpen()) {
+        // The first line, or none written yet: the file is made anew with the lines kept.
+        error = file.open(path.osName());
+        if (error == 0) onDisk = lines.firstKept();
+    } else {
+        // The file written here, as the folder it was opened in names it now. One grown by
+        // another is cut back to what was written here; one cut short is written anew with
+        // the lines kept; one deleted or replaced is written anew from the file held open,
+        // which has every line; when that cannot be done, the held file takes the lines.
+        switch (file.look()) {
+            case platform::LogFile::Shape::AsLeft: break;
+            case platform::LogFile::Shape::Grown: error = file.cutBack(); break;
+            case platform::LogFile::Shape::CutShort:
+                error = file.restart();
+                if (error == 0) onDisk = lines.firstKept();
+                break;
+            case platform::LogFile::Shape::Elsewhere: file.carryOver(); break;
+        }
+    }
+    if (error == 0 && onDisk < lines.firstKept()) {
+        // Lines that left memory unwritten are lost; the next starts on a line of its own.
+        file.dropPartLine();
+        onDisk = lines.firstKept();
+    }
+    // A write that fails (a full disk) cuts nothing: the lines not written wait for the next.
+    while (error == 0 && onDisk < lines.count()) {
+        error = file.writeLine(lines.at(onDisk));
+        if (error == 0) ++onDisk;
+    }
+    noteWrite(error);
+}
+
+void Logger::noteWrite(int error) {
+    if (error == failingWith) return;
+    const bool recovered = error == 0;
+    failingWith = error;
+    const std::lock_guard<std::mutex> lock(failureMutex);
+    // A log written again after it failed: its next failure is news.
+    if (recovered) {
+        saidFailure = 0;
+        return;
+    }
+    // Channels that fail for one cause together (a full disk, an unwritable logs/) are said
+    // in one line, and a cause said is not said again until a failed log was written again.
+    if (error == saidFailure || failuresSaid >= maxFailuresSaid) return;
+    saidFailure = error;
+    ++failuresSaid;
+    std::string text = "log error: could not write '" + path.text + "': " + platform::systemError(error);
+    if (failuresSaid == maxFailuresSaid) text += " (log errors are not said again)";
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+void Logger::forgetFailuresSaid() {
+    const std::lock_guard<std::mutex> lock(failureMutex);
+    saidFailure = 0;
+    failuresSaid = 0;
 }
 
 Logger& Logger::appendString(const std::string& text) {

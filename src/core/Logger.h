@@ -7,10 +7,12 @@
 #include "core/RecentLines.h"
 #include "platform/LogFile.h"
 
-// One log channel. Every line is on disk when the call returns: appended to the file while
-// it is as the channel left it, else with the whole file written anew. Only the newest
-// lines stay in memory: the file holds the run's lines, and a file deleted or replaced
-// meanwhile is written anew from the one the channel wrote, which it still holds open.
+// One log channel. Every line is on disk when the call returns, appended to the file the
+// channel opened, which it holds with its folder from then on (a folder renamed while the game
+// runs changes nothing). Only the newest lines stay in memory: the file holds the run's lines,
+// and a file deleted or replaced meanwhile is written anew from the one the channel holds
+// open. A line that cannot be written (a full disk, no folder) waits in memory for the next
+// line, and what is on the disk stays; the failure is said once on the standard error.
 class Logger {
 public:
     explicit Logger(std::string channelName);
@@ -35,12 +37,23 @@ public:
     // What the newest lines kept in memory may hold.
     static constexpr size_t keptBytes = 256 * 1024;
 
+    // How many failures of the logs the standard error is told of in a run.
+    static constexpr int maxFailuresSaid = 10;
+    // As at the run's start: no failure said yet. For tests.
+    static void forgetFailuresSaid();
+
 private:
+    void writeWaitingLines();
+    // Tells the standard error of a failure of the file (an error number; 0 for none), once
+    // until a log that failed is written again.
+    void noteWrite(int error);
+
     RecentLines lines{keptBytes};
     size_t onDisk = 0;  // lines of the run that the file holds
     Path path;  // "logs/<channel>.log", relative to the working directory
     std::string pending;
     platform::LogFile file;
+    int failingWith = 0;  // the error number of the last write, 0 when it was written
 };
 
 enum class LogChannel { Main = 0, Renderer, Audio, Text, Script, Video };

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/FileReplacement.h"
+
 namespace {
 constexpr uint64_t readChunk = 1 << 16;
 }
@@ -122,7 +124,7 @@ const uint8_t* BinaryReader::span(uint64_t count) {
 // Writes the blocks handed to it, one at a time and in order, on a thread of its own.
 class BinaryWriter::BlockWriter {
 public:
-    explicit BlockWriter(std::FILE* file) : file(file), thread([this] { run(); }) {}
+    explicit BlockWriter(platform::FileReplacement& file) : file(file), thread([this] { run(); }) {}
     ~BlockWriter() {
         {
             std::lock_guard lock(mutex);
@@ -157,7 +159,7 @@ private:
             const uint8_t* data = pending;
             const size_t size = pendingSize;
             lock.unlock();
-            const bool written = std::fwrite(data, 1, size, file) == size;
+            const bool written = file.write(data, size);
             lock.lock();
             failed = failed || !written;
             pending = nullptr;
@@ -165,7 +167,7 @@ private:
         }
     }
 
-    std::FILE* file;
+    platform::FileReplacement& file;
     std::mutex mutex;
     std::condition_variable changed;
     const uint8_t* pending = nullptr;
@@ -177,7 +179,7 @@ private:
 
 BinaryWriter::BinaryWriter() = default;
 
-BinaryWriter::BinaryWriter(std::FILE* f) : block(new uint8_t[blockSize]), file(f) { good = f != nullptr; }
+BinaryWriter::BinaryWriter(platform::FileReplacement& f) : block(new uint8_t[blockSize]), file(&f) { good = f.ok(); }
 
 BinaryWriter::~BinaryWriter() {
     if (file) flush();
@@ -191,11 +193,9 @@ bool BinaryWriter::settle() {
 bool BinaryWriter::flush() {
     if (!file) return good;
     settle();
-    if (good && used > 0 && std::fwrite(block.get(), 1, used, file) != used) good = false;
+    if (good && used > 0 && !file->write(block.get(), used)) good = false;
     flushed += used;
     used = 0;
-    // The C library buffers too: a full disk shows only when its buffer goes out.
-    if (good && std::fflush(file) != 0) good = false;
     return good;
 }
 
@@ -203,7 +203,7 @@ void BinaryWriter::handOver() {
     if (good && !writer) {
         try {
             spare.reset(new uint8_t[blockSize]);
-            writer = std::make_unique<BlockWriter>(file);
+            writer = std::make_unique<BlockWriter>(*file);
         } catch (...) {
             writer.reset();  // no thread or no memory for one: the blocks are written here
         }
@@ -213,7 +213,7 @@ void BinaryWriter::handOver() {
     } else if (writer) {
         writer->hand(block.get(), used);
         block.swap(spare);
-    } else if (std::fwrite(block.get(), 1, used, file) != used) {
+    } else if (!file->write(block.get(), used)) {
         good = false;
     }
     flushed += used;
@@ -230,7 +230,7 @@ void BinaryWriter::put(const void* data, uint64_t count) {
     if (count >= blockSize) {
         // Large blocks (pixels) go to the file without a copy, after what came before them.
         if (used > 0) handOver();
-        if (settle() && std::fwrite(from, 1, count, file) != count) good = false;
+        if (settle() && !file->write(from, count)) good = false;
         flushed += count;
         return;
     }

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class FileReplacement;
+}
+
 // Little-endian binary input and output over memory or an open file, as the level files
 // and the texture library files store their numbers: no padding, no alignment.
 
@@ -89,15 +93,15 @@ private:
     bool good = true;
 };
 
-// Writes into memory (data()) or, buffered, into an open file that the caller owns and
-// closes after flush(). A file writer hands each full block to a thread of its own, which
+// Writes into memory (data()) or, buffered, into a file's new contents that the caller owns
+// and commits after flush(). A file writer hands each full block to a thread of its own, which
 // writes it while the next one fills. A failed file write fails the writer for good (seen
-// by the next flush() at the latest); ok() after the last flush() tells whether every byte
-// reached the file.
+// by the next flush() at the latest); the file's commit tells whether every byte reached the
+// disk.
 class BinaryWriter {
 public:
     BinaryWriter();
-    explicit BinaryWriter(std::FILE* file);
+    explicit BinaryWriter(platform::FileReplacement& file);
     ~BinaryWriter();
     BinaryWriter(const BinaryWriter&) = delete;
     BinaryWriter& operator=(const BinaryWriter&) = delete;
@@ -144,7 +148,7 @@ private:
     std::unique_ptr<uint8_t[]> spare;     // the block being written, or free
     std::unique_ptr<BlockWriter> writer;  // made with the first full block
     size_t used = 0;
-    std::FILE* file = nullptr;
+    platform::FileReplacement* file = nullptr;
     uint64_t flushed = 0;
     bool good = true;
 };

@@ -203,10 +203,10 @@ private:
     }
 
     // Finds into `file` the picture of a file reference whose stored path is missing, by
-    // its relative path from the level file's folder, whatever the working folder. The paths
-    // tried are logged and named in the failure as far as a message's length goes, then
-    // counted: a path of any length stays one message. `missing` is the logged line of the
-    // stored path.
+    // its relative path from the level file's folder (the folder of the file a link to it
+    // names, where a save put its pictures), whatever the working folder. The paths tried are
+    // logged and named in the failure as far as a message's length goes, then counted: a path
+    // of any length stays one message. `missing` is the logged line of the stored path.
     bool findSimilar(const std::string& relativePath, bool lightmap, const std::string& missing, Path& file) {
         if (relativePath.empty()) {
             const std::string line = "Error, no relative path stored, so can't search for file";
@@ -216,7 +216,8 @@ private:
         std::string tried;
         std::size_t unnamed = 0;  // tried, and only counted
         const std::vector<std::string> paths =
-            similarPicturePaths(relativePath, levelPath, platform::workingDirectory(), lightmap);
+            similarPicturePaths(relativePath, platform::followLinks(platform::osPath(levelPath)),
+                                platform::workingDirectory(), lightmap);
         for (const std::string& text : paths) {
             file = pathOfText(text);
             const std::string absolute = file.absolute();

@@ -12,6 +12,7 @@
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelReader.h"
 #include "levelfile/LevelWriter.h"
+#include "platform/FileReplacement.h"
 #include "platform/FileSystem.h"
 #include "render/images/ImageData.h"
 #include "render/images/TextureImages.h"
@@ -84,7 +85,17 @@ std::string bringBackPixels(std::vector<TextureImage>& list, std::size_t k) {
     return pixelsInMemory(entry) ? std::string() : unreadable;
 }
 
-// Where a save writes: the level file and its folder, as absolute paths with '/'.
+// Where the OS finds a file, or `named` (its absolute name) when it finds no folder for it. A
+// relative path worked out between two such places leads from one to the other whatever
+// links stand on the way: one worked out between their names led nowhere once a link to the
+// game's folder named the level and not its pictures.
+std::string placeOf(const std::string& osName, const std::string& named) {
+    const std::string place = platform::physicalPath(osName);
+    return !place.empty() && place[0] == '/' ? place : named;
+}
+
+// Where a save writes: the level file (the file a link names) and its folder, as absolute
+// paths with '/'.
 struct SaveTarget {
     std::string levelPath;
     std::string folder;
@@ -142,10 +153,17 @@ public:
 private:
     // Every reference gets its relative path from its own path, also one that only now
     // becomes a reference (its old relative path would point anywhere). Both paths are taken
-    // in their absolute forms: an absolute picture path never shares a first part with a
-    // level path given relative, and the level could not move without it.
+    // as the places the OS finds them: an absolute picture path never shares a first part
+    // with a level path given relative, and the level could not move without it.
     void makeReference(TextureImage& entry) {
-        entry.relativePath = pictureRelativeToLevel(pathOfText(entry.filePath).absolute(), target.levelPath);
+        const Path picture = pathOfText(entry.filePath);
+        // Its folder found as a read finds it, in any case; its name kept as the Level has it,
+        // whose ending chooses the reader ("BIG.JPG" is no JPEG to it).
+        const std::string name = picture.osName();
+        const std::size_t slash = name.rfind('/');
+        const std::string found =
+            slash == std::string::npos ? name : platform::resolveForReading(name.substr(0, slash)) + name.substr(slash);
+        entry.relativePath = pictureRelativeToLevel(placeOf(found, picture.absolute()), target.levelPath);
     }
 
     static std::string nameOf(const TextureImage& entry) { return entry.name.empty() ? entry.filePath : entry.name; }
@@ -186,13 +204,11 @@ private:
         image.bytesPerPixel = entry.bytesPerPixel;
         image.bitsPerPixel = 8u * entry.bytesPerPixel;
         image.dataSize = uint32_t(entry.width) * uint32_t(entry.height) * entry.bytesPerPixel;
-        errno = 0;
-        if (!tgaLoader.save(pathOfText(file), image)) {
-            // The writer's last failed call says why (a full disk).
-            const int cause = errno;
+        std::string cause;
+        if (!tgaLoader.save(pathOfText(file), image, &cause)) {
             std::remove(platform::osPath(file).c_str());
             return refuse(what, entry, "its picture file '" + fileName(file) + "' could not be written" +
-                                           (cause ? ": " + platform::systemError(cause) : std::string()));
+                                           (cause.empty() ? std::string() : ": " + cause));
         }
         written.push_back({lightmap, k, file, entry.fileReference, entry.filePath, entry.relativePath, entry.pixelOffset});
         entry.fileReference = true;
@@ -281,7 +297,7 @@ int64_t writeOffsets(const Records& records, BinaryWriter& out, int64_t blockSta
 bool prepareTexturesForSave(Level& level, bool keepReferences, const Path& path, std::vector<WrittenPicture>& written,
                             std::string* reason) {
     SaveTarget target;
-    target.levelPath = normalPath(pathOfText(path.text).absolute());
+    target.levelPath = normalPath(placeOf(platform::followLinks(path.osName()), pathOfText(path.text).absolute()));
     target.folder = target.levelPath.substr(0, target.levelPath.rfind('/') + 1);
     PrepareEntries entries(level, target, written, reason);
     bool ok = true;
@@ -410,31 +426,25 @@ bool saveLevel(Level& level, Path path, bool texturesAsFiles, std::string* reaso
     // Offsets are 32-bit: a larger level cannot be stored.
     if (end > int64_t(UINT32_MAX)) {
         logMain("level too large for a level file: '" + file + "'");
+        if (reason) *reason = "too large for a level file";
         return false;
     }
 
-    // Written beside the target and moved over it at the end, so that a failed save
-    // leaves an existing file as it was. A link keeps linking: the file it names is the
-    // target.
-    const std::string target = platform::followLinks(path.osName());
-    // A device, a named pipe, a folder or a link loop is never replaced by a level file, nor
-    // written into.
-    if (const std::string kind = platform::notAFile(target); !kind.empty()) {
-        logMain("could not open level file for writing: '" + file + "': " + kind + ", not a file");
-        return false;
-    }
-    // The new file gets the mode and group of the one it replaces: a private file stays
-    // private. Other hard links to the old file keep the old contents, as the name is
-    // replaced rather than written in place (which a failed save would leave half written).
-    std::string scratch;
-    std::FILE* handle = platform::createScratchFile(target, scratch);
-    if (!handle) {
-        logMain("could not open level file for writing: '" + file + "'");
+    // Written beside the target and moved over it once whole and on the disk, so that a failed
+    // save leaves an existing file as it was. A link keeps linking: the file it names is the
+    // target. A device, a named pipe, a folder or a link loop is never replaced by a level
+    // file, nor written into. The new file gets the mode and group of the one it replaces: a
+    // private file stays private. Other hard links to the old file keep the old contents, as
+    // the name is replaced rather than written in place.
+    platform::FileReplacement replacement(path.osName());
+    if (!replacement.ok()) {
+        logMain("could not open level file for writing: '" + file + "': " + replacement.error());
+        if (reason) *reason = replacement.error();
         return false;
     }
     bool ok = true;
     {
-        BinaryWriter out(handle);
+        BinaryWriter out(replacement);
         out.bytes("QZL2", 4);
         out.zeros(256);
         out.u32(static_cast<uint32_t>(level.textures.size()));
@@ -461,12 +471,13 @@ bool saveLevel(Level& level, Path path, bool texturesAsFiles, std::string* reaso
         });
         ok = out.flush() && ok;
     }
-    ok = std::fclose(handle) == 0 && ok;
-    if (ok && !platform::replaceFile(scratch, target)) ok = false;
-    if (!ok) {
-        std::remove(scratch.c_str());
-        logMain("could not write level file: '" + file + "'");
+    // A record that could not be written leaves the old file as it was, as a failed write does.
+    if (ok && replacement.commit()) {
+        pictures.kept = true;
+        return true;
     }
-    pictures.kept = ok;
-    return ok;
+    const std::string cause = replacement.ok() ? std::string("a record could not be written") : replacement.error();
+    logMain("could not write level file: '" + file + "': " + cause);
+    if (reason) *reason = cause;
+    return false;
 }

@@ -12,10 +12,11 @@ class Level;
 struct SceneNode;
 
 // Writes the Level as a version-2 level file, beside the target first and then moved over
-// it; false (with a main-log line) on failure, with why in `reason` when given. With
-// texturesAsFiles, textures and lightmaps are stored as references to their files (a picture
-// that came stored in a level file gets a file of its own beside the new one), else with
-// their pixels (a picture a level file cannot store stays a reference).
+// it once on the disk (platform::FileReplacement); false (with a main-log line) on failure,
+// with why in `reason` when given ("no space left on device"). With texturesAsFiles, textures
+// and lightmaps are stored as references to their files (a picture that came stored in a level
+// file gets a file of its own beside the new one), else with their pixels (a picture a level
+// file cannot store stays a reference).
 bool saveLevel(Level& level, Path path, bool texturesAsFiles, std::string* reason = nullptr);
 
 // The steps of saveLevel.

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -311,7 +312,8 @@ bool pathExists(const std::string& path) {
 bool namesNothing(const std::string& path) {
     std::string resolved;
     struct stat info{};
-    return !resolveAndStat(path, resolved, info) && (errno == ENOENT || errno == ENOTDIR);
+    // A name longer than the file system takes names nothing, as longestPath says.
+    return !resolveAndStat(path, resolved, info) && (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG);
 }
 
 bool makeFolder(const std::string& path) { return ::mkdir(osPath(path).c_str(), 0777) == 0; }
@@ -425,6 +427,17 @@ std::string followLinks(const std::string& osPath) {
     return osPath;
 }
 
+std::string physicalPath(const std::string& osPath) {
+    char place[PATH_MAX];
+    const std::size_t slash = osPath.rfind('/');
+    const std::string name = slash == std::string::npos ? osPath : osPath.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : osPath.substr(0, slash);
+    if (name.empty() || name == "." || name == ".." || !::realpath(folder.c_str(), place)) return osPath;
+    std::string result = place;
+    if (result.back() != '/') result += '/';
+    return result + name;
+}
+
 namespace {
 
 const char* kindOf(mode_t mode) {
@@ -436,97 +449,7 @@ const char* kindOf(mode_t mode) {
     return "a special file";
 }
 
-// The group of the file replaced where the user may give it, and its permission bits; a group
-// that cannot be kept gets no more than others had, so no one gains access by the save.
-void takeOwnership(int fd, const struct stat& replaced) {
-    mode_t mode = replaced.st_mode & 0777;
-    struct stat made {};
-    const bool groupKept = (fstat(fd, &made) == 0 && made.st_gid == replaced.st_gid) ||
-                           fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0;
-    if (!groupKept) mode = (mode & ~mode_t(0070)) | (mode & ((mode & 0007) << 3));
-    (void)fchmod(fd, mode);
-}
-
-constexpr char scratchPrefix[] = ".qzplayer-";
-constexpr char scratchSuffix[] = ".saving";
-
-// Reads a number written without leading zeros at `text`, up to `end`; false if there is none.
-bool readNumber(const char*& text, char end, unsigned long long& value) {
-    const char* start = text;
-    value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        if (text - start >= 19) return false;
-        value = value * 10 + unsigned(*text - '0');
-    }
-    return text != start && (*start != '0' || text - start == 1) && *text == end;
-}
-
-// The process that made a scratch file of that name (".qzplayer-<pid>-<n>.saving"); 0 when the
-// name is not exactly a scratch file's.
-pid_t scratchFileOwner(const char* name) {
-    if (std::strncmp(name, scratchPrefix, sizeof scratchPrefix - 1) != 0) return 0;
-    const char* at = name + sizeof scratchPrefix - 1;
-    unsigned long long pid = 0, attempt = 0;
-    if (!readNumber(at, '-', pid) || pid == 0 || pid > INT_MAX) return 0;
-    ++at;
-    if (!readNumber(at, '.', attempt) || std::strcmp(at, scratchSuffix) != 0) return 0;
-    return static_cast<pid_t>(pid);
-}
-
-// Removes the scratch files in `folder` of saves whose process no longer runs (killed while it
-// wrote). Files of a pid the OS does not call gone stay: a live process's, another user's
-// included, and those of a pid another process has taken since, left for a later save. Only a
-// regular file under a scratch file's exact name goes, the name itself, never what a link names.
-void removeAbandonedScratchFiles(const std::string& folder) {
-    DIR* d = opendir(folder.empty() ? "." : folder.c_str());
-    if (!d) return;
-    const int fd = dirfd(d);
-    while (const dirent* e = readdir(d)) {
-        const pid_t owner = scratchFileOwner(e->d_name);
-        if (owner == 0) continue;
-        if (e->d_type != DT_REG) {
-            struct stat info {};
-            if (e->d_type != DT_UNKNOWN || fstatat(fd, e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-                !S_ISREG(info.st_mode))
-                continue;
-        }
-        if (::kill(owner, 0) == -1 && errno == ESRCH) unlinkat(fd, e->d_name, 0);
-    }
-    closedir(d);
-}
-
 }  // namespace
-
-std::FILE* createScratchFile(const std::string& targetOsPath, std::string& scratchOsPath) {
-    struct stat replaced {};
-    const bool replaces = ::stat(targetOsPath.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
-    const std::size_t slash = targetOsPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : targetOsPath.substr(0, slash + 1);
-    removeAbandonedScratchFiles(folder);
-    // A name of its own, short whatever the target's length: the target's name and a suffix
-    // could pass the file system's limit of 255 bytes a name.
-    const std::string stem = folder + scratchPrefix + std::to_string(getpid()) + "-";
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        scratchOsPath = stem + std::to_string(attempt) + scratchSuffix;
-        // Owner only until it has the replaced file's permissions: a private file's new
-        // contents are never readable by others, not even for a moment. Whatever is there
-        // already (another save's file, a link) is left alone.
-        const int fd = open(scratchOsPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            replaces ? 0600 : 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            break;
-        }
-        if (replaces) takeOwnership(fd, replaced);
-        std::FILE* file = fdopen(fd, "wb");
-        if (file) return file;
-        close(fd);
-        ::unlink(scratchOsPath.c_str());
-        break;
-    }
-    scratchOsPath.clear();
-    return nullptr;
-}
 
 std::size_t longestPath() { return PATH_MAX - 1; }
 
@@ -609,12 +532,6 @@ std::FILE* openForReading(const std::string& name, std::uint64_t& size, std::str
         return nullptr;
     }
     return openRegularFile(resolved, size, &cause);
-}
-
-bool replaceFile(const std::string& fromOsPath, const std::string& targetOsPath) {
-    struct stat info {};
-    if (statPath(targetOsPath, info) ? !S_ISREG(info.st_mode) : errno != ENOENT) return false;
-    return ::rename(fromOsPath.c_str(), targetOsPath.c_str()) == 0;
 }
 
 }  // namespace platform

@@ -19,8 +19,9 @@ bool fileExists(const std::string& path);    // exists and is not a folder
 bool regularFileExists(const std::string& path);  // exists and is a plain file (no device, pipe, folder)
 bool folderExists(const std::string& path);  // exists and is a folder
 bool pathExists(const std::string& path);
-// True when the path names nothing: no entry has its name, or a folder on its way is missing
-// (its components matched as resolveForReading matches them). False for a name that is
+// True when the path names nothing: no entry has its name, a folder on its way is missing
+// (its components matched as resolveForReading matches them), or it is longer than the file
+// system takes (longestPath, longestName). False for a name that is
 // there, and for one that cannot be looked at (a folder without permission, a link loop),
 // whose open then says why.
 bool namesNothing(const std::string& path);
@@ -44,16 +45,12 @@ bool matchesPattern(const std::string& name, const std::string& pattern);
 // (a link's relative target is taken from the link's folder); the path itself when it is no
 // link, names nothing, or its links loop. The target need not exist.
 std::string followLinks(const std::string& osPath);
-// A new empty file beside the file at an OS path that it is to replace, open for writing in
-// binary mode, under a short name of its own (its OS path in `scratchOsPath`), whatever the
-// length of the target's name. Made afresh, never over what is there already (another save's
-// scratch file, a link): two saves at once never share one. It gets the group of the file it
-// replaces where the user may give it, and its permissions (never more for the group than for
-// others when the group cannot be kept), before anything is written into it; a new file's
-// follow the umask. Null (and `scratchOsPath` empty) when it cannot be made. The scratch files
-// in that folder of processes that no longer run (a save killed mid-write) are removed first.
-std::FILE* createScratchFile(const std::string& targetOsPath, std::string& scratchOsPath);
-
+// Where the OS reaches the file at an OS path: its folder absolute, every symbolic link on the
+// way to it followed and each "." and ".." taken as the OS takes them (".." from the folder a
+// link leads to, not from the link's own folder), and the file's own name as given (a link
+// there is not followed; the file need not exist). A path whose folder is not there is given
+// back as it is.
+std::string physicalPath(const std::string& osPath);
 // What an OS path names when that is not a regular file, looked at without opening it (links
 // followed): "a folder", "a named pipe", "a device", "a socket", "a special file" or, for
 // links that lead to each other without end, "a symbolic link loop"; empty for a regular file
@@ -73,11 +70,6 @@ std::FILE* openRegularFile(const std::string& osPath, std::uint64_t& size, std::
 // denied", "too many open files"), or for a name that is no regular file what it is ("a
 // folder, not a file", "a named pipe, not a file", "a symbolic link loop, not a file").
 std::FILE* openForReading(const std::string& name, std::uint64_t& size, std::string& cause);
-
-// Moves a whole new file over the target, unless the target (once its links are followed) has
-// turned into something other than a regular file or a name not there since the save looked;
-// false when not moved.
-bool replaceFile(const std::string& fromOsPath, const std::string& targetOsPath);
 
 // The system's own words for an error number, first letter in lower case, as a cause is
 // shown after a file name: "no such file or directory", "permission denied", "too many open

@@ -10,16 +10,37 @@
 
 namespace platform {
 
+namespace {
+
+// Read and written: a carry-over copies from it. Without blocking: a name that is a named
+// pipe must not hold the engine when no one reads it.
+constexpr int openFlags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK;
+
+}  // namespace
+
 LogFile::LogFile(LogFile&& other) noexcept
-    : fd(std::exchange(other.fd, -1)), device(other.device), inode(other.inode), length(other.length) {}
+    : fd(std::exchange(other.fd, -1)),
+      folder(std::exchange(other.folder, -1)),
+      name(std::move(other.name)),
+      device(other.device),
+      inode(other.inode),
+      length(other.length),
+      regular(other.regular),
+      partLine(other.partLine),
+      endPartLine(other.endPartLine) {}
 
 LogFile& LogFile::operator=(LogFile&& other) noexcept {
     if (this != &other) {
         close();
         fd = std::exchange(other.fd, -1);
+        folder = std::exchange(other.folder, -1);
+        name = std::move(other.name);
         device = other.device;
         inode = other.inode;
         length = other.length;
+        regular = other.regular;
+        partLine = other.partLine;
+        endPartLine = other.endPartLine;
     }
     return *this;
 }
@@ -28,123 +49,144 @@ LogFile::~LogFile() { close(); }
 
 void LogFile::close() {
     if (fd >= 0) ::close(fd);
-    fd = -1;
+    if (folder >= 0) ::close(folder);
+    fd = folder = -1;
 }
 
-bool LogFile::writeAll(const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-        length += static_cast<uint64_t>(written);
-    }
-    return true;
-}
-
-bool LogFile::append(const std::string& osName, const std::string& line) {
-    if (fd < 0) return false;
-    // The name must still lead to the file written here, at exactly the length written:
-    // a deleted file (the descriptor then holds an unlinked one), a replaced one or one
-    // cut short is not appended to.
-    struct stat info;
-    if (::stat(osName.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<uint64_t>(info.st_dev) != device || static_cast<uint64_t>(info.st_ino) != inode ||
-        static_cast<uint64_t>(info.st_size) != length)
-        return false;
-    std::string text;
-    text.reserve(line.size() + 1);
-    text += line;
-    text += '\n';
-    if (writeAll(text.data(), text.size())) return true;
-    close();  // a part of the line may be on disk: the next line writes the file whole
-    return false;
-}
-
-bool LogFile::adopt(int opened) {
-    struct stat info;
-    if (::fstat(opened, &info) != 0) {
-        ::close(opened);
-        return false;
-    }
-    close();
+void LogFile::adopt(int opened) {
+    struct stat info {};
+    ::fstat(opened, &info);
+    if (fd >= 0) ::close(fd);
     fd = opened;
     device = static_cast<uint64_t>(info.st_dev);
     inode = static_cast<uint64_t>(info.st_ino);
+    regular = S_ISREG(info.st_mode);
     length = 0;
-    return true;
+    partLine = 0;
+    endPartLine = false;
 }
 
-bool LogFile::writeLines(const std::vector<std::string>& lines) {
-    // Written in blocks: one call per block, not per line.
-    std::string block;
-    constexpr size_t blockSize = 1 << 16;
-    block.reserve(blockSize);
-    for (const std::string& line : lines) {
-        block += line;
-        block += '\n';
-        if (block.size() >= blockSize) {
-            if (!writeAll(block.data(), block.size())) {
-                close();
-                return false;
-            }
-            block.clear();
-        }
+int LogFile::open(const std::string& osName) {
+    const std::size_t slash = osName.rfind('/');
+    const std::string folderName = slash == std::string::npos ? "." : osName.substr(0, slash + 1);
+    const std::string fileName = slash == std::string::npos ? osName : osName.substr(slash + 1);
+    if (fileName.empty()) return EISDIR;
+    const int heldFolder = ::open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (heldFolder < 0) return errno;
+    const int opened = ::openat(heldFolder, fileName.c_str(), openFlags | O_TRUNC, 0644);
+    if (opened < 0) {
+        const int error = errno;
+        ::close(heldFolder);
+        return error;
     }
-    if (!writeAll(block.data(), block.size())) {
-        close();
-        return false;
-    }
-    return true;
+    if (folder >= 0) ::close(folder);
+    folder = heldFolder;
+    name = fileName;
+    adopt(opened);
+    return 0;
 }
 
-bool LogFile::carryOver(const std::string& osName, const std::vector<std::string>& lines) {
-    if (fd < 0) return false;
-    struct stat held;
-    if (::fstat(fd, &held) != 0 || static_cast<uint64_t>(held.st_size) < length) return false;
-    struct stat named;
-    const bool sameFile = ::stat(osName.c_str(), &named) == 0 && static_cast<uint64_t>(named.st_dev) == device &&
-                          static_cast<uint64_t>(named.st_ino) == inode;
-    if (sameFile) {
-        // Grown by another writer: back to what was written here.
-        if (::ftruncate(fd, static_cast<off_t>(length)) != 0) return false;
-        return writeLines(lines);
-    }
-    // Opened for reading too: a later deletion or replacement copies from it in turn.
-    const int target = ::open(osName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-    if (target < 0) return false;
-    // Copied in blocks from the file held open, which a deletion or a replacement leaves whole.
-    std::string block(1 << 16, '\0');
+LogFile::Shape LogFile::look() const {
+    if (!regular) return Shape::AsLeft;
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, 0) != 0 || static_cast<uint64_t>(info.st_dev) != device ||
+        static_cast<uint64_t>(info.st_ino) != inode)
+        return Shape::Elsewhere;
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    return size == length ? Shape::AsLeft : size > length ? Shape::Grown : Shape::CutShort;
+}
+
+int LogFile::cutBack() { return ::ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : errno; }
+
+int LogFile::restart() {
+    if (::ftruncate(fd, 0) != 0) return errno;
+    length = 0;
+    partLine = 0;
+    endPartLine = false;
+    return 0;
+}
+
+int LogFile::carryOver() {
+    const int target = ::openat(folder, name.c_str(), openFlags | O_TRUNC, 0644);
+    if (target < 0) return errno;
+    // Copied in blocks from the file held open.
+    std::string block(std::size_t(1) << 16, '\0');
     uint64_t copied = 0;
-    const uint64_t total = length;
-    while (copied < total) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), total - copied));
+    int error = 0;
+    while (copied < length && error == 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(block.size(), length - copied));
         const ssize_t got = ::pread(fd, block.data(), want, static_cast<off_t>(copied));
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        size_t done = 0;
-        while (done < static_cast<size_t>(got)) {
-            const ssize_t written = ::write(target, block.data() + done, static_cast<size_t>(got) - done);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) break;
-            done += static_cast<size_t>(written);
+        if (got <= 0) {
+            error = got < 0 ? errno : EIO;
+            break;
         }
-        if (done != static_cast<size_t>(got)) break;
+        std::size_t done = 0;
+        while (done < static_cast<std::size_t>(got)) {
+            const ssize_t written = ::write(target, block.data() + done, static_cast<std::size_t>(got) - done);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                error = written < 0 ? errno : EIO;
+                break;
+            }
+            done += static_cast<std::size_t>(written);
+        }
         copied += done;
     }
-    if (copied != total || !adopt(target)) {
-        if (copied != total) ::close(target);
-        return false;
+    if (error != 0) {
+        // A copy cut short by a full disk would pass for the log: the name is left without
+        // one, and the held file goes on taking the lines until a copy is whole.
+        struct stat made {};
+        struct stat named {};
+        if (::fstat(target, &made) == 0 && ::fstatat(folder, name.c_str(), &named, 0) == 0 &&
+            made.st_dev == named.st_dev && made.st_ino == named.st_ino)
+            ::unlinkat(folder, name.c_str(), 0);
+        ::close(target);
+        return error;
     }
-    length = copied;
-    return writeLines(lines);
+    const uint64_t kept = length;
+    const std::size_t keptPart = partLine;
+    const bool keptEnd = endPartLine;
+    adopt(target);
+    length = kept;
+    partLine = keptPart;
+    endPartLine = keptEnd;
+    return 0;
 }
 
-bool LogFile::rewrite(const std::string& osName, const std::vector<std::string>& lines) {
-    const int opened = ::open(osName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-    if (opened < 0 || !adopt(opened)) return false;
-    return writeLines(lines);
+int LogFile::writeAll(const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return written < 0 ? errno : EIO;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+        length += static_cast<uint64_t>(written);
+    }
+    return 0;
+}
+
+int LogFile::writeLine(const std::string& line) {
+    if (fd < 0) return EBADF;
+    if (endPartLine) {
+        if (const int error = writeAll("\n", 1)) return error;
+        endPartLine = false;
+    }
+    // The part of the line already on the disk is not written again.
+    const std::size_t from = std::min(partLine, line.size());
+    std::string text;
+    text.reserve(line.size() - from + 1);
+    text.append(line, from, std::string::npos);
+    text += '\n';
+    const uint64_t before = length;
+    const int error = writeAll(text.data(), text.size());
+    partLine = error == 0 ? 0 : from + static_cast<std::size_t>(length - before);
+    return error;
+}
+
+void LogFile::dropPartLine() {
+    endPartLine = endPartLine || partLine > 0;
+    partLine = 0;
 }
 
 }  // namespace platform

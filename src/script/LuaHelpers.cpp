@@ -146,11 +146,21 @@ end)lua",
   if dropped then return pieces[1] end
   return p
 end)lua",
-        R"lua(function fileSerialize(t, file, tablename)
+        // A file named by a text is replaced whole or left as it was, and a failure raises an
+        // error with its cause, as a file that cannot be opened always did; an open file
+        // handle is written as the io library writes it.
+        R"lua(local writeWhole = fileSerializeWriter
+fileSerializeWriter = nil
+function fileSerialize(t, file, tablename)
   fileSerializeBuffer = tablename .. "=" .. returnSerialize(t)
-  io.output(file)
-  io.write(fileSerializeBuffer)
-  io.close()
+  if type(file) ~= "string" and type(file) ~= "number" then
+    io.output(file)
+    io.write(fileSerializeBuffer)
+    io.close()
+    return
+  end
+  local written, failure = writeWhole(file, fileSerializeBuffer)
+  if not written then error(failure or "fileSerialize error: could not write the file", 2) end
 end)lua",
     };
     return texts;

@@ -3,11 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
+#include "core/Path.h"
 #include "core/ScriptMessages.h"
+#include "platform/FileReplacement.h"
 #include "script/EngineCalls.h"
 #include "script/LuaHelpers.h"
 #include "script/ScriptInternal.h"
+#include "script/ScriptResults.h"
 
 extern "C" {
 int luaopen_socket_core(lua_State* L);
@@ -24,6 +28,29 @@ int panicMessage(lua_State* L) {
 }
 
 int doNothing(lua_State*) { return 0; }
+
+// The whole file anew beside the old one, moved over it once on the disk
+// (platform::FileReplacement), so that a full disk never leaves an emptied or cut save; the
+// failure as fileSerialize says it, empty when written.
+std::string writeSerialized(const char* file, std::string_view text) {
+    const std::string cause = platform::replaceFileContents(Path(file).osName(), text);
+    return cause.empty() ? cause : "fileSerialize error: could not write '" + std::string(file) + "': " + cause;
+}
+
+// fileSerialize's writer (file, text): true, or false and the failure.
+int writeSerializedFile(lua_State* L) {
+    std::size_t size = 0;
+    const char* file = lua_tostring(L, 1);
+    const char* text = lua_tolstring(L, 2, &size);
+    if (!file || !text) {
+        pushBoolean(L, false);
+        return 1;
+    }
+    const std::string failure = writeSerialized(file, std::string_view(text, size));
+    pushBoolean(L, failure.empty());
+    if (failure.empty()) return 1;
+    return pushString(L, failure) ? 2 : 1;
+}
 
 // The one Script, once made: the run's end closes its state only when there is one.
 Script* made = nullptr;
@@ -127,6 +154,9 @@ void Script::init() {
     glueIndexMaker = luaL_ref(luaState, LUA_REGISTRYINDEX);
     lua_pushcfunction(luaState, makeGlueNewIndex);
     glueNewIndexMaker = luaL_ref(luaState, LUA_REGISTRYINDEX);
+    // fileSerialize's writer, which its helper text takes for its own and removes from the
+    // globals.
+    registerFunction("fileSerializeWriter", writeSerializedFile);
     for (const std::string& text : luaHelperTexts()) doString(text);
     // next and pairs are native: every step of every listing passes through next. The
     // helpers above keep the standard next as rawnext first.

@@ -3,11 +3,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "SmallDisk.h"
 #include "core/Logger.h"
+#include "core/System.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -247,4 +251,144 @@ TEST(RecentLines, PositionsOutlastTheLinesThatLeave) {
     lines.push("c");
     EXPECT_EQ(lines.since(0), (std::vector<std::string>{"c"}));
     EXPECT_EQ(lines.bytes(), 1 + sizeof(std::string));
+}
+
+namespace {
+
+// Makes a folder the process's current one and the engine's working folder for a scope, by
+// the name given (a folder reached through another process's root has no name of its own here).
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder)
+        : before(std::filesystem::current_path()), workingBefore(System::get().workingDirectory) {
+        System::get().workingDirectory = std::filesystem::absolute(folder).string() + "/";
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() {
+        System::get().workingDirectory = workingBefore;
+        std::filesystem::current_path(before);
+    }
+
+private:
+    std::filesystem::path before;
+    std::string workingBefore;
+};
+
+std::vector<std::string> stderrLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+// A full disk: the lines on the disk stay (a failed write never cuts the file), the lines that
+// came meanwhile wait in memory, and once there is room again every line is in the file once,
+// in order, a line that was written in part completed. The standard error hears of it once.
+TEST(Logger, AFullDiskCutsNothingAndTheLinesArriveOnceThereIsRoom) {
+    const SmallDisk disk(1024 * 1024);
+    if (!disk.ready()) GTEST_SKIP() << disk.reason();
+    Logger::forgetFailuresSaid();
+    std::optional<Logger> log;
+    {
+        const InFolder folder(disk.folder());
+        log.emplace("full");
+    }
+    std::vector<std::string> written{log->getLines().back()};
+    const auto write = [&](const std::string& text) {
+        log->writeString(text);
+        written.push_back(log->getLines().back());
+    };
+    const std::string file = disk.folder() + "/logs/full.log";
+    // More than the channel keeps in memory, in lines longer than a page of the file system:
+    // the first line on the full disk is written in part, in the room left in the file's last
+    // page (unless it ended on a page's end).
+    const std::string text(5000, 'x');
+    for (int i = 0; i < 60; ++i) write("before " + std::to_string(i) + text);
+    ASSERT_GT(log->getLines().firstKept(), 0u);
+    const std::string before = fileText(file);
+    disk.fill();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 20; ++i) write("during " + std::to_string(i) + text);
+    const std::string during = fileText(file);
+    EXPECT_TRUE(during.starts_with(before)) << "what was on the disk stays";
+    EXPECT_LT(during.size(), before.size() + text.size()) << "the disk was full";
+    disk.unfill();
+    write("after");
+    EXPECT_EQ(stderrLines(testing::internal::GetCapturedStderr()),
+              std::vector<std::string>{"log error: could not write 'logs/full.log': no space left on device"});
+    const std::vector<std::string> lines = fileLines(file);
+    EXPECT_EQ(lines.size(), written.size());
+    EXPECT_TRUE(lines == written) << "every line once, in order";
+}
+
+// The game's folder renamed while it runs: every line goes on to the file opened at the
+// start, in the renamed folder, and the old name is not made again.
+TEST(Logger, LinesFollowTheFolderRenamedUnderThem) {
+    namespace fs = std::filesystem;
+    fs::remove_all("game");
+    fs::remove_all("game.old");
+    fs::create_directories("game");
+    std::optional<Logger> log;
+    {
+        const InFolder folder("game");
+        log.emplace("moved");
+        log->write("before");
+    }
+    fs::rename("game", "game.old");
+    log->write("after");
+    EXPECT_FALSE(fs::exists("game"));
+    EXPECT_EQ(fileLines("game.old/logs/moved.log"), log->getLines().since(0));
+    // A log deleted in the renamed folder is written anew there.
+    fs::remove("game.old/logs/moved.log");
+    log->write("deleted");
+    EXPECT_EQ(fileLines("game.old/logs/moved.log"), log->getLines().since(0));
+    log.reset();
+    fs::remove_all("game.old");
+}
+
+// A logs/ that cannot be written (here a file in its place) is said once for all the channels,
+// with its cause; said again only after a log that failed was written and failed again, and
+// at most maxFailuresSaid times in a run.
+TEST(Logger, AnUnwritableLogIsSaidOnceWithItsCause) {
+    namespace fs = std::filesystem;
+    fs::remove_all("unwritable");
+    fs::create_directories("unwritable");
+    std::ofstream("unwritable/logs") << "a file where the folder should be\n";
+    Logger::forgetFailuresSaid();
+    const InFolder folder("unwritable");
+    testing::internal::CaptureStderr();
+    std::optional<Logger> one, two;
+    one.emplace("one");
+    two.emplace("two");
+    for (int i = 0; i < 10; ++i) {
+        one->writeInt(i);
+        two->writeInt(i);
+    }
+    EXPECT_EQ(stderrLines(testing::internal::GetCapturedStderr()),
+              std::vector<std::string>{"log error: could not write 'logs/one.log': not a directory"});
+    // The folder made: every line kept reaches the file.
+    fs::remove("logs");
+    fs::create_directories("logs");
+    one->write("written");
+    EXPECT_EQ(fileLines("logs/one.log"), one->getLines().since(0));
+    // Failing again after it was written again: said again, up to the bound.
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2 * Logger::maxFailuresSaid; ++i) {
+        fs::remove_all("logs");
+        std::ofstream("logs") << "a file again\n";
+        one.emplace("again");
+        two->write("still failing");
+        fs::remove("logs");
+        fs::create_directories("logs");
+        one->write("recovered");
+    }
+    const std::vector<std::string> said = stderrLines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(said.size(), size_t(Logger::maxFailuresSaid - 1));
+    EXPECT_EQ(said.back(),
+              "log error: could not write 'logs/again.log': not a directory (log errors are not said again)");
+    one.reset();
+    two.reset();
+    Logger::forgetFailuresSaid();
 }

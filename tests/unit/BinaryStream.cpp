@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "SmallDisk.h"
 #include "levelfile/BinaryStream.h"
+#include "platform/FileReplacement.h"
 
 namespace {
 
@@ -205,41 +210,45 @@ TEST(BinaryWriter, FileWriterWritesWhatTheMemoryWriterHolds) {
     };
     BinaryWriter memory;
     fill(memory);
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
     {
+        platform::FileReplacement file("written.bin");
         BinaryWriter toFile(file);
         fill(toFile);
         EXPECT_EQ(toFile.position(), memory.data().size());
         EXPECT_TRUE(toFile.flush());
+        EXPECT_TRUE(file.commit());
     }
-    Bytes back(memory.data().size() + 1);
-    std::rewind(file);
-    EXPECT_EQ(std::fread(back.data(), 1, back.size(), file), memory.data().size());
-    back.pop_back();
+    std::ifstream in("written.bin", std::ios::binary);
+    const Bytes back{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(back, memory.data());
     EXPECT_EQ((Bytes(memory.data().begin(), memory.data().begin() + 14)),
               (Bytes{1, 0xFE, 0xFF, 0xD4, 0xC3, 0xB2, 0xA1, 0, 0, 0, 0xBF, 0, 0, 0}));
-    std::fclose(file);
+    std::filesystem::remove("written.bin");
 }
 
 TEST(BinaryWriter, AFailedFileWriteIsReported) {
-    std::FILE* full = std::fopen("/dev/full", "wb");
-    if (!full) GTEST_SKIP() << "no /dev/full";
-    BinaryWriter out(full);
-    out.zeros(1000);
+    const SmallDisk disk(256 * 1024);
+    if (!disk.ready()) GTEST_SKIP() << disk.reason();
+    disk.fill();
+    platform::FileReplacement small(disk.folder() + "/small.bin");
+    BinaryWriter out(small);
+    out.zeros(100000);
     EXPECT_FALSE(out.flush());
     EXPECT_FALSE(out.ok());
+    EXPECT_EQ(small.error(), "no space left on device");
     // Full blocks are written while the next ones fill; their failure shows by the flush.
-    BinaryWriter blocks(full);
+    platform::FileReplacement large(disk.folder() + "/large.bin");
+    BinaryWriter blocks(large);
     for (int i = 0; i < 3000000; ++i) blocks.u32(uint32_t(i));
     blocks.room(100)[99] = 1;
     EXPECT_FALSE(blocks.flush());
     EXPECT_FALSE(blocks.ok());
     EXPECT_EQ(blocks.position(), 12000100u);
-    std::fclose(full);
-    BinaryWriter none(nullptr);
-    EXPECT_FALSE(none.ok());
+    EXPECT_FALSE(large.commit());
+    // A file that could not even be begun fails the writer from the start.
+    platform::FileReplacement none("no/such/folder/x.bin");
+    BinaryWriter refused(none);
+    EXPECT_FALSE(refused.ok());
 }
 
 }  // namespace

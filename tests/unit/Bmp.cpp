@@ -155,7 +155,7 @@ TEST(Bmp, SaveFailures) {
 
     size_t mark = rendererLines().count();
     EXPECT_FALSE(bmpLoader.save(Path("no/such/folder/x.bmp"), image));
-    EXPECT_TRUE(loggedSince(mark, "File Not Found : " + Path("no/such/folder/x.bmp").absolute()));
+    EXPECT_TRUE(loggedSince(mark, "File Not Found : " + Path("no/such/folder/x.bmp").absolute() + ": no such file or directory"));
 
     ImageData empty = image;
     empty.pixels = nullptr;
@@ -285,7 +285,8 @@ TEST(Bmp, MalformedFilesFailCleanly) {
         {"nobpp", cut(header({}), 29), "Error reading bpp from", true, ""},
         {"nocompression", cut(header({}), 33), "Error reading compression from", true, ""},
         {"palette", withHeader(palette, 18), "' bad bpp", false, ""},
-        {"zerowidth", withHeader(zeroWidth, 18), "Error reading image data from", true, ""},
+        {"zerowidth", withHeader(zeroWidth, 18), "Error reading image data from", true,
+         "0x2 pixels: a side must be at least 1 pixel"},
         {"topdown", withHeader(topDown, 18), allocation, false, allocation},
         {"huge", withHeader(huge, 18), "Error reading image data from", true, ""},
         {"truncated", withHeader({}, 17), "Error reading image data from", true, ""},

@@ -18,6 +18,7 @@
 #include "levelfile/LevelLoad.h"
 #include "levelfile/LevelSave.h"
 #include "render/images/ImageData.h"
+#include "render/images/Textures.h"
 #include "scene/TextureImage.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +93,65 @@ TEST_F(LevelPictures, ALevelSavedWithItsPicturesAsFilesSurvivesAMoveOfItsFolder)
     EXPECT_EQ(level().textures[1].height, 2);
     ASSERT_EQ(level().lightmaps.size(), 1u);
     EXPECT_EQ(level().lightmaps[0].width, 4);
+}
+
+// A picture's path from the level's folder leads where the OS goes, whichever side a link to
+// the game's folder named: worked out between the names, it climbed out through the link and
+// named the folder by its old name, so the folder moved elsewhere lost its pictures. The
+// picture's folder is taken as a read finds it, in any case, and its name as the Level has it,
+// whose ending chooses the reader.
+TEST_F(LevelPictures, APathThroughALinkToTheGamesFolderLeadsToThePictureAfterAMove) {
+    const struct {
+        const char* level;
+        const char* picture;
+        const char* onDisk;
+    } cases[] = {{"linked/levels/level.qzl", "game/pics/wall.bmp", "game/pics/wall.bmp"},
+                 {"game/levels/level.qzl", "linked/pics/wall.bmp", "game/pics/wall.bmp"},
+                 {"game/levels/level.qzl", "linked/PICS/wall.bmp", "game/pics/WALL.BMP"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.level) + " naming " + c.picture);
+        fs::remove_all("linked");
+        writeImage("game/pics/wall.bmp", 8, 4);
+        fs::rename("game/pics/wall.bmp", c.onDisk);
+        fs::create_directories("game/levels");
+        fs::create_directory_symlink("game", "linked");
+        renewLevel();
+        bindLevelTables(level(), false);
+        level().textures = {picture(Path(c.picture).absolute(), 8, 4)};
+        level().textureCount = 1;
+        ASSERT_TRUE(saveLevel(level(), Path(c.level), true));
+        EXPECT_EQ(qzl::parse(qzl::readBytes("game/levels/level.qzl")).textures[0].relativePath, "..\\pics\\wall.bmp");
+
+        fs::rename("game", "moved");
+        renewLevel();
+        bindLevelTables(level(), false);
+        std::string reason;
+        EXPECT_TRUE(loadLevel(level(), Path("moved/levels/level.qzl"), &reason)) << reason;
+        ASSERT_EQ(level().textures.size(), 1u);
+        EXPECT_EQ(level().textures[0].width, 8);
+        fs::remove_all("moved");
+    }
+    fs::remove("linked");
+}
+
+// A stored path the file system cannot take (a folder's name longer than a name may be, as
+// another system may have written it) names nothing: the picture is looked for by its path
+// from the level's folder, where the load failed with "file name too long".
+TEST_F(LevelPictures, AStoredPathTheFileSystemCannotTakeIsLookedForFromTheLevelsFolder) {
+    writeImage("game/pics/wall.bmp", 4, 2);
+    const std::string longName(300, 'n');
+    for (const std::string& stored : {"/elsewhere/" + longName + "/pics/wall.bmp", "/" + std::string(5000, 'p') + ".bmp"}) {
+        SCOPED_TRACE(stored.substr(0, 20));
+        qzl::LevelFile file(2);
+        file.textures = {qzl::Texture::reference(stored, "pics\\wall.bmp")};
+        file.save("game/level.qzl");
+        renewLevel();
+        bindLevelTables(level(), false);
+        std::string reason;
+        EXPECT_TRUE(loadLevel(level(), Path("game/level.qzl"), &reason)) << reason;
+        ASSERT_EQ(level().textures.size(), 1u);
+        EXPECT_EQ(level().textures[0].width, 4);
+    }
 }
 
 // A file written before relative paths were worked out from absolute ones stores the same
@@ -221,6 +281,41 @@ TEST_F(LevelPictures, AGreyPictureLoadsAsAScriptsTextureTakesIt) {
     EXPECT_EQ(stored.textures[0].fileReference, 0);
     EXPECT_EQ(stored.textures[0].bytesPerPixel, 3);
     EXPECT_EQ(stored.lightmaps[0].bytesPerPixel, 3);
+}
+
+// A picture file whose header gives a side of 0 is refused in the size rule's words on every
+// path it is read by: a level file naming it (which said only "Error: "), the full read of a
+// texture, and the header read of a panel (whose TGA message pointed at a log that had none).
+TEST_F(LevelPictures, APictureWithASideOf0IsRefusedInTheSizeRulesWords) {
+    qzl::Bytes bmp = {'B', 'M'};
+    for (const uint32_t field : {0u, 0u, 54u, 40u, 0u, 2u}) {  // size, reserved, offset, info size, width, height
+        for (int shift = 0; shift < 32; shift += 8) bmp.push_back(uint8_t(field >> shift));
+    }
+    bmp.insert(bmp.end(), {1, 0, 24, 0});  // planes, bits per pixel
+    bmp.resize(54 + 12, 0);
+    const qzl::Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 24, 0, 1, 2, 3};
+    const struct {
+        const char* file;
+        const qzl::Bytes& bytes;
+        const char* problem;
+    } cases[] = {{"zero.bmp", bmp, "0x2 pixels: a side must be at least 1 pixel"},
+                 {"zero.tga", tga, "3x0 pixels: a side must be at least 1 pixel"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        imagetest::writeFile(c.file, c.bytes);
+        EXPECT_EQ(loadImage(Path(c.file)).error, c.problem);
+        EXPECT_EQ(loadImageInfo(Path(c.file)).error, c.problem);
+        qzl::LevelFile file(2);
+        file.textures = {qzl::Texture::reference(c.file, "")};
+        file.save("zero.qzl");
+        renewLevel();
+        bindLevelTables(level(), false);
+        std::string reason;
+        EXPECT_FALSE(loadLevel(level(), Path("zero.qzl"), &reason));
+        EXPECT_EQ(reason, std::string("could not load texture file '") + c.file + "'; Error: " + c.problem);
+        fs::remove(c.file);
+    }
+    fs::remove("zero.qzl");
 }
 
 TEST(TextureSizeRule, OneRuleForEveryPath) {

@@ -27,6 +27,7 @@
 #include "levelfile/LevelLoad.h"
 #include "levelfile/LevelSave.h"
 #include "levelfile/LevelWriter.h"
+#include "platform/FileReplacement.h"
 #include "render/images/ImageData.h"
 #include "render/images/TextureImages.h"
 #include "render/images/Tga.h"
@@ -407,6 +408,34 @@ TEST_F(LevelSaveStoredPictures, AStoredPictureBecomesAPictureFileBesideTheNewLev
     EXPECT_EQ(qzl::parse(qzl::readBytes("data/levels/town.qzl")).textures[1].relativePath, "old1-2.tga");
 }
 
+// Saved through a link to a level file elsewhere, the pictures go beside the file the link
+// names, and the level names them from there: beside the link, the file lost them when its
+// folder was copied.
+TEST_F(LevelSaveStoredPictures, ThroughALinkThePictureFilesGoBesideTheFileItNames) {
+    fs::create_directories("data/real");
+    fs::create_symlink("../real/town.qzl", "data/levels/link.qzl");
+    ASSERT_TRUE(saveLevel(*level, Path("data/levels/link.qzl"), true));
+    EXPECT_EQ(pictureFiles(), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists("data/real/old1.tga"));
+    EXPECT_TRUE(fs::exists("data/real/oldQZ0.tga"));
+    const qzl::LevelFile file = qzl::parse(qzl::readBytes("data/real/town.qzl"));
+    EXPECT_EQ(file.textures[1].relativePath, "old1.tga");
+    EXPECT_EQ(file.lightmaps[0].relativePath, "oldQZ0.tga");
+
+    // Copied elsewhere and named by a link there, the level finds them beside the file the
+    // link names.
+    fs::rename("data/real", "data/copy");
+    fs::remove("data/levels/link.qzl");
+    fs::create_symlink("../copy/town.qzl", "data/levels/link.qzl");
+    Level* loaded = newBoundLevel();
+    std::string reason;
+    EXPECT_TRUE(loadLevel(*loaded, Path("data/levels/link.qzl"), &reason)) << reason;
+    EXPECT_EQ(loaded->textures.size(), 2u);
+    EXPECT_EQ(loaded->lightmaps.size(), 1u);
+    dropLevel(loaded);
+    fs::remove_all("data/copy");
+}
+
 // A save that fails removes the picture files it made, and their entries are as before: the
 // pixels still come from the old level file.
 TEST_F(LevelSaveStoredPictures, AFailedSaveTakesBackThePictureFilesItMade) {
@@ -460,7 +489,7 @@ TEST_F(LevelSave, AFolderThatDoesNotExistFailsWithAMessage) {
     add<PolyMesh>("a", "polymesh");
     const size_t mark = Logs::instance().getLines().count();
     EXPECT_FALSE(saveLevel(*level, Path("missing/folder/x.qzl"), true));
-    EXPECT_TRUE(loggedSince(mark, "could not open level file for writing: 'missing/folder/x.qzl'"));
+    EXPECT_TRUE(loggedSince(mark, "could not open level file for writing: 'missing/folder/x.qzl': no such file or directory"));
     EXPECT_FALSE(fs::exists("missing"));
 }
 
@@ -521,7 +550,7 @@ TEST_F(LevelSave, AnyNameTheFileSystemTakesSavesAndNoScratchFileStays) {
     const size_t mark = Logs::instance().getLines().count();
     const std::string tooLong = "long/" + std::string(252, 'n') + ".qzl";
     EXPECT_FALSE(saveLevel(*level, Path(tooLong), true));
-    EXPECT_TRUE(loggedSince(mark, "could not write level file: '" + tooLong + "'"));
+    EXPECT_TRUE(loggedSince(mark, "could not write level file: '" + tooLong + "': file name too long"));
     EXPECT_EQ(scratchFilesIn("long"), std::vector<std::string>{});
     fs::remove_all("long");
 }
@@ -534,15 +563,17 @@ TEST_F(LevelSave, AScratchFileIsAlwaysMadeAfresh) {
     fs::remove_all("scratch");
     fs::create_directories("scratch");
     std::string first, second;
-    std::FILE* one = platform::createScratchFile("scratch/town.qzl", first);
-    std::FILE* other = platform::createScratchFile("scratch/town.qzl", second);
-    ASSERT_NE(one, nullptr);
-    ASSERT_NE(other, nullptr);
-    EXPECT_NE(first, second);
-    EXPECT_EQ(fs::path(first).parent_path(), "scratch");
-    EXPECT_EQ(fs::path(second).parent_path(), "scratch");
-    std::fclose(one);
-    std::fclose(other);
+    {
+        const platform::FileReplacement one("scratch/town.qzl");
+        const platform::FileReplacement other("scratch/town.qzl");
+        ASSERT_TRUE(one.ok() && other.ok());
+        first = one.scratch();
+        second = other.scratch();
+        EXPECT_NE(first, second);
+        EXPECT_EQ(fs::path(first).parent_path(), "scratch");
+        EXPECT_EQ(fs::path(second).parent_path(), "scratch");
+    }
+    EXPECT_EQ(scratchFilesIn("scratch"), std::vector<std::string>{}) << "a replacement never committed leaves nothing";
 
     // The names the save would take first are those two: something else lies there now.
     qzl::LevelFile::saveBytes("scratch/elsewhere.bin", qzl::Bytes{'k', 'e', 'e', 'p'});

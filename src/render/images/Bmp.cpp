@@ -8,6 +8,7 @@
 
 #include "core/InstanceCounter.h"
 #include "core/Logger.h"
+#include "platform/FileReplacement.h"
 #include "platform/FileSystem.h"
 
 Bmp bmpLoader;
@@ -35,15 +36,15 @@ bool read32(std::FILE* file, uint32_t& value) {
     return true;
 }
 
-bool write16(std::FILE* file, uint16_t value) {
+bool write16(platform::FileReplacement& file, uint16_t value) {
     const unsigned char b[2] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
-    return std::fwrite(b, 1, 2, file) == 2;
+    return file.write(b, 2);
 }
 
-bool write32(std::FILE* file, uint32_t value) {
+bool write32(platform::FileReplacement& file, uint32_t value) {
     const unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                                 static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    return std::fwrite(b, 1, 4, file) == 4;
+    return file.write(b, 4);
 }
 
 struct Header {
@@ -189,8 +190,15 @@ ImageData Bmp::Load(std::FILE* file, long length, const Path& path) {
     };
 
     if (!skip(file, 16)) return dataFailure();
-    // No pixels to read; a data offset inside the header cannot point at pixel rows.
-    if (h.width == 0 || h.height == 0 || h.dataOffset < headerBytes) return dataFailure();
+    // No pixels to read: refused by the size rule of every picture, whose words each caller
+    // then gives (a level naming the file said only "Error: ").
+    if (h.width == 0 || h.height == 0) {
+        ImageData refused = dataFailure();
+        refused.error = textureSizeProblem(h.width, h.height, h.bytesPerPixel);
+        return refused;
+    }
+    // A data offset inside the header cannot point at pixel rows.
+    if (h.dataOffset < headerBytes) return dataFailure();
     const int64_t extra = static_cast<int64_t>(length) - h.dataOffset - static_cast<int64_t>(pixelBytes);
     if (extra < 0) return dataFailure();
     const uint64_t padding = extra == 0 ? 0 : static_cast<uint64_t>(extra) / h.height;
@@ -247,36 +255,40 @@ ImageData Bmp::Load(std::FILE* file, long length, const Path& path) {
     return image;
 }
 
-bool Bmp::save(const Path& path, const ImageData& image) {
+bool Bmp::save(const Path& path, const ImageData& image, std::string* reason) {
     const std::string name = path.relative();
     log("[Bmp::save] Saving Bmp \"" + name + "\"");
     log("[Bmp::save] width: " + std::to_string(image.width));
     log("[Bmp::save] height " + std::to_string(image.height));
+    const auto refuse = [&](const std::string& message, const std::string& why) {
+        log(message);
+        if (reason) *reason = why;
+        return false;
+    };
 
     // Sizes the header cannot describe would make a file that reads back as something else.
     const uint64_t pixelCount = image.width < 0 || image.height < 0
                                     ? 0
                                     : static_cast<uint64_t>(image.width) * static_cast<uint64_t>(image.height);
-    if (image.width < 0 || image.height < 0 || headerBytes + pixelCount * 3 > UINT32_MAX) {
-        log("[Bmp save] Bad image size for " + name);
-        return false;
-    }
+    if (image.width < 0 || image.height < 0 || headerBytes + pixelCount * 3 > UINT32_MAX)
+        return refuse("[Bmp save] Bad image size for " + name, "a BMP file cannot hold that size");
     const uint32_t fileBytes = static_cast<uint32_t>(pixelCount * 3);
+    // Looked at before the file is touched: a picture that cannot be written leaves it alone.
+    if (!image.pixels) return refuse("[Bmp save] No image data to write!", "no image data to write");
+    const uint32_t bpp = image.bytesPerPixel;
+    if (bpp != 1 && bpp != 3 && bpp != 4)
+        return refuse("[Bmp save] Can't write " + std::to_string(bpp) + " bytes per pixel",
+                      std::to_string(bpp) + " bytes a pixel cannot be written");
+    // The writer reads width x height pixels from the buffer: never past its end.
+    if (pixelCount * bpp > image.dataSize) return refuse("[Bmp save] No image data to write!", "no image data to write");
 
-    const std::string absolute = path.absolute();
-    std::FILE* file = std::fopen(platform::osPath(absolute).c_str(), "wb");
-    if (!file) {
-        log("File Not Found : " + absolute);
-        return false;
-    }
-    auto fail = [&](const std::string& message) {
-        log(message);
-        std::fclose(file);
-        return false;
-    };
+    // Written beside the old file and moved over it once whole: a failed save leaves it as it was.
+    platform::FileReplacement file(path.osName());
+    if (!file.ok()) return refuse("File Not Found : " + path.absolute() + ": " + file.error(), file.error());
+    const auto fail = [&](const std::string& message) { return refuse(message + ": " + file.error(), file.error()); };
 
     const std::string headerError = "[Bmp::save] Error writeing header to " + name;
-    if (std::fwrite("BM", 1, 2, file) != 2) return fail(headerError);
+    if (!file.write("BM", 2)) return fail(headerError);
     if (!write32(file, headerBytes + fileBytes)) return fail(headerError);
     if (!write32(file, 0)) return fail(headerError);
     if (!write32(file, headerBytes)) return fail(headerError);
@@ -288,12 +300,6 @@ bool Bmp::save(const Path& path, const ImageData& image) {
     for (int i = 0; i < 6; ++i)
         if (!write32(file, 0)) return fail("Error writeing planes to " + name);
 
-    if (!image.pixels) return fail("[Bmp save] No image data to write!");
-    const uint32_t bpp = image.bytesPerPixel;
-    if (bpp != 1 && bpp != 3 && bpp != 4) return fail("[Bmp save] Can't write " + std::to_string(bpp) + " bytes per pixel");
-    // The writer reads width x height pixels from the buffer: never past its end.
-    if (pixelCount * bpp > image.dataSize) return fail("[Bmp save] No image data to write!");
-
     const std::string dataError = "[Bmp save] Error writeing image data to " + name;
     if (bpp == 1) {
         log("[Bmp::save] 1 bytesPP");
@@ -303,7 +309,7 @@ bool Bmp::save(const Path& path, const ImageData& image) {
         for (uint64_t i = 0; i < pixelCount; ++i)
             expanded[i * 3] = expanded[i * 3 + 1] = expanded[i * 3 + 2] = image.pixels[i];
         log("m=" + std::to_string(pixelCount));
-        const bool written = std::fwrite(expanded.data(), 1, expanded.size(), file) == expanded.size();
+        const bool written = file.write(expanded.data(), expanded.size());
         decrementInstanceCounter("Bmp::save::expanded");
         if (!written) return fail(dataError);
     } else {
@@ -316,13 +322,10 @@ bool Bmp::save(const Path& path, const ImageData& image) {
                 row[x * 3 + 1] = from[1];
                 row[x * 3 + 2] = from[0];
             }
-            if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) return fail(dataError);
+            if (!file.write(row.data(), row.size())) return fail(dataError);
         }
     }
-    // Buffered bytes may only fail to reach the disk here.
-    if (std::fclose(file) != 0) {
-        log(dataError);
-        return false;
-    }
+    // Bytes still buffered may only fail to reach the disk here.
+    if (!file.commit()) return fail(dataError);
     return true;
 }

@@ -10,7 +10,7 @@
 class Bmp : public FileLoader {
 public:
     ImageData loadFile(const Path& path) override;
-    bool save(const Path& path, const ImageData& image) override;
+    bool save(const Path& path, const ImageData& image, std::string* reason = nullptr) override;
 
     // `file` stands at the image's first byte and `length` is the image's length in bytes
     // (a texture library entry, or the whole file). Takes over the file and closes it.

@@ -12,7 +12,9 @@
 class FileLoader {
 public:
     virtual ImageData loadFile(const Path& path) = 0;
-    virtual bool save(const Path& path, const ImageData& image) = 0;
+    // False on failure, with its cause in `reason` when given: the system's words for a file
+    // that could not be written ("no space left on device"), or what the format cannot hold.
+    virtual bool save(const Path& path, const ImageData& image, std::string* reason = nullptr) = 0;
 
 protected:
     FileLoader() = default;

@@ -103,10 +103,10 @@ ImageData loadImageByType(const std::string& name, const Path& path) {
 
 ImageData loadImage(const Path& path) { return loadImageByType(std::string(), path); }
 
-bool saveImageByType(const Path& path, const ImageData& image) {
+bool saveImageByType(const Path& path, const ImageData& image, std::string* reason) {
     const std::string extension = extensionOf(path.text);
-    if (extension == "bmp") return bmpLoader.save(path, image);
-    if (extension == "tga") return tgaLoader.save(path, image);
+    if (extension == "bmp") return bmpLoader.save(path, image, reason);
+    if (extension == "tga") return tgaLoader.save(path, image, reason);
     return false;
 }
 

@@ -100,9 +100,10 @@ ImageData loadImageByType(const std::string& name, const Path& path);
 ImageData loadImage(const Path& path);
 
 // Writes an image by the extension of the path: "bmp" or "tga"; anything else (JPEG
-// included) returns false and writes nothing. The caller fills pixels, bytesPerPixel,
-// bitsPerPixel, width, height and dataSize.
-bool saveImageByType(const Path& path, const ImageData& image);
+// included) returns false and writes nothing, with `reason` left empty. The caller fills
+// pixels, bytesPerPixel, bitsPerPixel, width, height and dataSize. The file is replaced whole
+// or left as it was (platform::FileReplacement); a failure's cause goes to `reason` when given.
+bool saveImageByType(const Path& path, const ImageData& image, std::string* reason = nullptr);
 
 // True when the width x height pixels of 3 (R,G,B) or 4 (R,G,B,A) bytes are all 255: a
 // texture of them modulates by one. False for any other channel count or a short buffer.

@@ -162,6 +162,11 @@ int imageSave(lua_State* L) {
         report("SAVE ERROR SOURCE NOT FOUND");
         return 0;
     }
-    saveImageByType(Path(std::string(args[2].text())), *image);
+    const Path path(std::string(args[2].text()));
+    std::string reason;
+    // A name that is no .bmp or .tga file stays unsaid, as ever; a file that could not be
+    // written is said with its cause.
+    if (!saveImageByType(path, *image, &reason) && !reason.empty())
+        report("save error: could not write '" + path.text + "': " + reason);
     return 0;
 }

@@ -56,7 +56,7 @@ ImageData makeNormalMap(ImageData height) {
     return normals;
 }
 
-bool makeThumbnail(const std::string& destination, int size, Path source) {
+bool makeThumbnail(const std::string& destination, int size, Path source, std::string* reason) {
     ScriptMessages::instance().note("start thumbnail");
     if (!glContextReady()) return false;
     const int texture = loadTexture(source);
@@ -134,7 +134,7 @@ bool makeThumbnail(const std::string& destination, int size, Path source) {
     thumbnail.width = width;
     thumbnail.height = height;
     thumbnail.dataSize = static_cast<uint32_t>(pixels.size());
-    const bool saved = saveImageByType(Path(destination), thumbnail);
+    const bool saved = saveImageByType(Path(destination), thumbnail, reason);
     ScriptMessages::instance().note("thumbnail save done");
     return saved;
 }
@@ -167,5 +167,8 @@ bool convertBmpAToTga(float r, float g, float b, const std::string& source, cons
     image.width = alpha.width;
     image.height = alpha.height;
     image.dataSize = static_cast<uint32_t>(pixels.size());
-    return saveImageByType(Path(destination), image);
+    std::string reason;
+    if (saveImageByType(Path(destination), image, &reason)) return true;
+    if (!reason.empty()) ScriptMessages::instance().add("could not write '" + destination + "': " + reason);
+    return false;
 }

@@ -9,9 +9,11 @@
 // wrapping at every edge). The height image's pixel buffer is released.
 ImageData makeNormalMap(ImageData height);
 // Draws the source scaled to `size` on its longer side into the back buffer, reads it back
-// and saves it to `destination`; the save's result.
-bool makeThumbnail(const std::string& destination, int size, Path source);
-// An image of one colour whose alpha is the source's first channel, saved to `destination`.
+// and saves it to `destination`; the save's result, with the cause of a failed save in
+// `reason` when given.
+bool makeThumbnail(const std::string& destination, int size, Path source, std::string* reason = nullptr);
+// An image of one colour whose alpha is the source's first channel, saved to `destination`;
+// a save that fails with a cause says it as a script message.
 bool convertBmpAToTga(float r, float g, float b, const std::string& source, const std::string& destination);
 
 // The imageTools script table.

@@ -9,7 +9,11 @@ int imageToolsThumbnail(lua_State* L) {
     if (args.count() != 3) return ScriptMessages::instance().add("Error, incorrect arguments"), 0;
     if (!args[1].isString() || !args[2].isString() || !args[3].isNumber())
         return ScriptMessages::instance().add("Error, incorrect arguments, bad type"), 0;
-    makeThumbnail(std::string(args[2].text()), clampedInt(args[3].number()), Path(std::string(args[1].text())));
+    const std::string destination(args[2].text());
+    std::string reason;
+    if (!makeThumbnail(destination, clampedInt(args[3].number()), Path(std::string(args[1].text())), &reason) &&
+        !reason.empty())
+        ScriptMessages::instance().add("thumbnail error: could not write '" + destination + "': " + reason);
     return 0;
 }
 

@@ -202,4 +202,4 @@ ImageData Jpg::readInfo(std::FILE* file, const Path&) {
     return decodedImage(d);
 }
 
-bool Jpg::save(const Path&, const ImageData&) { return false; }
+bool Jpg::save(const Path&, const ImageData&, std::string*) { return false; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Logger.h"
+#include "platform/FileReplacement.h"
 #include "platform/FileSystem.h"
 
 Tga tgaLoader;
@@ -29,7 +30,7 @@ struct Header {
 };
 
 // Steps shared by the full and the header-only read. False ends the read with
-// image.error set (empty for an unsupported size or depth).
+// image.error set (empty for an unsupported depth).
 bool readHeader(std::FILE* file, bool logFailures, Header& h, ImageData& image) {
     unsigned char compare[12];
     if (std::fread(compare, 1, 12, file) != 12) {
@@ -54,7 +55,13 @@ bool readHeader(std::FILE* file, bool logFailures, Header& h, ImageData& image) 
     h.width = header[0] | (header[1] << 8);
     h.height = header[2] | (header[3] << 8);
     h.depth = header[4];
-    if (h.width == 0 || h.height == 0 || (h.depth != 24 && h.depth != 32)) return false;
+    // A side of 0 is refused in the size rule's words, for the full and the header read alike
+    // (a panel's load pointed at a log that said nothing).
+    if (h.width == 0 || h.height == 0) {
+        image.error = textureSizeProblem(h.width, h.height, h.depth / 8);
+        return false;
+    }
+    if (h.depth != 24 && h.depth != 32) return false;
     h.bytesPerPixel = h.depth / 8;
     h.size = static_cast<uint64_t>(h.bytesPerPixel) * h.width * h.height;
     if (h.size > UINT32_MAX) {
@@ -194,24 +201,28 @@ ImageData Tga::Load(std::FILE* file, const Path&) {
     return image;
 }
 
-bool Tga::save(const Path& path, const ImageData& image) {
+bool Tga::save(const Path& path, const ImageData& image, std::string* reason) {
+    const auto refuse = [&](const std::string& why) {
+        if (reason) *reason = why;
+        return false;
+    };
     const uint32_t bpp = image.bytesPerPixel;
     // The header holds 16-bit sizes, and a type-2 file needs 3 or 4 bytes per pixel;
     // grey images are written as 24-bit colour. Anything else would not read back.
-    if (image.width < 0 || image.height < 0 || image.width > 0xFFFF || image.height > 0xFFFF) return false;
-    if (!image.pixels || (bpp != 1 && bpp != 3 && bpp != 4)) return false;
+    if (image.width < 0 || image.height < 0 || image.width > 0xFFFF || image.height > 0xFFFF)
+        return refuse("a TGA file cannot hold that size");
+    if (!image.pixels) return refuse("no image data to write");
+    if (bpp != 1 && bpp != 3 && bpp != 4) return refuse(std::to_string(bpp) + " bytes a pixel cannot be written");
 
-    // The absolute form, as the reader's: the relative form of an absolute path outside the
-    // working directory would name a different file.
-    std::FILE* file = std::fopen(platform::osPath(path.absolute()).c_str(), "wb");
-    if (!file) return false;
+    // Written beside the old file and moved over it once whole: a failed save leaves it as it was.
+    platform::FileReplacement file(path.osName());
 
     const unsigned depth = bpp == 1 ? 24 : (image.bitsPerPixel & 0xFF);
     const unsigned char header[6] = {
         static_cast<unsigned char>(image.width & 0xFF), static_cast<unsigned char>(image.width >> 8),
         static_cast<unsigned char>(image.height & 0xFF), static_cast<unsigned char>(image.height >> 8),
         static_cast<unsigned char>(depth), 0};
-    bool ok = std::fwrite(uncompressedPattern, 1, 12, file) == 12 && std::fwrite(header, 1, 6, file) == 6;
+    bool ok = file.write(uncompressedPattern, 12) && file.write(header, 6);
 
     // Pixels are turned into B,G,R(,A) a chunk at a time so the caller's buffer is only read.
     std::vector<unsigned char> chunk;
@@ -233,9 +244,9 @@ bool Tga::save(const Path& path, const ImageData& image) {
                 if (bpp == 4) to[3] = from[3];
             }
         }
-        ok = std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size();
+        ok = file.write(chunk.data(), chunk.size());
     }
     // A write that did not reach the disk is a failed save, not a success.
-    if (std::fclose(file) != 0) ok = false;
-    return ok;
+    if (ok && file.commit()) return true;
+    return refuse(file.error());
 }

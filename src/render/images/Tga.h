@@ -9,7 +9,7 @@
 class Tga : public FileLoader {
 public:
     ImageData loadFile(const Path& path) override;
-    bool save(const Path& path, const ImageData& image) override;
+    bool save(const Path& path, const ImageData& image, std::string* reason = nullptr) override;
 
     // `file` stands at the image's first byte. Takes over the file and closes it.
     ImageData Load(std::FILE* file, const Path& path);
