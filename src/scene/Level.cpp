@@ -232,7 +232,6 @@ int movedIndex(const std::vector<int>& moved, int index, int holes) {
 void Level::removeTextureAt(std::size_t index) {
     if (index >= textures.size() || textures[index].removed) return;
     takeOut(textures, index, texturePlaces, releasedEntries);
-    if (textureCount > 0) --textureCount;
     const int removed = static_cast<int>(index);
     for (void* holder : texturePlaces.takeHolders(removed))
         for (int& slot : static_cast<Material*>(holder)->textures)
@@ -242,7 +241,6 @@ void Level::removeTextureAt(std::size_t index) {
 void Level::removeLightmapAt(std::size_t index) {
     if (index >= lightmaps.size() || lightmaps[index].removed) return;
     takeOut(lightmaps, index, lightmapPlaces, releasedEntries);
-    if (lightmapCount > 0) --lightmapCount;
     for (void* holder : lightmapPlaces.takeHolders(static_cast<int>(index))) {
         auto* mesh = static_cast<PolyMesh*>(holder);
         mesh->lightmapIndex = -1;
@@ -267,6 +265,7 @@ void Level::compactTextures() {
     if (texturePlaces.holes == 0) return;
     const int holes = static_cast<int>(texturePlaces.holes);
     const std::vector<int> moved = closeUp(textures);
+    textureCount -= std::min(textureCount, static_cast<unsigned int>(holes));
     texturePlaces.clear();
     for (Material* material : materials) {
         if (!material) continue;
@@ -281,6 +280,7 @@ void Level::compactLightmaps() {
     if (lightmapPlaces.holes == 0) return;
     const int holes = static_cast<int>(lightmapPlaces.holes);
     const std::vector<int> moved = closeUp(lightmaps);
+    lightmapCount -= std::min(lightmapCount, static_cast<unsigned int>(holes));
     lightmapPlaces.clear();
     for (PolyMesh* mesh : polyMeshes) {
         mesh->lightmapIndex = movedIndex(moved, mesh->lightmapIndex, holes);

@@ -139,6 +139,9 @@ public:
     ScriptVariable* cameraTable = nullptr;
     std::map<int, std::vector<PolyMesh*>> materialDrawLists;
     int objectCount = 0;
+    // The places of `textures` (`lightmaps`), those of removed entries included until they are
+    // closed up: the draw takes an index below it, and an entry added after a removed one is
+    // drawn.
     unsigned int textureCount = 0;
     std::vector<TextureImage> textures;
     unsigned int lightmapCount = 0;

@@ -2,6 +2,7 @@
 -- sees as it was: in main() right after them, in the frames after in each pipeline, and in a
 -- save loaded back. Materials, textures and lightmaps deleted keep their places until a save
 -- closes them up; a polymesh deleted takes its instance's link and its copies' places along.
+-- A texture and a lightmap added after deleted ones, whose places are still empty, are drawn.
 -- Captures <pipeline>.frame.bmp after the deletes made in main(), <pipeline>.late.bmp after
 -- "left" is deleted in a frame, and loaded.frame.bmp with the save loaded into a new Level.
 engine.window.size.x = 320
@@ -13,6 +14,7 @@ dofile("bmp_file.lua")
 dofile("lightmap_quad.lua")
 writeBmp("grey.bmp", 16, 16, 100, 100, 100)
 writeBmp("dark.bmp", 16, 16, 60, 60, 60)
+writeBmp("yellow.bmp", 16, 16, 255, 255, 0)
 
 local notes = {}
 local function note(text) notes[#notes + 1] = text end
@@ -61,6 +63,12 @@ function main()
   note("mid: " .. tostring(obj.mid) .. ", twin: " .. tostring(obj.twin))
   note("instance link: " .. tostring(obj.copyOf.pos.x))
   note("images: " .. tostring(image.grey) .. " " .. tostring(image.spare))
+  addMaterial("white", 1, 1, 1)
+  lightmapQuad("late", 0)
+  obj.late.pos.y = 2
+  obj.late:material("white")
+  mat.white:addTexture("diffuse", "yellow.bmp")
+  obj.late:lightmap("dark.bmp")
   level.add("fresh", "mesh")
   note("a new polymesh takes: " .. obj.fresh:material())
   level.delete("fresh")

@@ -191,13 +191,15 @@ TEST_F(ImageTables, DeleteRemovesEveryHolderAndRemapsMaterialSlots) {
     EXPECT_TRUE(messages.since().empty());
     EXPECT_EQ(evalScript("image.both"), "nil");
     EXPECT_EQ(findListedImage("both"), nullptr);
-    EXPECT_EQ(level.textureCount, 2u);
     EXPECT_EQ(material->textures[Material::Diffuse], -1);
     // The entry's place stays until the list is closed up, as a save or a load does: no other
-    // index moves before, and each moves with its entry then.
+    // index moves before, and each moves with its entry then. The count keeps the place, which
+    // the draw bounds an index by.
     EXPECT_EQ(material->textures[Material::Bump], 2);
+    EXPECT_EQ(level.textureCount, 3u);
     level.compactTextures();
     ASSERT_EQ(level.textures.size(), 2u);
+    EXPECT_EQ(level.textureCount, 2u);
     EXPECT_EQ(level.textures[1].name, "floor");
     EXPECT_EQ(material->textures[Material::Diffuse], -1);
     EXPECT_EQ(material->textures[Material::Bump], 1);
