@@ -199,9 +199,13 @@ namespace {
 
 // The entry's place stays, holding nothing; what it held waits for the renderer.
 void takeOut(std::vector<TextureImage>& list, std::size_t index, EntryPlaces& places,
-             std::vector<TextureImage>& released) {
+             std::vector<TextureImage>& released, std::uint64_t& releasedBytes) {
     TextureImage& entry = list[index];
-    if (entry.uploaded || entry.pixels) released.push_back(entry);
+    if (entry.uploaded || entry.pixels) {
+        released.push_back(entry);
+        // Four bytes a texel, as the GL holds a texture, whatever the picture had.
+        releasedBytes += std::uint64_t(std::max(entry.width, 0)) * std::uint64_t(std::max(entry.height, 0)) * 4;
+    }
     places.takeOut(static_cast<int>(index), entry.name);
     entry = TextureImage{};
     entry.removed = true;
@@ -231,7 +235,7 @@ int movedIndex(const std::vector<int>& moved, int index, int holes) {
 
 void Level::removeTextureAt(std::size_t index) {
     if (index >= textures.size() || textures[index].removed) return;
-    takeOut(textures, index, texturePlaces, releasedEntries);
+    takeOut(textures, index, texturePlaces, releasedEntries, releasedBytes);
     const int removed = static_cast<int>(index);
     for (void* holder : texturePlaces.takeHolders(removed))
         for (int& slot : static_cast<Material*>(holder)->textures)
@@ -240,7 +244,7 @@ void Level::removeTextureAt(std::size_t index) {
 
 void Level::removeLightmapAt(std::size_t index) {
     if (index >= lightmaps.size() || lightmaps[index].removed) return;
-    takeOut(lightmaps, index, lightmapPlaces, releasedEntries);
+    takeOut(lightmaps, index, lightmapPlaces, releasedEntries, releasedBytes);
     for (void* holder : lightmapPlaces.takeHolders(static_cast<int>(index))) {
         auto* mesh = static_cast<PolyMesh*>(holder);
         mesh->lightmapIndex = -1;

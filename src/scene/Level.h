@@ -151,6 +151,8 @@ public:
     // Entries taken out whose GL texture and pixels the renderer releases, unless an entry
     // of the lists or a listed image shares them (releaseRemovedEntries).
     std::vector<TextureImage> releasedEntries;
+    // About what they hold: their texels at four bytes each.
+    std::uint64_t releasedBytes = 0;
     int materialCount = 0;
     // Owned; a deleted material leaves its place empty (null) until compactMaterials.
     std::vector<Material*> materials;
