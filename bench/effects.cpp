@@ -52,7 +52,7 @@ PolyMesh* addPlane(Level& level, const std::string& name, float y, float half) {
     mesh->addPolygon({c[0], c[1], c[2]});
     mesh->addPolygon({c[0], c[2], c[3]});
     mesh->pos.y = y;
-    std::erase(level.opaqueMeshes, mesh);
+    level.opaqueMeshes.eraseAll(mesh);
     return mesh;
 }
 

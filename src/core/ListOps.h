@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/RecordList.h"
+
 // Order-keeping operations on lists of object pointers.
 
 // Removes the element at index; an index outside the list removes nothing.
@@ -41,4 +43,25 @@ template <typename T>
 void deleteAll(std::vector<T*>& list) {
     for (T* item : list) delete item;
     list.clear();
+}
+
+// The same on a RecordList, each without a walk but indexOf and removeAt.
+template <typename T>
+void removeAt(RecordList<T*>& list, int index) {
+    if (index >= 0) list.eraseAt(static_cast<std::size_t>(index));
+}
+
+template <typename T>
+int indexOf(const RecordList<T*>& list, const T* item) {
+    return list.indexOf(item);
+}
+
+template <typename T>
+void removeFrom(RecordList<T*>& list, const T* item) {
+    list.erase(item);
+}
+
+template <typename T>
+void deleteAll(RecordList<T*>& list) {
+    for (T* item : list.take()) delete item;
 }

@@ -40,8 +40,8 @@ namespace {
 constexpr int noNode = -1;
 
 // Makes a record, names it and enters it in its list and map.
-template <typename T>
-T* makeObject(const std::string& name, std::vector<T*>& list, NameMap<T>& map) {
+template <typename T, typename List>
+T* makeObject(const std::string& name, List& list, NameMap<T>& map) {
     T* record = new T;
     record->name = name;
     list.push_back(record);
@@ -51,7 +51,7 @@ T* makeObject(const std::string& name, std::vector<T*>& list, NameMap<T>& map) {
 
 // A new record of a kind that needs nothing of its own: entered, its table built and, for the
 // kinds of the scene graph, its node put under the root.
-template <typename T, std::vector<T*> Level::*List, NameMap<T> Level::*Map, int Kind, int Node = noNode>
+template <typename T, auto List, NameMap<T> Level::*Map, int Kind, int Node = noNode>
 ObjectRef makeRecord(Level& level, const std::string& name, const std::string&) {
     T* record = makeObject(name, level.*List, level.*Map);
     registerObjectTable(level, *record);
@@ -64,10 +64,10 @@ ObjectRef makeMesh(Level& level, const std::string& name, const std::string&) {
     mesh->name = name;
     mesh->recordKind = 0;
     ensureDefaultMaterial(level);
-    // Material 0 is the polymesh's own from the start, counted among its users like a
+    // The first material is the polymesh's own from the start, counted among its users like a
     // material a script or a level file assigns: its alpha then moves the polymesh, and a
     // move to another material lowers a count that holds it.
-    mesh->assignMaterial(level, 0);
+    mesh->assignMaterial(level, level.firstMaterialIndex());
     level.polyMeshes.push_back(mesh);
     level.opaqueMeshes.push_back(mesh);
     level.polyMeshMap.get(name) = mesh;
@@ -112,25 +112,24 @@ bool deleteMesh(Level& level, const std::string& name) {
     // rename then would move the entry of a polymesh that is about to be freed.
     level.polyMeshMap.erase(name);
     level.removeNode(mesh->node, name);
-    if (mesh->materialIndex >= 0 && mesh->materialIndex < static_cast<int>(level.materials.size())) {
-        Material* material = level.materials[static_cast<std::size_t>(mesh->materialIndex)];
-        const int at = indexOf(material->users, static_cast<const PolyMesh*>(mesh));
-        if (at >= 0) {
-            removeAt(material->users, at);
-            --material->userCount;
-        }
+    // It is listed among the users of its material and, until its next update, of the one it
+    // had at its last update (PolyMesh::lastMaterialIndex): a script may have moved it since.
+    const auto materialAt = [&](int index) {
+        return index >= 0 && index < static_cast<int>(level.materials.size()) ? level.materials[std::size_t(index)]
+                                                                               : nullptr;
+    };
+    if (Material* material = materialAt(mesh->materialIndex)) {
+        if (material->users.erase(mesh)) --material->userCount;
+        material->users.eraseAll(mesh);
     }
-    // A polymesh whose index a script changed since the last frame is still listed among the
-    // users of the material it had then.
-    for (Material* material : level.materials) std::erase(material->users, mesh);
-    removeFrom(level.polyMeshes, mesh);
-    if (indexOf(level.staticMeshes, static_cast<const PolyMesh*>(mesh)) >= 0) {
-        removeFrom(level.staticMeshes, mesh);
-        dropStaticList(level);
-    }
+    if (Material* before = materialAt(mesh->lastMaterialIndex)) before->users.eraseAll(mesh);
+    level.nameMaterial(mesh->materialIndex, -1);
+    level.setLightmap(*mesh, -1);
+    level.polyMeshes.erase(mesh);
+    if (level.staticMeshes.erase(mesh)) dropStaticList(level);
     for (auto* list : {&level.opaqueMeshes, &level.collideMeshes, &level.transparentMeshes, &level.dynamicMeshes,
-                      &level.reflectiveMeshes})
-        removeFrom(*list, mesh);
+                       &level.reflectiveMeshes})
+        list->erase(mesh);
     level.forgetLinksTo(ObjectKind::PolyMesh, mesh);
     level.removeObjectTable(mesh->table);
     releaseDrawCache(*mesh);
@@ -147,7 +146,7 @@ struct Removal {
     bool reportUnlisted = false;
 };
 
-template <typename T, std::vector<T*> Level::*List, NameMap<T> Level::*Map, int Kind, Removal how>
+template <typename T, RecordList<T*> Level::*List, NameMap<T> Level::*Map, int Kind, Removal how>
 bool deleteRecord(Level& level, const std::string& name) {
     NameMap<T>& map = level.*Map;
     if (!map.contains(name)) return false;
@@ -155,8 +154,7 @@ bool deleteRecord(Level& level, const std::string& name) {
     if constexpr (how.node) level.removeNode(record->node, name);
     level.removeObjectTable(record->table);
     if constexpr (how.links) level.forgetLinksTo(Kind, record);
-    const bool listed = indexOf(level.*List, static_cast<const T*>(record)) >= 0;
-    removeFrom(level.*List, record);
+    const bool listed = (level.*List).erase(record);
     if (how.reportUnlisted && !listed) ScriptMessages::instance().add("delete error");
     map.erase(name);
     if constexpr (std::is_same_v<T, Particle>) releaseParticleGl(*record);
@@ -275,10 +273,9 @@ void ensureDefaultMaterial(Level& level) {
     // Only the material made here gets the default look: the first material of a Level that
     // has materials is a script's or a file's own, and each new polymesh must leave it alone.
     if (level.materialCount != 0) return;
-    addObject(level, "default", "material");
-    if (!level.materials.empty()) {
-        level.materials[0]->diffuse = Vector4(1.0f, 1.0f, 1.0f, 1.0f);
-        level.materials[0]->uv[0].scale.x = 6.0f;
+    if (auto* made = static_cast<Material*>(addObject(level, "default", "material").object)) {
+        made->diffuse = Vector4(1.0f, 1.0f, 1.0f, 1.0f);
+        made->uv[0].scale.x = 6.0f;
     }
 }
 
@@ -326,14 +323,17 @@ bool copyMesh(Level& level, const std::string& source, const std::string& newNam
     const int copied = mesh->materialIndex;
     mesh->materialIndex = given;
     mesh->assignMaterial(level, copied);
+    // Its source's lightmap is the copy's too.
+    const int lightmap = mesh->lightmapIndex;
+    mesh->lightmapIndex = -1;
+    level.setLightmap(*mesh, lightmap);
     bindDueMaterialTables(level);
     // The copy joins the lists its source is drawn from.
-    if (indexOf(level.transparentMeshes, static_cast<const PolyMesh*>(original)) >= 0) {
-        removeFrom(level.opaqueMeshes, mesh);
+    if (level.transparentMeshes.contains(original)) {
+        level.opaqueMeshes.erase(mesh);
         level.transparentMeshes.push_back(mesh);
     }
-    if (indexOf(level.reflectiveMeshes, static_cast<const PolyMesh*>(original)) >= 0)
-        level.reflectiveMeshes.push_back(mesh);
+    if (level.reflectiveMeshes.contains(original)) level.reflectiveMeshes.push_back(mesh);
     // The table was built before the flags were copied; insidebb depends on them.
     if (mesh->flags & PolyMesh::flagInsideBB) {
         level.removeObjectTable(mesh->table);

@@ -99,7 +99,7 @@ Material* materialWithTable(const ScriptVariable* mat, const ScriptVariable* nod
     for (Level* level : sharing) {
         if (level->matTable != mat) continue;
         for (Material* material : level->materials)
-            if (material->table == node) {
+            if (material && material->table == node) {
                 owner = level;
                 return material;
             }
@@ -116,6 +116,7 @@ void releaseSharedMaterialTables(Level& level) {
     ScriptVariable* mat = level.matTable;
     std::vector<const std::string*> names;
     for (Material* material : level.materials) {
+        if (!material) continue;
         names.push_back(&material->name);
         material->table = nullptr;
     }
@@ -185,8 +186,9 @@ void releaseLevel(Level& level) {
     deleteList(level.staticList);
     for (PolyMesh* mesh : level.polyMeshes) releaseDrawCache(*mesh);
     for (Particle* particle : level.particles) releaseParticleGl(*particle);
-    deleteTextures(level.textures, level.textureCount);
-    deleteTextures(level.lightmaps, level.lightmapCount);
+    releaseRemovedEntries(level);
+    deleteTextures(level.textures);
+    deleteTextures(level.lightmaps);
     // Pixels still waiting for an upload (a failed load, no GL context yet).
     for (auto* list : {&level.textures, &level.lightmaps})
         for (TextureImage& entry : *list) releaseTextureImagePixels(entry);

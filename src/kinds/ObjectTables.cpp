@@ -129,6 +129,7 @@ void bindDueMaterialTables(Level& level) {
     level.materialTablesDue = false;
     // By index: a table's build may run script code (a finalizer) that adds materials.
     for (std::size_t i = 0; i < level.materials.size(); ++i) {
+        if (!level.materials[i]) continue;
         Material& material = *level.materials[i];
         if (!material.scriptTableDue) continue;
         material.scriptTableDue = false;

@@ -31,11 +31,11 @@ ObjectRef referenceTo(const Level& level, const std::string& name, int recordKin
     }
 }
 
-template <typename T>
-void resolveSources(const Level& level, const std::vector<T*>& records) {
-    for (T* record : records) {
-        const auto resolve = [&](const std::string& name, int kind, std::unique_ptr<ObjectRef>& source) {
-            if (!name.empty()) source = std::make_unique<ObjectRef>(referenceTo(level, name, kind));
+template <typename List>
+void resolveSources(const Level& level, const List& records) {
+    for (auto* record : records) {
+        const auto resolve = [&](const std::string& name, int kind, ObjectLink& source) {
+            if (!name.empty()) source = referenceTo(level, name, kind);
         };
         resolve(record->posSourceName, record->posSourceKind, record->posSource);
         resolve(record->rotSourceName, record->rotSourceKind, record->rotSource);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -90,8 +91,8 @@ struct Entered {
     int* depth = nullptr;
 };
 
-template <typename T>
-Entered enter(std::unique_ptr<T>& owned, const std::string& name, std::vector<T*>& list, NameMap<T>& map,
+template <typename T, typename List>
+Entered enter(std::unique_ptr<T>& owned, const std::string& name, List& list, NameMap<T>& map,
               const char* counter = nullptr) {
     T* record = owned.release();
     record->name = name;
@@ -336,6 +337,10 @@ bool LevelLoader::readHeader() {
     // Every count is held to what its block's offset table can hold before anything is
     // appended for it.
     if (!readLevelCounts(in, header) || cutShort()) return corrupt();
+    // The file's indices count from the Level's entries as they stand in their places.
+    level.compactMaterials();
+    level.compactTextures();
+    level.compactLightmaps();
     oldTextures = level.textures.size();
     oldMaterials = level.materials.size();
     oldLightmaps = level.lightmaps.size();
@@ -469,9 +474,15 @@ bool LevelLoader::readMaterials() {
     if (!readOffsetTable(in, header.materialBlock, header.materialCount, offsets)) return corrupt();
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         Material& material = *level.materials[oldMaterials + i];
-        if (!in.seek(offsets[i]) || !readMaterialRecord(in, material) || cutShort()) return corrupt();
+        const bool read = in.seek(offsets[i]) && readMaterialRecord(in, material) && !cutShort();
+        // Its slots name the Level's textures once they count from its own (setTextureSlot).
+        int slots[Material::SlotCount];
+        std::copy(std::begin(material.textures), std::end(material.textures), slots);
+        std::fill(std::begin(material.textures), std::end(material.textures), -1);
+        if (!read) return corrupt();
         material.name = freeName(material.name, [&](const std::string& n) { return level.materialMap.contains(n); });
-        for (int& slot : material.textures) slot = shifted(slot, oldTextures);
+        for (int slot = 0; slot < Material::SlotCount; ++slot)
+            level.setTextureSlot(material, slot, shifted(slots[slot], oldTextures));
         const std::vector<std::string> lines = badTextureSlotLines(material, int(i), int(level.textureCount));
         if (!lines.empty()) {
             std::string all;
@@ -633,6 +644,12 @@ bool LevelLoader::readObject(uint32_t offset, ObjectRecord* decoded) {
     switch (head.recordKind) {
     case RecordKind::PolyMesh:
         entered = enter(record.head, name, level.polyMeshes, level.polyMeshMap, "Level::objects");
+        if (entered.object) {
+            level.nameMaterial(head.materialIndex, 1);
+            const int lightmap = head.lightmapIndex;
+            head.lightmapIndex = -1;
+            level.setLightmap(head, lightmap);
+        }
         break;
     case RecordKind::PointLight:
     case RecordKind::SpotLight:
@@ -728,7 +745,7 @@ bool LevelLoader::placeMesh(PolyMesh& mesh) {
     const bool reflects = material.reflectivity.x > 0 || material.reflectivity.y > 0 ||
                           material.reflectivity.z > 0 || material.reflectivity.w > 0;
 
-    std::vector<PolyMesh*>* list = &level.opaqueMeshes;
+    RecordList<PolyMesh*>* list = &level.opaqueMeshes;
     if (layered && !transparent && (material.flags & 2) && !alpha) {
         list = &level.opaqueMeshes;
     } else if (!transparent && !isStatic && mesh.ownFarPlane && !alpha) {
@@ -808,7 +825,7 @@ void LevelLoader::finish() {
     meshSteps.end();
     SpreadSteps materialSteps(progress, finishMaterialSteps, level.materials.size());
     for (std::size_t i = 0; i < level.materials.size(); ++i) {
-        level.materials[i]->update(level);
+        if (level.materials[i]) level.materials[i]->update(level);
         materialSteps.after(i);
     }
     materialSteps.end();
@@ -893,7 +910,7 @@ bool loadLevel(Level& level, Path path, std::string* reason) {
 void uploadWaitingTextures(Level& level) {
     if (!glContextReady()) return;
     for (const Material* material : level.materials) {
-        if (!isCubeMap(*material)) continue;
+        if (!material || !isCubeMap(*material)) continue;
         bool waiting = true;
         for (const auto& [slot, face] : cubeSlots) {
             const int k = material->textures[slot];

@@ -405,6 +405,10 @@ private:
 }  // namespace
 
 bool saveLevel(Level& level, Path path, bool texturesAsFiles, std::string* reason) {
+    // The file names each material, texture and lightmap by its place.
+    level.compactMaterials();
+    level.compactTextures();
+    level.compactLightmaps();
     level.update();
     const std::string file = path.relative();
     PicturesOfSave pictures(level);

@@ -3,7 +3,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -11,29 +10,16 @@
 
 #include "core/EngineSettings.h"
 #include "core/GLWindow.h"
+#include "platform/Sanitizers.h"
 #include "platform/Window.h"
 #include "render/images/Textures.h"
 #include "script/Script.h"
 #include "ui/Layer2d.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QZ_ENGINE_CHECKS 1
-#endif
-#endif
-
 namespace {
 
 // The state of the last setLoadProgressLayer; the application's outlives every load.
 Layer2dState* progressLayer = nullptr;
-
-// The fraction as a Lua number that reads back as the same double: "1" only for 1 itself,
-// where six significant digits would round a fraction just below 1 up to it.
-std::string fractionText(double fraction) {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, fraction);
-    return std::string(text, written.ptr);
-}
 
 void show(double fraction) {
     if (!engineSettings || !engineSettings->loadProgressive) return;
@@ -42,8 +28,8 @@ void show(double fraction) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    Script::instance().doString("if loadProgress~=nil and type(loadProgress)=='function' then loadProgress(" +
-                                fractionText(fraction) + ") end");
+    // The fraction itself, pushed as a number: no script text is made for it.
+    Script::instance().callFunctionIfAny("loadProgress", fraction);
     if (gl) {
         // The panels show, but no click handler runs: the frame's own pick runs them.
         if (progressLayer) drawLayer2d(*progressLayer);
@@ -70,7 +56,7 @@ void LoadProgress::step() {
 }
 
 void LoadProgress::complete() {
-#ifdef QZ_ENGINE_CHECKS
+#ifdef QZ_ADDRESS_SANITIZER
     if (made_ != planned_) {
         std::fprintf(stderr,
                      "engine check failed: a level load completed with %" PRId64 " progress steps of the %" PRId64

@@ -113,7 +113,7 @@ ObjectRef addUnnamedPolymesh(Level& level) {
         auto* mesh = static_cast<PolyMesh*>(added.object);
         ensureDefaultMaterial(level);
         // Through the users' lists: a finalizer of the add may have given it another.
-        mesh->assignMaterial(level, 0);
+        mesh->assignMaterial(level, level.firstMaterialIndex());
         mesh->visible = true;
         return added;
     }
@@ -155,7 +155,7 @@ bool importObj(Level& level, Path path, std::string* reason) {
         }
         auto* created = static_cast<PolyMesh*>(added.object);
         ensureDefaultMaterial(level);
-        created->assignMaterial(level, 0);
+        created->assignMaterial(level, level.firstMaterialIndex());
         created->visible = true;
         named.emplace(name, created);
         made.push_back(created);

@@ -18,14 +18,9 @@
 #include <utility>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QZ_POISON_BLOCKS 1
-#endif
-#elif defined(__SANITIZE_ADDRESS__)
-#define QZ_POISON_BLOCKS 1
-#endif
-#ifdef QZ_POISON_BLOCKS
+#include "platform/Sanitizers.h"
+
+#ifdef QZ_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -136,7 +131,7 @@ constexpr std::size_t largestPooled = chunkBytes / 4;
 constexpr std::size_t blockAlignment = 64;
 constexpr int chunkSlots = 64;
 constexpr int keptEmptyChunks = 8;
-#ifdef QZ_POISON_BLOCKS
+#ifdef QZ_ADDRESS_SANITIZER
 // Between two blocks, to catch an overrun; a freed block stays readable until its chunk empties.
 constexpr std::size_t redZone = blockAlignment;
 void poison(void* block, std::size_t bytes) { ASAN_POISON_MEMORY_REGION(block, bytes); }

@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <sys/time.h>
 
+#include "platform/Sanitizers.h"
+
 namespace platform {
 
 namespace {
@@ -19,13 +21,7 @@ volatile sig_atomic_t quitSignal = 0;
 timespec quitSignalTime = {};
 bool installed = false;
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define QZ_LEAK_CHECK_AT_EXIT 1
-#endif
-#endif
-
-#ifdef QZ_LEAK_CHECK_AT_EXIT
+#ifdef QZ_LEAK_SANITIZER
 // The sanitizer build runs its shutdown several times slower than a release build; its
 // time limits are scaled alike so that a loaded machine does not cut an orderly end short.
 // Its shutdown (finalizers, libraries closing) took up to 9 s beside eight busy loops.
@@ -96,7 +92,7 @@ long microsecondsSinceSignal() {
            (now.tv_nsec - quitSignalTime.tv_nsec) / 1000;
 }
 
-#ifdef QZ_LEAK_CHECK_AT_EXIT
+#ifdef QZ_LEAK_SANITIZER
 // In the sanitizer build a leak check runs after every exit handler and static destructor of
 // the program and takes seconds on a loaded machine; it is no work of the run's, so the time
 // limit ends where it begins. Registered before any static object is made, this handler

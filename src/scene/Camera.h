@@ -8,13 +8,14 @@
 #include "core/Vector2.h"
 #include "core/Vector3.h"
 #include "core/Vector3d.h"
+#include "scene/ObjectLink.h"
 
 struct PolyMesh;
 struct SceneNode;
 
 // Working state of the collide-and-slide; all vectors in the space scaled by the radii.
 struct CollisionPacket {
-    PolyMesh* hitMesh = nullptr;
+    Linked<PolyMesh> hitMesh;
     Vector3 velocity;
     Vector3 basePoint;
     Vector3 radii;

@@ -31,21 +31,6 @@ Level* currentLevel = nullptr;
 // reachable while the last exit code (finalizers, the leak check) runs.
 std::vector<Level*>& levels = *new std::vector<Level*>;
 
-namespace {
-
-void resetIfLinked(std::unique_ptr<ObjectRef>& ref, const void* object) {
-    if (ref && ref->object == object) ref.reset();
-}
-
-// The position, rotation and scale sources of a record.
-template <typename T>
-void resetSources(T* record, const void* object) {
-    resetIfLinked(record->posSource, object);
-    resetIfLinked(record->rotSource, object);
-    resetIfLinked(record->scaleSource, object);
-}
-
-}  // namespace
 
 Level::Level() : camera(new Camera), ownCamera(camera) {}
 
@@ -133,7 +118,7 @@ void Level::removeObjectTable(ScriptVariable*& table) {
 
 void Level::update() {
     for (Material* material : materials)
-        if (material->hasScriptTable || material->userCount > 0) material->update(*this);
+        if (material && (material->hasScriptTable || material->userCount > 0)) material->update(*this);
     // By index: an update may change the lists it walks.
     for (std::size_t i = 0; i < opaqueMeshes.size(); ++i) opaqueMeshes[i]->update(*this);
     for (std::size_t i = 0; i < transparentMeshes.size(); ++i) transparentMeshes[i]->update(*this);
@@ -156,23 +141,150 @@ Material* Level::addMaterialRecord(const std::string& materialName) {
 
 void Level::removeMaterialAt(int index) {
     if (index < 0 || index >= static_cast<int>(materials.size())) return;
-    delete materials[static_cast<std::size_t>(index)];
-    materials.erase(materials.begin() + index);
+    Material*& material = materials[static_cast<std::size_t>(index)];
+    if (!material) return;
+    for (const int slot : material->textures) texturePlaces.name(slot, material, -1);
+    delete material;
+    material = nullptr;
+    ++materialHoles;
+    // The "vbo" pipeline groups them again at its next frame.
+    materialDrawLists.clear();
+}
+
+int Level::firstMaterialIndex() {
+    if (firstMaterialHint > materials.size()) firstMaterialHint = 0;
+    while (firstMaterialHint < materials.size() && !materials[firstMaterialHint]) ++firstMaterialHint;
+    return static_cast<int>(firstMaterialHint);
+}
+
+void Level::nameMaterial(int index, int change) {
+    if (index < 0) return;
+    if (const int named = materialNamers[index] += change; named <= 0) materialNamers.erase(index);
+}
+
+bool Level::materialNamed(int index) const { return materialNamers.count(index) != 0; }
+
+void Level::compactMaterials() {
+    if (materialHoles == 0) return;
+    const int oldSize = static_cast<int>(materials.size());
+    std::vector<int> moved(materials.size(), -1);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        if (!materials[i]) continue;
+        moved[i] = static_cast<int>(kept);
+        materials[kept++] = materials[i];
+    }
+    materials.resize(kept);
+    // An index past the list's end stays past it, as if each delete had moved it down.
+    const int holes = static_cast<int>(materialHoles);
+    const auto move = [&](int index) { return index < 0 ? index : index >= oldSize ? index - holes : moved[index]; };
+    for (PolyMesh* mesh : polyMeshes) {
+        mesh->materialIndex = move(mesh->materialIndex);
+        mesh->lastMaterialIndex = move(mesh->lastMaterialIndex);
+    }
+    for (auto& [name, index] : materialIndexMap) {
+        (void)name;
+        index = move(index);
+    }
+    std::unordered_map<int, int> named;
+    for (const auto& [index, count] : materialNamers)
+        if (const int to = move(index); to >= 0) named[to] += count;
+    materialNamers = std::move(named);
+    materialDrawLists.clear();
+    materialHoles = 0;
+    firstMaterialHint = 0;
+}
+
+namespace {
+
+// The entry's place stays, holding nothing; what it held waits for the renderer.
+void takeOut(std::vector<TextureImage>& list, std::size_t index, EntryPlaces& places,
+             std::vector<TextureImage>& released) {
+    TextureImage& entry = list[index];
+    if (entry.uploaded || entry.pixels) released.push_back(entry);
+    places.takeOut(static_cast<int>(index), entry.name);
+    entry = TextureImage{};
+    entry.removed = true;
+}
+
+// Closes up the places taken out; `moved` gives each place's new index (-1 for one taken out),
+// an index past the list's end staying past it.
+std::vector<int> closeUp(std::vector<TextureImage>& list) {
+    std::vector<int> moved(list.size(), -1);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].removed) continue;
+        moved[i] = static_cast<int>(kept);
+        if (kept != i) list[kept] = std::move(list[i]);
+        ++kept;
+    }
+    list.resize(kept);
+    return moved;
+}
+
+int movedIndex(const std::vector<int>& moved, int index, int holes) {
+    if (index < 0) return index;
+    return static_cast<std::size_t>(index) < moved.size() ? moved[static_cast<std::size_t>(index)] : index - holes;
+}
+
+}  // namespace
+
+void Level::removeTextureAt(std::size_t index) {
+    if (index >= textures.size() || textures[index].removed) return;
+    takeOut(textures, index, texturePlaces, releasedEntries);
+    if (textureCount > 0) --textureCount;
+    const int removed = static_cast<int>(index);
+    for (void* holder : texturePlaces.takeHolders(removed))
+        for (int& slot : static_cast<Material*>(holder)->textures)
+            if (slot == removed) slot = -1;
 }
 
 void Level::removeLightmapAt(std::size_t index) {
-    if (index >= lightmaps.size()) return;
-    lightmaps.erase(lightmaps.begin() + static_cast<long>(index));
+    if (index >= lightmaps.size() || lightmaps[index].removed) return;
+    takeOut(lightmaps, index, lightmapPlaces, releasedEntries);
     if (lightmapCount > 0) --lightmapCount;
-    const int removed = static_cast<int>(index);
-    for (PolyMesh* mesh : polyMeshes) {
-        if (!mesh) continue;
-        if (mesh->lightmapIndex == removed) {
-            mesh->lightmapIndex = -1;
-            mesh->compiled = false;  // its display list binds the lightmap
-        } else if (mesh->lightmapIndex > removed) {
-            --mesh->lightmapIndex;
+    for (void* holder : lightmapPlaces.takeHolders(static_cast<int>(index))) {
+        auto* mesh = static_cast<PolyMesh*>(holder);
+        mesh->lightmapIndex = -1;
+        mesh->compiled = false;  // its display list binds the lightmap
+    }
+}
+
+void Level::setTextureSlot(Material& material, int slot, int index) {
+    int& named = material.textures[slot];
+    texturePlaces.name(named, &material, -1);
+    named = index;
+    texturePlaces.name(index, &material, 1);
+}
+
+void Level::setLightmap(PolyMesh& mesh, int index) {
+    lightmapPlaces.name(mesh.lightmapIndex, &mesh, -1);
+    mesh.lightmapIndex = index;
+    lightmapPlaces.name(index, &mesh, 1);
+}
+
+void Level::compactTextures() {
+    if (texturePlaces.holes == 0) return;
+    const int holes = static_cast<int>(texturePlaces.holes);
+    const std::vector<int> moved = closeUp(textures);
+    texturePlaces.clear();
+    for (Material* material : materials) {
+        if (!material) continue;
+        for (int& slot : material->textures) {
+            slot = movedIndex(moved, slot, holes);
+            texturePlaces.name(slot, material, 1);
         }
+    }
+}
+
+void Level::compactLightmaps() {
+    if (lightmapPlaces.holes == 0) return;
+    const int holes = static_cast<int>(lightmapPlaces.holes);
+    const std::vector<int> moved = closeUp(lightmaps);
+    lightmapPlaces.clear();
+    for (PolyMesh* mesh : polyMeshes) {
+        mesh->lightmapIndex = movedIndex(moved, mesh->lightmapIndex, holes);
+        lightmapPlaces.name(mesh->lightmapIndex, mesh, 1);
     }
 }
 
@@ -190,24 +302,7 @@ void Level::removeNode(SceneNode*& node, const std::string& key) {
 }
 
 void Level::forgetLinksTo(int kind, void* object) {
-    for (PolyMesh* mesh : polyMeshes) {
-        resetSources(mesh, object);
-        for (Envelope& envelope : mesh->envelopes)
-            if (envelope.target.object == object) envelope.target = ObjectRef{};
-    }
-    for (Null* null : nulls) resetSources(null, object);
-    for (ChainRoot* root : chainRoots) resetSources(root, object);
-    if (kind != ObjectKind::PolyMesh) return;
-    for (Instance* instance : instances)
-        if (instance->linked && instance->linked->object == object) instance->unlink();
-    for (Hair* h : hair)
-        if (h->mesh == object) h->mesh = nullptr;
-    for (Camera* c : cameras)
-        if (c->collision.hitMesh == object) c->collision.hitMesh = nullptr;
-    if (camera && camera->collision.hitMesh == object) camera->collision.hitMesh = nullptr;
-    if (water == object) water = nullptr;
-    for (auto& [index, list] : materialDrawLists) {
-        (void)index;
-        removeFrom(list, static_cast<PolyMesh*>(object));
-    }
+    ObjectLink::clearLinksTo(object);
+    // The "vbo" pipeline groups them again at its next frame.
+    if (kind == ObjectKind::PolyMesh && !materialDrawLists.empty()) materialDrawLists.clear();
 }

@@ -4,14 +4,18 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/NameMap.h"
+#include "core/RecordList.h"
 #include "core/Path.h"
 #include "core/Vector2.h"
 #include "core/Vector3.h"
+#include "scene/EntryPlaces.h"
 #include "scene/Fog.h"
 #include "scene/ObjectKind.h"
+#include "scene/ObjectLink.h"
 #include "scene/SceneGraph.h"
 #include "scene/TextureImage.h"
 
@@ -82,11 +86,36 @@ public:
     bool nameExists(const std::string& name) const;
     // Appends a new material to `materials`; the caller keeps the count and the maps.
     Material* newMaterial();
-    // Destroys the material at the index; the others keep their order.
+    // Destroys the material at the index, whose place stays empty until compactMaterials: no
+    // other material moves, and no index names another one.
     void removeMaterialAt(int index);
-    // Takes the lightmap at the index out of the list; the polymeshes that named it have no
-    // lightmap after, those of later entries follow their entry.
+    // The index of the first material (`materials` may begin with empty places), or the
+    // list's length when it has none.
+    int firstMaterialIndex();
+    // Closes the places of deleted materials, the others keeping their order, and moves every
+    // index that names a material (polymeshes', the index map's) with it. Before anything that
+    // writes or counts the materials by their place (a save, a load); and by a delete once the
+    // empty places outnumber the materials and polymeshes, so that each delete costs the same.
+    void compactMaterials();
+    // Notes that a polymesh of the Level names the material index, or no longer does: whether a
+    // material is still named costs no walk of the polymeshes (materialNamed).
+    void nameMaterial(int index, int change);
+    bool materialNamed(int index) const;
+    // Takes the texture (lightmap) at the index out of its list. Its place stays, holding
+    // nothing (TextureImage::removed), until compactTextures (compactLightmaps), so that no
+    // other index moves; the material slots that named it (the polymeshes, whose display lists
+    // bound it) name none. What it held waits in releasedEntries for the renderer.
+    void removeTextureAt(std::size_t index);
     void removeLightmapAt(std::size_t index);
+    // Closes the places of removed textures (lightmaps), every index that names an entry moving
+    // with it. Before anything that writes the entries by their place (a save, a load), and by
+    // a delete once the places taken out outnumber the entries and their holders.
+    void compactTextures();
+    void compactLightmaps();
+    // A material's texture slot, a polymesh's lightmap: every index that names an entry is set
+    // here, so that the entry's delete finds who names it without a walk.
+    void setTextureSlot(Material& material, int slot, int index);
+    void setLightmap(PolyMesh& mesh, int index);
     // Appends a material of that name and enters it in the maps and the count, without a
     // script table.
     Material* addMaterialRecord(const std::string& name);
@@ -114,8 +143,15 @@ public:
     std::vector<TextureImage> textures;
     unsigned int lightmapCount = 0;
     std::vector<TextureImage> lightmaps;
+    EntryPlaces texturePlaces;
+    EntryPlaces lightmapPlaces;
+    // Entries taken out whose GL texture and pixels the renderer releases, unless an entry
+    // of the lists or a listed image shares them (releaseRemovedEntries).
+    std::vector<TextureImage> releasedEntries;
     int materialCount = 0;
-    std::vector<Material*> materials;  // owned
+    // Owned; a deleted material leaves its place empty (null) until compactMaterials.
+    std::vector<Material*> materials;
+    std::size_t materialHoles = 0;
     // Some material is due for its table (Material::scriptTableDue): one look tells the
     // calls that may give a material its first user whether to build any.
     bool materialTablesDue = false;
@@ -125,19 +161,20 @@ public:
     Vector3 ambient{1.0f, 1.0f, 1.0f};
 
     // Object lists; each record is owned through the list of its kind (`polyMeshes` for
-    // polymeshes, whose other lists only refer to them).
-    std::vector<PolyMesh*> collideMeshes;
-    std::vector<PolyMesh*> dynamicMeshes;
-    std::vector<PolyMesh*> staticMeshes;
-    std::vector<PolyMesh*> opaqueMeshes;
-    std::vector<PolyMesh*> transparentMeshes;
-    std::vector<PolyMesh*> reflectiveMeshes;
-    std::vector<PolyMesh*> polyMeshes;
-    std::vector<Light*> lights;
+    // polymeshes, whose other lists only refer to them). The lists of the kinds a script
+    // deletes take an entry out in constant time (RecordList).
+    RecordList<PolyMesh*> collideMeshes;
+    RecordList<PolyMesh*> dynamicMeshes;
+    RecordList<PolyMesh*> staticMeshes;
+    RecordList<PolyMesh*> opaqueMeshes;
+    RecordList<PolyMesh*> transparentMeshes;
+    RecordList<PolyMesh*> reflectiveMeshes;
+    RecordList<PolyMesh*> polyMeshes;
+    RecordList<Light*> lights;
     std::vector<Camera*> cameras;
-    std::vector<Particle*> particles;
+    RecordList<Particle*> particles;
     std::vector<Particle2d*> particles2d;
-    std::vector<Panel*> panels;
+    RecordList<Panel*> panels;
     std::vector<Line*> lines;
     std::vector<Line2d*> lines2d;
     std::vector<Point*> points;
@@ -145,7 +182,7 @@ public:
     std::vector<TextPanel*> textPanels;
     std::vector<VideoPanel*> videoPanels;
     std::vector<Hair*> hair;
-    std::vector<Null*> nulls;
+    RecordList<Null*> nulls;
     std::vector<ChainRoot*> chainRoots;
     std::vector<Bone*> bones;
     std::vector<Effector*> effectors;
@@ -154,8 +191,8 @@ public:
     std::vector<Sphere*> disks;
     std::vector<Circle*> circles;
     std::vector<Box*> boxes;
-    std::vector<Instance*> instances;
-    PolyMesh* water = nullptr;
+    RecordList<Instance*> instances;
+    Linked<PolyMesh> water;
 
     NameMap<PolyMesh> polyMeshMap;
     NameMap<Light> lightMap;
@@ -199,6 +236,10 @@ public:
 
 private:
     Camera* ownCamera = nullptr;  // made by the constructor; owned even after a load replaces it
+    // How many polymeshes of the Level name each material index (an index past the list's end
+    // included).
+    std::unordered_map<int, int> materialNamers;
+    std::size_t firstMaterialHint = 0;  // no material lies before it
 
     // Frees the records of the scene's own kinds, after the scene graph's nodes.
     void releaseObjects();

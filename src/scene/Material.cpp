@@ -79,13 +79,9 @@ void Material::update(Level& level) {
         const std::size_t count = std::min(users.size(), static_cast<std::size_t>(std::max(userCount, 0)));
         for (std::size_t i = 0; i < count; ++i) {
             PolyMesh* mesh = users[i];
-            if (indexOf(level.transparentMeshes, static_cast<const PolyMesh*>(mesh)) >= 0) continue;
+            if (level.transparentMeshes.contains(mesh)) continue;
             level.transparentMeshes.push_back(mesh);
-            const int opaque = indexOf(level.opaqueMeshes, static_cast<const PolyMesh*>(mesh));
-            if (opaque >= 0)
-                removeAt(level.opaqueMeshes, opaque);
-            else
-                Logs::channel(LogChannel::Renderer).write("MAJOR ERROR LOLOLOL");
+            if (!level.opaqueMeshes.erase(mesh)) Logs::channel(LogChannel::Renderer).write("MAJOR ERROR LOLOLOL");
         }
     }
     cachedDiffuse = diffuse;
@@ -94,7 +90,6 @@ void Material::update(Level& level) {
 
 void Material::addUser(Level& level, PolyMesh& mesh) {
     ++userCount;
-    mesh.userPlace = users.size();
     users.push_back(&mesh);
     if (hasScriptTable) return;
     scriptTableDue = true;
@@ -109,7 +104,7 @@ bool Material::addTexture(Level& level, const std::string& type, const TextureIm
         reportUnknownType(type);
         return false;
     }
-    textures[slot] = static_cast<int>(level.textures.size()) - 1;
+    level.setTextureSlot(*this, slot, static_cast<int>(level.textures.size()) - 1);
     changed = true;
     for (PolyMesh* mesh : users) {
         mesh->changed = true;
@@ -118,13 +113,13 @@ bool Material::addTexture(Level& level, const std::string& type, const TextureIm
     return true;
 }
 
-bool Material::deleteTexture(const std::string& type) {
+bool Material::deleteTexture(Level& level, const std::string& type) {
     const int slot = slotNamed(lowerCase(type), true);
     if (slot < 0) {
         reportUnknownType(type);
         return false;
     }
-    textures[slot] = -1;
+    level.setTextureSlot(*this, slot, -1);
     changed = true;
     return true;
 }

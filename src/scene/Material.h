@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include "core/Path.h"
+#include "core/RecordList.h"
 #include "core/Vector2.h"
 #include "core/Vector4.h"
 
@@ -39,7 +40,10 @@ struct Material {
     // mat[<name>] before the call that gave the user returns (bindDueMaterialTables).
     bool scriptTableDue = false;
     int userCount = 0;
-    std::vector<PolyMesh*> users;  // not owned
+    // The polymeshes that use it, not owned. A polymesh is listed under its material and, until
+    // its next update, under the one it had at its last update (PolyMesh::lastMaterialIndex):
+    // its delete looks nowhere else.
+    RecordList<PolyMesh*> users;
     std::string name;
     int flags = 0;
     Vector4 diffuse;
@@ -63,7 +67,7 @@ struct Material {
     // the Level's textures and puts it in the slot the type names; false with a message for
     // an unknown type, the entry staying listed.
     bool addTexture(Level& level, const std::string& type, const TextureImage& entry);
-    bool deleteTexture(const std::string& type);
+    bool deleteTexture(Level& level, const std::string& type);
 
     // Script methods of mat[<name>] (its table: registerObjectTable in kinds/, which adds the
     // renderer's addTexture method).

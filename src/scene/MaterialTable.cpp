@@ -50,13 +50,13 @@ bool deleteMaterial(Level* level, const std::string& name) {
         return false;
     }
     // The material goes by identity: a script may have renamed it, so its name need not
-    // match the map key any more.
+    // match the map key any more. The index map holds its place under the same key.
     Material* material = level->materialMap.get(name);
-    const int index = indexOf(level->materials, static_cast<const Material*>(material));
-    bool referenced = material->userCount > 0;
-    for (const PolyMesh* mesh : level->polyMeshes)
-        if (mesh->materialIndex == index) referenced = true;
-    if (referenced || index < 0) {
+    int index = level->materialIndexMap.find(name);
+    if (index < 0 || index >= static_cast<int>(level->materials.size()) ||
+        level->materials[static_cast<std::size_t>(index)] != material)
+        index = indexOf(level->materials, static_cast<const Material*>(material));
+    if (material->userCount > 0 || level->materialNamed(index) || index < 0) {
         // A refused delete keeps the table of the live material.
         report("error, material '" + name + "' is still referenced by an object so it can't be deleted");
         for (const PolyMesh* mesh : material->users) report(mesh->name);
@@ -65,24 +65,12 @@ bool deleteMaterial(Level* level, const std::string& name) {
     removeMaterialTable(*level, *material);
     level->materialIndexMap.erase(name);
     level->materialMap.erase(name);
+    // Its place stays empty: every other index still names the material it named, with no
+    // walk of the polymeshes. A polymesh whose last update saw it finds none there.
     level->removeMaterialAt(index);
     --level->materialCount;
-    // Every index above the removed one moves down, so it still names the same material.
-    for (PolyMesh* mesh : level->polyMeshes) {
-        if (mesh->materialIndex > index) --mesh->materialIndex;
-        if (mesh->lastMaterialIndex > index)
-            --mesh->lastMaterialIndex;
-        else if (mesh->lastMaterialIndex == index)
-            mesh->lastMaterialIndex = -1;
-    }
-    for (auto& [key, position] : level->materialIndexMap) {
-        (void)key;
-        if (position > index) --position;
-    }
-    std::map<int, std::vector<PolyMesh*>> drawLists;
-    for (auto& [position, list] : level->materialDrawLists)
-        if (position != index) drawLists[position > index ? position - 1 : position] = std::move(list);
-    level->materialDrawLists = std::move(drawLists);
+    if (level->materialHoles > static_cast<std::size_t>(level->materialCount) + level->polyMeshes.size())
+        level->compactMaterials();
     return true;
 }
 
@@ -105,7 +93,7 @@ int Material::scriptDeleteTexture(lua_State* L) {
         report("eror, material not found");
         return 0;
     }
-    material->deleteTexture(std::string(args[2].text()));
+    material->deleteTexture(*currentLevel, std::string(args[2].text()));
     return 0;
 }
 

@@ -112,9 +112,9 @@ Material* materialAt(const Level* level, int index) {
     return level->materials[static_cast<std::size_t>(index)];
 }
 
-bool contains(const std::vector<PolyMesh*>& list, const PolyMesh* mesh) { return indexOf(list, mesh) >= 0; }
+bool contains(const RecordList<PolyMesh*>& list, const PolyMesh* mesh) { return list.contains(mesh); }
 
-void removeFirst(std::vector<PolyMesh*>& list, const PolyMesh* mesh) { removeAt(list, indexOf(list, mesh)); }
+void removeFirst(RecordList<PolyMesh*>& list, const PolyMesh* mesh) { list.erase(mesh); }
 
 // Keeps a flag bit equal to its switch; true when the bit is set afterwards.
 bool followSwitch(int& flags, int bit, bool on) {
@@ -250,6 +250,8 @@ void PolyMesh::assignMaterial(Level& level, int index) {
         --old->userCount;
         removeFirst(old->users, this);
     }
+    level.nameMaterial(materialIndex, -1);
+    level.nameMaterial(index, 1);
     materialIndex = index;
     if (Material* now = material(level)) now->addUser(level, *this);
 }
@@ -261,7 +263,7 @@ void PolyMesh::addLightmap(Level& level, const std::string& file) {
     entry.name = textureEntryName(file);
     level.lightmaps.push_back(entry);
     ++level.lightmapCount;
-    lightmapIndex = static_cast<int>(level.lightmaps.size()) - 1;
+    level.setLightmap(*this, static_cast<int>(level.lightmaps.size()) - 1);
     // A compiled display list binds the lightmap it was built with.
     compiled = false;
 }
@@ -351,13 +353,7 @@ Material* PolyMesh::followChanges(Level& level) {
     }
     if (materialIndex != lastMaterialIndex) {
         if (Material* now = materialAt(&level, materialIndex)) {
-            // A load's first update of each of its meshes walked every user of the material.
-            const bool listed = (userPlace < now->users.size() && now->users[userPlace] == this) ||
-                                contains(now->users, this);
-            if (!listed) {
-                userPlace = now->users.size();
-                now->users.push_back(this);
-            }
+            if (!now->users.contains(this)) now->users.push_back(this);
         }
         if (Material* before = materialAt(&level, lastMaterialIndex)) removeFirst(before->users, this);
         lastMaterialIndex = materialIndex;
@@ -477,8 +473,8 @@ void PolyMesh::placeWorldBounds(bool boundsJustComputed) {
 }
 
 void PolyMesh::followListSwitches(Level& level) {
-    std::vector<PolyMesh*>& collideList = level.collideMeshes;
-    std::vector<PolyMesh*>& dynamicList = level.dynamicMeshes;
+    RecordList<PolyMesh*>& collideList = level.collideMeshes;
+    RecordList<PolyMesh*>& dynamicList = level.dynamicMeshes;
     const bool collideOn = followSwitch(flags, flagCollide, collide);
     if (collideOn && !inCollideList) {
         if (!contains(dynamicList, this)) createPhysicsBody();

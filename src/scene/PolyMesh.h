@@ -114,7 +114,7 @@ public:
 
 // One skin weight set of a polymesh, pair i being (weightKeys[i], weights[i]).
 struct Envelope {
-    ObjectRef target;
+    ObjectLink target;
     std::string targetName;
     int targetKind = 0;  // RecordKind
     std::vector<float> weights;  // in percent, as stored
@@ -174,9 +174,6 @@ struct PolyMesh : FollowSources {
     Vector3 lastScale;
     TexSourceState texSources[texSourceCount];
     int lastMaterialIndex = -1;
-    // Where the mesh was last appended to a material's users: the update finds itself there
-    // without a walk of the list, as long as nothing before it has left.
-    std::size_t userPlace = SIZE_MAX;
     bool inCollideList = false;
     bool inDynamicList = false;
     int vertexCount = 0;

@@ -205,7 +205,7 @@ int PolyMesh::scriptDeleteLightmap(lua_State* L) {
         return 0;
     }
     if (PolyMesh* mesh = meshOf(args)) {
-        mesh->lightmapIndex = -1;
+        currentLevel->setLightmap(*mesh, -1);
         mesh->compiled = false;  // its display list binds the lightmap
     }
     return 0;

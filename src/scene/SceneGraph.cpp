@@ -128,15 +128,13 @@ NodeTransform drawingTransform(int kind, const void* object) { return transformO
 
 SceneNode::~SceneNode() { clearChildren(children); }
 
-SceneNode* SceneNode::addChild(std::vector<SceneNode*>& children, const SceneNode& node) {
+SceneNode* SceneNode::addChild(RecordList<SceneNode*>& children, const SceneNode& node) {
     children.push_back(copyTree(node, node.parent));
     return children.back();
 }
 
-void SceneNode::clearChildren(std::vector<SceneNode*>& children) {
-    std::vector<SceneNode*> doomed;
-    doomed.swap(children);
-    for (SceneNode* child : doomed) delete child;
+void SceneNode::clearChildren(RecordList<SceneNode*>& children) {
+    for (SceneNode* child : children.take()) delete child;
 }
 
 void SceneNode::unlink(SceneNode* node) {
@@ -147,8 +145,7 @@ void SceneNode::unlink(SceneNode* node) {
         parent->children.push_back(child);
     }
     node->children.clear();
-    auto found = std::find(parent->children.begin(), parent->children.end(), node);
-    if (found != parent->children.end()) parent->children.erase(found);
+    parent->children.erase(node);
     delete node;
 }
 
@@ -156,9 +153,7 @@ bool SceneNode::attach(SceneNode* node, SceneNode* parent) {
     if (!node || !parent || !node->parent) return false;
     for (SceneNode* n = parent; n; n = n->parent)
         if (n == node) return false;
-    auto& siblings = node->parent->children;
-    auto found = std::find(siblings.begin(), siblings.end(), node);
-    if (found != siblings.end()) siblings.erase(found);
+    node->parent->children.erase(node);
     node->parent = parent;
     parent->children.push_back(node);
     return true;

@@ -5,6 +5,7 @@
 
 #include "core/Matrix4.h"
 #include "core/NameMap.h"
+#include "core/RecordList.h"
 #include "core/Vector3.h"
 #include "scene/ObjectKind.h"
 
@@ -31,7 +32,7 @@ struct SceneNode {
     int kind = ObjectKind::None;
     void* object = nullptr;
     SceneNode* parent = nullptr;
-    std::vector<SceneNode*> children;  // owned, in insertion order
+    RecordList<SceneNode*> children;  // owned, in insertion order
 
     SceneNode() = default;
     ~SceneNode();
@@ -40,8 +41,8 @@ struct SceneNode {
 
     // Appends a copy of node (mark, kind, object, parent) with a copy of its whole
     // subtree; the new node is the list's last entry, also returned.
-    static SceneNode* addChild(std::vector<SceneNode*>& children, const SceneNode& node);
-    static void clearChildren(std::vector<SceneNode*>& children);
+    static SceneNode* addChild(RecordList<SceneNode*>& children, const SceneNode& node);
+    static void clearChildren(RecordList<SceneNode*>& children);
     // Moves node's children, with their subtrees, to the end of its parent's children and
     // frees node. The node must have a parent.
     static void unlink(SceneNode* node);

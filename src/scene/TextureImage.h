@@ -30,6 +30,9 @@ struct TextureImage {
     std::int64_t loadedFileTime = 0;
     // Every texel of the uploaded picture is white: as a lightmap it modulates by one.
     bool plainWhite = false;
+    // Taken out of its list by a delete: it holds nothing and its place waits to be closed up
+    // (Level::compactTextures), so that no other entry's index moves.
+    bool removed = false;
 
     unsigned int getGlId() const { return glId; }
     void setGlId(unsigned int id) {

@@ -6,13 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Sanitizers.h"
 #include "script/ScriptInternal.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QZ_ENGINE_CHECKS 1
-#endif
-#endif
 
 // The requests that wait. Asked for by script code that runs in the middle of engine work (a
 // finalizer, a debug hook, loadProgress, a level file's create or picking function, a
@@ -132,6 +127,45 @@ bool engineCallAt(lua_State* T, int level) {
     return engine;
 }
 
+// The frames of the self-test: an outer C function calls an inner one, which reads both
+// frames back by the outer's index and its own.
+struct FrameProbe {
+    int outerLevel = -1;
+    int innerLevel = -1;
+    bool outerReadBack = false;
+    bool innerReadBack = false;
+};
+
+// Whether T's frame at index `level` is that of `function`.
+bool frameIs(lua_State* T, int level, lua_CFunction function) {
+    lua_Debug frame;
+    if (!lua_getstack(T, 0, &frame)) return false;
+    frame.i_ci = level;
+    if (!lua_getinfo(T, "f", &frame)) return false;
+    const bool is = lua_tocfunction(T, -1) == function;
+    lua_pop(T, 1);
+    return is;
+}
+
+int probeOuter(lua_State* L);
+
+int probeInner(lua_State* L) {
+    auto* probe = static_cast<FrameProbe*>(lua_touserdata(L, 1));
+    probe->innerLevel = frameLevel(L);
+    probe->outerReadBack = frameIs(L, probe->outerLevel, probeOuter);
+    probe->innerReadBack = frameIs(L, probe->innerLevel, probeInner);
+    return 0;
+}
+
+int probeOuter(lua_State* L) {
+    auto* probe = static_cast<FrameProbe*>(lua_touserdata(L, 1));
+    probe->outerLevel = frameLevel(L);
+    lua_pushcfunction(L, probeInner);
+    lua_pushlightuserdata(L, probe);
+    lua_call(L, 1, 0);
+    return 0;
+}
+
 struct KeptArguments {
     int count;
     int ref;
@@ -165,6 +199,18 @@ int callWaiting(lua_State* L) {
 }
 
 }  // namespace
+
+bool frameLevelsReadAsExpected(lua_State* L) {
+    FrameProbe probe;
+    const int top = lua_gettop(L);
+    const bool none = frameLevel(L) == 0;
+    lua_pushcfunction(L, probeOuter);
+    lua_pushlightuserdata(L, &probe);
+    const bool called = lua_pcall(L, 1, 0, 0) == 0;
+    lua_settop(L, top);
+    return none && called && probe.outerLevel >= 1 && probe.innerLevel == probe.outerLevel + 1 &&
+           probe.outerReadBack && probe.innerReadBack;
+}
 
 void pushEngineFunction(lua_State* L, lua_CFunction function, int upvalues, EngineFunctionKind kind) {
     if (kind == EngineFunctionKind::Script && upvalues == 0) {
@@ -211,6 +257,14 @@ bool callEnded(const Work& entry, lua_State* running, int ownLevel) {
 }
 
 }  // namespace
+
+void Script::forgetCalls() {
+    work.clear();
+    pendingReleases.clear();
+    settleAt = 32;
+    mainThread = nullptr;
+    workWaits = false;
+}
 
 bool Script::workUnderWay(lua_State* running, int ownLevel) {
     // The newest entry whose call has not ended is under way: no newer one is left to have
@@ -293,7 +347,7 @@ void Script::runWaiting(lua_State* running, int ownLevel) {
     // Each leaves the list as it is made: an os.exit() in one leaves the others to the end.
     for (size_t due = waiting.size(); due > 0 && !waiting.empty(); --due) {
         WaitingCall call = std::move(waiting.front());
-        waiting.erase(waiting.begin());
+        waiting.pop_front();
         const RunningRequest outer = runningRequest;
         runningRequest = RunningRequest{call.place.c_str(), L, frameLevel(L) + 1};
         if (protectedCall(L, callWaiting, &call) != 0) reportRunFailure(L);
@@ -306,7 +360,7 @@ void Script::runWaiting(lua_State* running, int ownLevel) {
 }
 
 void Script::expectFreeable([[maybe_unused]] const char* what) {
-#ifdef QZ_ENGINE_CHECKS
+#ifdef QZ_ADDRESS_SANITIZER
     if (mayFree()) return;
     std::fprintf(stderr,
                  "engine check failed: %s freed in the middle of engine work that may hold it (a request "

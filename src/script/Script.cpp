@@ -1,6 +1,7 @@
 #include "script/Script.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -98,6 +99,9 @@ void Script::closeAtEnd(lua_State* running) {
     lua_State* L = made->luaState;
     made->luaState = nullptr;
     closeState(L, true);
+    // The finalizers' engine calls named threads of the state, gone now.
+    forgetCalls();
+    made->runningRequest = RunningRequest{};
 }
 
 Script::~Script() {
@@ -109,6 +113,7 @@ Script::~Script() {
         lua_State* L = luaState;
         luaState = nullptr;
         closeState(L, false);
+        forgetCalls();
     }
     made = nullptr;
     registry.clear();
@@ -122,6 +127,15 @@ void Script::init() {
     luaState = lua_newstate(ScriptHeap::allocate, &heap);
     mainThread = luaState;
     lua_atpanic(luaState, panicMessage);
+    if (!frameLevelsReadAsExpected(luaState)) {
+        // The engine could not tell a call under way from one an error ended.
+        const char* const problem =
+            "script error: the Lua library does not number its frames as Lua 5.1 does (lua_Debug::i_ci); "
+            "the engine needs Lua 5.1 itself";
+        scriptLog().write(problem);
+        std::fprintf(stderr, "%s\n", problem);
+        std::exit(1);
+    }
     luaL_openlibs(luaState);
     // Before the first protected call.
     prepareProtectedRuns(*this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -101,6 +102,10 @@ public:
     // Call the global function `functionName` with one string argument, in protected
     // mode, reporting errors like doString. The name only selects the function.
     bool callFunction(const std::string& functionName, const std::string& argument);
+    // Calls the global `functionName`, read as a script's code reads it (its globals'
+    // metamethods included), with one number, when it is a function, in protected mode,
+    // reporting errors like doString; any other value is left alone.
+    bool callFunctionIfAny(const std::string& functionName, double argument);
     // Calls table[key][function]() with no arguments when that entry is not nil, in
     // protected mode, reporting errors like doString. The names are only looked up, never
     // run as script text.
@@ -150,6 +155,9 @@ public:
     };
     static std::vector<Work> work;
     static lua_State* mainThread;
+    // Once the state has closed: no call is under way, no thread is known, nothing waits to be
+    // let go of in it.
+    static void forgetCalls();
     // Whether engine work is under way. `running`, the thread that runs now (null when
     // unknown), and `ownLevel` name a frame of an engine call that has no entry (a request
     // deciding whether to wait, a call that has just returned), -1 for none.
@@ -271,7 +279,9 @@ private:
     void forgetDeferredGlue(const ScriptVariable* node);
 
     bool runningWaiting = false;
-    std::vector<WaitingCall> waiting;
+    // Taken from the front as they are made, asked for at the back: each costs the same
+    // however many wait.
+    std::deque<WaitingCall> waiting;
     ScriptVariable::List removedWhileBusy;  // kept until the outermost work ends
 
     int glueDeferral = 0;

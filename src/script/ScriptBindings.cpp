@@ -124,17 +124,14 @@ void releaseRegistry(Script& script, ScriptVariable* node) {
 // Takes a node out of its list and empties its slots. With `kept` (engine work under way)
 // the node moves there instead of being freed: the work may still hold it.
 bool removeFromList(Script& script, ScriptVariable::List& list, ScriptVariable* node, ScriptVariable::List* kept) {
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].get() != node) continue;
-        releaseRegistry(script, node);
-        if (kept) {
-            kept->push_back(std::move(list[i]));
-            Script::workWaits = true;
-        }
-        removeNodeAt(list, i);
-        return true;
+    ScriptVariable::List::Owned taken = list.take(node);
+    if (!taken) return false;
+    releaseRegistry(script, node);
+    if (kept) {
+        kept->push_back(std::move(taken));
+        Script::workWaits = true;
     }
-    return false;
+    return true;
 }
 
 // Whether the node and every table above it are still in the tree: a removed node has left

@@ -5,14 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-// GCC says it builds with AddressSanitizer by a macro, clang by a feature test.
-#if defined(__SANITIZE_ADDRESS__)
-#define QZ_SCRIPT_HEAP_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QZ_SCRIPT_HEAP_SANITIZED 1
-#endif
-#endif
+#include "platform/Sanitizers.h"
 
 // The memory of the script state. Its many small blocks (tables, strings, closures) come
 // from large regions, one free list for each 16-byte size class, so that the blocks of
@@ -27,7 +20,7 @@ public:
     static constexpr std::size_t regionBytes = std::size_t(4) << 20;
 
     enum class Blocks { pooled, cHeap };
-#if defined(QZ_SCRIPT_HEAP_SANITIZED)
+#if defined(QZ_ADDRESS_SANITIZER)
     static constexpr Blocks defaultBlocks = Blocks::cHeap;
 #else
     static constexpr Blocks defaultBlocks = Blocks::pooled;

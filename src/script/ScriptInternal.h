@@ -8,6 +8,18 @@
 #include "core/Logger.h"
 #include "script/Script.h"
 
+// The busy state and the places of the script's messages read Lua 5.1's private
+// lua_Debug::i_ci (frameLevel below): the build takes Lua 5.1 itself. LuaJIT says it is 5.1,
+// but keeps that field otherwise; it is known by its own macros.
+#if !defined(LUA_VERSION_NUM) || LUA_VERSION_NUM != 501
+#error "the engine needs Lua 5.1: its busy state reads lua_Debug::i_ci as Lua 5.1 keeps it"
+#endif
+#if defined(LUAJIT_VERSION) || defined(LUA_JITLIBNAME)
+#error "the engine needs Lua 5.1 itself, not LuaJIT: its busy state reads lua_Debug::i_ci as Lua 5.1 keeps it"
+#endif
+static_assert(sizeof(LUA_VERSION) == sizeof("Lua 5.1") && LUA_VERSION[4] == '5' && LUA_VERSION[6] == '1',
+              "the engine needs Lua 5.1");
+
 // What the files of the Script share among themselves: its protected runs (ScriptRuns.cpp),
 // the glue's handlers (ScriptGlue.cpp), the binding tree (ScriptBindings.cpp) and the reading
 // and pushing of values (ScriptValues.cpp).
@@ -60,6 +72,11 @@ inline int frameLevel(lua_State* L) {
     lua_Debug frame;
     return lua_getstack(L, 0, &frame) ? frame.i_ci : 0;
 }
+// Whether the Lua library numbers its frames as frameLevel and engineCallAt (EngineCalls.cpp)
+// read them: one index more for each call, and lua_getinfo reading the frame at an index set.
+// Asked once, as the state is made: a library that does not would have the busy state take
+// ended calls for calls under way, and the start stops.
+bool frameLevelsReadAsExpected(lua_State* L);
 int protectedPcall(lua_State* L, int argumentCount, int resultCount);
 // "<source>:<line>" of the innermost frame of script code on L's stack from `level` up (or,
 // below a request that waited, the line that asked for it), into `place`; empty when there is

@@ -271,6 +271,22 @@ int callGlobalWithText(lua_State* L) {
     return 0;
 }
 
+struct NumberCallRequest {
+    const std::string* functionName;
+    double argument;
+};
+
+// Runs under protectedCall: calls the global with the number when it is a function.
+int callGlobalWithNumber(lua_State* L) {
+    auto* request = static_cast<NumberCallRequest*>(lua_touserdata(L, 1));
+    lua_pushlstring(L, request->functionName->data(), request->functionName->size());
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    if (lua_type(L, -1) != LUA_TFUNCTION) return 0;
+    lua_pushnumber(L, request->argument);
+    lua_call(L, 1, 0);
+    return 0;
+}
+
 struct FieldCallRequest {
     const std::string* table;
     const std::string* key;
@@ -444,6 +460,17 @@ bool Script::callFunction(const std::string& functionName, const std::string& ar
     const std::string text = argument;
     CallRequest request{&function, &text};
     if (protectedCall(L, callGlobalWithText, &request) != 0) return reportRunFailure(L);
+    markSection("syncfrom");
+    return true;
+}
+
+bool Script::callFunctionIfAny(const std::string& functionName, double argument) {
+    markSection("syncto");
+    lua_State* L = luaState;
+    if (!L) return false;
+    const std::string function = functionName;
+    NumberCallRequest request{&function, argument};
+    if (protectedCall(L, callGlobalWithNumber, &request) != 0) return reportRunFailure(L);
     markSection("syncfrom");
     return true;
 }

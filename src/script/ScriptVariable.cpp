@@ -162,10 +162,52 @@ ScriptVariable* appendNodeCopy(ScriptVariable::List& list, const ScriptVariable&
     return list.back().get();
 }
 
-void removeNodeAt(ScriptVariable::List& list, size_t position) {
-    if (position < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
-}
-
 void copyNodes(const ScriptVariable::List& from, ScriptVariable::List& to) {
     for (const auto& node : from) appendNodeCopy(to, *node);
+}
+
+NodeList& NodeList::operator=(NodeList&& other) noexcept {
+    if (this != &other) {
+        items_ = std::move(other.items_);
+        holes_ = other.holes_;
+        other.items_.clear();
+        other.holes_ = 0;
+    }
+    return *this;
+}
+
+void NodeList::push_back(Owned node) {
+    node->listPlace = items_.size();
+    items_.push_back(std::move(node));
+}
+
+NodeList::Owned NodeList::take(const ScriptVariable* node) {
+    if (!node) return nullptr;
+    std::size_t place = node->listPlace;
+    if (place >= items_.size() || items_[place].get() != node) {
+        // A node this list never placed (a copy's) is looked for.
+        place = items_.size();
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            if (items_[i].get() == node) {
+                place = i;
+                break;
+            }
+        if (place == items_.size()) return nullptr;
+    }
+    Owned taken = std::move(items_[place]);
+    // A list that is not read meanwhile does not keep more places empty than filled.
+    if (++holes_ * 2 > items_.size()) settle();
+    return taken;
+}
+
+void NodeList::settle() const {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (!items_[i]) continue;
+        items_[i]->listPlace = kept;
+        if (kept != i) items_[kept] = std::move(items_[i]);
+        ++kept;
+    }
+    items_.resize(kept);
+    holes_ = 0;
 }

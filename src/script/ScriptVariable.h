@@ -10,6 +10,51 @@
 #include "script/EngineCalls.h"
 
 class Script;
+class ScriptVariable;
+
+// The children of a binding node (or the globals), owned, in the order they were added. A
+// node taken out leaves an empty place that the next read of the list closes (or the take
+// that empties half of it), in one pass that keeps the order: taking the nodes of a table of
+// many (obj, mat, image) out one by one costs the same for each, whatever the table holds.
+// Every read sees the list without them.
+class NodeList {
+public:
+    using Owned = std::unique_ptr<ScriptVariable>;
+    using Items = std::vector<Owned>;
+
+    NodeList() = default;
+    NodeList(NodeList&& other) noexcept { *this = std::move(other); }
+    NodeList& operator=(NodeList&& other) noexcept;
+    NodeList(const NodeList&) = delete;
+    NodeList& operator=(const NodeList&) = delete;
+
+    std::size_t size() const { return settled().size(); }
+    bool empty() const { return settled().empty(); }
+    const Owned& operator[](std::size_t i) const { return settled()[i]; }
+    const Owned& front() const { return settled().front(); }
+    const Owned& back() const { return settled().back(); }
+    Items::const_iterator begin() const { return settled().begin(); }
+    Items::const_iterator end() const { return settled().end(); }
+
+    void push_back(Owned node);
+    // Takes the node out of the list and hands it over; null when the list does not hold it.
+    Owned take(const ScriptVariable* node);
+    void clear() {
+        items_.clear();
+        holes_ = 0;
+    }
+
+private:
+    const Items& settled() const {
+        if (holes_ != 0) [[unlikely]]
+            settle();
+        return items_;
+    }
+    void settle() const;
+
+    mutable Items items_;
+    mutable std::size_t holes_ = 0;
+};
 
 // A node of the binding tree (a script table, an engine variable bound by address,
 // a constant or a C function), and a value of a native function's argument list.
@@ -48,7 +93,7 @@ public:
         bool boolean;
     };
 
-    using List = std::vector<std::unique_ptr<ScriptVariable>>;
+    using List = NodeList;
 
     Value value{};
     std::string stringValue;
@@ -59,6 +104,8 @@ public:
     std::string name;
     int32_t numericKey = 0;
     int32_t registryIndex = -1;
+    // Its place in the list that holds it, as that list last placed it (NodeList).
+    std::size_t listPlace = 0;
     // How a Function node's function reaches scripts: said where it is bound (addFunction).
     EngineFunctionKind functionKind = EngineFunctionKind::Work;
 
@@ -110,5 +157,4 @@ private:
 // Node list operations.
 ScriptVariable* appendNewNode(ScriptVariable::List& list);
 ScriptVariable* appendNodeCopy(ScriptVariable::List& list, const ScriptVariable& node);
-void removeNodeAt(ScriptVariable::List& list, size_t position);
 void copyNodes(const ScriptVariable::List& from, ScriptVariable::List& to);

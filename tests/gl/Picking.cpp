@@ -127,7 +127,7 @@ TEST_F(PickingTest, PickingNeedsItsSwitchesAndAnOpaquePolymesh) {
 TEST_F(PickingTest, TransparentPolymeshesAreCandidatesAfterTheOpaqueOnes) {
     square("opaque", 10.0f, "window");
     PolyMesh* glass = square("glass", 5.0f, "door");
-    level().opaqueMeshes.erase(level().opaqueMeshes.begin() + 1);
+    level().opaqueMeshes.eraseAt(1);
     level().transparentMeshes.push_back(glass);
     pickObjects3d(level());
     EXPECT_EQ(calls(), "mouseLDown");

@@ -175,7 +175,7 @@ TEST_F(Reflection, MirrorFloorShowsWhatLiesAboveItOnly) {
     floor->addPolygon({c[0], c[2], c[3]});
     level().materials.back()->reflectivity = Vector4(1, 1, 1, 1);
     // The floor is drawn by the mirror passes alone.
-    std::erase(level().opaqueMeshes, floor);
+    level().opaqueMeshes.eraseAll(floor);
     level().reflectiveMeshes.push_back(floor);
 
     const auto frame = [&](const char* reflect) {

@@ -691,7 +691,12 @@ TEST_F(SceneDrawTest, ScriptLightmapDarkensTheQuadOverItsBlackHalf) {
     for (bool context : {true, false}) {
         const char* how = context ? "with a context" : "before the window";
         set("half.bmp");
-        const std::size_t kept = level().lightmaps.size();
+        // A removed entry keeps its place, holding nothing, until the list is closed up.
+        const auto listed = [this] {
+            return std::count_if(level().lightmaps.begin(), level().lightmaps.end(),
+                                 [](const TextureImage& entry) { return !entry.removed; });
+        };
+        const auto kept = listed();
         const std::size_t mark = logMark(LogChannel::Renderer);
         if (context)
             set("none.bmp");
@@ -702,7 +707,7 @@ TEST_F(SceneDrawTest, ScriptLightmapDarkensTheQuadOverItsBlackHalf) {
         EXPECT_GT(dark, 250) << how << ": unlit";
         EXPECT_GT(bright, 250) << how << ": unlit";
         EXPECT_EQ(mesh->lightmapIndex, -1) << how;
-        EXPECT_EQ(level().lightmaps.size(), kept) << how << ": the file's entry is not kept";
+        EXPECT_EQ(listed(), kept) << how << ": the file's entry is not kept";
         const std::vector<std::string> lines = logLinesSince(LogChannel::Renderer, mark);
         EXPECT_EQ(std::count(lines.begin(), lines.end(),
                              "File Not Found : " + Path("none.bmp").absolute() + ": no such file or directory"),
@@ -989,7 +994,7 @@ TEST_F(SceneDrawTest, TurningCubeIsLitFromWhereTheLampStands) {
         // it in the opaque pass.
         if (kind == transparent) cube->flags |= PolyMesh::flagTransparent;
         if (kind == fixed) {
-            std::erase(level().opaqueMeshes, cube);
+            level().opaqueMeshes.eraseAll(cube);
             level().staticMeshes.push_back(cube);
         }
         const int lit = kind == transparent ? 100 : 200;
@@ -1575,7 +1580,7 @@ TEST_F(VboPipelineTest, WireframeShowsFromTheNextFrameWhateverTheCornersDo) {
         PolyMesh* fixed = square("fixed", 5.0f, Vector4(1, 0.3f, 0.2f, 1), 0.5f);
         fixed->pos = Vector3(-1.2f, 1.0f, -5.0f);
         fixed->flags |= PolyMesh::flagStatic;
-        level().opaqueMeshes.erase(std::find(level().opaqueMeshes.begin(), level().opaqueMeshes.end(), fixed));
+        level().opaqueMeshes.erase(fixed);
         level().staticMeshes.push_back(fixed);
         const std::vector<Vertex> groundRest = ground->vertices, veilRest = veil->vertices;
         ASSERT_GE(ground->vertexCount, draw.mesh.weldMinimumCorners);

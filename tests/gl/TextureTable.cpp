@@ -9,6 +9,7 @@
 #include "TextureTestFiles.h"
 #include "render/images/ImageEntries.h"
 #include "render/images/ImageTools.h"
+#include "render/images/TextureImages.h"
 #include "render/images/Textures.h"
 #include "scene/Level.h"
 #include "scene/Material.h"
@@ -179,30 +180,33 @@ TEST_F(ImageTables, DeleteRemovesEveryHolderAndRemapsMaterialSlots) {
         level.textures.push_back(entry);
     }
     level.textureCount = 3;
-    Material material;
-    material.textures[Material::Diffuse] = 1;  // "both"
-    material.textures[Material::Bump] = 2;     // "floor", moves down
-    material.textures[Material::Specular] = 0;
-    level.materials.push_back(&material);
+    auto* material = new Material;
+    level.materials.push_back(material);
+    level.setTextureSlot(*material, Material::Diffuse, 1);  // "both"
+    level.setTextureSlot(*material, Material::Bump, 2);     // "floor", moves down
+    level.setTextureSlot(*material, Material::Specular, 0);
     ASSERT_TRUE(run("texture.add('both', 2, 2, 3)"));
 
     ASSERT_TRUE(run("texture.delete('both')"));
     EXPECT_TRUE(messages.since().empty());
     EXPECT_EQ(evalScript("image.both"), "nil");
     EXPECT_EQ(findListedImage("both"), nullptr);
-    ASSERT_EQ(level.textures.size(), 2u);
     EXPECT_EQ(level.textureCount, 2u);
+    EXPECT_EQ(material->textures[Material::Diffuse], -1);
+    // The entry's place stays until the list is closed up, as a save or a load does: no other
+    // index moves before, and each moves with its entry then.
+    EXPECT_EQ(material->textures[Material::Bump], 2);
+    level.compactTextures();
+    ASSERT_EQ(level.textures.size(), 2u);
     EXPECT_EQ(level.textures[1].name, "floor");
-    EXPECT_EQ(material.textures[Material::Diffuse], -1);
-    EXPECT_EQ(material.textures[Material::Bump], 1);
-    EXPECT_EQ(material.textures[Material::Specular], 0);
+    EXPECT_EQ(material->textures[Material::Diffuse], -1);
+    EXPECT_EQ(material->textures[Material::Bump], 1);
+    EXPECT_EQ(material->textures[Material::Specular], 0);
 
     // A name that holds script syntax is only ever a key.
     ASSERT_TRUE(run("texture.add('x\"]=nil print(\"', 1, 1, 3)"));
     ASSERT_TRUE(run("texture.delete('x\"]=nil print(\"')"));
     EXPECT_TRUE(messages.since().empty());
-
-    level.materials.clear();
 }
 
 // Each texture.add and texture.delete pair left its GL texture behind (256 KB a frame at
@@ -244,12 +248,18 @@ TEST_F(ImageTables, DeleteFreesTheGlTexturesAndThePixels) {
         level.textures.push_back(entry);
     }
     level.textureCount = 3;
+    // What a delete took out goes in one pass for many deletes (here, at once).
     ASSERT_TRUE(run("texture.delete('solo')"));
+    releaseRemovedEntries(level);
     EXPECT_FALSE(glIsTexture(names[0]));
     ASSERT_TRUE(run("texture.delete('faceA')"));
+    releaseRemovedEntries(level);
     EXPECT_TRUE(glIsTexture(names[1]));  // faceB still draws with it
     ASSERT_TRUE(run("texture.delete('faceB')"));
+    releaseRemovedEntries(level);
     EXPECT_FALSE(glIsTexture(names[1]));
+    EXPECT_EQ(level.textureCount, 0u);
+    level.compactTextures();
     EXPECT_TRUE(level.textures.empty());
     EXPECT_TRUE(messages.since().empty());
 }

@@ -213,8 +213,8 @@ TEST(AnimationUpdate, SourcesOverrideTheCurves) {
     parent->pos = Vector3(10, 0, 0);
     target->pos = Vector3(3, 4, 5);
     target->rot = Vector3(0, 30, 0);
-    follower->posSource = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::Null, target});
-    follower->rotSource = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::Null, target});
+    follower->posSource = ObjectRef{ObjectKind::Null, target};
+    follower->rotSource = ObjectRef{ObjectKind::Null, target};
     AnimationCurve c = curve(AnimationCurve::Linear, {{0, 99}});
     c.playing = true;
     follower->curves.push_back(c);
@@ -237,18 +237,18 @@ TEST(NullUpdate, CopiesTheOwnValuesOfNullsChainRootsAndBones) {
     root.scale = Vector3(2, 2, 2);
     Null other;
     other.pos = Vector3(9, 9, 9);
-    null.posSource = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::Bone, &bone});
-    null.rotSource = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::ChainRoot, &root});
-    null.scaleSource = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::ChainRoot, &root});
+    null.posSource = ObjectRef{ObjectKind::Bone, &bone};
+    null.rotSource = ObjectRef{ObjectKind::ChainRoot, &root};
+    null.scaleSource = ObjectRef{ObjectKind::ChainRoot, &root};
     null.update();
     EXPECT_EQ(null.pos, Vector3(1, 2, 3));
     EXPECT_EQ(null.rot, Vector3(0, 0, 45));
     EXPECT_EQ(null.scale, Vector3(2, 2, 2));
 
     // Sources of other kinds, and references to nothing, are passed over.
-    null.posSource = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::PolyMesh, &other});
-    null.rotSource = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::Null, nullptr});
-    null.scaleSource = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::Null, &other});
+    null.posSource = ObjectRef{ObjectKind::PolyMesh, &other};
+    null.rotSource = ObjectRef{ObjectKind::Null, nullptr};
+    null.scaleSource = ObjectRef{ObjectKind::Null, &other};
     null.update();
     EXPECT_EQ(null.pos, Vector3(1, 2, 3));
     EXPECT_EQ(null.rot, Vector3(0, 0, 45));

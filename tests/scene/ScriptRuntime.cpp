@@ -11,6 +11,7 @@
 #include "core/ReportError.h"
 #include "core/ScriptMessages.h"
 #include "script/Script.h"
+#include "script/ScriptInternal.h"
 
 namespace {
 
@@ -348,6 +349,21 @@ TEST(ScriptRuntime, FinalizersSettingTheSlotsOfCLevelsLeaveTheEngineWhole) {
     // The finalizers ran, and no slot of a C level was set.
     EXPECT_NE(global("runs"), "nil");
     EXPECT_EQ(global("pokes"), "0");
+}
+
+// The busy state leans on Lua 5.1's private frame index (lua_Debug::i_ci): the library the
+// engine runs with numbers its frames as the engine reads them, and the state's close leaves
+// no engine call of it behind, not even one a finalizer began there and an error ended.
+TEST(ScriptRuntime, FrameIndicesReadAsTheBusyStateReadsThemAndGoWithTheState) {
+    EXPECT_TRUE(frameLevelsReadAsExpected(script().luaState));
+    EXPECT_EXIT(
+        {
+            script().doString("getmetatable(newproxy(true)).__gc = function() "
+                              "coroutine.resume(coroutine.create(function() print() end)) end");
+            Script::closeAtEnd();
+            std::exit(Script::work.empty() && Script::mainThread == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ScriptRuntime, GlobalsAfterInit) {

@@ -103,8 +103,9 @@ TEST_F(ImageFiles, SameNameTwiceListsTwoEntries) {
     ImageData first = loadImageByType("shared", Path("a.tga"));
     ImageData second = loadImageByType("shared", Path("a.tga"));
     ASSERT_EQ(imageStore().loadedImages.size(), listed + 2);
-    EXPECT_EQ(imageStore().loadedImages[listed].name, "shared");
-    EXPECT_EQ(imageStore().loadedImages[listed + 1].name, "shared");
+    auto last = imageStore().loadedImages.end();
+    EXPECT_EQ((--last)->name, "shared");
+    EXPECT_EQ((--last)->name, "shared");
     EXPECT_NE(first.pixels, second.pixels);
     EXPECT_NE(first.dataLoaded, second.dataLoaded);
     EXPECT_EQ(entrySizes("shared"), "2 x 1 x 3");

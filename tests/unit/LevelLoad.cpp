@@ -29,6 +29,7 @@
 #include "levelfile/BinaryStream.h"
 #include "levelfile/LevelLoad.h"
 #include "levelfile/LevelSave.h"
+#include "platform/Sanitizers.h"
 #include "render/images/ImageData.h"
 #include "render/images/Textures.h"
 #include "scene/Camera.h"
@@ -280,12 +281,7 @@ TEST_F(LevelLoad, ACompletedLoadEndsAt1WhateverItsStepsCounted) {
         {"past the plan", 6, 11, "0.83333333333333"},
         {"past a plan of none", 0, 5, ""},
     };
-    bool checked = false;
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    checked = true;
-#endif
-#endif
+    constexpr bool checked = platform::addressSanitizer;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(run("shown = {}"));
@@ -302,6 +298,50 @@ TEST_F(LevelLoad, ACompletedLoadEndsAt1WhateverItsStepsCounted) {
         progress.complete();
         EXPECT_EQ(eval("table.concat(shown, ' ')"), std::string(c.shown) + (*c.shown ? " 1" : "1"));
     }
+}
+
+// loadProgress gets its fraction as a number: the global is read as the script's code reads
+// it (a metamethod of the globals may give it), called only when it is a function, and what it
+// raises is reported with its own line; nothing else the script named (its type) is called.
+TEST_F(LevelLoad, LoadProgressGetsItsFractionAsANumber) {
+    const auto show = [] {
+        LoadProgress progress;
+        progress.plan(5);
+        for (int i = 0; i < 5; ++i) progress.step();
+        progress.complete();
+    };
+    struct Case {
+        const char* set;
+        const char* seen;  // after a plan of 5 steps, all made
+    };
+    const Case cases[] = {
+        {"loadProgress = function(f) seen = seen .. type(f) .. ' ' .. f .. ';' end", "number 1;"},
+        {"loadProgress = {} setmetatable(loadProgress, {__call = function() seen = 'called' end})", ""},
+        {"loadProgress = 0.5", ""},
+        // The globals' own metatable (the glue of bound globals) stays behind the new one.
+        {"local old = getmetatable(_G) or {} setmetatable(_G, {__newindex = old.__newindex, "
+         "__index = function(t, k) if k == 'loadProgress' then return function(f) "
+         "seen = seen .. 'from the metamethod ' .. f end end local i = old.__index "
+         "if type(i) == 'function' then return i(t, k) elseif i then return i[k] end end})",
+         "from the metamethod 1"},
+        {"type = function() seen = 'type called' end loadProgress = function(f) seen = seen .. f end", "1"},
+    };
+    ASSERT_TRUE(run("realType, realMeta = type, getmetatable(_G)"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        ASSERT_TRUE(run(std::string("seen = '' ") + c.set));
+        show();
+        EXPECT_EQ(eval("seen"), c.seen);
+        ASSERT_TRUE(run("setmetatable(_G, realMeta) type = realType loadProgress = nil"));
+    }
+
+    const std::size_t errors = ScriptMessages::instance().errorCount();
+    ASSERT_TRUE(run("loadProgress = function(f) error('progress ' .. f) end"));
+    show();
+    EXPECT_EQ(ScriptMessages::instance().errorCount(), errors + 1);
+    EXPECT_NE(ScriptMessages::instance().lastError().find("progress 1"), std::string::npos)
+        << ScriptMessages::instance().lastError();
+    ASSERT_TRUE(run("loadProgress = nil"));
 }
 
 TEST_F(LevelLoad, AVersionOneFileIsFlatAndSwitchesTheSceneGraphOff) {

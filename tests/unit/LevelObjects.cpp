@@ -308,11 +308,11 @@ TEST_F(LevelDelete, EveryLinkToADeletedPolymeshIsCleared) {
     auto* null = static_cast<Null*>(addObject(scene, "follower", "null").object);
     auto* instance = static_cast<Instance*>(addObject(scene, "copyOf", "instance").object);
     auto* hair = static_cast<Hair*>(addObject(scene, "grass", "hair").object);
-    null->posSource = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::PolyMesh, mesh});
-    other->rotSource = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::PolyMesh, mesh});
+    null->posSource = ObjectRef{ObjectKind::PolyMesh, mesh};
+    other->rotSource = ObjectRef{ObjectKind::PolyMesh, mesh};
     other->envelopes.push_back(Envelope{});
     other->envelopes[0].target = {ObjectKind::PolyMesh, mesh};
-    instance->linked = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::PolyMesh, mesh});
+    instance->linked = ObjectRef{ObjectKind::PolyMesh, mesh};
     instance->bindingSlot("pos") = std::make_unique<InstanceBinding>();
     instance->bindings["pos"]->targets[0] = &mesh->pos.x;
     hair->mesh = mesh;
@@ -330,7 +330,7 @@ TEST_F(LevelDelete, EveryLinkToADeletedPolymeshIsCleared) {
     ASSERT_TRUE(deleted);
     EXPECT_EQ(null->posSource, nullptr);
     EXPECT_EQ(other->rotSource, nullptr);
-    EXPECT_EQ(other->envelopes[0].target.object, nullptr);
+    EXPECT_EQ(other->envelopes[0].target.object(), nullptr);
     EXPECT_EQ(instance->linked, nullptr);
     EXPECT_TRUE(instance->bindings.empty());
     EXPECT_EQ(hair->mesh, nullptr);
@@ -341,6 +341,43 @@ TEST_F(LevelDelete, EveryLinkToADeletedPolymeshIsCleared) {
     EXPECT_EQ(scene.materials[0]->users, std::vector<PolyMesh*>{other});
     EXPECT_EQ(scene.materials[0]->userCount, 1);
     EXPECT_EQ(scene.polyMeshes, std::vector<PolyMesh*>{other});
+}
+
+// A delete finds the links to its object without a walk of the Level: each link is listed
+// under what it names however it was made (set, copied with a polymesh, replaced by another
+// link), and leaves that list with its holder.
+TEST_F(LevelDelete, LinksMadeAnyWayAreClearedAndLeaveWithTheirHolders) {
+    TestLevel scene;
+    const CurrentLevel current(scene);
+    const auto mesh = [&](const char* name) { return static_cast<PolyMesh*>(addObject(scene, name, "mesh").object); };
+    PolyMesh* leader = mesh("leader");
+    PolyMesh* other = mesh("other");
+    PolyMesh* follower = mesh("follower");
+    auto* pivot = static_cast<Null*>(addObject(scene, "pivot", "null").object);
+    auto* instance = static_cast<Instance*>(addObject(scene, "inst", "instance").object);
+    follower->posSource = ObjectRef{ObjectKind::PolyMesh, leader};
+    follower->envelopes.push_back(Envelope{});
+    follower->envelopes[0].target = ObjectRef{ObjectKind::Null, pivot};
+    ASSERT_TRUE(copyMesh(scene, "follower", "copy"));
+    PolyMesh* copy = scene.polyMeshMap.get("copy");
+    instance->linkObject(scene, "leader");
+    instance->linkObject(scene, "other");
+    EXPECT_EQ(ObjectLink::linksTo(leader), 2u);
+    EXPECT_EQ(ObjectLink::linksTo(pivot), 2u);
+
+    ASSERT_TRUE(deleteObject(scene, "follower"));
+    EXPECT_EQ(ObjectLink::linksTo(leader), 1u);
+    ASSERT_TRUE(deleteObject(scene, "leader"));
+    EXPECT_EQ(copy->posSource, nullptr);
+    EXPECT_EQ(copy->envelopes[0].target, (ObjectRef{ObjectKind::Null, pivot}));
+    ASSERT_TRUE(instance->linked);
+    EXPECT_EQ(instance->linked->object, other);
+    EXPECT_EQ(instance->bindings.size(), 3u);
+    ASSERT_TRUE(deleteObject(scene, "pivot"));
+    EXPECT_EQ(copy->envelopes[0].target, ObjectRef{});
+    ASSERT_TRUE(deleteObject(scene, "inst"));
+    EXPECT_EQ(ObjectLink::linksTo(other), 0u);
+    ASSERT_TRUE(deleteObject(scene, "other"));
 }
 
 TEST_F(LevelDelete, ChildrenOfADeletedObjectMoveUpKeepingTheirOrder) {
@@ -435,7 +472,7 @@ TEST_F(LevelCopy, TheCopyOwnsItsOwnDataAndJoinsTheSourcesLists) {
     source->curves.resize(2);
     drawCache(*source).displayList = 17;
     source->flags = PolyMesh::flagInsideBB;
-    source->posSource = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::Null, nullptr});
+    source->posSource = ObjectRef{ObjectKind::Null, nullptr};
     scene.opaqueMeshes.clear();
     scene.transparentMeshes.push_back(source);
 

@@ -11,6 +11,7 @@
 #include "scene/Camera.h"
 #include "kinds/MaterialTable.h"
 #include "levelfile/LevelTables.h"
+#include "platform/Sanitizers.h"
 #include "scene/PolyMesh.h"
 #include "script/EngineCalls.h"
 #include "script/Script.h"
@@ -141,6 +142,57 @@ TEST_F(LevelManager, RequestsAskedForWhileBusyWaitUntilTheWorkIsDone) {
                               "Error, can not delete the level 'again' because it is the current level."});
 }
 
+// Thousands of requests asked inside one piece of engine work are all made, each once and in
+// the order asked: a chain of renames ends under the last name only if every step found the
+// one before.
+TEST_F(LevelManager, ManyWaitingRequestsAreMadeInTheOrderAsked) {
+    constexpr int count = 3000;
+    ASSERT_TRUE(run(R"(level.add("step0", "mesh") function chain(n)
+                         for i = 1, n do level.rename("step" .. (i - 1), "step" .. i) end end)"));
+    {
+        Script::Busy busy;
+        ASSERT_TRUE(run("chain(" + std::to_string(count) + ")"));
+        EXPECT_EQ(Script::instance().waitingCount(), std::size_t(count));
+        EXPECT_TRUE(currentLevel->polyMeshMap.contains("step0"));
+    }
+    Script::instance().runWaiting();
+    EXPECT_EQ(Script::instance().waitingCount(), 0u);
+    EXPECT_EQ(currentLevel->polyMeshMap.size(), 1u);
+    EXPECT_TRUE(currentLevel->polyMeshMap.contains("step" + std::to_string(count)));
+    EXPECT_EQ(eval("obj.step" + std::to_string(count) + ".name"), "step" + std::to_string(count));
+}
+
+// A delete leaves the material's place empty and moves no index: a new polymesh still takes
+// the first material there is, a polymesh that named a material by its place still names it,
+// and a save writes the materials closed up, as the load reads them back. Deletes close the
+// places themselves once the empty ones outnumber the materials and polymeshes.
+TEST_F(LevelManager, DeletedMaterialPlacesAreSeenByNothing) {
+    static std::once_flag registered;
+    std::call_once(registered, registerMaterialTable);
+    ASSERT_TRUE(run(R"(material.add('a') material.add('b') material.add('c')
+                       material.delete('a') level.add('m', 'mesh') first = obj.m:material()
+                       obj.m:material('c') material.delete('b') level.add('n', 'mesh') obj.n.pos.x = 4
+                       local f = io.open('one.obj', 'w') f:write('o imported\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n')
+                       f:close() level.load('one.obj') imported = obj.imported:material()
+                       level.name = 'holes' level.save('holes.qzl', false))"));
+    EXPECT_EQ(eval("first"), "b");
+    EXPECT_EQ(eval("imported"), "c");
+    EXPECT_EQ(eval("obj.m:material()"), "c");
+    EXPECT_EQ(eval("obj.n:material()"), "c");
+    ASSERT_TRUE(run(R"(levelManager.new() level.load('holes.qzl'))"));
+    EXPECT_EQ(currentLevel->materialCount, 1);
+    EXPECT_EQ(eval("obj.m:material()"), "c");
+    EXPECT_EQ(eval("obj.n:material()"), "c");
+    EXPECT_EQ(eval("obj.n.pos.x"), "4");
+
+    ASSERT_TRUE(run("for i = 1, 60 do material.add('x' .. i) end for i = 1, 59 do material.delete('x' .. i) end"));
+    EXPECT_EQ(currentLevel->materialCount, 2);
+    EXPECT_LE(currentLevel->materials.size(), 2u * (2 + currentLevel->polyMeshes.size()) + 1);
+    EXPECT_EQ(eval("mat.x60.name"), "x60");
+    ASSERT_TRUE(run("obj.n:material('x60')"));
+    EXPECT_EQ(currentLevel->polyMeshMap.get("n")->material(level()), currentLevel->materialMap.get("x60"));
+}
+
 // Whether a function waits is said where it is bound: a function named like a request, in a
 // table of the request's table name, runs at once inside engine work; a request bound with an
 // upvalue waits and then runs with its upvalue and its arguments.
@@ -185,11 +237,7 @@ TEST_F(LevelManager, AFunctionWaitsWhenItIsBoundAsARequest) {
 // work stops the sanitizer build, so that a forgotten one fails the tests. A request, asked
 // for in the same place, waits and frees nothing until the work is done.
 TEST_F(LevelManager, AFreeUnderEngineWorkStopsTheCheckedBuild) {
-#if defined(__has_feature)
-#if !__has_feature(address_sanitizer)
-    GTEST_SKIP() << "the check is the sanitizer build's";
-#endif
-#endif
+    if (!platform::addressSanitizer) GTEST_SKIP() << "the check is the sanitizer build's";
     static std::once_flag registered;
     std::call_once(registered, [] {
         Script& script = Script::instance();

@@ -98,11 +98,11 @@ TEST_F(MaterialTest, UserTurnsALevelFileMaterialIntoAScriptTable) {
 
 TEST_F(MaterialTest, TextureSlots) {
     Material* m = static_cast<Material*>(addObject(level(), "m", "material").object);
-    m->textures[Material::Layer1] = 3;
-    EXPECT_FALSE(m->deleteTexture("front"));
+    level().setTextureSlot(*m, Material::Layer1, 3);
+    EXPECT_FALSE(m->deleteTexture(level(), "front"));
     EXPECT_EQ(newestMessage(), "unknown texture type front");
     EXPECT_EQ(m->textures[Material::Layer1], 3);
-    EXPECT_TRUE(m->deleteTexture("LAYER1"));
+    EXPECT_TRUE(m->deleteTexture(level(), "LAYER1"));
     EXPECT_EQ(m->textures[Material::Layer1], -1);
     EXPECT_TRUE(m->changed);
 
@@ -174,6 +174,11 @@ TEST_F(MaterialTest, DeleteRenumbersAndRefusesMaterialsInUse) {
     EXPECT_EQ(eval("mat.wood"), "nil");
     EXPECT_FALSE(level().materialMap.contains("wood"));
     EXPECT_EQ(level().materialCount, 3);
+    // Its place stays empty until the list is closed up (as a save or a load does), which
+    // moves every index with its material.
+    EXPECT_EQ(mesh->material(level()), stone);
+    EXPECT_EQ(level().materials[std::size_t(level().materialIndexMap.get("oak"))], tree->material(level()));
+    level().compactMaterials();
     EXPECT_EQ(mesh->materialIndex, 1);
     EXPECT_EQ(level().materials[1], stone);
     EXPECT_EQ(level().materialIndexMap.get("oak"), 2);
@@ -194,6 +199,7 @@ TEST_F(MaterialTest, DeleteRenumbersAndRefusesMaterialsInUse) {
     messageMark.mark("renamed");
     ASSERT_TRUE(run("material.delete('oak')"));
     EXPECT_TRUE(messages().empty());
+    level().compactMaterials();
     EXPECT_EQ(level().materials.size(), 2u);
     EXPECT_EQ(level().materials[1], stone);
     EXPECT_EQ(eval("mat.oak"), "nil");

@@ -127,7 +127,7 @@ TEST_F(SceneGraphTest, AttachRefusesACycle) {
 TEST_F(SceneGraphTest, CopiesOwnTheirSubtrees) {
     Null* top = null("copied");
     null("inner", top->node);
-    std::vector<SceneNode*> copies;
+    RecordList<SceneNode*> copies;
     SceneNode::addChild(copies, *top->node);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_NE(copies[0], top->node);

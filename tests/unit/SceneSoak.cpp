@@ -8,14 +8,7 @@
 #include <fstream>
 #include <string>
 
-// GCC says it builds with AddressSanitizer by a macro, clang by a feature test.
-#if defined(__SANITIZE_ADDRESS__)
-#define QZ_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QZ_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "platform/Sanitizers.h"
 
 #if defined(QZ_ADDRESS_SANITIZER)
 // Part of the sanitizer's runtime interface.

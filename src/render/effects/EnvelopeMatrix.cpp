@@ -109,9 +109,9 @@ Matrix4 rotationMatrix(const Vector3& rotation) {
 Matrix4 envelopeMatrix(const PolyMesh& skinned, const Envelope& envelope, SceneNode* root) {
     Matrix4 pose;
     pose.identity();
-    void* target = envelope.target.object;
+    void* target = envelope.target.object();
     if (target) {
-        switch (envelope.target.kind) {
+        switch (envelope.target.kind()) {
         case ObjectKind::PolyMesh: {
             auto* mesh = static_cast<PolyMesh*>(target);
             pose = objectPose(mesh->node, root, mesh->pos, mesh->rot, mesh->scale, mesh->skinPos, mesh->skinRot,

@@ -13,6 +13,40 @@
 #include "render/images/Jpg.h"
 #include "render/images/Tga.h"
 
+void ImageList::push_back(const ImageData& image) {
+    const iterator listed = images_.insert(images_.end(), image);
+    byName_[listed->name].push_back(listed);
+    if (listed->dataLoaded) byFlag_[listed->dataLoaded.get()].push_back(listed);
+}
+
+ImageData* ImageList::firstNamed(const std::string& name) {
+    const auto found = byName_.find(name);
+    return found == byName_.end() ? nullptr : &*found->second.front();
+}
+
+ImageData* ImageList::withFlag(const std::shared_ptr<bool>& flag) {
+    if (!flag) return nullptr;
+    const auto found = byFlag_.find(flag.get());
+    return found == byFlag_.end() ? nullptr : &*found->second.front();
+}
+
+bool ImageList::eraseFirstNamed(const std::string& name) {
+    const auto named = byName_.find(name);
+    if (named == byName_.end()) return false;
+    const iterator image = named->second.front();
+    named->second.pop_front();
+    if (named->second.empty()) byName_.erase(named);
+    if (image->dataLoaded) {
+        const auto flagged = byFlag_.find(image->dataLoaded.get());
+        if (flagged != byFlag_.end()) {
+            std::erase(flagged->second, image);
+            if (flagged->second.empty()) byFlag_.erase(flagged);
+        }
+    }
+    images_.erase(image);
+    return true;
+}
+
 ImageList::~ImageList() {
     // No counters here: they may already be gone at exit.
     for (ImageData& image : *this) {

@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Path.h"
@@ -52,16 +55,45 @@ struct ImageData {
 unsigned char* allocatePixels(std::size_t size);
 void freePixels(unsigned char* pixels);
 
-// The list of loaded images (ImageStore::loadedImages). Entries share their buffers with
-// the copies that the callers received; a holder that frees such a buffer must use
-// releasePixels, so the entry sees the shared flag cleared. At its end the list frees the
-// buffers still alive.
-class ImageList : public std::vector<ImageData> {
+// The list of loaded images (ImageStore::loadedImages), in order of arrival. Entries share
+// their buffers with the copies that the callers received; a holder that frees such a buffer
+// must use releasePixels, so the entry sees the shared flag cleared. At its end the list frees
+// the buffers still alive. The first image of a name, and an image by its buffer's flag, are
+// found without a walk, and an image leaves at the same cost however many are listed. An
+// entry's name and flag are those it was listed with.
+class ImageList {
+    using Images = std::list<ImageData>;
+
 public:
+    using iterator = Images::iterator;
+    using const_iterator = Images::const_iterator;
+
     ImageList() = default;
     ImageList(const ImageList&) = delete;
     ImageList& operator=(const ImageList&) = delete;
     ~ImageList();
+
+    void push_back(const ImageData& image);
+    std::size_t size() const { return images_.size(); }
+    bool empty() const { return images_.empty(); }
+    ImageData& back() { return images_.back(); }
+    const ImageData& back() const { return images_.back(); }
+    iterator begin() { return images_.begin(); }
+    iterator end() { return images_.end(); }
+    const_iterator begin() const { return images_.begin(); }
+    const_iterator end() const { return images_.end(); }
+
+    // The first image of that name, or null.
+    ImageData* firstNamed(const std::string& name);
+    // The first image whose pixel buffer has this flag, or null.
+    ImageData* withFlag(const std::shared_ptr<bool>& flag);
+    // Takes the first image of that name out of the list; false when there is none.
+    bool eraseFirstNamed(const std::string& name);
+
+private:
+    Images images_;
+    std::unordered_map<std::string, std::deque<iterator>> byName_;
+    std::unordered_map<const bool*, std::deque<iterator>> byFlag_;
 };
 
 // Reads an image by the extension of the path ("bmp", "tga", "jpg", "jpeg", compared

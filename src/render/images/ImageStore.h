@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "render/device/Hardware.h"
@@ -28,8 +30,10 @@ struct ImageStore {
     std::map<int32_t, ImageData> textureImageMap;
     // The loaded libraries, in load order.
     std::vector<TextureLibrary> textureLibraries;
-    // The global script table image, made by registerTextureTable.
+    // The global script table image, made by registerTextureTable, and its entries' nodes
+    // by name, in the order they were made (texture.delete removes the last of a name).
     ScriptVariable* imageTable = nullptr;
+    std::unordered_map<std::string, std::vector<ScriptVariable*>> imageEntries;
 };
 
 // The store the texture and image functions work on: the one last bound, else a store of

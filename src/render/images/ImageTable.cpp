@@ -14,6 +14,7 @@ void registerImageEntry(const std::string& name, const ImageData& image) {
     Script& script = Script::instance();
     ScriptVariable* entry = imageStore().imageTable->addTable(script, name);
     if (!entry) return;
+    imageStore().imageEntries[name].push_back(entry);
     entry->addStringConstant(script, "name", name);
     if (ScriptVariable* size = entry->addTable(script, "size")) {
         size->addUnsignedConstant(script, "x", static_cast<unsigned>(image.width));
@@ -25,11 +26,7 @@ void registerImageEntry(const std::string& name, const ImageData& image) {
     entry->addFunction(script, "save", imageSave);
 }
 
-ImageData* findListedImage(std::string_view name) {
-    for (ImageData& image : imageStore().loadedImages)
-        if (image.name == name) return &image;
-    return nullptr;
-}
+ImageData* findListedImage(std::string_view name) { return imageStore().loadedImages.firstNamed(std::string(name)); }
 
 namespace {
 

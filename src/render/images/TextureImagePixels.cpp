@@ -53,11 +53,7 @@ void releaseTextureImagePixels(TextureImage& entry) {
     if (entry.pixels && !entry.pixelsLoaded) {
         freePixels(entry.pixels);
     } else if (entry.pixels && *entry.pixelsLoaded) {
-        ImageList& loadedImages = imageStore().loadedImages;
-        auto image = std::find_if(loadedImages.begin(), loadedImages.end(), [&](const ImageData& listed) {
-            return listed.dataLoaded == entry.pixelsLoaded;
-        });
-        if (image != loadedImages.end()) {
+        if (ImageData* image = imageStore().loadedImages.withFlag(entry.pixelsLoaded)) {
             image->releasePixels();
         } else {
             freePixels(entry.pixels);

@@ -6,6 +6,7 @@
 
 #include "core/Path.h"
 
+class Level;
 struct Material;
 struct TextureImage;
 
@@ -15,6 +16,14 @@ struct TextureImage;
 // Frees the pixels once the GL texture holds them: a buffer of its own (no shared flag) is
 // freed here; one of a loaded image through that image, whose flag clears.
 void releaseTextureImagePixels(TextureImage& entry);
+// Releases what the entries that deletes took out of the Level's lists held
+// (Level::releasedEntries): their GL textures and pixels, but what an entry still listed or a
+// listed image shares.
+void releaseRemovedEntries(Level& level);
+// After deletes: closes up the Level's texture and lightmap lists once their places taken out
+// outnumber their entries and what names them, and releases what the entries taken out held
+// once they outnumber the lists' entries.
+void settleRemovedEntries(Level& level);
 // Reloads released pixels from the level file that holds them.
 void loadTextureImagePixels(TextureImage& entry);
 // A grey picture (one byte a pixel) becomes three bytes a pixel in a buffer of the entry's

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
+#include <vector>
 
 #include "core/InstanceCounter.h"
 #include "core/Numbers.h"
@@ -19,66 +21,70 @@ namespace {
 
 void report(const std::string& text) { ScriptMessages::instance().add(text); }
 
-// Removes entry `index` of the texture list and moves every index that named a later entry
-// down by one; indices of the removed entry become -1, so none points past the end or at
-// another picture.
-void remapIndex(int& slot, int removed) {
-    if (slot == removed) slot = -1;
-    else if (slot > removed) --slot;
-}
+}  // namespace
 
-// What a removed entry alone holds goes with it: its GL texture, unless another entry of
-// the Level draws with the same one (the faces of a cube map, the entries of one file), and
-// its pixels, unless another entry or a listed image shares them.
-void releaseEntry(const Level& level, TextureImage& entry) {
-    bool textureShared = false;
-    bool pixelsShared = false;
+// What the entries taken out held goes once no entry of the Level's lists and no listed image
+// shares it: a GL texture, unless another entry draws with the same one (the faces of a cube
+// map, the entries of one file), and pixels, unless another entry or a listed image shares
+// them. Decided for all of them at once, in one pass over the lists, so that a delete costs no
+// walk of its own.
+void releaseRemovedEntries(Level& level) {
+    std::vector<TextureImage> released;
+    released.swap(level.releasedEntries);
+    if (released.empty()) return;
+    std::unordered_set<unsigned int> drawnWith;
+    std::unordered_set<const unsigned char*> pixels;
     for (const auto* list : {&level.textures, &level.lightmaps})
         for (const TextureImage& other : *list) {
-            if (&other == &entry) continue;
-            textureShared = textureShared || (other.uploaded && other.glId == entry.glId);
-            pixelsShared = pixelsShared || (entry.pixels && other.pixels == entry.pixels);
+            if (other.uploaded) drawnWith.insert(other.glId);
+            if (other.pixels) pixels.insert(other.pixels);
         }
-    for (const ImageData& image : imageStore().loadedImages)
-        pixelsShared = pixelsShared || (entry.pixelsLoaded && image.dataLoaded == entry.pixelsLoaded);
-    if (entry.uploaded && !textureShared) {
-        // A texture loaded from a file (a material's) goes with its description; one that
-        // the entry built itself has none.
-        if (imageStore().textureImageMap.count(static_cast<int32_t>(entry.glId)))
-            deleteLoadedTexture(static_cast<int32_t>(entry.glId));
-        else
-            glDeleteTextures(1, &entry.glId);
+    ImageList& images = imageStore().loadedImages;
+    for (TextureImage& entry : released) {
+        // Each shared texture and buffer goes once, with the last entry that held it.
+        if (entry.uploaded && drawnWith.insert(entry.glId).second) {
+            // A texture loaded from a file (a material's) goes with its description; one that
+            // the entry built itself has none.
+            if (imageStore().textureImageMap.count(static_cast<int32_t>(entry.glId)))
+                deleteLoadedTexture(static_cast<int32_t>(entry.glId));
+            else
+                glDeleteTextures(1, &entry.glId);
+        }
+        const bool pixelsShared = (entry.pixels && !pixels.insert(entry.pixels).second) ||
+                                  (entry.pixelsLoaded && images.withFlag(entry.pixelsLoaded));
+        if (!pixelsShared) releaseTextureImagePixels(entry);
     }
-    if (!pixelsShared) releaseTextureImagePixels(entry);
 }
 
-void removeTexture(Level& level, std::size_t index) {
-    releaseEntry(level, level.textures[index]);
-    level.textures.erase(level.textures.begin() + static_cast<long>(index));
-    if (level.textureCount > 0) --level.textureCount;
-    for (Material* material : level.materials)
-        if (material)
-            for (int& slot : material->textures) remapIndex(slot, static_cast<int>(index));
+namespace {
+
+}  // namespace
+
+// Each costs a walk, paid for by as many deletes.
+void settleRemovedEntries(Level& level) {
+    if (level.texturePlaces.holes > level.textures.size() - level.texturePlaces.holes + level.materials.size())
+        level.compactTextures();
+    if (level.lightmapPlaces.holes > level.lightmaps.size() - level.lightmapPlaces.holes + level.polyMeshes.size())
+        level.compactLightmaps();
+    if (level.releasedEntries.size() > 64 + level.textures.size() + level.lightmaps.size())
+        releaseRemovedEntries(level);
 }
 
-int findByScriptName(const std::vector<TextureImage>& list, const std::string& name) {
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i].name == name) return static_cast<int>(i);
-    return -1;
-}
+namespace {
 
 // image[name] = nil through the script state's API, so that no name is ever run as script
-// text; the entry's binding node goes with it.
+// text; the binding node of the image's entry (the last made of that name) goes with it.
 void removeImageEntry(const std::string& name) {
-    if (!imageStore().imageTable) return;
+    ImageStore& store = imageStore();
+    if (!store.imageTable) return;
     Script& script = Script::instance();
     script.clearKey("image", name);
-    ScriptVariable::List& entries = imageStore().imageTable->children;
-    for (std::size_t i = entries.size(); i-- > 0;)
-        if (entries[i]->name == name) {
-            script.removeVariable(entries[i].get());
-            break;
-        }
+    const auto named = store.imageEntries.find(name);
+    if (named == store.imageEntries.end()) return;
+    ScriptVariable* entry = named->second.back();
+    named->second.pop_back();
+    if (named->second.empty()) store.imageEntries.erase(named);
+    script.removeVariable(entry);
 }
 
 }  // namespace
@@ -131,33 +137,26 @@ int textureAdd(lua_State* L) {
 namespace {
 
 // Deletes the image, texture and lightmap of that script name from the Level (and the
-// list of loaded images).
+// list of loaded images), each the first of that name, found without a walk.
 void deleteTexture(Level* level, const std::string& name) {
     Script::instance().expectFreeable("a texture");
     ImageList& loadedImages = imageStore().loadedImages;
-    const int texture = level ? findByScriptName(level->textures, name) : -1;
-    const int lightmap = level ? findByScriptName(level->lightmaps, name) : -1;
-    std::size_t image = loadedImages.size();
-    for (std::size_t i = 0; i < loadedImages.size(); ++i)
-        if (loadedImages[i].name == name) {
-            image = i;
-            break;
-        }
-    if (texture == -1 && lightmap == -1 && image == loadedImages.size()) {
+    const int texture = level ? level->texturePlaces.firstNamed(level->textures, name) : -1;
+    const int lightmap = level ? level->lightmapPlaces.firstNamed(level->lightmaps, name) : -1;
+    ImageData* image = loadedImages.firstNamed(name);
+    if (texture == -1 && lightmap == -1 && !image) {
         report("error, texture '" + name + "' not found to delete");
         return;
     }
 
-    if (image != loadedImages.size()) {
-        if (const GLuint blank = loadedImages[image].glTexture) glDeleteTextures(1, &blank);
-        loadedImages[image].releasePixels();
-        loadedImages.erase(loadedImages.begin() + static_cast<long>(image));
+    if (image) {
+        if (const GLuint blank = image->glTexture) glDeleteTextures(1, &blank);
+        image->releasePixels();
+        loadedImages.eraseFirstNamed(name);
     }
-    if (texture != -1) removeTexture(*level, static_cast<std::size_t>(texture));
-    if (lightmap != -1) {
-        releaseEntry(*level, level->lightmaps[static_cast<std::size_t>(lightmap)]);
-        level->removeLightmapAt(static_cast<std::size_t>(lightmap));
-    }
+    if (texture != -1) level->removeTextureAt(static_cast<std::size_t>(texture));
+    if (lightmap != -1) level->removeLightmapAt(static_cast<std::size_t>(lightmap));
+    if (level) settleRemovedEntries(*level);
     removeImageEntry(name);
 }
 

@@ -25,6 +25,7 @@
 #include "render/images/Tga.h"
 #include "scene/Level.h"
 #include "scene/TextureImage.h"
+#include "script/Script.h"
 
 bool glContextReady() { return platform::currentGLContext() != nullptr; }
 
@@ -472,6 +473,9 @@ void loadWaitingLightmaps(Level& level) {
         entry.plainWhite = description.plainWhite;
         entry.setGlId(static_cast<unsigned int>(name));
     }
+    // Places are closed up only where no engine work holds an index (loadProgress may call
+    // mesh:lightmap in the middle of a load).
+    if (Script::instance().mayFree()) settleRemovedEntries(level);
 }
 
 namespace {
@@ -548,11 +552,11 @@ bool uploadTextureImage(TextureImage& entry, std::string* problem) {
 
 namespace {
 
-void applyLevelTo(std::vector<TextureImage>& entries, unsigned count, int level, const char* errorLine) {
+void applyLevelTo(std::vector<TextureImage>& entries, int level, const char* errorLine) {
     Logger& log = Logs::channel(LogChannel::Renderer);
-    const std::size_t n = std::min<std::size_t>(count, entries.size());
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         TextureImage& entry = entries[i];
+        if (entry.removed) continue;
         if (imageStore().hardware.hack.slowTextureLevel) {
             if (entry.uploadLevel == level) continue;
             // An entry whose pixels cannot come back (released, with no level file to read
@@ -580,8 +584,8 @@ void applyTextureLevel() {
         while (glGetError() != GL_NO_ERROR) {
         }
         for (Level* each : levels) {
-            applyLevelTo(each->textures, each->textureCount, level, "TEX LEVEL ERROR1");
-            applyLevelTo(each->lightmaps, each->lightmapCount, level, "TEX LEVEL ERROR2");
+            applyLevelTo(each->textures, level, "TEX LEVEL ERROR1");
+            applyLevelTo(each->lightmaps, level, "TEX LEVEL ERROR2");
         }
     }
     engineSettings->applyTextureLevel();

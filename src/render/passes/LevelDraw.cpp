@@ -20,10 +20,10 @@ void deleteList(unsigned int& list) {
     list = 0;
 }
 
-void deleteTextures(std::vector<TextureImage>& entries, unsigned int count) {
-    for (unsigned int i = 0; i < count && i < entries.size(); ++i) {
-        if (!entries[i].uploaded) continue;
-        GLuint id = entries[i].glId;
+void deleteTextures(std::vector<TextureImage>& entries) {
+    for (TextureImage& entry : entries) {
+        if (!entry.uploaded) continue;
+        GLuint id = entry.glId;
         glDeleteTextures(1, &id);
     }
 }

@@ -26,4 +26,4 @@ void drawRedOverlay();
 // Deletes a GL display list (leaving 0, none, in its name) and textures; harmless without a
 // GL context.
 void deleteList(unsigned int& list);
-void deleteTextures(std::vector<TextureImage>& entries, unsigned int count);
+void deleteTextures(std::vector<TextureImage>& entries);

@@ -114,7 +114,7 @@ void buildStaticList(SceneDrawState& state, Level& level) {
     state.staticListLights = placedLightPositions(level);
     state.staticListReloads = state.shaders.reloads;
     state.shaders.gl.newList(level.staticList);
-    drawObjectList(state.mesh, level, &level.staticMeshes, true);
+    drawObjectList(state.mesh, level, &level.staticMeshes.view(), true);
     state.shaders.gl.endList();
 }
 

@@ -123,7 +123,8 @@ void drawOtherKinds(const Hardware& hardware, const Level& level) {
     drawVisible(level.spheres, drawSphere);
     drawVisible(level.boxes, drawBox);
     const Camera* camera = level.camera;
-    drawVisible(level.particles, [&hardware, camera](Particle& emitter) { drawParticle(hardware, emitter, camera); });
+    drawVisible(level.particles.view(),
+                [&hardware, camera](Particle& emitter) { drawParticle(hardware, emitter, camera); });
 }
 
 void drawDebugViews(GlRecord& gl, Level& level) {
@@ -149,8 +150,8 @@ void drawScene(SceneDrawState& state, Level& level) {
 
     const std::string& pipeline = optimize();
     if (pipeline == "none") {
-        drawObjectList(state.mesh, level, &level.staticMeshes, true);
-        drawObjectList(state.mesh, level, &level.opaqueMeshes, true);
+        drawObjectList(state.mesh, level, &level.staticMeshes.view(), true);
+        drawObjectList(state.mesh, level, &level.opaqueMeshes.view(), true);
     } else if (pipeline == "list") {
         // A Level that took the address of a deleted one holds no list yet.
         // A light that moved is placed anew in a list rebuilt for it, and so are programs

@@ -6,6 +6,7 @@
 #include "core/Vector2.h"
 #include "core/Vector3.h"
 #include "core/Vector4.h"
+#include "scene/ObjectLink.h"
 
 class Level;
 class ScriptVariable;
@@ -60,7 +61,7 @@ struct Hair {
     HairMap windMap;
     HairMap densityMap;
     Vector3 windOffset;
-    PolyMesh* mesh = nullptr;  // not owned
+    Linked<PolyMesh> mesh;  // not owned
     float totalArea = 0.0f;
     HairBuildCache built;
     bool visible = true;

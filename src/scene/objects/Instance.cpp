@@ -25,7 +25,7 @@ void Instance::linkObject(Level& level, const std::string& meshName) {
     PolyMesh* mesh = level.polyMeshMap.get(meshName);
     // A second link replaces the first: no binding or table entry of the old one stays.
     unlink();
-    linked = std::make_unique<ObjectRef>(ObjectRef{ObjectKind::PolyMesh, mesh});
+    linked = ObjectRef{ObjectKind::PolyMesh, mesh};
     const std::pair<const char*, Vector3*> parts[] = {{"pos", &mesh->pos}, {"rot", &mesh->rot}, {"scale", &mesh->scale}};
     for (const auto& [key, target] : parts) {
         auto binding = std::make_unique<InstanceBinding>();

@@ -6,7 +6,7 @@
 
 #include <lua.hpp>
 
-#include "scene/ObjectKind.h"
+#include "scene/ObjectLink.h"
 
 class Level;
 class ScriptVariable;
@@ -27,8 +27,15 @@ struct Instance {
     std::map<std::string, std::unique_ptr<InstanceBinding>> bindings;  // pos, rot, scale
     ScriptVariable* table = nullptr;
     std::string name;
-    std::unique_ptr<ObjectRef> linked;
+    // Emptied by the linked polymesh's delete, which drops the bindings too.
+    ObjectLink linked;
     SceneNode* node = nullptr;
+
+    Instance() {
+        linked.whenCleared([](void* instance) { static_cast<Instance*>(instance)->unlink(); }, this);
+    }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
 
     // The binding under the key, inserting an empty one for a new key.
     std::unique_ptr<InstanceBinding>& bindingSlot(const std::string& key) { return bindings[key]; }
