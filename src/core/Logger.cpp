@@ -4,7 +4,6 @@
 #include <ctime>
 #include <mutex>
 
-#include "core/System.h"
 #include "core/TextUtils.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -31,8 +30,7 @@ std::string timePrefix() {
 }  // namespace
 
 Logger::Logger(std::string channelName) {
-    const Path folder("logs");
-    if (!System::get().folderExists(folder)) System::get().makeFolder(folder);
+    // The file's first open makes logs/ (platform::LogFile::open).
     path.setRelative("logs/" + channelName + ".log");
     addLine("Logfile started...");
 }
