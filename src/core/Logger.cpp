@@ -7,6 +7,7 @@
 #include "core/TextUtils.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/Terminal.h"
 
 namespace {
 
@@ -98,8 +99,7 @@ void Logger::noteWrite(int error) {
     std::string text = "log error: could not write '" + path.text + "': " + platform::systemError(error);
     if (failuresSaid == maxFailuresSaid) text += " (log errors are not said again)";
     text += '\n';
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    platform::writeToTerminal(text);
 }
 
 void Logger::forgetFailuresSaid() {
