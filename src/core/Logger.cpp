@@ -4,10 +4,10 @@
 #include <ctime>
 #include <mutex>
 
-#include "core/System.h"
 #include "core/TextUtils.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/Terminal.h"
 
 namespace {
 
@@ -31,8 +31,7 @@ std::string timePrefix() {
 }  // namespace
 
 Logger::Logger(std::string channelName) {
-    const Path folder("logs");
-    if (!System::get().folderExists(folder)) System::get().makeFolder(folder);
+    // The file's first open makes logs/ (platform::LogFile::open).
     path.setRelative("logs/" + channelName + ".log");
     addLine("Logfile started...");
 }
@@ -100,8 +99,7 @@ void Logger::noteWrite(int error) {
     std::string text = "log error: could not write '" + path.text + "': " + platform::systemError(error);
     if (failuresSaid == maxFailuresSaid) text += " (log errors are not said again)";
     text += '\n';
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    platform::writeToTerminal(text);
 }
 
 void Logger::forgetFailuresSaid() {

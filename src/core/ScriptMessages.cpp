@@ -1,20 +1,16 @@
 #include "core/ScriptMessages.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/Logger.h"
 #include "core/TextUtils.h"
+#include "platform/Terminal.h"
 
 namespace {
 
 std::string repeatMark(const std::string& text, int count) { return text + " [X" + intToString(count) + "]"; }
 
-void writeToStderr(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
+void writeToStderr(const std::string& line) { platform::writeToTerminal(line + '\n'); }
 
 }  // namespace
 

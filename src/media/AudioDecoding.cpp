@@ -237,7 +237,9 @@ std::unique_ptr<OggDecoder> AudioObject::openOggToLoad(const Path& path, bool wi
     } else if (result == OggDecoder::notOpened) {
         message("audio error: i/o error, could not open off file '" + file + "': " + cause);
     } else {
-        message("audio error: could not open ogg stream '" + file + "'" + (cause.empty() ? "" : ": " + cause));
+        // The decoder's reason, as a load with a device says it ("Not Vorbis data."), when the
+        // file itself did not fail.
+        message("audio error: could not open ogg stream '" + file + "': " + (cause.empty() ? oggErrorText(result) : cause));
     }
     return nullptr;
 }

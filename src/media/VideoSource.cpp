@@ -67,20 +67,32 @@ void VideoSource::stopOnFailure(const std::string& message, const std::string& r
 void VideoSource::setPlaying(bool on) {
     playing = on;
     if (!on || kind != AviFile || stream) return;
+    reopenFile(fileClosed);
+}
+
+void VideoSource::closeFile() {
+    if (kind != AviFile || !stream) return;
+    stream.reset();
+    fileClosed = true;
+}
+
+bool VideoSource::reopenFile(bool keepClock) {
+    fileClosed = false;
     platform::AviOpenError error = platform::AviOpenError::None;
     std::string reason;
     platform::AviStreamPtr reopened = platform::openAviStream(name, error, reason);
     if (reopened && platform::aviStreamInfo(*reopened).frameCount <= 0) reason = "the stream has no frames";
     if (!reopened || !reason.empty()) {
         stopOnFailure("Failed To Open AVI Stream '" + name + "'", reason);
-        return;
+        return false;
     }
     // The picture keeps its size: the file's frames are stretched into it as before.
     stream = std::move(reopened);
     frameCount = platform::aviStreamInfo(*stream).frameCount;
     if (frame > frameCount - 1) frame = 0;
     shown = -1;
-    lastTick = now();
+    if (!keepClock) lastTick = now();
+    return true;
 }
 
 bool VideoSource::sourceAvi(const char* file) {
@@ -177,6 +189,7 @@ void VideoSource::stepFrame() {
 bool VideoSource::update() {
     switch (kind) {
     case AviFile:
+        if (fileClosed && !reopenFile(true)) return true;
         stepFrame();
         grabFrame(frame);
         return true;

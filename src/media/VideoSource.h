@@ -36,6 +36,10 @@ public:
     // The panel's autoplay: an AVI file moves on by the clock while set. Playing again after
     // the file failed opens it again, or says once more why it cannot.
     void setPlaying(bool on);
+    // Lets go of the AVI file and its decoder while no slot shows the source, keeping the frame
+    // it stands at and its clock: the next update opens the file again, or says once why it
+    // cannot. A panel that showed one clip after another held every file for the run.
+    void closeFile();
     // The AVI frame step of update: advances `frame` by the time passed and wraps it.
     void stepFrame();
 
@@ -71,6 +75,9 @@ public:
 
 private:
     bool refuseAvi(const std::string& message, const std::string& reason);
+    // Opens the AVI file again at the frame the source stands at; false, stopped with one line
+    // saying why, when it cannot be. The clock goes on from now unless it is kept.
+    bool reopenFile(bool keepClock);
     // One line in the video log and the script messages; the source stops.
     void stopOnFailure(const std::string& message, const std::string& reason);
     bool grabCamera();
@@ -80,4 +87,5 @@ private:
     int dibWidthPixels = 0;
     int dibHeightPixels = 0;
     int shown = -1;
+    bool fileClosed = false;  // closeFile let go of a file that did not fail
 };

@@ -88,6 +88,12 @@ FileReplacement::FileReplacement(const std::string& targetOsPath) : targetPath(f
     }
     struct stat replaced {};
     const bool replaces = ::stat(targetPath.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    // A file the user may not write is left as a write into it would leave it: the move over it
+    // needs only the folder's permission, and replaced what was marked read-only.
+    if (replaces && ::faccessat(AT_FDCWD, targetPath.c_str(), W_OK, AT_EACCESS) != 0) {
+        fail(errno);
+        return;
+    }
     const std::size_t slash = targetPath.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : targetPath.substr(0, slash + 1);
     removeAbandonedScratchFiles(folder);

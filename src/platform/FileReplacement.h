@@ -18,8 +18,9 @@ namespace platform {
 // wrote) are removed when one is made.
 //
 // A link is followed: the file it names is replaced and the link stays. A target that is not a
-// regular file (a folder, a named pipe, a device, links that lead to each other without end)
-// is never written into nor replaced.
+// regular file (a folder, a named pipe, a device, links that lead to each other without end),
+// or one the user may not write (read-only to them: "permission denied"), is never written
+// into nor replaced.
 //
 // One thread at a time may write; another may take over once the first is done with it.
 class FileReplacement {

@@ -71,7 +71,13 @@ int LogFile::open(const std::string& osName) {
     const std::string folderName = slash == std::string::npos ? "." : osName.substr(0, slash + 1);
     const std::string fileName = slash == std::string::npos ? osName : osName.substr(slash + 1);
     if (fileName.empty()) return EISDIR;
-    const int heldFolder = ::open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int heldFolder = ::open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // A missing folder is made here, so that one that cannot be made says why (no permission,
+    // a read-only disk) rather than that it is missing.
+    if (heldFolder < 0 && errno == ENOENT && slash != std::string::npos) {
+        if (::mkdir(folderName.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+        heldFolder = ::open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
     if (heldFolder < 0) return errno;
     const int opened = ::openat(heldFolder, fileName.c_str(), openFlags | O_TRUNC, 0644);
     if (opened < 0) {

@@ -22,8 +22,9 @@ public:
     ~LogFile();
 
     bool isOpen() const { return fd >= 0; }
-    // Opens the file at `osName` anew, emptied, and holds it and its folder; 0, or the error
-    // number of the failure (the file held before, if any, is kept then).
+    // Opens the file at `osName` anew, emptied, and holds it and its folder, which is made when
+    // it is missing (its parent is not); 0, or the error number of the failure (the file held
+    // before, if any, is kept then).
     int open(const std::string& osName);
 
     // What became of the name in the held folder since the last write.

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/Terminal.h"
+
 namespace platform {
 namespace {
 
@@ -25,8 +27,7 @@ void writeToStderr(const std::string& caption, const std::string& text) {
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    writeToTerminal(line);
 }
 
 // The player's process id while this thread shows a box, else 0. The box library draws the

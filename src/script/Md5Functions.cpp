@@ -1,6 +1,10 @@
 #include "script/Md5Functions.h"
 
-#include <fstream>
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,9 +45,10 @@ bool textDigest(lua_State* L, char (&digest)[digestLength + 1]) {
     return true;
 }
 
-// The digest of the file the one text argument names; false after a reported error.
-// Only a plain file is read: a device or a pipe may never end, and a folder opens as a
-// stream on this system.
+// The digest of the file the one text argument names; false after a reported error. Only a
+// plain file is read (a device or a pipe may never end), through the one open of a file to
+// read, so that a file that cannot be read says why ("permission denied", "a folder, not a
+// file"), where "not found" alone named no cause.
 bool fileDigest(lua_State* L, char (&digest)[digestLength + 1]) {
     ScriptArgs args(L);
     std::string_view argument;
@@ -52,24 +57,28 @@ bool fileDigest(lua_State* L, char (&digest)[digestLength + 1]) {
     const std::string text(argument);
     Path path;
     path.setRelative(text);
-    std::string resolved = platform::resolveForReading(path.osName());
-    std::ifstream file;
-    if (platform::regularFileExists(resolved)) file.open(resolved, std::ios::binary);
-    if (!file.is_open()) {
-        ScriptMessages::instance().add("Error, file '" + text + "' not found");
+    std::uint64_t size = 0;
+    std::string cause;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openForReading(path.osName(), size, cause),
+                                                               std::fclose);
+    const auto refuse = [&](const std::string& why) {
+        ScriptMessages::instance().add("Error, file '" + text + "' not found: " + why);
         return false;
-    }
+    };
+    if (!file) return refuse(cause);
 
     MD5 md5;
     std::vector<char> chunk(1 << 16);
-    while (file) {
-        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        std::streamsize got = file.gcount();
+    // The file as it was at the open: bytes another program appends meanwhile are not read.
+    for (std::uint64_t left = size; left > 0;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+        const std::size_t got = std::fread(chunk.data(), 1, want, file.get());
         if (got > 0) md5.update(chunk.data(), static_cast<uint32_t>(got));
-    }
-    if (file.bad()) {
-        ScriptMessages::instance().add("Error, file '" + text + "' not found");
-        return false;
+        if (got < want) {
+            if (std::ferror(file.get())) return refuse(platform::systemError(errno));
+            break;
+        }
+        left -= got;
     }
     md5.finalize();
     md5.hex_digest().copy(digest, digestLength);

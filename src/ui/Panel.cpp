@@ -49,6 +49,10 @@ int PanelTextureCache::take(const Path& key) {
     }
     int texture = loadPaddedTexture(key);
     if (texture == -1) texture = loadPaddedTextureFromLibraries(key);
+    // A picture whose header read at its load and whose pixels do not (a file cut short since,
+    // or broken past its header) is said once, as a load that fails is: it drew nothing unsaid.
+    if (texture == -1)
+        ScriptMessages::instance().add("Error loading file '" + key.relative() + "', " + imageDataOf(-1).error);
     get(Textures, key) = texture;
     get(Counts, key) = 1;
     return texture;

@@ -91,16 +91,20 @@ bool VideoPanel::openSource(const std::string& text, bool camera) {
     return true;
 }
 
+void VideoPanel::releaseUnnamed(const std::string& text) {
+    if (text.empty() || std::find(slots.begin(), slots.end(), text) != slots.end()) return;
+    if (const auto found = videoSources.find(text); found != videoSources.end()) found->second->closeFile();
+}
+
 bool VideoPanel::loadSlot(int slot, const std::string& source) {
     // No slot 0 or below: refused without change.
     if (slot < 1 || slot > maxSlot) return false;
     if (slots.size() < static_cast<size_t>(slot)) slots.resize(static_cast<size_t>(slot));
     std::string& entry = slots[static_cast<size_t>(slot) - 1];
-    if (source.empty()) {
-        entry.clear();
-        return true;
-    }
+    const std::string replaced = entry;
     entry = source;
+    if (replaced != source) releaseUnnamed(replaced);
+    if (source.empty()) return true;
     if (startsWith(source, cameraPrefix)) return openSource(source, true);
     if (startsWith(source, filePrefix)) return openSource(source, false);
     if (startsWith(source, picturePrefix)) {

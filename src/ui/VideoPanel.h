@@ -77,6 +77,8 @@ private:
     // The open source a slot names, or null.
     VideoSource* sourceOf(int slot);
     bool openSource(const std::string& text, bool camera);
+    // The file of a source no slot names any more is let go of (VideoSource::closeFile).
+    void releaseUnnamed(const std::string& text);
     // Grows `slots` and one per-slot list to n entries; false for a slot below 1.
     template <typename T>
     bool growTo(int slot, std::vector<T>& list, T filler);

@@ -1,7 +1,7 @@
 -- Logs that keep what is on the disk, in the runs the check sets up (mode.txt beside this
 -- script): "full", where logs/ is a small file system that the check fills up while the run
 -- logs and empties again; "renamed", where the check renames the game's folder while it
--- runs; "unwritable" and "readonly", where logs/ cannot be written from the start.
+-- runs; "unwritable", "readonly" and "unmade", where logs/ cannot be written from the start.
 engine.window.size.x = 160
 engine.window.size.y = 120
 
@@ -14,8 +14,10 @@ local function exists(name)
   return file ~= nil
 end
 
+-- Only the runs the check waits on need their marks; "unmade" runs in a folder that takes none.
 local function mark(name)
   local file = io.open(name, "w")
+  if not file then return end
   file:write("done\n")
   file:close()
 end

@@ -122,10 +122,10 @@ TEST_F(Libraries, LoadFailuresAreReportedAndAppendNothing) {
               "error, library file " + Path("none.qzt").absolute() + " not found: no such file or directory");
     imagetest::writeFile("two.qzt", library({{"a.bmp", Bytes(10)}}, "QZT2"));
     EXPECT_FALSE(TextureLibrary::load(Path("two.qzt")));
-    EXPECT_EQ(messages.newest(), "error, bad file two.qzt ");
+    EXPECT_EQ(messages.newest(), "error, bad file two.qzt (not a texture library: it does not start with QZT1)");
     imagetest::writeFile("cut.qzt", library({{"a.bmp", Bytes(10)}}, "QZT1", {99}));
     EXPECT_FALSE(TextureLibrary::load(Path("cut.qzt")));
-    EXPECT_EQ(messages.newest(), "error, bad file cut.qzt ");
+    EXPECT_EQ(messages.newest(), "error, bad file cut.qzt (its table of pictures is cut short or damaged)");
     EXPECT_EQ(libraryCount(), 0);
 }
 

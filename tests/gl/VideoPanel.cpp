@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "CurrentLevel.h"
 #include "EngineSettingsScope.h"
 #include "FakeCamera.h"
+#include "FileFaults.h"
 #include "GlTestWindow.h"
 #include "ImageTestFiles.h"
 #include "LogLines.h"
@@ -195,6 +197,40 @@ TEST_F(VideoPanelTest, FileSlotShowsTheFrameGiven) {
     drawIn(panel, 64, 64);
     EXPECT_EQ(panel.videoSources.at("file:clip.avi")->frame, 0);
     EXPECT_TRUE(shows(32, 48, colourOf(0)));
+}
+
+// A panel that shows one clip after another lets go of the file of each clip no slot shows:
+// it held every one for the run, so that 1,000 clips took every descriptor of a desktop's
+// limit. A clip named again goes on from the frame it stood at; one two slots show stays open.
+TEST_F(VideoPanelTest, AClipNoSlotShowsHoldsNoFile) {
+    VideoPanel& panel = add("reel");
+    ASSERT_TRUE(run("obj.reel:load(1, 'file:clip.avi') obj.reel:frame(1, 10) obj.reel:autoplay(1, false)"));
+    drawIn(panel, 64, 64);
+    const VideoSource* first = panel.videoSources.at("file:clip.avi");
+    ASSERT_NE(first->aviStream(), nullptr);
+
+    const int before = openDescriptors();
+    constexpr int clips = 200;
+    for (int i = 0; i < clips; ++i) {
+        const std::string name = "reel" + std::to_string(i) + ".avi";
+        std::filesystem::remove(name);
+        std::filesystem::create_hard_link("clip.avi", name);
+        ASSERT_TRUE(run("obj.reel:load(1, 'file:" + name + "')"));
+        drawIn(panel, 64, 64);
+    }
+    EXPECT_LT(openDescriptors(), before + 5) << "the files of the clips shown before are held";
+    EXPECT_EQ(first->aviStream(), nullptr);
+    EXPECT_TRUE(messages.since().empty()) << messages.since()[0];
+
+    ASSERT_TRUE(run("obj.reel:load(1, 'file:clip.avi')"));
+    drawIn(panel, 64, 64);
+    EXPECT_NE(first->aviStream(), nullptr);
+    EXPECT_EQ(first->frame, 10);
+    EXPECT_TRUE(shows(32, 48, colourOf(10))) << "the clip goes on from its frame";
+
+    ASSERT_TRUE(run("obj.reel:load(2, 'file:clip.avi') obj.reel:load(1, 'file:reel0.avi')"));
+    EXPECT_NE(first->aviStream(), nullptr) << "slot 2 still shows it";
+    for (int i = 0; i < clips; ++i) std::filesystem::remove("reel" + std::to_string(i) + ".avi");
 }
 
 TEST_F(VideoPanelTest, PercentQuadCoversItsShareOfTheWindow) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FileFaults.h"
 #include "SmallDisk.h"
 #include "platform/FileReplacement.h"
 
@@ -118,6 +119,18 @@ TEST(FileReplacement, AFailureLeavesTheOldFileAndSaysItsCause) {
         platform::FileReplacement file("failing/old.txt");
         EXPECT_FALSE(file.ok());
         EXPECT_EQ(file.error(), "too many open files");
+    }
+    {
+        // A file read-only to the user is not replaced, as a write into it would be refused,
+        // though the folder would let a new file be moved over it.
+        writeText("failing/read-only.txt", "the old contents");
+        chmod("failing/read-only.txt", 0444);
+        WithoutFileCapabilities limited;
+        platform::FileReplacement file("failing/read-only.txt");
+        EXPECT_FALSE(file.ok());
+        EXPECT_FALSE(file.commit());
+        EXPECT_EQ(file.error(), "permission denied");
+        EXPECT_EQ(fileText("failing/read-only.txt"), "the old contents");
     }
     {
         // A write limit: the new contents pass it.

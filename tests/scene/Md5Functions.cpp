@@ -99,11 +99,11 @@ TEST_F(Md5FunctionsTest, BadCallsReportAndReturnNothing) {
         {"md5({})", "Error, incorrect arguments, bad type"},
         {"md5File(5)", "Error, incorrect arguments, bad type"},
         {"md5File()", "Error, incorrect arguments"},
-        {"md5File('missing.bin')", "Error, file 'missing.bin' not found"},
-        {"md5File('folder')", "Error, file 'folder' not found"},
+        {"md5File('missing.bin')", "Error, file 'missing.bin' not found: no such file or directory"},
+        {"md5File('folder')", "Error, file 'folder' not found: a folder, not a file"},
         // Only plain files: these two would never end (or never open).
-        {"md5File('zero')", "Error, file 'zero' not found"},
-        {"md5File('pipe')", "Error, file 'pipe' not found"},
+        {"md5File('zero')", "Error, file 'zero' not found: a device, not a file"},
+        {"md5File('pipe')", "Error, file 'pipe' not found: a named pipe, not a file"},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(Script::instance().doString(

@@ -25,6 +25,7 @@
 #include "core/TextUtils.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/Terminal.h"
 
 namespace fs = std::filesystem;
 
@@ -489,4 +490,18 @@ TEST_F(SystemTest, OpenForReadingSaysTheCause) {
     std::FILE* opened = platform::openForReading("MIXED.DAT", size, said);
     ASSERT_NE(opened, nullptr) << said;
     std::fclose(opened);
+}
+
+TEST(System, TerminalTextShowsControlCharactersAsTheirCodes) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"plain text, \xc3\xbc too", "plain text, \xc3\xbc too"},
+        {"two\nlines\tand a tab", "two\nlines\tand a tab"},
+        {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+        {"back\rover\x7f", "back\\x0dover\\x7f"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::terminalText(c.text), c.shown) << c.text;
+    EXPECT_EQ(platform::terminalText(std::string("a\0b", 3)), "a\\x00b");
 }

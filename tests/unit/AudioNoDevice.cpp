@@ -48,7 +48,7 @@ TEST_F(AudioNoDevice, InitFailsAndSoundsStillLoad) {
     ScriptMessageMark mark;
     mark.mark();
     EXPECT_EQ(Audio::loadFile(Path("broken.ogg")), -1);
-    EXPECT_EQ(mark.since(), std::vector<std::string>{"audio error: could not open ogg stream 'broken.ogg'"});
+    EXPECT_EQ(mark.since(), std::vector<std::string>{"audio error: could not open ogg stream 'broken.ogg': Not Vorbis data."});
 
     // The clock runs without a listener update; play, pause and offsets work on it.
     AudioObject& sound = soundAt(ogg);

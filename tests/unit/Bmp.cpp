@@ -243,7 +243,7 @@ struct Malformed {
     Bytes bytes;
     std::string logged;  // the line ends with this, followed by the file name where noted
     bool withName;
-    std::string error;
+    std::string error;  // what is wrong, which the callers show after the file's name
 };
 
 Bytes withHeader(BmpHeader h, size_t pixelBytes) {
@@ -275,24 +275,27 @@ TEST(Bmp, MalformedFilesFailCleanly) {
     BmpHeader inside;
     inside.offset = 10;
 
+    const std::string inHeader = "the file ends inside its header";
+    const std::string beforePixels = "the file ends before its pixels do";
     const std::vector<Malformed> cases = {
-        {"ten", Bytes(10, 'B'), "Error reading compression from", true, ""},
-        {"empty", Bytes(), "Error reading compression from", true, ""},
-        {"nowidth", cut(header({}), 20), "Error reading width from", true, ""},
-        {"noheight", cut(header({}), 24), "Error reading height from", true, ""},
-        {"noplanes", cut(header({}), 27), "Error reading planes from ", true, ""},
-        {"planes", withHeader(planes2, 18), " is not 1, it is 2", false, ""},
-        {"nobpp", cut(header({}), 29), "Error reading bpp from", true, ""},
-        {"nocompression", cut(header({}), 33), "Error reading compression from", true, ""},
-        {"palette", withHeader(palette, 18), "' bad bpp", false, ""},
+        {"ten", Bytes(10, 'B'), "Error reading compression from", true, inHeader},
+        {"empty", Bytes(), "Error reading compression from", true, inHeader},
+        {"nowidth", cut(header({}), 20), "Error reading width from", true, inHeader},
+        {"noheight", cut(header({}), 24), "Error reading height from", true, inHeader},
+        {"noplanes", cut(header({}), 27), "Error reading planes from ", true, inHeader},
+        {"planes", withHeader(planes2, 18), " is not 1, it is 2", false, "its planes are 2, not 1"},
+        {"nobpp", cut(header({}), 29), "Error reading bpp from", true, inHeader},
+        {"nocompression", cut(header({}), 33), "Error reading compression from", true, inHeader},
+        {"palette", withHeader(palette, 18), "' bad bpp", false, "8 bits a pixel: only 24 and 32 are read"},
         {"zerowidth", withHeader(zeroWidth, 18), "Error reading image data from", true,
          "0x2 pixels: a side must be at least 1 pixel"},
         {"topdown", withHeader(topDown, 18), allocation, false, allocation},
-        {"huge", withHeader(huge, 18), "Error reading image data from", true, ""},
-        {"truncated", withHeader({}, 17), "Error reading image data from", true, ""},
-        {"beyond", withHeader(beyond, 18), "Error reading image data from", true, ""},
-        {"inside", withHeader(inside, 18), "Error reading image data from", true, ""},
-        {"headeronly", header({}), "Error reading image data from", true, ""},
+        {"huge", withHeader(huge, 18), "Error reading image data from", true, beforePixels},
+        {"truncated", withHeader({}, 17), "Error reading image data from", true, beforePixels},
+        {"beyond", withHeader(beyond, 18), "Error reading image data from", true, beforePixels},
+        {"inside", withHeader(inside, 18), "Error reading image data from", true,
+         "its pixels would start inside its header"},
+        {"headeronly", header({}), "Error reading image data from", true, beforePixels},
     };
     for (const Malformed& c : cases) {
         const std::string file = std::string(c.name) + ".bmp";
@@ -303,6 +306,9 @@ TEST(Bmp, MalformedFilesFailCleanly) {
         EXPECT_EQ(image.pixels, nullptr) << c.name;
         EXPECT_EQ(image.error, c.error) << c.name;
         EXPECT_TRUE(loggedSince(mark, c.withName ? c.logged + file : c.logged)) << c.name;
+        // The header read says the same of a header it refuses.
+        const ImageData info = bmpLoader.loadInfo(Path(file));
+        if (!info.loaded) EXPECT_EQ(info.error, c.error) << c.name;
         freePixels(image.pixels);
     }
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "HeapPeak.h"
@@ -111,10 +112,11 @@ TEST(Jpg, DamagedFiles) {
         bool logged;
     };
     const std::vector<Case> cases = {
-        {"notjpeg.jpg", Bytes{'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8}, "jpeg error", true},
-        {"empty.jpg", Bytes{}, "jpeg error", true},
-        {"header.jpg", Bytes(jpeg.begin(), jpeg.begin() + 30), "jpeg error", true},
-        {"data.jpg", Bytes(jpeg.begin(), jpeg.begin() + scan + 20), "corrupt data in jpg", false},
+        {"notjpeg.jpg", Bytes{'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8}, "jpeg error: Not a JPEG file: starts with 0x42 0x4d", true},
+        {"empty.jpg", Bytes{}, "jpeg error: Empty input file", true},
+        {"header.jpg", Bytes(jpeg.begin(), jpeg.begin() + 30), "jpeg error: JPEG datastream contains no image", true},
+        {"data.jpg", Bytes(jpeg.begin(), jpeg.begin() + scan + 20), "corrupt data in jpg: Premature end of JPEG file",
+         false},
     };
     for (const Case& c : cases) {
         writeFile(c.name, c.bytes);
@@ -127,7 +129,7 @@ TEST(Jpg, DamagedFiles) {
 
         ImageData info = jpgLoader.loadInfo(Path(c.name));
         if (c.logged) {
-            EXPECT_EQ(info.error, "jpeg error") << c.name;
+            EXPECT_EQ(info.error, c.error) << c.name;
         }
     }
 }
@@ -166,7 +168,8 @@ TEST(Jpg, HugeClaimedSizesFailWithoutTheMemory) {
         {"wideprog.jpg", withClaimedSize("progressive.jpg", 30000, 30000), "jpeg image too large: 30000x30000"},
         // 18000 x 18000 x 3 bytes of pixels fit, its 2 GB of coefficients do not. Arithmetic
         // coding, so that the size of the input says nothing about the picture's.
-        {"coefficients.jpg", withClaimedSize("arithprog.jpg", 18000, 18000), "jpeg error"},
+        {"coefficients.jpg", withClaimedSize("arithprog.jpg", 18000, 18000),
+         "jpeg error: the picture needs more memory than a picture may take"},
     };
     for (const Case& c : cases) {
         writeFile(c.name, c.bytes);
@@ -188,18 +191,19 @@ TEST(Jpg, CorruptFilesFailBeforeTheirPixelsAreAllocated) {
     // One stray byte between the start marker and the next: a warning in the header.
     Bytes strayByte = withClaimedSize("arith.jpg", 18000, 18000);
     strayByte.insert(strayByte.begin() + 2, 0x71);
-    const std::vector<std::pair<const char*, Bytes>> cases = {
-        {"short.jpg", withClaimedSize(baseline, 18000, 18000)},
-        {"shortprog.jpg", withClaimedSize("progressive.jpg", 18000, 18000)},
-        {"warned.jpg", strayByte},
+    const std::string shortFile = "corrupt data in jpg: the file ends before its picture does";
+    const std::vector<std::tuple<const char*, Bytes, std::string>> cases = {
+        {"short.jpg", withClaimedSize(baseline, 18000, 18000), shortFile},
+        {"shortprog.jpg", withClaimedSize("progressive.jpg", 18000, 18000), shortFile},
+        {"warned.jpg", strayByte, "corrupt data in jpg: Corrupt JPEG data: 1 extraneous bytes before marker 0xe0"},
     };
-    for (const auto& [name, bytes] : cases) {
+    for (const auto& [name, bytes, error] : cases) {
         writeFile(name, bytes);
         ImageData image;
         const int64_t peak = heappeak::during([&, &name = name] { image = jpgLoader.loadFile(Path(name)); });
         EXPECT_FALSE(image.loaded) << name;
         EXPECT_EQ(image.pixels, nullptr) << name;
-        EXPECT_EQ(image.error, "corrupt data in jpg") << name;
+        EXPECT_EQ(image.error, error) << name;
         EXPECT_LT(peak, 16 << 20) << name;
     }
     // The same rule leaves a whole file alone.

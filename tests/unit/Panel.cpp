@@ -255,8 +255,7 @@ TEST_F(PanelScriptTest, LoadReadsTheHeaderAndSizesThePanel) {
         std::fclose(file);
     }
     EXPECT_FALSE(panel.loadImage(Panel::Image::Main, Path("short.bmp")));
-    EXPECT_EQ(messages.newest(),
-              "Error 1 loading file 'short.bmp', not a picture it can read (see logs/renderer.log)");
+    EXPECT_EQ(messages.newest(), "Error 1 loading file 'short.bmp', the file ends inside its header");
     std::remove("short.bmp");
 }
 

@@ -162,7 +162,7 @@ TEST(Tga, HeaderOnlyRead) {
     writeFile("short.tga", Bytes{0, 0, 2});
     info = tgaLoader.loadInfo(Path("short.tga"));
     EXPECT_FALSE(info.loaded);
-    EXPECT_EQ(info.error, "TGAcompare");
+    EXPECT_EQ(info.error, "TGAcompare: the file ends inside its header");
     EXPECT_EQ(rendererLines().count(), mark) << "the header-only read logs nothing";
 
     EXPECT_EQ(tgaLoader.loadInfo(Path("missing.tga")).error, "File doesn't exist: no such file or directory");
@@ -187,17 +187,17 @@ TEST(Tga, MalformedFilesFailCleanly) {
     noSize.resize(15);
 
     const std::vector<Malformed> cases = {
-        {"empty", {}, "TGAcompare", "TGAcompare error"},
-        {"short", {0, 0, 2, 0, 0}, "TGAcompare", "TGAcompare error"},
+        {"empty", {}, "TGAcompare: the file ends inside its header", "TGAcompare error"},
+        {"short", {0, 0, 2, 0, 0}, "TGAcompare: the file ends inside its header", "TGAcompare error"},
         {"imageid", imageId, "bad header", "bad header, compression"},
         {"colourmap", colourMap, "bad header", "bad header, compression"},
         {"origin", origin, "bad header", "bad header, compression"},
         {"paletted", paletted, "bad header", "bad header, compression"},
-        {"nosize", noSize, "header", ""},
-        {"sixteen", header(2, 1, 1, 16) + Bytes{1, 2}, "", ""},
+        {"nosize", noSize, "header: the file ends inside its header", ""},
+        {"sixteen", header(2, 1, 1, 16) + Bytes{1, 2}, "16 bits a pixel: only 24 and 32 are read", ""},
         {"zerowidth", header(2, 0, 1, 24) + Bytes{1, 2, 3}, "0x1 pixels: a side must be at least 1 pixel", ""},
         {"zeroheight", header(10, 1, 0, 24) + Bytes{1, 2, 3}, "1x0 pixels: a side must be at least 1 pixel", ""},
-        {"truncated", header(2, 2, 2, 24) + Bytes(11, 1), "error reading file", ""},
+        {"truncated", header(2, 2, 2, 24) + Bytes(11, 1), "error reading file: the file ends before its pixels do", ""},
         {"huge", header(2, 30000, 30000, 24) + Bytes(30, 1), "unable to allocate memory", ""},
         {"toolarge", header(2, 65535, 65535, 32) + Bytes(30, 1), "unable to allocate memory", ""},
         {"nopacket", header(10, 2, 1, 24) + Bytes{128, 1, 2, 3}, "TGA error:Could not read RLE header", ""},

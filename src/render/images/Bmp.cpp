@@ -1,6 +1,7 @@
 #include "render/images/Bmp.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -59,47 +60,41 @@ struct Header {
     uint32_t bytesPerPixel = 0;
 };
 
-// Reads the header fields up to the image size; logs the first failure.
-bool readHeader(std::FILE* file, const std::string& name, Header& h) {
-    if (!skip(file, 2) || !read32(file, h.fileSize)) {
-        log("Error reading compression from" + name);
+// What is wrong with a file whose bytes ran out: a read the system failed says why, else the
+// file is shorter than the part being read.
+std::string shortRead(std::FILE* file, const char* shortness) {
+    return std::ferror(file) ? platform::systemError(errno) : shortness;
+}
+
+constexpr char endsInHeader[] = "the file ends inside its header";
+constexpr char endsBeforePixels[] = "the file ends before its pixels do";
+
+// Reads the header fields up to the image size; logs the first failure, and says what is wrong
+// in `problem`, which the callers show after the file's name.
+bool readHeader(std::FILE* file, const std::string& name, Header& h, std::string& problem) {
+    const auto fail = [&](const std::string& line) {
+        log(line);
+        if (problem.empty()) problem = shortRead(file, endsInHeader);
         return false;
-    }
-    if (!skip(file, 4) || !read32(file, h.dataOffset)) {
-        log("Error reading compression from" + name);
-        return false;
-    }
-    if (!skip(file, 4) || !read32(file, h.width)) {
-        log("Error reading width from" + name);
-        return false;
-    }
-    if (!read32(file, h.height)) {
-        log("Error reading height from" + name);
-        return false;
-    }
-    if (!read16(file, h.planes)) {
-        log("Error reading planes from " + name);
-        return false;
-    }
+    };
+    if (!skip(file, 2) || !read32(file, h.fileSize)) return fail("Error reading compression from" + name);
+    if (!skip(file, 4) || !read32(file, h.dataOffset)) return fail("Error reading compression from" + name);
+    if (!skip(file, 4) || !read32(file, h.width)) return fail("Error reading width from" + name);
+    if (!read32(file, h.height)) return fail("Error reading height from" + name);
+    if (!read16(file, h.planes)) return fail("Error reading planes from " + name);
     if (h.planes != 1) {
-        log("Planes from " + name + " is not 1, it is " + std::to_string(h.planes));
-        return false;
+        problem = "its planes are " + std::to_string(h.planes) + ", not 1";
+        return fail("Planes from " + name + " is not 1, it is " + std::to_string(h.planes));
     }
-    if (!read16(file, h.bitsPerPixel)) {
-        log("Error reading bpp from" + name);
-        return false;
-    }
-    if (!read32(file, h.compression) || !read32(file, h.imageSize)) {
-        log("Error reading compression from" + name);
-        return false;
-    }
+    if (!read16(file, h.bitsPerPixel)) return fail("Error reading bpp from" + name);
+    if (!read32(file, h.compression) || !read32(file, h.imageSize)) return fail("Error reading compression from" + name);
     if (h.bitsPerPixel == 24) {
         h.bytesPerPixel = 3;
     } else if (h.bitsPerPixel == 32) {
         h.bytesPerPixel = 4;
     } else {
-        log("Error reading bpp from '" + name + "' bad bpp");
-        return false;
+        problem = std::to_string(h.bitsPerPixel) + " bits a pixel: only 24 and 32 are read";
+        return fail("Error reading bpp from '" + name + "' bad bpp");
     }
     return true;
 }
@@ -150,9 +145,10 @@ ImageData Bmp::loadInfo(const Path& path) {
 
 ImageData Bmp::readInfo(std::FILE* file, const Path& path) {
     Header h;
-    const bool ok = readHeader(file, path.relative(), h);
+    ImageData refused;
+    const bool ok = readHeader(file, path.relative(), h, refused.error);
     std::fclose(file);
-    if (!ok) return ImageData();
+    if (!ok) return refused;
     // Sizes the record cannot hold (a top-down file's negative height among them) are a
     // lying header, as they are for the full read.
     if (pixelBytesOf(h) > UINT32_MAX || h.width > INT32_MAX || h.height > INT32_MAX) return allocationFailure();
@@ -173,9 +169,10 @@ ImageData Bmp::Load(std::FILE* file, long length, const Path& path) {
     const long available = remainingBytes(file);
 
     Header h;
-    if (!readHeader(file, name, h)) {
+    ImageData refused;
+    if (!readHeader(file, name, h, refused.error)) {
         std::fclose(file);
-        return ImageData();
+        return refused;
     }
     const uint64_t pixelBytes = pixelBytesOf(h);
     if (pixelBytes > UINT32_MAX) {
@@ -183,28 +180,27 @@ ImageData Bmp::Load(std::FILE* file, long length, const Path& path) {
         return allocationFailure();
     }
 
-    auto dataFailure = [&]() {
+    // Each failure says what is wrong: the callers show it after the file's name, where an
+    // empty reason left "Error loading file 'e.bmp', " and nothing more.
+    auto dataFailure = [&](const std::string& problem) {
         log("Error reading image data from" + name);
+        refused.error = problem.empty() ? shortRead(file, endsBeforePixels) : problem;
         std::fclose(file);
-        return ImageData();
+        return refused;
     };
 
-    if (!skip(file, 16)) return dataFailure();
+    if (!skip(file, 16)) return dataFailure("");
     // No pixels to read: refused by the size rule of every picture, whose words each caller
     // then gives (a level naming the file said only "Error: ").
-    if (h.width == 0 || h.height == 0) {
-        ImageData refused = dataFailure();
-        refused.error = textureSizeProblem(h.width, h.height, h.bytesPerPixel);
-        return refused;
-    }
+    if (h.width == 0 || h.height == 0) return dataFailure(textureSizeProblem(h.width, h.height, h.bytesPerPixel));
     // A data offset inside the header cannot point at pixel rows.
-    if (h.dataOffset < headerBytes) return dataFailure();
+    if (h.dataOffset < headerBytes) return dataFailure("its pixels would start inside its header");
     const int64_t extra = static_cast<int64_t>(length) - h.dataOffset - static_cast<int64_t>(pixelBytes);
-    if (extra < 0) return dataFailure();
+    if (extra < 0) return dataFailure("");
     const uint64_t padding = extra == 0 ? 0 : static_cast<uint64_t>(extra) / h.height;
     const uint64_t rowBytes = static_cast<uint64_t>(h.width) * h.bytesPerPixel;
     const uint64_t fileBytes = padding * h.height + pixelBytes;
-    if (available >= 0 && h.dataOffset + fileBytes > static_cast<uint64_t>(available)) return dataFailure();
+    if (available >= 0 && h.dataOffset + fileBytes > static_cast<uint64_t>(available)) return dataFailure("");
 
     unsigned char* pixels = allocatePixels(pixelBytes);
     if (!pixels) {
@@ -238,7 +234,7 @@ ImageData Bmp::Load(std::FILE* file, long length, const Path& path) {
     if (!ok) {
         freePixels(pixels);
         decrementInstanceCounter("ImageData::data");
-        return dataFailure();
+        return dataFailure("");
     }
 
     for (uint64_t i = 0; i < pixelBytes; i += h.bytesPerPixel) std::swap(pixels[i], pixels[i + 2]);

@@ -35,6 +35,9 @@ struct ImageData {
     // Why the file could not be opened, in the system's words ("permission denied", "a folder,
     // not a file"); empty when it opened. `error` then says it in the reader's form.
     std::string cause;
+    // Why the picture did not load, in a few words: the cause when the file did not open, else
+    // what the reader found wrong with it ("the file ends before its pixels do").
+    const std::string& reason() const { return cause.empty() ? error : cause; }
     uint32_t glTexture = 0;  // the blank texture made with an image of texture.add; 0 for none
     bool plainWhite = false;  // every pixel white when its texture was made
 

@@ -58,9 +58,17 @@ ImageData makeNormalMap(ImageData height) {
 
 bool makeThumbnail(const std::string& destination, int size, Path source, std::string* reason) {
     ScriptMessages::instance().note("start thumbnail");
-    if (!glContextReady()) return false;
-    const int texture = loadTexture(source);
-    if (texture == -1) return false;
+    const auto refuse = [&](const std::string& why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    if (!glContextReady()) return refuse("there is no window to draw it in yet");
+    ImageData failure;
+    const int texture = loadTexture(source, failure);
+    if (texture == -1) {
+        const std::string& why = failure.reason();
+        return refuse("could not read '" + source.text + "'" + (why.empty() ? "" : ": " + why));
+    }
     // The source's texture serves this one draw.
     const struct Release {
         int name;
@@ -77,7 +85,10 @@ bool makeThumbnail(const std::string& destination, int size, Path source, std::s
     const int width = clampedInt(tw);
     const int height = clampedInt(th);
     // The picture is drawn in the back buffer: it must be at least a pixel and fit the window.
-    if (width < 1 || height < 1 || width > windowWidth || height > windowHeight) return false;
+    if (width < 1 || height < 1 || width > windowWidth || height > windowHeight)
+        return refuse("a thumbnail of " + std::to_string(width) + "x" + std::to_string(height) +
+                      " pixels does not fit the window of " + std::to_string(windowWidth) + "x" +
+                      std::to_string(windowHeight));
 
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -134,15 +145,17 @@ bool makeThumbnail(const std::string& destination, int size, Path source, std::s
     thumbnail.width = width;
     thumbnail.height = height;
     thumbnail.dataSize = static_cast<uint32_t>(pixels.size());
-    const bool saved = saveImageByType(Path(destination), thumbnail, reason);
+    std::string cause;
+    const bool saved = saveImageByType(Path(destination), thumbnail, &cause);
     ScriptMessages::instance().note("thumbnail save done");
+    if (!saved && !cause.empty()) return refuse("could not write '" + destination + "': " + cause);
     return saved;
 }
 
 bool convertBmpAToTga(float r, float g, float b, const std::string& source, const std::string& destination) {
     const ImageData alpha = loadImage(Path(source));
     if (!alpha.loaded || !alpha.hasLivePixels()) {
-        ScriptMessages::instance().add("error reading file " + source + (alpha.cause.empty() ? "" : ": " + alpha.cause));
+        ScriptMessages::instance().add("error reading file " + source + (alpha.reason().empty() ? "" : ": " + alpha.reason()));
         return false;
     }
     if (alpha.bytesPerPixel != 3) {

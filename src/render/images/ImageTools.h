@@ -9,8 +9,9 @@
 // wrapping at every edge). The height image's pixel buffer is released.
 ImageData makeNormalMap(ImageData height);
 // Draws the source scaled to `size` on its longer side into the back buffer, reads it back
-// and saves it to `destination`; the save's result, with the cause of a failed save in
-// `reason` when given.
+// and saves it to `destination`; the save's result. A thumbnail not made says why in `reason`
+// when given: "could not read '<source>': <why>", "could not write '<destination>': <cause>",
+// or that it does not fit the window it is drawn in.
 bool makeThumbnail(const std::string& destination, int size, Path source, std::string* reason = nullptr);
 // An image of one colour whose alpha is the source's first channel, saved to `destination`;
 // a save that fails with a cause says it as a script message.

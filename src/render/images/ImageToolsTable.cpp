@@ -13,7 +13,7 @@ int imageToolsThumbnail(lua_State* L) {
     std::string reason;
     if (!makeThumbnail(destination, clampedInt(args[3].number()), Path(std::string(args[1].text())), &reason) &&
         !reason.empty())
-        ScriptMessages::instance().add("thumbnail error: could not write '" + destination + "': " + reason);
+        ScriptMessages::instance().add("thumbnail error: " + reason);
     return 0;
 }
 

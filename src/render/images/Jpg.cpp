@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "core/Logger.h"
 
@@ -14,11 +15,25 @@ Jpg jpgLoader;
 
 namespace {
 
-// The standard error manager with the recovery point of the running read.
+// The standard error manager with the recovery point of the running read, and the message
+// that names what is wrong: the fatal one, else the first warning.
 struct ErrorManager {
     jpeg_error_mgr standard;
     std::jmp_buf recovery;
+    char message[JMSG_LENGTH_MAX];
 };
+
+// The decoder's messages become the read's reason instead of lines of their own on the
+// standard error: a failure is said once, by the caller, with what the decoder found.
+void keepMessage(jpeg_common_struct* decoder) {
+    ErrorManager* errors = reinterpret_cast<ErrorManager*>(decoder->err);
+    // The decoder's words for a picture past its memory limit speak of its own internals.
+    if (errors->standard.msg_code == JERR_NO_BACKING_STORE) {
+        std::snprintf(errors->message, sizeof errors->message, "the picture needs more memory than a picture may take");
+        return;
+    }
+    (*errors->standard.format_message)(decoder, errors->message);
+}
 
 enum class Outcome { Decoded, Fatal, TooLarge };
 
@@ -30,6 +45,7 @@ struct Decoded {
     uint32_t size = 0;
     unsigned char* pixels = nullptr;
     long warnings = 0;
+    char message[JMSG_LENGTH_MAX] = {};
 };
 
 // A Huffman-coded scan spends at least one bit on every block whose DC coefficient it
@@ -57,9 +73,11 @@ Outcome decode(std::FILE* file, long available, bool headerOnly, Decoded* out) {
 
     decoder.err = jpeg_std_error(&errors.standard);
     errors.standard.error_exit = Jpg::errorExit;
+    errors.standard.output_message = keepMessage;
     if (setjmp(errors.recovery)) {
         freePixels(pixels);
         jpeg_destroy_decompress(&decoder);
+        std::memcpy(out->message, errors.message, sizeof out->message);
         return Outcome::Fatal;
     }
     jpeg_create_decompress(&decoder);
@@ -91,6 +109,7 @@ Outcome decode(std::FILE* file, long available, bool headerOnly, Decoded* out) {
     if (!corrupt) jpeg_start_decompress(&decoder);
     if (corrupt || errors.standard.num_warnings > 0) {
         out->warnings = errors.standard.num_warnings > 0 ? errors.standard.num_warnings : 1;
+        std::memcpy(out->message, errors.message, sizeof out->message);
         jpeg_destroy_decompress(&decoder);
         return Outcome::Decoded;
     }
@@ -117,15 +136,23 @@ Outcome decode(std::FILE* file, long available, bool headerOnly, Decoded* out) {
         jpeg_finish_decompress(&decoder);
     }
     out->warnings = errors.standard.num_warnings;
+    std::memcpy(out->message, errors.message, sizeof out->message);
     jpeg_destroy_decompress(&decoder);
     out->pixels = pixels;
     return Outcome::Decoded;
 }
 
-ImageData fatalFailure() {
+// The decoder's words for what is wrong after the read's own ("Not a JPEG file: starts with
+// 0x42 0x4d"); a file too short for its blocks, which the decoder had yet to meet, says so.
+std::string withMessage(const char* failure, const Decoded& d) {
+    if (d.message[0] != '\0') return std::string(failure) + ": " + d.message;
+    return std::string(failure) + ": the file ends before its picture does";
+}
+
+ImageData fatalFailure(const Decoded& d) {
     Logs::instance().write("JPEG ERRPR");
     ImageData image;
-    image.error = "jpeg error";
+    image.error = withMessage("jpeg error", d);
     return image;
 }
 
@@ -158,7 +185,7 @@ ImageData unopened(const Path& path, std::string cause) {
 }  // namespace
 
 void Jpg::errorExit(jpeg_common_struct* decoder) {
-    (*decoder->err->output_message)(decoder);
+    keepMessage(decoder);
     std::longjmp(reinterpret_cast<ErrorManager*>(decoder->err)->recovery, 1);
 }
 
@@ -180,13 +207,13 @@ ImageData Jpg::Load(std::FILE* file, const Path&) {
     Decoded d;
     const Outcome outcome = decode(file, remainingBytes(file), false, &d);
     std::fclose(file);
-    if (outcome == Outcome::Fatal) return fatalFailure();
+    if (outcome == Outcome::Fatal) return fatalFailure(d);
     if (outcome == Outcome::TooLarge) return tooLargeFailure(d);
 
     if (d.warnings > 0) {
         freePixels(d.pixels);
         ImageData image;
-        image.error = "corrupt data in jpg";
+        image.error = withMessage("corrupt data in jpg", d);
         return image;
     }
     return decodedImage(d);
@@ -196,7 +223,7 @@ ImageData Jpg::readInfo(std::FILE* file, const Path&) {
     Decoded d;
     const Outcome outcome = decode(file, -1, true, &d);
     std::fclose(file);
-    if (outcome == Outcome::Fatal) return fatalFailure();
+    if (outcome == Outcome::Fatal) return fatalFailure(d);
     if (outcome == Outcome::TooLarge) return tooLargeFailure(d);
 
     return decodedImage(d);

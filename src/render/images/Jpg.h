@@ -19,8 +19,8 @@ public:
     // Header only, no pixels. Takes over the file and closes it.
     ImageData readInfo(std::FILE* file, const Path& path);
 
-    // The decoder's error exit: prints the decoder's message and returns control to the
-    // recovery point of the read that is running; never returns to the decoder.
+    // The decoder's error exit: keeps the decoder's message as the read's reason and returns
+    // control to the recovery point of the read that is running; never returns to the decoder.
     [[noreturn]] static void errorExit(jpeg_common_struct* decoder);
 };
 

@@ -20,7 +20,7 @@
 bool loadTextureImage(TextureImage& entry, Path file, bool normalMap, std::string& cause) {
     if (normalMap) {
         ImageData height = loadImage(file);
-        cause = height.cause;
+        cause = height.reason();
         if (!height.loaded || !height.pixels) return false;
         ImageData normals = makeNormalMap(height);
         if (!normals.pixels) return false;
@@ -47,7 +47,7 @@ bool loadTextureImage(TextureImage& entry, Path file, bool normalMap, std::strin
     ImageData failure;
     int glName = loadTexture(file, failure);
     if (glName == -1) {
-        cause = failure.cause;
+        cause = failure.reason();
         glName = loadTextureFromLibraries(file);
     }
     if (glName == -1) return false;

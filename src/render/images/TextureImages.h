@@ -40,7 +40,7 @@ bool registerTextureImageTable(const TextureImage& entry);
 // Fills a texture entry from an image file: with normalMap the normal map made from the
 // image as a height map, uploaded, the entry keeping no pixels; otherwise the image's GL
 // texture, from the file or the texture libraries. False when neither gives an image, with
-// why the file did not open in `cause` when it did not.
+// why the file gave none in `cause` (it did not open, or what its reader found wrong).
 bool loadTextureImage(TextureImage& entry, Path file, bool normalMap, std::string& cause);
 // mat:addTexture's work: a texture entry from the image file (for "bump" its normal map)
 // given to the material in the current Level's textures; false, with the message, when no

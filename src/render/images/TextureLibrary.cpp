@@ -33,8 +33,8 @@ bool TextureLibrary::load(Path path) {
         return false;
     }
     TextureLibrary library;
-    if (parseTextureLibrary(file.get(), library) != LibraryParse::Ok) {
-        ScriptMessages::instance().add("error, bad file " + path.relative() + " ");
+    if (const LibraryParse outcome = parseTextureLibrary(file.get(), library); outcome != LibraryParse::Ok) {
+        ScriptMessages::instance().add("error, bad file " + path.relative() + " (" + libraryParseProblem(outcome) + ")");
         return false;
     }
     library.path = Path(path.relative());

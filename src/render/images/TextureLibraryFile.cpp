@@ -68,6 +68,15 @@ LibraryParse parseTextureLibrary(std::FILE* file, TextureLibrary& library) {
     return LibraryParse::Ok;
 }
 
+const char* libraryParseProblem(LibraryParse outcome) {
+    switch (outcome) {
+        case LibraryParse::Ok: break;
+        case LibraryParse::BadMagic: return "not a texture library: it does not start with QZT1";
+        case LibraryParse::Malformed: return "its table of pictures is cut short or damaged";
+    }
+    return "";
+}
+
 uint64_t libraryEntryStart(const TextureLibrary& library, std::size_t index) {
     uint64_t start = tableStart;
     for (const std::string& name : library.names) start += nameRecordSize(name) + 4;

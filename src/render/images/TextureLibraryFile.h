@@ -21,6 +21,9 @@ struct TextureLibrary {
 
 enum class LibraryParse { Ok, BadMagic, Malformed };
 
+// What is wrong with a file that parsed as other than Ok, in a few words.
+const char* libraryParseProblem(LibraryParse outcome);
+
 // The entry table of a library from a file positioned at its start, with no other state:
 // every count, name length and offset is checked against the bytes the file holds, and the
 // end offsets must increase. The library is filled only on Ok.

@@ -118,7 +118,8 @@ int textureLoad(lua_State* L) {
         const std::string file(args[1].text());
         const ImageData image = loadImageByType(name, Path(file));
         loaded = image.loaded;
-        if (!image.cause.empty()) report("Error loading file '" + file + "', " + image.error);
+        // Every picture that does not load is said with why, a broken one as one that does not open.
+        if (!loaded && !image.error.empty()) report("Error loading file '" + file + "', " + image.error);
     }
     pushBoolean(L, loaded);
     return 1;

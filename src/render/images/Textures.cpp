@@ -456,8 +456,8 @@ void loadWaitingLightmaps(Level& level) {
         ImageData failed;
         const int32_t name = loadTexture(pathOfText(entry.filePath), failed);
         if (name == -1) {
-            // A file that did not open is said with its cause, as the other pictures' are.
-            if (!failed.cause.empty())
+            // A file that did not load is said with why, as the other pictures' are.
+            if (!failed.error.empty())
                 ScriptMessages::instance().add("Error loading file '" + entry.filePath + "', " + failed.error);
             level.removeLightmapAt(i);
             continue;

@@ -20,6 +20,11 @@ const unsigned char runLengthPattern[12] = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0}
 
 void log(const char* text) { Logs::channel(LogChannel::Renderer).write(text); }
 
+// The reader's words for a short read, with what is short: "TGAcompare" and "header" alone
+// named nothing a user could act on.
+constexpr char endsInHeader[] = "the file ends inside its header";
+const std::string readingFailure = "error reading file: the file ends before its pixels do";
+
 struct Header {
     bool runLength = false;
     uint32_t width = 0;
@@ -30,11 +35,11 @@ struct Header {
 };
 
 // Steps shared by the full and the header-only read. False ends the read with
-// image.error set (empty for an unsupported depth).
+// image.error set.
 bool readHeader(std::FILE* file, bool logFailures, Header& h, ImageData& image) {
     unsigned char compare[12];
     if (std::fread(compare, 1, 12, file) != 12) {
-        image.error = "TGAcompare";
+        image.error = std::string("TGAcompare: ") + endsInHeader;
         if (logFailures) log("TGAcompare error");
         return false;
     }
@@ -49,7 +54,7 @@ bool readHeader(std::FILE* file, bool logFailures, Header& h, ImageData& image) 
     }
     unsigned char header[6];
     if (std::fread(header, 1, 6, file) != 6) {
-        image.error = "header";
+        image.error = std::string("header: ") + endsInHeader;
         return false;
     }
     h.width = header[0] | (header[1] << 8);
@@ -61,7 +66,11 @@ bool readHeader(std::FILE* file, bool logFailures, Header& h, ImageData& image) 
         image.error = textureSizeProblem(h.width, h.height, h.depth / 8);
         return false;
     }
-    if (h.depth != 24 && h.depth != 32) return false;
+    // Said, as every failure of the reader is: the callers show it after the file's name.
+    if (h.depth != 24 && h.depth != 32) {
+        image.error = std::to_string(h.depth) + " bits a pixel: only 24 and 32 are read";
+        return false;
+    }
     h.bytesPerPixel = h.depth / 8;
     h.size = static_cast<uint64_t>(h.bytesPerPixel) * h.width * h.height;
     if (h.size > UINT32_MAX) {
@@ -180,7 +189,7 @@ ImageData Tga::Load(std::FILE* file, const Path&) {
     // A file too short for its pixels fails as its read would, before allocating.
     const long available = remainingBytes(file);
     if (!h.runLength) {
-        if (available >= 0 && static_cast<uint64_t>(available) < h.size) return fail("error reading file");
+        if (available >= 0 && static_cast<uint64_t>(available) < h.size) return fail(readingFailure);
     } else if (available >= 0 && static_cast<uint64_t>(available) < fewestRunLengthBytes(h)) {
         std::string error;
         readRunLength(file, h, nullptr, error);
@@ -188,7 +197,7 @@ ImageData Tga::Load(std::FILE* file, const Path&) {
     }
     if (!(pixels = allocatePixels(h.size))) return fail("unable to allocate memory");
     if (!h.runLength) {
-        if (std::fread(pixels, 1, h.size, file) != h.size) return fail("error reading file");
+        if (std::fread(pixels, 1, h.size, file) != h.size) return fail(readingFailure);
         for (uint64_t i = 0; i < h.size; i += h.bytesPerPixel) std::swap(pixels[i], pixels[i + 2]);
     } else {
         std::string error;

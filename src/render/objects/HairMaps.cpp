@@ -7,7 +7,7 @@
 
 bool readHairMap(const Path& file, HairMap& map, std::string& cause) {
     ImageData image = loadImage(file);
-    cause = image.cause;
+    cause = image.reason();
     if (!image.loaded || !image.pixels || image.bytesPerPixel == 0 || image.width <= 0 || image.height <= 0) {
         if (image.pixels) image.releasePixels();
         return false;
