@@ -237,9 +237,12 @@ void Level::removeTextureAt(std::size_t index) {
     if (index >= textures.size() || textures[index].removed) return;
     takeOut(textures, index, texturePlaces, releasedEntries, releasedBytes);
     const int removed = static_cast<int>(index);
-    for (void* holder : texturePlaces.takeHolders(removed))
-        for (int& slot : static_cast<Material*>(holder)->textures)
+    for (void* holder : texturePlaces.takeHolders(removed)) {
+        auto* material = static_cast<Material*>(holder);
+        for (int& slot : material->textures)
             if (slot == removed) slot = -1;
+        material->redrawUsers();
+    }
 }
 
 void Level::removeLightmapAt(std::size_t index) {

@@ -3,6 +3,8 @@
 -- save loaded back. Materials, textures and lightmaps deleted keep their places until a save
 -- closes them up; a polymesh deleted takes its instance's link and its copies' places along.
 -- A texture and a lightmap added after deleted ones, whose places are still empty, are drawn.
+-- A texture deleted in a frame, once the pipelines have drawn it (one that another material
+-- shares, and a material's own with mat:deleteTexture), is no longer drawn.
 -- Captures <pipeline>.frame.bmp after the deletes made in main(), <pipeline>.late.bmp after
 -- "left" is deleted in a frame, and loaded.frame.bmp with the save loaded into a new Level.
 engine.window.size.x = 320
@@ -15,6 +17,7 @@ dofile("lightmap_quad.lua")
 writeBmp("grey.bmp", 16, 16, 100, 100, 100)
 writeBmp("dark.bmp", 16, 16, 60, 60, 60)
 writeBmp("yellow.bmp", 16, 16, 255, 255, 0)
+writeBmp("blue.bmp", 16, 16, 0, 0, 255)
 
 local notes = {}
 local function note(text) notes[#notes + 1] = text end
@@ -69,6 +72,15 @@ function main()
   obj.late:material("white")
   mat.white:addTexture("diffuse", "yellow.bmp")
   obj.late:lightmap("dark.bmp")
+  -- Along the bottom: "sa" and "sb" share the file blue.bmp, "sc" has yellow.bmp; their
+  -- colours show once their textures go.
+  for _, q in ipairs({{"sa", -2.4, 1, 0, 1, "blue.bmp"}, {"sb", 2.4, 0, 0, 1, "blue.bmp"}, {"sc", 0, 0, 1, 1, "yellow.bmp"}}) do
+    addMaterial(q[1], q[3], q[4], q[5])
+    lightmapQuad(q[1], q[2])
+    obj[q[1]].pos.y = -2
+    obj[q[1]]:material(q[1])
+    mat[q[1]]:addTexture("diffuse", q[6])
+  end
   level.add("fresh", "mesh")
   note("a new polymesh takes: " .. obj.fresh:material())
   level.delete("fresh")
@@ -88,6 +100,8 @@ function perframe()
   elseif frame == 6 then
     level.delete("left")
     note("left: " .. tostring(obj.left))
+    texture.delete("blue")
+    mat.sc:deleteTexture("diffuse")
   end
   local q = pipelines[frame - 6]
   if q then
