@@ -199,9 +199,13 @@ namespace {
 
 // The entry's place stays, holding nothing; what it held waits for the renderer.
 void takeOut(std::vector<TextureImage>& list, std::size_t index, EntryPlaces& places,
-             std::vector<TextureImage>& released) {
+             std::vector<TextureImage>& released, std::uint64_t& releasedBytes) {
     TextureImage& entry = list[index];
-    if (entry.uploaded || entry.pixels) released.push_back(entry);
+    if (entry.uploaded || entry.pixels) {
+        released.push_back(entry);
+        // Four bytes a texel, as the GL holds a texture, whatever the picture had.
+        releasedBytes += std::uint64_t(std::max(entry.width, 0)) * std::uint64_t(std::max(entry.height, 0)) * 4;
+    }
     places.takeOut(static_cast<int>(index), entry.name);
     entry = TextureImage{};
     entry.removed = true;
@@ -231,18 +235,19 @@ int movedIndex(const std::vector<int>& moved, int index, int holes) {
 
 void Level::removeTextureAt(std::size_t index) {
     if (index >= textures.size() || textures[index].removed) return;
-    takeOut(textures, index, texturePlaces, releasedEntries);
-    if (textureCount > 0) --textureCount;
+    takeOut(textures, index, texturePlaces, releasedEntries, releasedBytes);
     const int removed = static_cast<int>(index);
-    for (void* holder : texturePlaces.takeHolders(removed))
-        for (int& slot : static_cast<Material*>(holder)->textures)
+    for (void* holder : texturePlaces.takeHolders(removed)) {
+        auto* material = static_cast<Material*>(holder);
+        for (int& slot : material->textures)
             if (slot == removed) slot = -1;
+        material->redrawUsers();
+    }
 }
 
 void Level::removeLightmapAt(std::size_t index) {
     if (index >= lightmaps.size() || lightmaps[index].removed) return;
-    takeOut(lightmaps, index, lightmapPlaces, releasedEntries);
-    if (lightmapCount > 0) --lightmapCount;
+    takeOut(lightmaps, index, lightmapPlaces, releasedEntries, releasedBytes);
     for (void* holder : lightmapPlaces.takeHolders(static_cast<int>(index))) {
         auto* mesh = static_cast<PolyMesh*>(holder);
         mesh->lightmapIndex = -1;
@@ -267,6 +272,7 @@ void Level::compactTextures() {
     if (texturePlaces.holes == 0) return;
     const int holes = static_cast<int>(texturePlaces.holes);
     const std::vector<int> moved = closeUp(textures);
+    textureCount -= std::min(textureCount, static_cast<unsigned int>(holes));
     texturePlaces.clear();
     for (Material* material : materials) {
         if (!material) continue;
@@ -281,6 +287,7 @@ void Level::compactLightmaps() {
     if (lightmapPlaces.holes == 0) return;
     const int holes = static_cast<int>(lightmapPlaces.holes);
     const std::vector<int> moved = closeUp(lightmaps);
+    lightmapCount -= std::min(lightmapCount, static_cast<unsigned int>(holes));
     lightmapPlaces.clear();
     for (PolyMesh* mesh : polyMeshes) {
         mesh->lightmapIndex = movedIndex(moved, mesh->lightmapIndex, holes);

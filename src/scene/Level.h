@@ -139,6 +139,9 @@ public:
     ScriptVariable* cameraTable = nullptr;
     std::map<int, std::vector<PolyMesh*>> materialDrawLists;
     int objectCount = 0;
+    // The places of `textures` (`lightmaps`), those of removed entries included until they are
+    // closed up: the draw takes an index below it, and an entry added after a removed one is
+    // drawn.
     unsigned int textureCount = 0;
     std::vector<TextureImage> textures;
     unsigned int lightmapCount = 0;
@@ -148,6 +151,8 @@ public:
     // Entries taken out whose GL texture and pixels the renderer releases, unless an entry
     // of the lists or a listed image shares them (releaseRemovedEntries).
     std::vector<TextureImage> releasedEntries;
+    // About what they hold: their texels at four bytes each.
+    std::uint64_t releasedBytes = 0;
     int materialCount = 0;
     // Owned; a deleted material leaves its place empty (null) until compactMaterials.
     std::vector<Material*> materials;

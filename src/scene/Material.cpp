@@ -105,12 +105,16 @@ bool Material::addTexture(Level& level, const std::string& type, const TextureIm
         return false;
     }
     level.setTextureSlot(*this, slot, static_cast<int>(level.textures.size()) - 1);
+    redrawUsers();
+    return true;
+}
+
+void Material::redrawUsers() {
     changed = true;
     for (PolyMesh* mesh : users) {
         mesh->changed = true;
         mesh->compiled = false;
     }
-    return true;
 }
 
 bool Material::deleteTexture(Level& level, const std::string& type) {
@@ -120,6 +124,7 @@ bool Material::deleteTexture(Level& level, const std::string& type) {
         return false;
     }
     level.setTextureSlot(*this, slot, -1);
-    changed = true;
+    // A polymesh's display list kept drawing the texture in the "list" and "modern" pipelines.
+    redrawUsers();
     return true;
 }

@@ -68,6 +68,9 @@ struct Material {
     // an unknown type, the entry staying listed.
     bool addTexture(Level& level, const std::string& type, const TextureImage& entry);
     bool deleteTexture(Level& level, const std::string& type);
+    // After a change of its texture slots: its polymeshes' display lists, which bind the
+    // textures, are built again at their next draw.
+    void redrawUsers();
 
     // Script methods of mat[<name>] (its table: registerObjectTable in kinds/, which adds the
     // renderer's addTexture method).

@@ -862,6 +862,13 @@ function main()
   writeAviClip("clip.avi", 8, 8, 4, 25)
   text.loadFont("f1", "font.qzf")
   level.load("picking.qzl")
+  -- The rest of the set-up leans on the library's globals (pairs, next, type) and on the locals
+  -- of its helpers' frames: an actor of the load above may have put stand-ins in their place
+  -- or set those locals, and main() failed, the run's own fault. It goes on with the library's
+  -- globals and no actor acting. (A table glued in the load keeps the stand-ins of its moment:
+  -- the walk lists such a table as far as it lists.)
+  restoreGlobals()
+  quiet = true
   buildScene()
   level.add("big", "mesh")
   for k = 1, 60 do addTriangle("big", -10 - k * 0.01) end
@@ -888,6 +895,7 @@ function main()
   texture.add("i1", 4, 4, 3)
   sound = audio.load("sound.wav")
   walkEngineTables()
+  quiet = false
   local names = io.open("walked.txt", "w")
   for _, e in ipairs(walked) do names:write(e.name, e.heavy and " heavy" or "", "\n") end
   names:close()

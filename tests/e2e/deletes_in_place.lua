@@ -2,6 +2,9 @@
 -- sees as it was: in main() right after them, in the frames after in each pipeline, and in a
 -- save loaded back. Materials, textures and lightmaps deleted keep their places until a save
 -- closes them up; a polymesh deleted takes its instance's link and its copies' places along.
+-- A texture and a lightmap added after deleted ones, whose places are still empty, are drawn.
+-- A texture deleted in a frame, once the pipelines have drawn it (one that another material
+-- shares, and a material's own with mat:deleteTexture), is no longer drawn.
 -- Captures <pipeline>.frame.bmp after the deletes made in main(), <pipeline>.late.bmp after
 -- "left" is deleted in a frame, and loaded.frame.bmp with the save loaded into a new Level.
 engine.window.size.x = 320
@@ -13,6 +16,8 @@ dofile("bmp_file.lua")
 dofile("lightmap_quad.lua")
 writeBmp("grey.bmp", 16, 16, 100, 100, 100)
 writeBmp("dark.bmp", 16, 16, 60, 60, 60)
+writeBmp("yellow.bmp", 16, 16, 255, 255, 0)
+writeBmp("blue.bmp", 16, 16, 0, 0, 255)
 
 local notes = {}
 local function note(text) notes[#notes + 1] = text end
@@ -61,6 +66,21 @@ function main()
   note("mid: " .. tostring(obj.mid) .. ", twin: " .. tostring(obj.twin))
   note("instance link: " .. tostring(obj.copyOf.pos.x))
   note("images: " .. tostring(image.grey) .. " " .. tostring(image.spare))
+  addMaterial("white", 1, 1, 1)
+  lightmapQuad("late", 0)
+  obj.late.pos.y = 2
+  obj.late:material("white")
+  mat.white:addTexture("diffuse", "yellow.bmp")
+  obj.late:lightmap("dark.bmp")
+  -- Along the bottom: "sa" and "sb" share the file blue.bmp, "sc" has yellow.bmp; their
+  -- colours show once their textures go.
+  for _, q in ipairs({{"sa", -2.4, 1, 0, 1, "blue.bmp"}, {"sb", 2.4, 0, 0, 1, "blue.bmp"}, {"sc", 0, 0, 1, 1, "yellow.bmp"}}) do
+    addMaterial(q[1], q[3], q[4], q[5])
+    lightmapQuad(q[1], q[2])
+    obj[q[1]].pos.y = -2
+    obj[q[1]]:material(q[1])
+    mat[q[1]]:addTexture("diffuse", q[6])
+  end
   level.add("fresh", "mesh")
   note("a new polymesh takes: " .. obj.fresh:material())
   level.delete("fresh")
@@ -80,6 +100,8 @@ function perframe()
   elseif frame == 6 then
     level.delete("left")
     note("left: " .. tostring(obj.left))
+    texture.delete("blue")
+    mat.sc:deleteTexture("diffuse")
   end
   local q = pipelines[frame - 6]
   if q then

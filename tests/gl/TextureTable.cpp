@@ -191,13 +191,15 @@ TEST_F(ImageTables, DeleteRemovesEveryHolderAndRemapsMaterialSlots) {
     EXPECT_TRUE(messages.since().empty());
     EXPECT_EQ(evalScript("image.both"), "nil");
     EXPECT_EQ(findListedImage("both"), nullptr);
-    EXPECT_EQ(level.textureCount, 2u);
     EXPECT_EQ(material->textures[Material::Diffuse], -1);
     // The entry's place stays until the list is closed up, as a save or a load does: no other
-    // index moves before, and each moves with its entry then.
+    // index moves before, and each moves with its entry then. The count keeps the place, which
+    // the draw bounds an index by.
     EXPECT_EQ(material->textures[Material::Bump], 2);
+    EXPECT_EQ(level.textureCount, 3u);
     level.compactTextures();
     ASSERT_EQ(level.textures.size(), 2u);
+    EXPECT_EQ(level.textureCount, 2u);
     EXPECT_EQ(level.textures[1].name, "floor");
     EXPECT_EQ(material->textures[Material::Diffuse], -1);
     EXPECT_EQ(material->textures[Material::Bump], 1);
@@ -261,5 +263,40 @@ TEST_F(ImageTables, DeleteFreesTheGlTexturesAndThePixels) {
     EXPECT_EQ(level.textureCount, 0u);
     level.compactTextures();
     EXPECT_TRUE(level.textures.empty());
+    EXPECT_TRUE(messages.since().empty());
+}
+
+// What a delete took out waits to be released with others, as many as the lists hold, but
+// never more than some tens of megabytes of pictures: a script that replaces one large picture
+// again and again held dozens of them (1.5 GB for a 2048 x 2048 picture replaced once a frame).
+TEST_F(ImageTables, EntriesTakenOutHoldFewLargePictures) {
+    Level level;
+    const CurrentLevel current(level);
+    const auto uploaded = [&](const char* name, int side) {
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        const unsigned char white[3] = {255, 255, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, white);
+        TextureImage entry;
+        entry.name = name;
+        entry.setGlId(texture);
+        // The size a picture of that side has; the GL texture itself stays small.
+        entry.width = entry.height = side;
+        entry.bytesPerPixel = 3;
+        level.textures.push_back(entry);
+        ++level.textureCount;
+        return texture;
+    };
+    const GLuint small = uploaded("small", 16);
+    const GLuint large = uploaded("large", 4096);
+    const GLuint kept = uploaded("kept", 16);
+    ASSERT_TRUE(run("texture.delete('small')"));
+    EXPECT_TRUE(glIsTexture(small)) << "a small picture waits for others";
+    ASSERT_TRUE(run("texture.delete('large')"));
+    EXPECT_FALSE(glIsTexture(large)) << "64 MB of texels go at once";
+    EXPECT_FALSE(glIsTexture(small)) << "with what waited";
+    EXPECT_TRUE(glIsTexture(kept));
+    EXPECT_TRUE(level.releasedEntries.empty());
     EXPECT_TRUE(messages.since().empty());
 }

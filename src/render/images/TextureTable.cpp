@@ -31,6 +31,7 @@ void report(const std::string& text) { ScriptMessages::instance().add(text); }
 void releaseRemovedEntries(Level& level) {
     std::vector<TextureImage> released;
     released.swap(level.releasedEntries);
+    level.releasedBytes = 0;
     if (released.empty()) return;
     std::unordered_set<unsigned int> drawnWith;
     std::unordered_set<const unsigned char*> pixels;
@@ -60,13 +61,20 @@ namespace {
 
 }  // namespace
 
-// Each costs a walk, paid for by as many deletes.
+// What the entries taken out may hold before they are released: a walk of the lists costs
+// less than reading pictures of that size.
+constexpr std::uint64_t releasedBytesBound = std::uint64_t(32) << 20;
+
+// Each costs a walk, paid for by as many deletes, or by the pictures of as many bytes.
 void settleRemovedEntries(Level& level) {
     if (level.texturePlaces.holes > level.textures.size() - level.texturePlaces.holes + level.materials.size())
         level.compactTextures();
     if (level.lightmapPlaces.holes > level.lightmaps.size() - level.lightmapPlaces.holes + level.polyMeshes.size())
         level.compactLightmaps();
-    if (level.releasedEntries.size() > 64 + level.textures.size() + level.lightmaps.size())
+    // A count alone let a script that replaces a large picture again and again hold dozens of
+    // them freed (1.5 GB for a 2048 x 2048 picture replaced once a frame, where one was held).
+    if (level.releasedEntries.size() > 64 + level.textures.size() + level.lightmaps.size() ||
+        level.releasedBytes > releasedBytesBound)
         releaseRemovedEntries(level);
 }
 

@@ -4,9 +4,10 @@
 --   walkTables(roots, skipped, visit)
 --
 -- Goes through the tables named by the globals in `roots` and the tables below them, four
--- levels deep and each table once, their string keys in sorted order, reading each entry
--- in protected mode, and calls visit(name, table, key, value, depth) for every function and
--- every value that is not a table. An entry that raises when read, a name in `skipped` (as
+-- levels deep and each table once, their string keys in sorted order, listing each table and
+-- reading each entry in protected mode (a table whose listing raises is walked as far as it
+-- listed), and calls visit(name, table, key, value, depth) for every function and every value
+-- that is not a table. An entry that raises when read, a name in `skipped` (as
 -- "os.exit") and the standard library's own functions in os are left alone.
 local standardOs = {clock = true, date = true, difftime = true, getenv = true, remove = true,
                     rename = true, setlocale = true, tmpname = true}
@@ -17,9 +18,11 @@ function walkTables(roots, skipped, visit)
     if seen[t] or depth > 4 then return end
     seen[t] = true
     local keys = {}
-    for k in pairs(t) do
-      if type(k) == "string" then keys[#keys + 1] = k end
-    end
+    pcall(function()
+      for k in pairs(t) do
+        if type(k) == "string" then keys[#keys + 1] = k end
+      end
+    end)
     table.sort(keys)
     for _, k in ipairs(keys) do
       local name = path .. "." .. k
