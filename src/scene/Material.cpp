@@ -91,6 +91,10 @@ void Material::update(Level& level) {
 void Material::addUser(Level& level, PolyMesh& mesh) {
     ++userCount;
     users.push_back(&mesh);
+    noteUser(level);
+}
+
+void Material::noteUser(Level& level) {
     if (hasScriptTable) return;
     scriptTableDue = true;
     level.materialTablesDue = true;

@@ -63,6 +63,8 @@ struct Material {
     void update(Level& level);
     // Counts the polymesh among the users; a material without a table becomes due for one.
     void addUser(Level& level, PolyMesh& mesh);
+    // A material without a table becomes due for one (a user is added, or set again).
+    void noteUser(Level& level);
     // Appends a texture entry read from an image file (the renderer's addMaterialTexture) to
     // the Level's textures and puts it in the slot the type names; false with a message for
     // an unknown type, the entry staying listed.

@@ -246,7 +246,14 @@ void PolyMesh::addPolygon(const Vertex (&corners)[3]) {
 Material* PolyMesh::material(const Level& level) const { return materialAt(&level, materialIndex); }
 
 void PolyMesh::assignMaterial(Level& level, int index) {
-    if (Material* old = material(level)) {
+    Material* old = material(level);
+    // Its material again, as its last user: leaving and joining again would leave the list
+    // as it is.
+    if (index == materialIndex && old && !old->users.empty() && old->users.back() == this) {
+        old->noteUser(level);
+        return;
+    }
+    if (old) {
         --old->userCount;
         removeFirst(old->users, this);
     }

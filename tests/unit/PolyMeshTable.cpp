@@ -149,6 +149,25 @@ TEST_F(PolyMeshTableTest, MaterialMovesTheMeshBetweenUsers) {
     EXPECT_EQ(eval("(obj.m:material())"), "nil");
 }
 
+// Its own material again: counted once, and placed last among the users, as a leave and a
+// join would place it, whether it was last or not.
+TEST_F(PolyMeshTableTest, TheSameMaterialSetAgainKeepsOneUserPlacedLast) {
+    ASSERT_NE(addObject(level(), "n", "mesh").object, nullptr);
+    PolyMesh* other = level().polyMeshMap.get("n");
+    ASSERT_TRUE(run("material.add('a') obj.m:material('a') obj.m:material('a') obj.n:material('a')"));
+    Material* a = level().materialMap.get("a");
+    EXPECT_EQ(a->userCount, 2);
+    EXPECT_EQ(a->users, (std::vector<PolyMesh*>{mesh, other}));
+    ASSERT_TRUE(run("obj.n:material('a')"));
+    EXPECT_EQ(a->users, (std::vector<PolyMesh*>{mesh, other}));
+    ASSERT_TRUE(run("obj.m:material('a')"));
+    EXPECT_EQ(a->userCount, 2);
+    EXPECT_EQ(a->users, (std::vector<PolyMesh*>{other, mesh}));
+    EXPECT_TRUE(level().materialNamed(mesh->materialIndex));
+    ASSERT_TRUE(run("obj.m:material('default') obj.n:material('default')"));
+    EXPECT_FALSE(level().materialNamed(level().materialIndexMap.find("a")));
+}
+
 TEST_F(PolyMeshTableTest, LightmapEntriesAreNamedAfterTheirFile) {
     struct Case {
         const char* file;
