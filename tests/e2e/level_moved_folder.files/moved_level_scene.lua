@@ -14,16 +14,9 @@ function view()
   level.add("sun", "pointlight")
 end
 
--- A 2 x 2 square facing the camera at z = -6, centred at x, y, with uv 0 to 1 across it.
-function quad(name, x, y)
-  level.add(name, "mesh")
-  local function corner(cx, cy, u, v)
-    return {pos = {x = x + cx, y = y + cy, z = -6}, normal = {x = 0, y = 0, z = 1}, uv = {x = u, y = v}}
-  end
-  local a, b, c, d = corner(-1, -1, 0, 0), corner(1, -1, 1, 0), corner(1, 1, 1, 1), corner(-1, 1, 0, 1)
-  obj[name]:addPolygon({a, b, c})
-  obj[name]:addPolygon({a, c, d})
-end
+-- quad(name, x, y): a 2 x 2 square facing the camera at z = -6, centred at x, y.
+dofile("lightmap_quad.lua")
+function quad(name, x, y) lightmapQuad(name, x, y, -6) end
 
 -- Pixels of one colour, written to a picture file.
 function picture(name, size, r, g, b, file)
