@@ -139,16 +139,17 @@ Material* Level::addMaterialRecord(const std::string& materialName) {
     return material;
 }
 
-void Level::removeMaterialAt(int index) {
-    if (index < 0 || index >= static_cast<int>(materials.size())) return;
+std::unique_ptr<Material> Level::takeMaterialAt(int index) {
+    if (index < 0 || index >= static_cast<int>(materials.size())) return nullptr;
     Material*& material = materials[static_cast<std::size_t>(index)];
-    if (!material) return;
+    if (!material) return nullptr;
     for (const int slot : material->textures) texturePlaces.name(slot, material, -1);
-    delete material;
+    std::unique_ptr<Material> taken(material);
     material = nullptr;
     ++materialHoles;
     // The "vbo" pipeline groups them again at its next frame.
     materialDrawLists.clear();
+    return taken;
 }
 
 int Level::firstMaterialIndex() {

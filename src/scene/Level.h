@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -86,9 +87,10 @@ public:
     bool nameExists(const std::string& name) const;
     // Appends a new material to `materials`; the caller keeps the count and the maps.
     Material* newMaterial();
-    // Destroys the material at the index, whose place stays empty until compactMaterials: no
-    // other material moves, and no index names another one.
-    void removeMaterialAt(int index);
+    // Takes the material at the index out of the Level, its place staying empty until
+    // compactMaterials: no other material moves, and no index names another one. Null when the
+    // place holds none.
+    std::unique_ptr<Material> takeMaterialAt(int index);
     // The index of the first material (`materials` may begin with empty places), or the
     // list's length when it has none.
     int firstMaterialIndex();
