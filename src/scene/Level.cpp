@@ -296,6 +296,10 @@ void Level::compactLightmaps() {
     }
 }
 
+bool Level::materialNameTaken(const std::string& name) const {
+    return materialMap.contains(name) || (!materialGoing.empty() && materialGoing == name);
+}
+
 bool Level::nameExists(const std::string& n) const {
     return polyMeshMap.contains(n) || nullMap.contains(n) || lightMap.contains(n) || panelMap.contains(n) ||
            textPanelMap.contains(n) || instanceMap.contains(n) || chainRootMap.contains(n) || boneMap.contains(n) ||

@@ -85,6 +85,9 @@ public:
     // Whether the name is taken by a polymesh, null, light, panel, text panel, instance,
     // chain root, bone or effector.
     bool nameExists(const std::string& name) const;
+    // Whether a new material may not take the name: a material has it, or has it still while
+    // its delete takes its table.
+    bool materialNameTaken(const std::string& name) const;
     // Appends a new material to `materials`; the caller keeps the count and the maps.
     Material* newMaterial();
     // Takes the material at the index out of the Level, its place staying empty until
@@ -162,6 +165,9 @@ public:
     // Some material is due for its table (Material::scriptTableDue): one look tells the
     // calls that may give a material its first user whether to build any.
     bool materialTablesDue = false;
+    // The name of the material whose delete is taking its table (script code may run then),
+    // empty at other times: out of the maps already, and not yet free for another material.
+    std::string materialGoing;
     Fog fog;
     Vector2 viewportPos;
     Vector2 viewportScale{1.0f, 1.0f};

@@ -74,8 +74,11 @@ bool deleteMaterial(Level* level, const std::string& name) {
         level->compactMaterials();
     // Out of the Level before its table goes, whose removal may run script code (a finalizer):
     // that code finds no material of the name to give a polymesh, and a polymesh it makes
-    // takes a material that stays, so none is left naming the empty place.
+    // takes a material that stays, so none is left naming the empty place. The name stays
+    // taken meanwhile: the removal clears mat[name], which would take a new material's table.
+    level->materialGoing = name;
     removeMaterialTable(*level, *material);
+    level->materialGoing.clear();
     return true;
 }
 

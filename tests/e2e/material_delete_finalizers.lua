@@ -1,8 +1,9 @@
 -- A finalizer that runs at any allocation of material.delete (as its table goes) finds the
 -- material already out of the Level: a polymesh it gives the material keeps its own, with
 -- "Error, material 'doomed' not found"; a polymesh it makes takes the first material that
--- stays; a field it reads through a table kept before is still the material's. Every polymesh
--- names a material after, and a save of the Level loads back whole. results.txt gets, for
+-- stays; a field it reads through a table kept before is still the material's; a material it
+-- adds under the name is refused until the delete is done, which then leaves the name free.
+-- Every polymesh names a material after, and a save of the Level loads back whole. results.txt gets, for
 -- each action, the outcomes seen over every allocation until the finalizer no longer fires.
 dofile("results.lua")
 dofile("triangle.lua")
@@ -31,6 +32,7 @@ local actions = {
   {"gives", function() obj.q:material("doomed") end},
   {"makes", function() if not obj.fresh then addTriangle("fresh") end end},
   {"reads", function(kept) readBack = kept.diffuse.r end},
+  {"adds", function() level.add("doomed", "material") end},
 }
 
 local levels = 0
@@ -52,6 +54,8 @@ function main()
       if not fired then break end
       local outcome = string.format("q %s, fresh %s, doomed %s, read %s", materialOf("q"), materialOf("fresh"),
                                     tostring(mat.doomed), tostring(readBack))
+      level.add("doomed", "material")
+      outcome = outcome .. ", added after " .. type(mat.doomed)
       level.save("case.qzl", false)
       levelManager.new()
       levels = levels + 1
