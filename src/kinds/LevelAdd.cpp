@@ -244,7 +244,7 @@ ObjectRef addObject(Level& level, const std::string& name, const std::string& ty
         messages.add("add error: an object named '" + name + "' already exists!");
         return {};
     }
-    if (isMaterial && level.materialMap.contains(name)) {
+    if (isMaterial && level.materialNameTaken(name)) {
         messages.add("add error: a material named '" + name + "' already exists!");
         return {};
     }

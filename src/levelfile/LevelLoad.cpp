@@ -480,7 +480,7 @@ bool LevelLoader::readMaterials() {
         std::copy(std::begin(material.textures), std::end(material.textures), slots);
         std::fill(std::begin(material.textures), std::end(material.textures), -1);
         if (!read) return corrupt();
-        material.name = freeName(material.name, [&](const std::string& n) { return level.materialMap.contains(n); });
+        material.name = freeName(material.name, [&](const std::string& n) { return level.materialNameTaken(n); });
         for (int slot = 0; slot < Material::SlotCount; ++slot)
             level.setTextureSlot(material, slot, shifted(slots[slot], oldTextures));
         const std::vector<std::string> lines = badTextureSlotLines(material, int(i), int(level.textureCount));

@@ -139,16 +139,17 @@ Material* Level::addMaterialRecord(const std::string& materialName) {
     return material;
 }
 
-void Level::removeMaterialAt(int index) {
-    if (index < 0 || index >= static_cast<int>(materials.size())) return;
+std::unique_ptr<Material> Level::takeMaterialAt(int index) {
+    if (index < 0 || index >= static_cast<int>(materials.size())) return nullptr;
     Material*& material = materials[static_cast<std::size_t>(index)];
-    if (!material) return;
+    if (!material) return nullptr;
     for (const int slot : material->textures) texturePlaces.name(slot, material, -1);
-    delete material;
+    std::unique_ptr<Material> taken(material);
     material = nullptr;
     ++materialHoles;
     // The "vbo" pipeline groups them again at its next frame.
     materialDrawLists.clear();
+    return taken;
 }
 
 int Level::firstMaterialIndex() {
@@ -293,6 +294,10 @@ void Level::compactLightmaps() {
         mesh->lightmapIndex = movedIndex(moved, mesh->lightmapIndex, holes);
         lightmapPlaces.name(mesh->lightmapIndex, mesh, 1);
     }
+}
+
+bool Level::materialNameTaken(const std::string& name) const {
+    return materialMap.contains(name) || (!materialGoing.empty() && materialGoing == name);
 }
 
 bool Level::nameExists(const std::string& n) const {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -84,11 +85,15 @@ public:
     // Whether the name is taken by a polymesh, null, light, panel, text panel, instance,
     // chain root, bone or effector.
     bool nameExists(const std::string& name) const;
+    // Whether a new material may not take the name: a material has it, or has it still while
+    // its delete takes its table.
+    bool materialNameTaken(const std::string& name) const;
     // Appends a new material to `materials`; the caller keeps the count and the maps.
     Material* newMaterial();
-    // Destroys the material at the index, whose place stays empty until compactMaterials: no
-    // other material moves, and no index names another one.
-    void removeMaterialAt(int index);
+    // Takes the material at the index out of the Level, its place staying empty until
+    // compactMaterials: no other material moves, and no index names another one. Null when the
+    // place holds none.
+    std::unique_ptr<Material> takeMaterialAt(int index);
     // The index of the first material (`materials` may begin with empty places), or the
     // list's length when it has none.
     int firstMaterialIndex();
@@ -160,6 +165,9 @@ public:
     // Some material is due for its table (Material::scriptTableDue): one look tells the
     // calls that may give a material its first user whether to build any.
     bool materialTablesDue = false;
+    // The name of the material whose delete is taking its table (script code may run then),
+    // empty at other times: out of the maps already, and not yet free for another material.
+    std::string materialGoing;
     Fog fog;
     Vector2 viewportPos;
     Vector2 viewportScale{1.0f, 1.0f};

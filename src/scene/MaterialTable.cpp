@@ -1,6 +1,8 @@
 // material.delete and the methods of mat[<name>] that need no image file.
 #include "scene/MaterialTable.h"
 
+#include <memory>
+
 #include "core/ListOps.h"
 #include "core/ScriptMessages.h"
 #include "scene/Level.h"
@@ -62,15 +64,21 @@ bool deleteMaterial(Level* level, const std::string& name) {
         for (const PolyMesh* mesh : material->users) report(mesh->name);
         return false;
     }
-    removeMaterialTable(*level, *material);
     level->materialIndexMap.erase(name);
     level->materialMap.erase(name);
     // Its place stays empty: every other index still names the material it named, with no
     // walk of the polymeshes. A polymesh whose last update saw it finds none there.
-    level->removeMaterialAt(index);
+    const std::unique_ptr<Material> taken = level->takeMaterialAt(index);
     --level->materialCount;
     if (level->materialHoles > static_cast<std::size_t>(level->materialCount) + level->polyMeshes.size())
         level->compactMaterials();
+    // Out of the Level before its table goes, whose removal may run script code (a finalizer):
+    // that code finds no material of the name to give a polymesh, and a polymesh it makes
+    // takes a material that stays, so none is left naming the empty place. The name stays
+    // taken meanwhile: the removal clears mat[name], which would take a new material's table.
+    level->materialGoing = name;
+    removeMaterialTable(*level, *material);
+    level->materialGoing.clear();
     return true;
 }
 
