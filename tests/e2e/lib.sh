@@ -64,6 +64,17 @@ run_player() {
     timeout -k 5 "$RUN_TIMEOUT" "$QZ_PLAYER" "$@" >stdout.txt 2>stderr.txt
 }
 
+# run_player under a limit of N open descriptors: `run_player_with_descriptors N args...`.
+# The sanitizer's check of an object's dynamic type reads the object through a pipe the first
+# time it meets the type; without a descriptor left it cannot make one and reports the call
+# (a thread the engine started meets its type whenever it runs): that check is off for the run.
+run_player_with_descriptors() {
+  local limit=$1
+  shift
+  echo "vptr:*" >ubsan.supp
+  (ulimit -n "$limit" && UBSAN_OPTIONS="${UBSAN_OPTIONS:-}:suppressions=$PWD/ubsan.supp" run_player "$@")
+}
+
 # Runs the engine in the background under a private X server and hands the
 # engine's process id to the given function, which drives it: `drive_player FN args...`.
 drive_player() {
