@@ -2,8 +2,10 @@
 
 #include <AL/al.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "core/Profiler.h"
 #include "media/Audio.h"
@@ -58,6 +60,19 @@ inline void audioFrames(int count) {
     profiler.timeFactor = 1.0f;
     profiler.rate = 60.0f;
     for (int i = 0; i < count; ++i) Audio::update();
+}
+
+// Frames with real time between them, as OpenAL's backends play in real time, until `done`
+// holds or the time runs out.
+template <typename Condition>
+bool playUntil(Condition done, double seconds = 60.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        audioFrames(1);
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 inline AudioObject& soundAt(int id) { return *audio.objects.at(static_cast<size_t>(id)); }

@@ -2,9 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "AudioTestDevice.h"
 #include "ScriptMessageMark.h"
@@ -36,19 +34,6 @@ protected:
     int loadOgg(const std::string& name, double seconds, uint16_t channels = 1) {
         EXPECT_TRUE(writeOggTone(name, channels, 22050, seconds));
         return Audio::loadFile(Path(name));
-    }
-
-    // Frames with real time between them, as the null backend plays in real time, until
-    // `done` holds or the time runs out.
-    template <typename Condition>
-    bool playUntil(Condition done, double seconds = 60.0) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            audioFrames(1);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
     }
 
     ScriptMessageMark messages;

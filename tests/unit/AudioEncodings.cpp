@@ -71,18 +71,6 @@ void registerAudioTable() {
     if (evalScript("type(audio)") != "table") Audio::registerScript();
 }
 
-// Frames with real time between them, until `done` holds or a minute has gone.
-template <typename Condition>
-bool playUntil(Condition done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (std::chrono::steady_clock::now() < end) {
-        audioFrames(1);
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
 float offsetOf() { return std::stof(evalScript("s:offset()")); }
 
 // What a script sees of each encoding: a refusal that names the file and its encoding, or a

@@ -5,12 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AudioTestDevice.h"
@@ -41,17 +39,6 @@ protected:
     // The sounds a test loads (10,000 of them in one) leave with it: the sources of the pool
     // are for the next test's sounds.
     void TearDown() override { resetAudio(); }
-
-    template <typename Condition>
-    static bool playUntil(Condition done, double seconds = 60.0) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            audioFrames(1);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
 
     ScriptMessageMark messages;
 };
