@@ -49,6 +49,9 @@ void Logger::addLine(const std::string& message) {
 
 void Logger::writeWaitingLines() {
     int error = 0;
+    // A log that cannot be written anew under its name: the held file still takes the lines,
+    // and the failure is said.
+    int unsaid = 0;
     if (!file.isOpen()) {
         // The first line, or none written yet: the file is made anew with the lines kept.
         error = file.open(path.osName());
@@ -65,7 +68,7 @@ void Logger::writeWaitingLines() {
                 error = file.restart();
                 if (error == 0) onDisk = lines.firstKept();
                 break;
-            case platform::LogFile::Shape::Elsewhere: file.carryOver(); break;
+            case platform::LogFile::Shape::Elsewhere: unsaid = file.carryOver(); break;
         }
     }
     if (error == 0 && onDisk < lines.firstKept()) {
@@ -78,7 +81,7 @@ void Logger::writeWaitingLines() {
         error = file.writeLine(lines.at(onDisk));
         if (error == 0) ++onDisk;
     }
-    noteWrite(error);
+    noteWrite(error != 0 ? error : unsaid);
 }
 
 void Logger::noteWrite(int error) {

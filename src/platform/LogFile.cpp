@@ -21,6 +21,7 @@ constexpr int openFlags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK;
 LogFile::LogFile(LogFile&& other) noexcept
     : fd(std::exchange(other.fd, -1)),
       folder(std::exchange(other.folder, -1)),
+      folderName(std::move(other.folderName)),
       name(std::move(other.name)),
       device(other.device),
       inode(other.inode),
@@ -34,6 +35,7 @@ LogFile& LogFile::operator=(LogFile&& other) noexcept {
         close();
         fd = std::exchange(other.fd, -1);
         folder = std::exchange(other.folder, -1);
+        folderName = std::move(other.folderName);
         name = std::move(other.name);
         device = other.device;
         inode = other.inode;
@@ -66,18 +68,28 @@ void LogFile::adopt(int opened) {
     endPartLine = false;
 }
 
+namespace {
+
+// The folder of that name, opened to be held; made when it is missing (its parent is not), so
+// that one that cannot be made says why (no permission, a read-only disk) rather than that it
+// is missing. The descriptor, or -1 with errno set.
+int openFolder(const std::string& folderName) {
+    int held = ::open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (held < 0 && errno == ENOENT && folderName != ".") {
+        if (::mkdir(folderName.c_str(), 0777) != 0 && errno != EEXIST) return -1;
+        held = ::open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    return held;
+}
+
+}  // namespace
+
 int LogFile::open(const std::string& osName) {
     const std::size_t slash = osName.rfind('/');
-    const std::string folderName = slash == std::string::npos ? "." : osName.substr(0, slash + 1);
+    const std::string inFolder = slash == std::string::npos ? "." : osName.substr(0, slash + 1);
     const std::string fileName = slash == std::string::npos ? osName : osName.substr(slash + 1);
     if (fileName.empty()) return EISDIR;
-    int heldFolder = ::open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    // A missing folder is made here, so that one that cannot be made says why (no permission,
-    // a read-only disk) rather than that it is missing.
-    if (heldFolder < 0 && errno == ENOENT && slash != std::string::npos) {
-        if (::mkdir(folderName.c_str(), 0777) != 0 && errno != EEXIST) return errno;
-        heldFolder = ::open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    }
+    const int heldFolder = openFolder(inFolder);
     if (heldFolder < 0) return errno;
     const int opened = ::openat(heldFolder, fileName.c_str(), openFlags | O_TRUNC, 0644);
     if (opened < 0) {
@@ -87,9 +99,15 @@ int LogFile::open(const std::string& osName) {
     }
     if (folder >= 0) ::close(folder);
     folder = heldFolder;
+    folderName = inFolder;
     name = fileName;
     adopt(opened);
     return 0;
+}
+
+bool LogFile::folderDeleted() const {
+    struct stat info {};
+    return ::fstat(folder, &info) == 0 && info.st_nlink == 0;
 }
 
 LogFile::Shape LogFile::look() const {
@@ -113,7 +131,16 @@ int LogFile::restart() {
 }
 
 int LogFile::carryOver() {
-    const int target = ::openat(folder, name.c_str(), openFlags | O_TRUNC, 0644);
+    int target = ::openat(folder, name.c_str(), openFlags | O_TRUNC, 0644);
+    if (target < 0 && errno == ENOENT && folderDeleted()) {
+        // The folder itself was deleted (not renamed): the log goes on in a folder of its
+        // name, made again where a relative name finds it now.
+        const int heldFolder = openFolder(folderName);
+        if (heldFolder < 0) return errno;
+        ::close(folder);
+        folder = heldFolder;
+        target = ::openat(folder, name.c_str(), openFlags | O_TRUNC, 0644);
+    }
     if (target < 0) return errno;
     // Copied in blocks from the file held open.
     std::string block(std::size_t(1) << 16, '\0');

@@ -41,7 +41,8 @@ public:
     int restart();
     // A new file under the name in the held folder with what this object wrote, which the file
     // held open still has (a deletion or a replacement leaves it whole); it is held from then
-    // on. 0, or the error number with the file held before still held.
+    // on. A held folder that was deleted is replaced by the folder its name finds, made again
+    // when missing. 0, or the error number with the file held before still held.
     int carryOver();
 
     // Writes `line` and a line break at the file's end; 0, or the error number of a write that
@@ -57,9 +58,11 @@ private:
     int writeAll(const char* data, std::size_t size);
     // Takes the open file `opened` as the one written here, with nothing written yet.
     void adopt(int opened);
+    bool folderDeleted() const;
 
     int fd = -1;
-    int folder = -1;    // the folder the file was opened in, for the name's look-ups
+    int folder = -1;         // the folder the file was opened in, for the name's look-ups
+    std::string folderName;  // its name as opened, to make it again if it is deleted
     std::string name;   // the file's name in that folder
     uint64_t device = 0;
     uint64_t inode = 0;

@@ -348,6 +348,27 @@ TEST(Logger, LinesFollowTheFolderRenamedUnderThem) {
     fs::remove_all("game.old");
 }
 
+// A logs/ deleted while the run writes in it (not renamed) is made again with every line, and
+// one that another made again before the next line takes them too.
+TEST(Logger, ALogsFolderDeletedIsMadeAgainWithEveryLine) {
+    namespace fs = std::filesystem;
+    fs::remove_all("deleted");
+    fs::create_directories("deleted");
+    {
+        const InFolder folder("deleted");
+        Logger log("gone");
+        log.write("before");
+        fs::remove_all("logs");
+        log.write("after");
+        EXPECT_EQ(fileLines("logs/gone.log"), log.getLines().since(0));
+        fs::remove_all("logs");
+        fs::create_directories("logs");
+        log.write("again");
+        EXPECT_EQ(fileLines("logs/gone.log"), log.getLines().since(0));
+    }
+    fs::remove_all("deleted");
+}
+
 // A logs/ that cannot be written (here a file in its place) is said once for all the channels,
 // with its cause; said again only after a log that failed was written and failed again, and
 // at most maxFailuresSaid times in a run.
