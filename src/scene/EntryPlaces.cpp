@@ -1,7 +1,12 @@
 #include "scene/EntryPlaces.h"
 
 int EntryPlaces::firstNamed(const std::vector<TextureImage>& list, const std::string& name) {
-    if (indexed_ > list.size()) clear();
+    // A list shorter than indexed (none is but by closeUp, which clears) is indexed anew; who
+    // holds a place is kept.
+    if (indexed_ > list.size()) {
+        byName_.clear();
+        indexed_ = 0;
+    }
     for (; indexed_ < list.size(); ++indexed_)
         if (!list[indexed_].removed) byName_[list[indexed_].name].insert(static_cast<int>(indexed_));
     const auto found = byName_.find(name);

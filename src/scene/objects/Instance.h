@@ -32,7 +32,13 @@ struct Instance {
     SceneNode* node = nullptr;
 
     Instance() {
-        linked.whenCleared([](void* instance) { static_cast<Instance*>(instance)->unlink(); }, this);
+        // One linked again meanwhile (script code run by another instance's unlink) keeps its link.
+        linked.whenCleared(
+            [](void* owner) {
+                auto* instance = static_cast<Instance*>(owner);
+                if (!instance->linked) instance->unlink();
+            },
+            this);
     }
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
