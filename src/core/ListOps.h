@@ -45,22 +45,7 @@ void deleteAll(std::vector<T*>& list) {
     list.clear();
 }
 
-// The same on a RecordList, each without a walk but indexOf and removeAt.
-template <typename T>
-void removeAt(RecordList<T*>& list, int index) {
-    if (index >= 0) list.eraseAt(static_cast<std::size_t>(index));
-}
-
-template <typename T>
-int indexOf(const RecordList<T*>& list, const T* item) {
-    return list.indexOf(item);
-}
-
-template <typename T>
-void removeFrom(RecordList<T*>& list, const T* item) {
-    list.erase(item);
-}
-
+// The same on a RecordList.
 template <typename T>
 void deleteAll(RecordList<T*>& list) {
     for (T* item : list.take()) delete item;

@@ -72,9 +72,6 @@ void ScriptMessages::enter(std::string text, size_t times) {
         }
     }
     Logs::channel(LogChannel::Script).writeString(text);
-    entries.push(text);
-    if (added > 1) {
-        repeatCount = added;
-        entries.replaceNewest(repeatMark(text, repeatCount));
-    }
+    if (added > 1) repeatCount = added;
+    entries.push(added > 1 ? repeatMark(text, added) : std::move(text));
 }

@@ -8,6 +8,7 @@
 #include "core/Path.h"
 #include "core/ScriptMessages.h"
 #include "platform/FileReplacement.h"
+#include "platform/Terminal.h"
 #include "script/EngineCalls.h"
 #include "script/LuaHelpers.h"
 #include "script/ScriptInternal.h"
@@ -23,7 +24,9 @@ namespace {
 // An error outside any protected call: said on the standard error, as the stock state does,
 // before the runtime ends the program.
 int panicMessage(lua_State* L) {
-    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", lua_tostring(L, -1));
+    const char* message = lua_tostring(L, -1);
+    platform::writeToTerminal(std::string("PANIC: unprotected error in call to Lua API (") + (message ? message : "") +
+                              ")\n");
     return 0;
 }
 

@@ -57,10 +57,6 @@ void releaseRemovedEntries(Level& level) {
     }
 }
 
-namespace {
-
-}  // namespace
-
 // What the entries taken out may hold before they are released: a walk of the lists costs
 // less than reading pictures of that size.
 constexpr std::uint64_t releasedBytesBound = std::uint64_t(32) << 20;

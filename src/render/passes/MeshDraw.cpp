@@ -79,7 +79,7 @@ void sentFields(const Material* material, const UnitCoords& units, std::vector<C
 // Whether the polymesh is drawn without blending: not in the Level's transparent pass (a
 // polymesh stays there once its material was transparent) nor about to join it.
 bool drawnOpaque(const Level& level, const PolyMesh& mesh, const Material* material) {
-    return !(material && material->diffuse.w < 1.0f) && indexOf(level.transparentMeshes, &mesh) < 0;
+    return !(material && material->diffuse.w < 1.0f) && !level.transparentMeshes.contains(&mesh);
 }
 
 // The polymesh's corners welded into buffer objects that drawWeldedGeometry draws, in place
