@@ -87,6 +87,12 @@ public:
     bool erase(const std::remove_pointer_t<T>* item) {
         const auto found = counts_.find(const_cast<T>(item));
         if (found == counts_.end()) return false;
+        // The newest entry, listed once, with nothing waiting: taken off the end at once.
+        if (dropping_ == 0 && found->second == 1 && items_.back() == item) {
+            counts_.erase(found);
+            items_.pop_back();
+            return true;
+        }
         if (--found->second == 0) counts_.erase(found);
         ++drops_[const_cast<T>(item)];
         // A list that is not read meanwhile does not keep more entries taken out than listed.

@@ -61,8 +61,9 @@ bool FileAtOpen::unchanged() {
 }
 
 std::int64_t FileAtOpen::read(std::uint64_t offset, void* out, std::size_t count) {
-    if (!unchanged()) return -1;
-    if (offset >= bytes) return 0;
+    if (descriptor < 0 || broken) return -1;
+    // A change made before the read is seen after it, as one made during it is.
+    if (offset >= bytes) return unchanged() ? 0 : -1;
     count = static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes - offset));
     std::size_t done = 0;
     while (done < count) {
